@@ -619,7 +619,8 @@ uint32_t Bytes8Of(uint32_t format) {
     for (int k = 0; k < 3; ++k) out[k] = DecodeSrgb8(out[k]);
 }
 
-void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
+[[gnu::always_inline]] inline void SampleLevelInline(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap,
+                                                   float u, float v, float out[4]) {
   const float fx = u * float(l.w), fy = v * float(l.h);
   if (!linear) {
     Fetch(l, format, srgb, FloorInt(fx), FloorInt(fy), wrap, out);
@@ -675,6 +676,10 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
   for (int k = 0; k < 4; ++k)
     out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
 #endif
+}
+
+void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
+  SampleLevelInline(l, format, srgb, linear, wrap, u, v, out);
 }
 
 float BlendFactor(uint32_t f, const float src[4], const float dst[4], int k) {
@@ -1253,8 +1258,11 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
   // RasterSample's path without a footprint.
   const RasterSamplerInfo& si = bindings->samplers[sampler];
   const bool linear = (si.filter & 0x44) != 0;
-  for (uint32_t i = 0; i < count; ++i)
-    SampleLevel(info.levels[0], info.format, info.srgb, linear, si.wrap, u[i], v[i], out + 4 * i);
+  const Level& level = info.levels[0];
+  const uint32_t format = info.format;
+  const bool srgb = info.srgb, wrap = si.wrap;
+  // The row's loop with the sample inlined, its view and sampler fixed.
+  for (uint32_t i = 0; i < count; ++i) SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
 }
 
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
@@ -1371,26 +1379,31 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   RasterPackTexel(t.format, o, at);
 }
 
+// An opaque write of an 8-bit colour target: it need not read the target.
+[[gnu::always_inline]] inline void StoreColour8(const Target& t, const float c[4], uint8_t* at) {
+#if defined(__SSE2__)
+  if (!t.srgb) {
+    // To8 on four lanes: clamp (a NaN passes, as Clamp01 lets it), scale,
+    // truncate; a NaN's integer packs to 0 as its byte does.
+    __m128 v = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(c)));
+    if (t.bgra) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+    const int32_t word = _mm_cvtsi128_si32(b);
+    std::memcpy(at, &word, 4);
+    return;
+  }
+#endif
+  const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+  for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
+  at[3] = To8(c[3]);
+}
+
 void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4], int32_t x, int32_t y) {
   uint8_t* at = t.mem + uint64_t(y) * t.pitch + uint64_t(x) * 4;
   const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
   if (!blend.enable && blend.writeMask == 15) {
-    // Opaque writes need not read the target.
-#if defined(__SSE2__)
-    if (!t.srgb) {
-      // To8 on four lanes: clamp (a NaN passes, as Clamp01 lets it), scale,
-      // truncate; a NaN's integer packs to 0 as its byte does.
-      __m128 v = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(c)));
-      if (t.bgra) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
-      const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-      const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
-      const int32_t word = _mm_cvtsi128_si32(b);
-      std::memcpy(at, &word, 4);
-      return;
-    }
-#endif
-    for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
-    at[3] = To8(c[3]);
+    StoreColour8(t, c, at);
     return;
   }
   float d[4];
@@ -1555,6 +1568,10 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
     } else if (t.wideBytes) {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+    } else if (!blend.enable && blend.writeMask == 15) {
+      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+      for (uint32_t i = 0; i < b.count; ++i)
+        if (b.keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(b.x[i]) * 4);
     } else {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
