@@ -984,6 +984,34 @@ namespace {
 }
 }  // namespace
 
+namespace {
+#if defined(__x86_64__)
+// Four halves at a time by the processor's conversion, as
+// TexelRgba16Float_F16c converts a texel's (a NaN the quiet NaN of its
+// sign); a texel outside the mip reads the half 0, which is 0.
+__attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
+                                                     uint32_t height, const int32_t* x, const int32_t* y,
+                                                     uint32_t count, float* out) {
+  for (uint32_t i = 0; i < count; i += 4) {
+    alignas(16) uint16_t h[8] = {};
+    const uint32_t n = count - i < 4 ? count - i : 4;
+    for (uint32_t j = 0; j < n; ++j) {
+      const int32_t px = x[i + j], py = y[i + j];
+      if (px >= 0 && py >= 0 && uint32_t(px) < width && uint32_t(py) < height)
+        h[j] = uint16_t(RasterRead16(at + uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8));
+    }
+    const __m128 v = _mm_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)));
+    const __m128 nan = _mm_cmpunord_ps(v, v);
+    const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
+                                   _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
+    std::memcpy(out + i, f, n * sizeof(float));
+  }
+}
+#endif
+}  // namespace
+
 void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
                                      float* out) const {
   const Level* l = static_cast<const Level*>(level);
@@ -991,6 +1019,9 @@ void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_
     // The one half of each texel, converted as the texel's reader converts
     // all four.
     const uint8_t* at = l->mem + 2 * (channel & 3);
+#if defined(__x86_64__)
+    if (RasterHalves == RasterHalves_F16c) return HalfChannelF16c(at, l->pitch, width, height, x, y, count, out);
+#endif
     for (uint32_t i = 0; i < count; ++i)
       out[i] = x[i] < 0 || y[i] < 0 || uint32_t(x[i]) >= width || uint32_t(y[i]) >= height
                    ? 0.0f
