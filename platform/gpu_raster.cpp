@@ -787,7 +787,10 @@ struct RasterTimes {
   uint64_t ns[kRasterPrograms + 2] = {};
   uint32_t draws[kRasterPrograms + 2] = {};
 };
-RasterTimes g_times;
+RasterTimes& Times() {
+  static RasterTimes times;
+  return times;
+}
 bool TimingOn() {
   static const bool on = [] {
     const char* e = std::getenv("QUILLFEN_RASTER_TIMES");
@@ -803,9 +806,10 @@ class DrawTimer {
   }
   ~DrawTimer() {
     if (!on_ || bucket_ > kRasterPrograms + 1) return;
-    g_times.ns[bucket_] += uint64_t(
+    RasterTimes& t = Times();
+    t.ns[bucket_] += uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
-    ++g_times.draws[bucket_];
+    ++t.draws[bucket_];
   }
   DrawTimer(const DrawTimer&) = delete;
   DrawTimer& operator=(const DrawTimer&) = delete;
@@ -819,10 +823,11 @@ class DrawTimer {
 
 bool Raster_TimingDraws() { return TimingOn(); }
 uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max) {
+  const RasterTimes& t = Times();
   uint32_t n = 0;
   for (uint32_t k = 0; k < kRasterPrograms + 2; ++k) {
-    if (!g_times.draws[k]) continue;
-    if (out && n < max) out[n] = RasterDrawTime{k, g_times.draws[k], double(g_times.ns[k]) / 1.0e6};
+    if (!t.draws[k]) continue;
+    if (out && n < max) out[n] = RasterDrawTime{k, t.draws[k], double(t.ns[k]) / 1.0e6};
     ++n;
   }
   return n;
