@@ -4,7 +4,8 @@
 # $1, pinned to a few cores, five repetitions each; then prints one table
 # of medians: row, ours, best peer, ratio (peer time / ours).
 # BENCH_CPUS picks the cores (default 1-7); BENCH_REPS the repetitions.
-# Then the played-frame table of bench/frame_bench.py.
+# The sample's lit picture (bench/picture_bench.py) joins the table; then
+# the played-frame table of bench/frame_bench.py.
 set -euo pipefail
 cd "$(dirname "$0")"
 source ./scripts/setup.sh
@@ -24,6 +25,13 @@ for b in "$B"/bin/bench_*; do
   taskset -c "$CPUS" "$b" --benchmark_min_time=0.2 --benchmark_repetitions="$REPS" \
     --benchmark_report_aggregates_only=true --benchmark_out="$OUT/$name.json" --benchmark_out_format=json
 done
+# The sample's lit picture of a -shot run at 1920 x 1080 and 1280 x 720 on
+# 1 and 7 rasteriser workers, by pass (BENCH_PICTURE_REPS runs a row,
+# default 3): its rows of the table are Bench_SamplePicture's.
+case "picture_bench" in *"${1:-}"*)
+  echo
+  python3 bench/picture_bench.py "$B" "$OUT/picture_bench.json" --cpus="${BENCH_FRAME_CPUS:-1-8}" ;;
+esac
 echo
 python3 scripts/bench_table.py bench/table.txt "$OUT"/*.json
 # Whole played frames of the sample level and its battles (BENCH_FRAMES

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -406,7 +407,7 @@ uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) *
 
 // A subresource's clear waiting per tile of kClearTileWidth x kClearTileRows
 // texels (the rows of a raster band, so no two bands share a tile).
-constexpr uint32_t kClearTileWidth = 64, kClearTileRows = 16;
+constexpr uint32_t kClearTileWidth = kRasterClearTileWidth, kClearTileRows = kRasterClearTileRows;
 struct RasterClears {
   uint32_t sub = 0;
   uint8_t* mem = nullptr;
@@ -580,7 +581,13 @@ struct Level {
   const RasterClears* clears;  // the clear that waits in some of its tiles, or null
   TexelReader read;            // Texel() for the view's format
   QuadReader quad;             // the four texels of a bilinear sample inside the texture, for `read`
+  uint32_t bytes8 = 0;         // 8-bit colour texels: 1 RGBA, 2 BGRA (their bytes read straight), else 0
 };
+uint32_t Bytes8Of(uint32_t format) {
+  if (format == kFmtR8G8B8A8Unorm || format == kFmtR8G8B8A8UnormSrgb || format == kFmtR8G8B8A8Typeless) return 1;
+  if (format == kFmtB8G8R8A8Unorm || format == kFmtB8G8R8A8UnormSrgb || format == kFmtB8G8R8A8Typeless) return 2;
+  return 0;
+}
 
 [[gnu::always_inline]] inline void Fetch(const Level& l, uint32_t format, bool srgb, int32_t x, int32_t y, bool wrap,
                                          float out[4]) {
@@ -594,6 +601,14 @@ struct Level {
     y = y < 0 ? 0 : y >= h ? h - 1 : y;
   }
   const bool waiting = l.clears && l.clears->Waiting(uint32_t(x), uint32_t(y));
+  if (l.bytes8 && !waiting && l.mem) {
+    // As the 8-bit reader and the sRGB decode give it (see SampleLevel).
+    const float* decode = srgb ? Tables().decode : Tables().unorm;
+    const uint8_t* p = l.mem + uint64_t(uint32_t(y)) * l.pitch + uint64_t(uint32_t(x)) * 4;
+    const uint32_t r = l.bytes8 == 2 ? 2 : 0;
+    out[0] = decode[p[r]], out[1] = decode[p[1]], out[2] = decode[p[2 - r]], out[3] = Tables().unorm[p[3]];
+    return;
+  }
   const TexelReader read = l.read ? l.read : Texel;
   if (waiting ? !read(l.clears->texel, format, 0, 0, 0, out)
               : !read(l.mem, format, l.pitch, uint32_t(x), uint32_t(y), out)) {
@@ -604,7 +619,8 @@ struct Level {
     for (int k = 0; k < 3; ++k) out[k] = DecodeSrgb8(out[k]);
 }
 
-void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
+[[gnu::always_inline]] inline void SampleLevelInline(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap,
+                                                   float u, float v, float out[4]) {
   const float fx = u * float(l.w), fy = v * float(l.h);
   if (!linear) {
     Fetch(l, format, srgb, FloorInt(fx), FloorInt(fy), wrap, out);
@@ -617,12 +633,22 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
   if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
     // All four inside, nothing waiting: the reads Fetch would make.
     bool ok[4];
-    if (l.quad) {
+    if (l.bytes8) {
+      // The bytes through the decode tables: i / 255, or its sRGB decode
+      // (DecodeSrgb8 of i / 255 is decode[i]).
+      const float* decode = srgb ? Tables().decode : Tables().unorm;
+      const float* unorm = Tables().unorm;
+      const uint32_t r = l.bytes8 == 2 ? 2 : 0, b = 2 - r;
+      for (uint32_t i = 0; i < 4; ++i) {
+        const uint8_t* p = l.mem + uint64_t(uint32_t(y0) + (i >> 1)) * l.pitch + uint64_t(uint32_t(x0) + (i & 1)) * 4;
+        c[i][0] = decode[p[r]], c[i][1] = decode[p[1]], c[i][2] = decode[p[b]], c[i][3] = unorm[p[3]];
+      }
+    } else if (l.quad) {
       l.quad(l.mem, format, l.pitch, uint32_t(x0), uint32_t(y0), c, ok);
     } else {
       for (uint32_t i = 0; i < 4; ++i) ok[i] = l.read(l.mem, format, l.pitch, uint32_t(x0) + (i & 1), uint32_t(y0) + (i >> 1), c[i]);
     }
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < 4 && !l.bytes8; ++i) {
       float* t = c[i];
       if (!ok[i]) {
         t[0] = t[1] = t[2] = t[3] = 0.0f;
@@ -639,13 +665,21 @@ void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool w
 #if defined(__SSE2__)
   // The same products and sums on four lanes.
   const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
-  const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[0]), ux), _mm_mul_ps(_mm_loadu_ps(c[1]), vx));
-  const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[2]), ux), _mm_mul_ps(_mm_loadu_ps(c[3]), vx));
+  // The texels gathered channel by channel: most readers store them one
+  // float at a time, which a wide load would wait on.
+  __m128 t[4];
+  for (uint32_t i = 0; i < 4; ++i) t[i] = _mm_setr_ps(c[i][0], c[i][1], c[i][2], c[i][3]);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
   _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
 #else
   for (int k = 0; k < 4; ++k)
     out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
 #endif
+}
+
+void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
+  SampleLevelInline(l, format, srgb, linear, wrap, u, v, out);
 }
 
 float BlendFactor(uint32_t f, const float src[4], const float dst[4], int k) {
@@ -747,6 +781,58 @@ RasterPixelProgram Raster_PixelProgram(uint32_t number) {
 void Raster_Enable(bool on) { g_on = on; }
 bool Raster_On() { return g_on; }
 
+namespace {
+// Draws and dispatches run on the thread that calls them: one table.
+struct RasterTimes {
+  uint64_t ns[kRasterPrograms + 2] = {};
+  uint32_t draws[kRasterPrograms + 2] = {};
+};
+RasterTimes& Times() {
+  static RasterTimes times;
+  return times;
+}
+bool TimingOn() {
+  static const bool on = [] {
+    const char* e = std::getenv("QUILLFEN_RASTER_TIMES");
+    return e && e[0] == '1' && e[1] == 0;
+  }();
+  return on;
+}
+// Adds the time from its making to its end to `bucket` (when timing).
+class DrawTimer {
+ public:
+  explicit DrawTimer(uint32_t bucket) : bucket_(bucket), on_(TimingOn()) {
+    if (on_) start_ = std::chrono::steady_clock::now();
+  }
+  ~DrawTimer() {
+    if (!on_ || bucket_ > kRasterPrograms + 1) return;
+    RasterTimes& t = Times();
+    t.ns[bucket_] += uint64_t(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
+    ++t.draws[bucket_];
+  }
+  DrawTimer(const DrawTimer&) = delete;
+  DrawTimer& operator=(const DrawTimer&) = delete;
+
+ private:
+  uint32_t bucket_;
+  bool on_;
+  std::chrono::steady_clock::time_point start_{};
+};
+}  // namespace
+
+bool Raster_TimingDraws() { return TimingOn(); }
+uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max) {
+  const RasterTimes& t = Times();
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < kRasterPrograms + 2; ++k) {
+    if (!t.draws[k]) continue;
+    if (out && n < max) out[n] = RasterDrawTime{k, t.draws[k], double(t.ns[k]) / 1.0e6};
+    ++n;
+  }
+  return n;
+}
+
 // The context's bound state, read by the draw and by the programs.
 struct Raster {
   static const uint8_t* Constants(const Context* c, uint32_t stage, uint32_t slot, uint32_t bytes) {
@@ -847,6 +933,7 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
     if (l.clears && !l.clears->AnyWaiting()) l.clears = nullptr;
     l.read = ReaderOf(vd.format);
     l.quad = QuadReaderOf(l.read);
+    l.bytes8 = Bytes8Of(vd.format);
     if (!l.mem) break;
     info->levels[info->levelCount++] = l;
   }
@@ -902,8 +989,50 @@ namespace {
 }
 }  // namespace
 
+namespace {
+#if defined(__x86_64__)
+// Four halves at a time by the processor's conversion, as
+// TexelRgba16Float_F16c converts a texel's (a NaN the quiet NaN of its
+// sign); a texel outside the mip reads the half 0, which is 0.
+__attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
+                                                     uint32_t height, const int32_t* x, const int32_t* y,
+                                                     uint32_t count, float* out) {
+  for (uint32_t i = 0; i < count; i += 4) {
+    alignas(16) uint16_t h[8] = {};
+    const uint32_t n = count - i < 4 ? count - i : 4;
+    for (uint32_t j = 0; j < n; ++j) {
+      const int32_t px = x[i + j], py = y[i + j];
+      if (px >= 0 && py >= 0 && uint32_t(px) < width && uint32_t(py) < height)
+        h[j] = uint16_t(RasterRead16(at + uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8));
+    }
+    const __m128 v = _mm_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)));
+    const __m128 nan = _mm_cmpunord_ps(v, v);
+    const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
+                                   _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
+    alignas(16) float f[4];
+    _mm_store_ps(f, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
+    std::memcpy(out + i, f, n * sizeof(float));
+  }
+}
+#endif
+}  // namespace
+
 void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
                                      float* out) const {
+  const Level* l = static_cast<const Level*>(level);
+  if (l && format == kFmtR16G16B16A16Float && !l->clears && l->mem) {
+    // The one half of each texel, converted as the texel's reader converts
+    // all four.
+    const uint8_t* at = l->mem + 2 * (channel & 3);
+#if defined(__x86_64__)
+    if (RasterHalves == RasterHalves_F16c) return HalfChannelF16c(at, l->pitch, width, height, x, y, count, out);
+#endif
+    for (uint32_t i = 0; i < count; ++i)
+      out[i] = x[i] < 0 || y[i] < 0 || uint32_t(x[i]) >= width || uint32_t(y[i]) >= height
+                   ? 0.0f
+                   : RasterHalf_ToFloat(RasterRead16(at + uint64_t(uint32_t(y[i])) * l->pitch + uint64_t(uint32_t(x[i])) * 8));
+    return;
+  }
   for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
 }
 
@@ -947,6 +1076,23 @@ void RasterTexels::LoadRow(int32_t x, int32_t y, uint32_t count, float* out) con
     srgb ? LoadRow8<0, 2, true>(row, w, x, count, out) : LoadRow8<0, 2, false>(row, w, x, count, out);
 }
 
+namespace {
+// The inline reads of RasterTexels::First for a mip of 32-bit float texels
+// read by their first channel (as Texel reads R32 float and the depth half
+// of D32S8), the mip's own size.
+void RasterTexels_SetFloats(RasterTexels* t) {
+  const Level* l = static_cast<const Level*>(t->level);
+  const uint32_t stride = t->format == kFmtR32Float ? 4 : t->format == kFmtR32FloatX8X24Typeless ? 8 : 0;
+  if (!stride || !l->mem || l->w != t->width || l->h != t->height) return;
+  if (l->clears) {
+    float c[4];
+    if (!Texel(l->clears->texel, t->format, 0, 0, 0, c)) return;
+    t->waiting = l->clears->waiting.data(), t->tilesX = l->clears->tilesX, t->cleared = c[0];
+  }
+  t->floats = l->mem, t->pitch = l->pitch, t->stride = stride;
+}
+}  // namespace
+
 RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) const {
   static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
   RasterTexels t;
@@ -959,11 +1105,13 @@ RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) cons
     if (!local.levelCount || !local.levels[0].w || !local.levels[0].h) return t;
     t.level = new (scratch->bytes) Level(local.levels[0]);
     t.format = local.format, t.srgb = local.srgb, t.width = local.width, t.height = local.height;
+    RasterTexels_SetFloats(&t);
     return t;
   }
   if (!info || !info->levelCount || !info->levels[0].w || !info->levels[0].h) return t;
   t.level = &info->levels[0];
   t.format = info->format, t.srgb = info->srgb, t.width = info->width, t.height = info->height;
+  RasterTexels_SetFloats(&t);
   return t;
 }
 
@@ -1007,14 +1155,24 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
   if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
   else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
   const uint32_t format = vd.format ? vd.format : td.format;
+  l.bytes8 = Bytes8Of(format);
   SampleLevel(l, format, IsSrgb(format), (si.filter & 0x04) != 0, false, 0.5f * (s / m + 1.0f),
               0.5f * (t / m + 1.0f), out);
 }
 
-void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const {
-  out[0] = out[1] = out[2] = out[3] = 0.0f;
-  View* view = Raster::PixelView(context, slot);
-  if (!view || view->GetResource()->Dimension() != 3) return;
+namespace {
+// A volume view resolved for its samples: each slice is a level of its own
+// to the 2D reads (rows of the same pitch, one after another).
+struct RasterVolume {
+  Level slice{};
+  const uint8_t* mem = nullptr;
+  uint64_t slicePitch = 0;
+  uint32_t format = 0, d = 0;
+  bool linear = false, srgb = false, wrap = false;
+};
+bool RasterResolveVolume(const RasterEnv& env, uint32_t slot, uint32_t sampler, RasterVolume* out) {
+  View* view = Raster::PixelView(env.context, slot);
+  if (!view || view->GetResource()->Dimension() != 3) return false;
   Resource* r = view->GetResource();
   const ViewDesc& vd = view->Desc();
   const uint32_t mips = r->SubresourceCount();
@@ -1024,41 +1182,60 @@ void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3]
   const uint8_t* mem = Raster::Memory(r, sub);
   const uint32_t format = vd.format ? vd.format : r->Texture().format;
   const TexelReader read = ReaderOf(format);
-  if (!mem || !read || !w || !h || !d) return;
+  if (!mem || !read || !w || !h || !d) return false;
   RasterSamplerInfo si;
-  if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
-  else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
-  // Each slice is a level of its own to the 2D reads: rows of the same
-  // pitch, one after another.
-  Level slice{};
-  slice.w = w, slice.h = h, slice.pitch = r->SubresourceRowPitch(sub);
-  slice.read = read;
-  slice.quad = QuadReaderOf(read);
-  const uint64_t slicePitch = uint64_t(slice.pitch) * Format_RowCount(format, h);
-  const bool linear = (si.filter & 0x04) != 0, srgb = IsSrgb(format);
+  if (env.bindings && sampler < kSamplerSlots) si = env.bindings->samplers[sampler];
+  else RasterResolveSampler(Raster::Sampler(env.context, sampler), &si);
+  out->slice.w = w, out->slice.h = h, out->slice.pitch = r->SubresourceRowPitch(sub);
+  out->slice.read = read;
+  out->slice.quad = QuadReaderOf(read);
+  out->slice.bytes8 = Bytes8Of(format);
+  out->mem = mem;
+  out->slicePitch = uint64_t(out->slice.pitch) * Format_RowCount(format, h);
+  out->format = format, out->d = d;
+  out->linear = (si.filter & 0x04) != 0, out->srgb = IsSrgb(format), out->wrap = si.wrap;
+  return true;
+}
+void RasterSampleVolumeAt(const RasterVolume& vol, const float uvw[3], float out[4]) {
   auto sliceAt = [&](int32_t z) {
-    if (si.wrap) {
-      z %= int32_t(d);
-      if (z < 0) z += int32_t(d);
+    if (vol.wrap) {
+      z %= int32_t(vol.d);
+      if (z < 0) z += int32_t(vol.d);
     } else {
-      z = z < 0 ? 0 : z >= int32_t(d) ? int32_t(d) - 1 : z;
+      z = z < 0 ? 0 : z >= int32_t(vol.d) ? int32_t(vol.d) - 1 : z;
     }
-    Level l = slice;
-    l.mem = mem + uint64_t(z) * slicePitch;
+    Level l = vol.slice;
+    l.mem = vol.mem + uint64_t(z) * vol.slicePitch;
     return l;
   };
-  const float fz = uvw[2] * float(d);
-  if (!linear) {
-    SampleLevel(sliceAt(FloorInt(fz)), format, srgb, false, si.wrap, uvw[0], uvw[1], out);
+  const float fz = uvw[2] * float(vol.d);
+  if (!vol.linear) {
+    SampleLevel(sliceAt(FloorInt(fz)), vol.format, vol.srgb, false, vol.wrap, uvw[0], uvw[1], out);
     return;
   }
   const float sz = fz - 0.5f;
   const int32_t z0 = FloorInt(sz);
   const float t = sz - float(z0);
   float a[4], b[4];
-  SampleLevel(sliceAt(z0), format, srgb, true, si.wrap, uvw[0], uvw[1], a);
-  SampleLevel(sliceAt(z0 + 1), format, srgb, true, si.wrap, uvw[0], uvw[1], b);
+  SampleLevel(sliceAt(z0), vol.format, vol.srgb, true, vol.wrap, uvw[0], uvw[1], a);
+  SampleLevel(sliceAt(z0 + 1), vol.format, vol.srgb, true, vol.wrap, uvw[0], uvw[1], b);
   for (int k = 0; k < 4; ++k) out[k] = a[k] * (1.0f - t) + b[k] * t;
+}
+}  // namespace
+
+void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  RasterVolume vol;
+  if (RasterResolveVolume(*this, slot, sampler, &vol)) RasterSampleVolumeAt(vol, uvw, out);
+}
+
+void RasterEnv::SampleVolumeRow(uint32_t slot, uint32_t sampler, const float* uvw, uint32_t count, float* out) const {
+  RasterVolume vol;
+  if (!RasterResolveVolume(*this, slot, sampler, &vol)) {
+    std::memset(out, 0, sizeof(float) * 4 * count);
+    return;
+  }
+  for (uint32_t i = 0; i < count; ++i) RasterSampleVolumeAt(vol, uvw + 3 * i, out + 4 * i);
 }
 
 namespace {
@@ -1117,8 +1294,11 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
   // RasterSample's path without a footprint.
   const RasterSamplerInfo& si = bindings->samplers[sampler];
   const bool linear = (si.filter & 0x44) != 0;
-  for (uint32_t i = 0; i < count; ++i)
-    SampleLevel(info.levels[0], info.format, info.srgb, linear, si.wrap, u[i], v[i], out + 4 * i);
+  const Level& level = info.levels[0];
+  const uint32_t format = info.format;
+  const bool srgb = info.srgb, wrap = si.wrap;
+  // The row's loop with the sample inlined, its view and sampler fixed.
+  for (uint32_t i = 0; i < count; ++i) SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
 }
 
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
@@ -1193,7 +1373,19 @@ void SettleTargets(const Pipeline& p, int32_t x0, int32_t y0, int32_t x1, int32_
 
 // The blend rows over a source and a destination colour.
 void RasterBlend(const BlendTargetDesc& b, const float c[4], const float d[4], float o[4]) {
-  for (int k = 0; k < 4; ++k) {
+  if (b.enable && b.src == 2 && b.dest == 2 && b.op == 1 && b.srcAlpha == 2 && b.destAlpha == 2 && b.opAlpha == 1) {
+    // The lights' sum: c * 1 + d * 1 is c + d, bit for bit.
+    for (int k = 0; k < 4; ++k) o[k] = c[k] + d[k];
+    return;
+  }
+  int first = 0;
+  if (b.enable && b.src == 5 && b.dest == 6 && b.op == 1) {
+    // Over: c * a + d * (1 - a), as the factors' rows give it.
+    const float a = c[3], rest = 1.0f - c[3];
+    for (int k = 0; k < 3; ++k) o[k] = c[k] * a + d[k] * rest;
+    first = 3;
+  }
+  for (int k = first; k < 4; ++k) {
     if (!b.enable) {
       o[k] = c[k];
       continue;
@@ -1223,26 +1415,31 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   RasterPackTexel(t.format, o, at);
 }
 
+// An opaque write of an 8-bit colour target: it need not read the target.
+[[gnu::always_inline]] inline void StoreColour8(const Target& t, const float c[4], uint8_t* at) {
+#if defined(__SSE2__)
+  if (!t.srgb) {
+    // To8 on four lanes: clamp (a NaN passes, as Clamp01 lets it), scale,
+    // truncate; a NaN's integer packs to 0 as its byte does.
+    __m128 v = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(c)));
+    if (t.bgra) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
+    const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+    const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
+    const int32_t word = _mm_cvtsi128_si32(b);
+    std::memcpy(at, &word, 4);
+    return;
+  }
+#endif
+  const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+  for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
+  at[3] = To8(c[3]);
+}
+
 void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4], int32_t x, int32_t y) {
   uint8_t* at = t.mem + uint64_t(y) * t.pitch + uint64_t(x) * 4;
   const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
   if (!blend.enable && blend.writeMask == 15) {
-    // Opaque writes need not read the target.
-#if defined(__SSE2__)
-    if (!t.srgb) {
-      // To8 on four lanes: clamp (a NaN passes, as Clamp01 lets it), scale,
-      // truncate; a NaN's integer packs to 0 as its byte does.
-      __m128 v = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(1.0f), _mm_loadu_ps(c)));
-      if (t.bgra) v = _mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 0, 1, 2));
-      const __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
-      const __m128i b = _mm_packus_epi16(_mm_packs_epi32(i, i), _mm_setzero_si128());
-      const int32_t word = _mm_cvtsi128_si32(b);
-      std::memcpy(at, &word, 4);
-      return;
-    }
-#endif
-    for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
-    at[3] = To8(c[3]);
+    StoreColour8(t, c, at);
     return;
   }
   float d[4];
@@ -1374,9 +1571,12 @@ struct RowBatch {
 
 void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
   if (!b.count) return;
+  // Opaque black in the colours of the bound targets (the others are not
+  // written out, whatever the program leaves there).
+  const uint32_t targets = p.targetCount;
   for (uint32_t i = 0; i < b.count; ++i) {
     float* c = b.out + i * 4 * kRasterTargets;
-    for (uint32_t k = 0; k < kRasterTargets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
+    for (uint32_t k = 0; k < targets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
@@ -1404,6 +1604,10 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
     } else if (t.wideBytes) {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+    } else if (!blend.enable && blend.writeMask == 15) {
+      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+      for (uint32_t i = 0; i < b.count; ++i)
+        if (b.keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(b.x[i]) * 4);
     } else {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
@@ -1415,10 +1619,12 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
 // The pixel just computed in b->px[b->count] joins the row for the row
 // program when it passes its tests.
 inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool front) {
-  uint8_t* stored;
-  const StencilFaceDesc* face;
+  uint8_t* stored = nullptr;
+  const StencilFaceDesc* face = nullptr;
   const uint32_t i = b->count;
-  if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  // Without a depth or stencil test every pixel passes (the full-screen
+  // passes): no texel to find.
+  if ((p.depthOn || p.stencilOn) && !PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
   b->count = i + 1;
   b->x[i] = x;
   b->stored[i] = stored;
@@ -1544,24 +1750,33 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   // The band's batch for the row program (one per worker thread).
   static thread_local RowBatch tlsBatch;
   RowBatch* batch = p.row && p.ps ? &tlsBatch : nullptr;
+  // The leading slots of the batch that hold this triangle's screen-space
+  // derivatives already.
+  uint32_t ddReady = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     int32_t xFirst = t.x0, xLast = t.x1;
     EdgeSpan(s1, s2, cy, &xFirst, &xLast);
     EdgeSpan(s2, s0, cy, &xFirst, &xLast);
     EdgeSpan(s0, s1, cy, &xFirst, &xLast);
+    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
+    // its first product the row's.
+    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
+    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
+    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
     for (int32_t x = xFirst; x < xLast; ++x) {
       const float cx = float(x) + 0.5f;
-      const float e0 = Edge(s1, s2, cx, cy), e1 = Edge(s2, s0, cx, cy), e2 = Edge(s0, s1, cx, cy);
+      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
       if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
       if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
       const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
       RasterPixel& px = batch ? batch->px[batch->count] : single;
-      if (batch && !t.perspective) {
+      if (batch && !t.perspective && batch->count >= ddReady) {
         std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
         std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+        ddReady = batch->count + 1;
       }
       px.x = cx, px.y = cy;
       px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
@@ -1875,6 +2090,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
               c->topology_ != kTopologyTriangleStrip))
     return;
+  const DrawTimer timer(psShader ? psShader->Program() : kRasterPrograms);
   Pipeline p{};
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
@@ -2188,6 +2404,7 @@ void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint3
   if (!cs || cs->Program() >= kRasterPrograms) return;
   const RasterComputeProgram fn = g_computePrograms[cs->Program()];
   if (!fn) return;
+  const DrawTimer timer(kRasterPrograms + 1);
   const RasterEnv env{context};
   for (uint32_t z = 0; z < groupsZ; ++z)
     for (uint32_t y = 0; y < groupsY; ++y)

@@ -55,6 +55,10 @@ struct RasterPixel {
 // own; null in an environment made by hand, which resolves them per read).
 struct RasterBindings;
 
+// A full clear waits per tile of this many texels by rows (see
+// Raster_SettleClears).
+constexpr uint32_t kRasterClearTileWidth = 64, kRasterClearTileRows = 16;
+
 // Mip 0 of a pixel view, resolved once for a program that reads many of
 // its texels (a shadow map's taps, a buffer's neighbours): Load reads as
 // RasterEnv::Load does, without finding the view again.
@@ -70,6 +74,30 @@ struct RasterTexels {
   // The texels (x + i, y) for i < count, each as Load reads it, into
   // out[4 i ..]: a row program's neighbours in one pass over the row.
   void LoadRow(int32_t x, int32_t y, uint32_t count, float* out) const;
+  // Channel 0 of texel (x, y), clamped to the mip, as Load reads it: inline
+  // for 32-bit float texels (a depth or shadow map's), else through Load.
+  float First(int32_t x, int32_t y) const {
+    if (!floats) {
+      float t[4];
+      Load(x, y, t);
+      return t[0];
+    }
+    x = x < 0 ? 0 : x >= int32_t(width) ? int32_t(width) - 1 : x;
+    y = y < 0 ? 0 : y >= int32_t(height) ? int32_t(height) - 1 : y;
+    if (waiting && waiting[(uint32_t(y) / kRasterClearTileRows) * tilesX + uint32_t(x) / kRasterClearTileWidth])
+      return cleared;
+    float f;
+    __builtin_memcpy(&f, floats + uint64_t(uint32_t(y)) * pitch + uint64_t(uint32_t(x)) * stride, 4);
+    return f;
+  }
+  // Set by RasterEnv::Texels for 32-bit float texels: their bytes, row
+  // pitch and texel size, and the tiles still waiting for a clear to
+  // `cleared` (one byte a tile, null for none).
+  const uint8_t* floats = nullptr;
+  uint32_t pitch = 0, stride = 0;
+  const uint8_t* waiting = nullptr;
+  uint32_t tilesX = 0;
+  float cleared = 0.0f;
 };
 // Room for a mip resolved outside a draw (see RasterEnv::Texels).
 struct RasterTexelsScratch {
@@ -114,6 +142,9 @@ struct RasterEnv {
   // mode on every axis; (0, 0, 0, 0) for an absent view or one that is not
   // a volume. sRGB views decode.
   void SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const;
+  // SampleVolume at count points (uvw[3 i ..]) into out[4 i ..], the view
+  // and sampler found once for the run (a row program's).
+  void SampleVolumeRow(uint32_t slot, uint32_t sampler, const float* uvw, uint32_t count, float* out) const;
 
   // The compute stage's: texel (x, y) of mip 0 of texture view `slot`
   // (as Load reads the pixel stage's), the bytes of buffer view `slot` from
@@ -179,6 +210,20 @@ void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, i
 // Called by Context::Dispatch while the rasteriser is on: runs the bound
 // compute shader's program over every group (nothing without one).
 void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
+
+// The wall time of the draws by pixel program, for benchmarks: while
+// QUILLFEN_RASTER_TIMES=1 is in the environment each draw's time (its
+// fill on every worker included) adds to its pixel program's number, a
+// draw without one (depth and stencil only) to kRasterPrograms, and each
+// dispatch to kRasterPrograms + 1. Raster_DrawTimes fills out[n] for the
+// numbers that ran (up to max) and answers their count.
+struct RasterDrawTime {
+  uint32_t program;
+  uint32_t draws;
+  double ms;
+};
+bool Raster_TimingDraws();
+uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max);
 
 // The clears of the targets the 8-bit colour clear does not fill: the wide
 // colour formats, and depth (32-bit float, 16-bit unorm, and the depth and

@@ -449,6 +449,14 @@ TEST_F(Raster, AVolumeSamplesTrilinearNearestAndWrappedAsHandComputed) {
   EXPECT_NEAR(out[1], 0.5f, 1e-4f);
   EXPECT_NEAR(out[2], 0.5f, 1e-4f);
   EXPECT_EQ(out[0], 0.0f) << "bytes B, G, R: red is the third, 0 here";
+  // A row of lookups gives each point's own, bit for bit, in and past the volume.
+  float uvw[3 * 7], row[4 * 7];
+  for (int i = 0; i < 21; ++i) uvw[i] = -0.3f + 0.071f * float(i);
+  env.SampleVolumeRow(1, 2, uvw, 7, row);
+  for (int i = 0; i < 7; ++i) {
+    env.SampleVolume(1, 2, uvw + 3 * i, out);
+    EXPECT_EQ(std::memcmp(out, row + 4 * i, sizeof out), 0) << i;
+  }
   // A 2D view is no volume.
   const uint8_t flat[4] = {255, 255, 255, 255};
   BindTexture(1, 1, gpu::kFmtR8G8B8A8Unorm, flat, 4);
@@ -636,6 +644,29 @@ TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
   std::vector<uint16_t> halves(65536);
   for (uint32_t h = 0; h < 65536; ++h) halves[h] = uint16_t(h);
   BindTexture(64, 256, gpu::kFmtR16G16B16A16Float, halves.data(), 64 * 8);
+  {
+    // One channel of each texel read alone gives the texel's read of it,
+    // and 0 outside the texture.
+    const gpu::RasterEnv byHand{ctx};
+    gpu::RasterTexelsScratch scratch;
+    const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
+    ASSERT_EQ(texels.width, 64u);
+    uint32_t wrong = 0;
+    for (int32_t y = -1; y <= 256; ++y)
+      for (int32_t x0 = -4; x0 <= 64; x0 += 4) {
+        const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
+        for (uint32_t k = 0; k < 4; ++k) {
+          float got[4];
+          texels.LoadChannelInside(xs, ys, 4, k, got);
+          for (uint32_t i = 0; i < 4; ++i) {
+            float t[4] = {0, 0, 0, 0};
+            if (xs[i] >= 0 && xs[i] < 64 && y >= 0 && y < 256) texels.Load(xs[i], y, t);
+            wrong += std::memcmp(&got[i], &t[k], 4) != 0;
+          }
+        }
+      }
+    EXPECT_EQ(wrong, 0u);
+  }
   gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
   const gpu::Viewport vp{0, 0, 64, 256, 0, 1};
@@ -1103,6 +1134,15 @@ TEST_F(RasterClip, AClearShowsItsValueWhereNoDrawWroteToReadsAndToTheMemory) {
     texels.Load(xy[0], xy[1], b);
     EXPECT_EQ(std::memcmp(a, b, sizeof a), 0) << xy[0] << ", " << xy[1];
   }
+  // Its first channel read inline, drawn, waiting and clamped alike.
+  ASSERT_NE(texels.floats, nullptr);
+  for (int32_t y = -2; y < 43; y += 3)
+    for (int32_t x = -2; x < 133; ++x) {
+      float a[4];
+      texels.Load(x, y, a);
+      const float f = texels.First(x, y);
+      ASSERT_EQ(std::memcmp(&f, a, 4), 0) << x << ", " << y;
+    }
   // A row across drawn and waiting tiles and past both edges.
   for (const int32_t y : {0, 35, 41}) {
     float row[140 * 4];

@@ -9,6 +9,7 @@
 #include "app/engine.h"
 #include "app/user_files.h"
 #include "foundation/memory/heap.h"
+#include "platform/gpu_raster.h"
 #include "render/core/draw2d/screen.h"
 
 namespace {
@@ -72,7 +73,15 @@ bool RenderShot_Write(const char* hostPath) {
   AlignedFree(back.pixels);
   ok = ok && png.size() < 0xFFFFFFFFu && HostFile_WriteWhole(hostPath, uint32_t(png.size()), png.data());
   if (ok) Console_PrintfNarrow("Render: frame written to %s (%u x %u)", hostPath, back.width, back.height);
-  else Console_PrintfNarrow("Render: the frame could not be written to %s", hostPath);
+  if (ok && gpu::Raster_TimingDraws()) {
+    // The benchmarks' view of the frames drawn: the rasteriser's time by program.
+    gpu::RasterDrawTime times[gpu::kRasterPrograms + 2];
+    const uint32_t n = gpu::Raster_DrawTimes(times, gpu::kRasterPrograms + 2);
+    for (uint32_t i = 0; i < n; ++i)
+      Console_PrintfNarrow("Render: raster program 0x%02x: %u draws, %.3f ms", times[i].program, times[i].draws,
+                           times[i].ms);
+  }
+  if (!ok) Console_PrintfNarrow("Render: the frame could not be written to %s", hostPath);
   return ok;
 }
 

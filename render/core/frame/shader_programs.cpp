@@ -111,14 +111,38 @@ bool CopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 // "Floatx8" at pixel slot 7: the output gamma exponent at 16.
-bool GammaCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
-  CopyPs(env, in, out);
+float OutputGamma(const RasterEnv& env) {
   const uint8_t* raw = env.Constants(gpu::kStagePixel, 7, 20);
   float gamma = 1.0f;
   if (raw) std::memcpy(&gamma, raw + 16, 4);
+  return gamma;
+}
+bool GammaCopyPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  CopyPs(env, in, out);
+  const float gamma = OutputGamma(env);
   if (gamma > 0.0f && gamma != 1.0f)
     for (int k = 0; k < 3; ++k) out[k] = std::pow(Clamp01(out[k]), gamma);
   return true;
+}
+// The same over a row: the gamma read once, the row sampled together, and
+// a channel's value the same as the one before it raised once.
+void GammaCopyRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool*) {
+  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax], c[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) u[i] = in[i].v[0], v[i] = in[i].v[1];
+  env.SampleRow(0, kCopySampler, u, v, count, c);
+  const float gamma = OutputGamma(env);
+  const bool raise = gamma > 0.0f && gamma != 1.0f;
+  float last = 0.0f, raised = raise ? std::pow(0.0f, gamma) : 0.0f;
+  for (uint32_t i = 0; i < count; ++i) {
+    float* o = out + i * 4 * gpu::kRasterTargets;
+    std::memcpy(o, c + 4 * i, 4 * sizeof(float));
+    if (!raise) continue;
+    for (int k = 0; k < 3; ++k) {
+      const float x = Clamp01(o[k]);
+      if (std::memcmp(&x, &last, sizeof x) != 0) last = x, raised = std::pow(x, gamma);
+      o[k] = raised;
+    }
+  }
 }
 
 // The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
@@ -273,6 +297,7 @@ void RenderShaders_RegisterPrograms() {
   gpu::Raster_SetVertexProgram(kShaderFullscreenVs, FullscreenVs);
   gpu::Raster_SetPixelProgram(kShaderResamplePs, CopyPs);
   gpu::Raster_SetPixelProgram(kShaderGammaCopyPs, GammaCopyPs);
+  gpu::Raster_SetRowProgram(kShaderGammaCopyPs, GammaCopyRow);
   FxaaPrograms_Register();
   gpu::Raster_SetVertexProgram(kShaderQuadVs, QuadVs);
   gpu::Raster_SetPixelProgram(kShaderQuadTexturedPs, QuadTexturedPs);

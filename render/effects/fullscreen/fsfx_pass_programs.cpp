@@ -148,6 +148,34 @@ bool ColourCorrectionPs(const RasterEnv& env, const RasterPixel& in, float out[4
   return true;
 }
 
+// The same over a row: the constants read and the image and the volume
+// found once, each pixel's colour and lookup as the pixel program has them.
+void ColourCorrectionRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  FsfxIntensityConstants k;
+  if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  float c[4 * gpu::kRasterRowMax], uvw[3 * gpu::kRasterRowMax], table[4 * gpu::kRasterRowMax];
+  float u[gpu::kRasterRowMax] = {}, v[gpu::kRasterRowMax] = {};
+  uint32_t at[gpu::kRasterRowMax], n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (std::isfinite(in[i].v[0]) && std::isfinite(in[i].v[1])) u[n] = in[i].v[0], v[n] = in[i].v[1], at[n++] = i;
+  }
+  env.SampleRow(0, kFilteredClamp, u, v, n, c);
+  // A point that is not finite reads black, as SampleAt gives it.
+  for (uint32_t i = 0, j = 0; i < count; ++i) {
+    const float* from = j < n && at[j] == i ? c + 4 * j++ : nullptr;
+    for (int e = 0; e < 3; ++e) uvw[3 * i + e] = (from ? from[e] : 0.0f) * 0.9375f + 0.03125f;
+  }
+  env.SampleVolumeRow(1, kFilteredClamp, uvw, count, table);
+  const uint32_t stride = 4 * gpu::kRasterTargets;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::memcpy(out + i * stride, table + 4 * i, 3 * sizeof(float));
+    out[i * stride + 3] = k.intensity;
+  }
+}
+
 bool DoubleVisionPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   FsfxDoubleVisionConstants k;
   if (!ReadConstants(env, gpu::kStagePixel, 2, sizeof k, &k)) return false;
@@ -631,6 +659,7 @@ void FSFX_RegisterPassPrograms() {
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramColourMap, ColourMapPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramColourCorrection, ColourCorrectionPs);
+  gpu::Raster_SetRowProgram(kFsfxProgramColourCorrection, ColourCorrectionRow);
   gpu::Raster_SetPixelProgram(kFsfxProgramDoubleVision, DoubleVisionPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramNoise, NoisePs);
   gpu::Raster_SetPixelProgram(kFsfxProgramCustomFilter0, CustomFilterPs<0>);

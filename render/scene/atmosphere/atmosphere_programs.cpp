@@ -29,11 +29,7 @@ void AtSkyVs(const RasterEnv&, const uint8_t* vertex, uint32_t, RasterVertex* ou
 
 // The view direction through the pixel: its clip point taken through
 // "SkyboxConstants"' frustum-to-camera-direction matrix.
-bool AtSkyPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
-  const uint8_t* raw = env.Constants(gpu::kStagePixel, kSkyboxConstantSlot, sizeof(SkyboxConstants));
-  if (!raw) return false;
-  SkyboxConstants k;
-  std::memcpy(&k, raw, sizeof k);
+void AtSkyPixel(const SkyboxConstants& k, const RasterPixel& in, float out[]) {
   const float p[4] = {in.v[0], in.v[1], 1.0f, 1.0f};
   float d[4];
   for (int j = 0; j < 4; ++j)
@@ -44,7 +40,25 @@ bool AtSkyPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
     for (int j = 0; j < 3; ++j) d[j] /= len;
   Skybox_Shade(k, d, out);
   out[3] = 1.0f;
+}
+bool AtSkyPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, kSkyboxConstantSlot, sizeof(SkyboxConstants));
+  if (!raw) return false;
+  SkyboxConstants k;
+  std::memcpy(&k, raw, sizeof k);
+  AtSkyPixel(k, in, out);
   return true;
+}
+// The same over a row, the constants read once.
+void AtSkyRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, kSkyboxConstantSlot, sizeof(SkyboxConstants));
+  if (!raw) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  SkyboxConstants k;
+  std::memcpy(&k, raw, sizeof k);
+  for (uint32_t i = 0; i < count; ++i) AtSkyPixel(k, in[i], out + i * 4 * gpu::kRasterTargets);
 }
 
 // The fog's triangle: clip x, y; varyings 0-1 the texture coordinate.
@@ -56,6 +70,19 @@ void AtFogVs(const RasterEnv&, const uint8_t* vertex, uint32_t, RasterVertex* ou
   out->v[0] = p[0] * 0.5f + 0.5f, out->v[1] = 0.5f - p[1] * 0.5f;
 }
 
+// The fog ramp's coordinate at the normal buffer's texel n; false where
+// the pixel is left.
+bool AtFogRampAt(const FogParams& p, const float n[4], float* u) {
+  const float depth = n[3];
+  if (!p.enabled || depth > p.farClip) return false;
+  *u = (depth - p.nearPlane) * p.rcpDepth;
+  if (std::isnan(*u)) *u = 0.0f;
+  return true;
+}
+void AtFogColour(const FogParams& p, const float ramp[4], float out[]) {
+  out[0] = p.colour[0], out[1] = p.colour[1], out[2] = p.colour[2];
+  out[3] = ramp[0];
+}
 // The fog colour over the scene by the ramp's amount at the view distance
 // of the normal buffer (slot 0); past the far clip the pixel is left.
 bool AtFogPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
@@ -63,17 +90,34 @@ bool AtFogPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   if (!raw) return false;
   FogParams p;
   std::memcpy(&p, raw, sizeof p);
-  float n[4];
+  float n[4], u;
   env.Sample(0, AtkPointClamp, in.v[0], in.v[1], 0.0f, 0.0f, 0.0f, 0.0f, n);
-  const float depth = n[3];
-  if (!p.enabled || depth > p.farClip) return false;
-  float u = (depth - p.nearPlane) * p.rcpDepth;
-  if (std::isnan(u)) u = 0.0f;
+  if (!AtFogRampAt(p, n, &u)) return false;
   float ramp[4];
   env.Sample(kFogRampSlot, AtkLinearClamp, u, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, ramp);
-  out[0] = p.colour[0], out[1] = p.colour[1], out[2] = p.colour[2];
-  out[3] = ramp[0];
+  AtFogColour(p, ramp, out);
   return true;
+}
+// The same over a row: the constants read once, the buffer's texels and
+// then the ramp's sampled together.
+void AtFogRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  const uint8_t* raw = env.Constants(gpu::kStagePixel, kFogConstantSlot, sizeof(FogParams));
+  if (!raw) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  FogParams p;
+  std::memcpy(&p, raw, sizeof p);
+  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax], n[4 * gpu::kRasterRowMax], ramp[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) u[i] = in[i].v[0], v[i] = in[i].v[1];
+  env.SampleRow(0, AtkPointClamp, u, v, count, n);
+  uint32_t at[gpu::kRasterRowMax], m = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    keep[i] = AtFogRampAt(p, n + 4 * i, &u[m]);
+    if (keep[i]) v[m] = 0.5f, at[m++] = i;
+  }
+  env.SampleRow(kFogRampSlot, AtkLinearClamp, u, v, m, ramp);
+  for (uint32_t j = 0; j < m; ++j) AtFogColour(p, ramp + 4 * j, out + at[j] * 4 * gpu::kRasterTargets);
 }
 
 // The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
@@ -137,8 +181,10 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
 void AtmospherePrograms_Register() {
   gpu::Raster_SetVertexProgram(kAtmosphereProgramBase + kShaderSkyVs, AtSkyVs);
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSkyPs, AtSkyPs);
+  gpu::Raster_SetRowProgram(kAtmosphereProgramBase + kShaderSkyPs, AtSkyRow);
   gpu::Raster_SetVertexProgram(kAtmosphereProgramBase + kShaderFogVs, AtFogVs);
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderFogPs, AtFogPs);
+  gpu::Raster_SetRowProgram(kAtmosphereProgramBase + kShaderFogPs, AtFogRow);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kAtmosphereProgramBase + kShaderSkyVs, kSkyVsText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderSkyPs, kSkyPsText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kAtmosphereProgramBase + kShaderFogVs, kFogVsText);

@@ -45,11 +45,11 @@ int32_t LpFloorInt(float f) {
 }
 // 1 where the map's depth lies in front of `depth` (the texel under the
 // point, as the point-filtered comparison reads it).
+inline float LpCompareMapAt(const LpMapContext& m, float u, float v, float depth) {
+  return depth > m.texels.First(LpFloorInt(u * m.width), LpFloorInt(v * m.height)) ? 1.0f : 0.0f;
+}
 float LpCompareMap(float u, float v, float depth, void* context) {
-  const LpMapContext* m = static_cast<const LpMapContext*>(context);
-  float t[4];
-  m->texels.Load(LpFloorInt(u * m->width), LpFloorInt(v * m->height), t);
-  return depth > t[0] ? 1.0f : 0.0f;
+  return LpCompareMapAt(*static_cast<const LpMapContext*>(context), u, v, depth);
 }
 
 void LpShadowSpace(const float m[16], const Vec3& p, float out[4]) {
@@ -95,10 +95,9 @@ bool LpReadFrame(const RasterEnv& env, LpFrame* f) {
 bool LpReadPixelIn(const LpFrame& f, const RasterPixel& in, const SunlightParams& sp, LpSunPixel* out) {
   // The buffers are the render's size: the pixel's own texel.
   const int32_t x = int32_t(in.x), y = int32_t(in.y);
-  float depth[4];
-  f.depth.Load(x, y, depth);
-  if (!(depth[0] < 1.0f)) return false;
-  const float denominator = f.unpack[3] - depth[0];
+  const float depth = f.depth.First(x, y);
+  if (!(depth < 1.0f)) return false;
+  const float denominator = f.unpack[3] - depth;
   if (denominator == 0.0f) return false;
   const float viewZ = f.unpack[2] / denominator;
   const float ndcX = in.x * sp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * sp.twoOverScreenDims[1];
@@ -168,7 +167,8 @@ void LpSunOneCascade(const RasterEnv& env, const SunlightParams& sp, const Sunli
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
   const CascadeLookup at = CascadeShadow_Lookup(Vec3{s[0] * rw, s[1] * rw, s[2] * rw});
-  out[3] = CascadeShadow_OneCascadeAlpha(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize, &LpCompareMap, map);
+  out[3] = CascadeShadow_OneCascadeAlphaWith(at, sp.csmStrength, cp.csmBlurKernelWeights[0], sp.csmSize,
+                                             [map](float u, float v, float d) { return LpCompareMapAt(*map, u, v, d); });
 }
 
 bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[]) {

@@ -279,10 +279,8 @@ const float kCascadeDisk[kCascadeDiskPoints][2] = {
 
 float CascadeShadow_OneCascadeAlpha(const CascadeLookup& at, float strength, float weight0, float mapSize,
                                     CascadeCompare compare, void* context) {
-  const float scale = mapSize > 0.0f ? 1.5f * weight0 / mapSize : 0.0f;
-  float sum = compare(at.u, at.v, at.depth, context);
-  for (const float* p : kCascadeDisk) sum += compare(at.u + p[0] * scale, at.v + p[1] * scale, at.depth, context);
-  return 1.0f - (at.inside ? 1.0f : 0.0f) * strength * sum / 13.0f;
+  return CascadeShadow_OneCascadeAlphaWith(at, strength, weight0, mapSize,
+                                           [&](float u, float v, float d) { return compare(u, v, d, context); });
 }
 
 float CascadeShadow_BlendedAlpha(const CascadeLookup& c, const CascadeLookup& n, float currentDepth, float nextDepth,

@@ -133,6 +133,16 @@ extern const float kCascadeDisk[kCascadeDiskPoints][2];
 // 1.5 x weight0 / map size; alpha = 1 - inside x strength x sum / 13.
 float CascadeShadow_OneCascadeAlpha(const CascadeLookup& at, float strength, float weight0, float mapSize,
                                     CascadeCompare compare, void* context);
+// The same with the comparison inlined (a row program's), compare(u, v,
+// depth) as the function pointer's.
+template <class Compare>
+inline float CascadeShadow_OneCascadeAlphaWith(const CascadeLookup& at, float strength, float weight0, float mapSize,
+                                               const Compare& compare) {
+  const float scale = mapSize > 0.0f ? 1.5f * weight0 / mapSize : 0.0f;
+  float sum = compare(at.u, at.v, at.depth);
+  for (const float* p : kCascadeDisk) sum += compare(at.u + p[0] * scale, at.v + p[1] * scale, at.depth);
+  return 1.0f - (at.inside ? 1.0f : 0.0f) * strength * sum / 13.0f;
+}
 // The band between a cascade (c) and the next (n): four samples each, at the
 // coordinate and its three kernel offsets (already over the map size) times
 // that map's weight; alpha = 1 - strength x blend(n, c, edge), no inside test.
