@@ -10,6 +10,7 @@ namespace {
 const MenuAnimationHooks* g_animHooks = nullptr;
 const MenuEventSounds* g_eventSounds = nullptr;
 MenuElement* g_scriptElement = nullptr;
+uint32_t g_scriptRun = 0;  // counts the update scripts run
 bool g_visibilityAnswer = false;
 
 uint32_t BindingCount(const MenuElement* e) {
@@ -46,6 +47,7 @@ float OwnEventDuration(const MenuElement* e, uint32_t eventId) {
 void MenuAnimationHooks_Install(const MenuAnimationHooks* hooks) { g_animHooks = hooks; }
 void MenuEventSounds_Install(const MenuEventSounds* sounds) { g_eventSounds = sounds; }
 MenuElement* MenuElement_CurrentScriptElement() { return g_scriptElement; }
+uint32_t MenuElement_ScriptRun() { return g_scriptRun; }
 
 bool MenuElement_IsPageInTransition(const MenuElement* element) {
   const MenuPage* p = element->typeId == 1 ? static_cast<const MenuPage*>(element) : MenuElement_GetRootPage(element);
@@ -162,6 +164,7 @@ void MenuElement_Update(MenuElement* E, float dt) {
   }
   if (E->scripts && E->scripts->updateCommand.text[0]) {
     g_scriptElement = E;
+    ++g_scriptRun;
     ConsoleOutputHook hook = E->GetUpdateHook();
     if (hook && !MenuElement_IsPageInTransition(E)) {
       char number[12];
