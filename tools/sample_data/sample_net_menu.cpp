@@ -99,6 +99,8 @@ std::vector<MenuPageSpec> SampleNetMenu_Pages() {
       NmButton("frontend_extras_career", 260, NameHash_Compute("frontend_careerstats"), ""),
       NmButton("frontend_extras_boards", 360, NameHash_Compute(boards.name.c_str()), ""),
   };
+  // Each opens its page in the extras' place; its back returns here.
+  for (MenuWidgetSpec& w : extras.widgets) w.buttonFlags = 0x1;
   NmColumn(&extras);
   extras.drawn = {
       NmText("frontend_extras_title", "EXTRAS", "", 120, 1.5f),
