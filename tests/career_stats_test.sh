@@ -91,10 +91,12 @@ beyond=$(lum "$work/walk_a.png" 1700 245 1850 310)
 for run in a b; do grep -v "^Run summary\|^Stage times\|^Task system\|^Render: frame written" "$work/walk_$run" >"$work/same_$run"; done
 cmp -s "$work/same_a" "$work/same_b" || { echo "FAIL: two walks printed different lines"; diff "$work/same_a" "$work/same_b"; fail=1; }
 # LEADERBOARDS (the main menu's fifth button) with no network link: the
-# link is asked for and stays down; the main menu stays up, no box shows.
+# link is asked for and stays down; its failure shows on the dialog, whose
+# OK (Return) leads back to the main menu.
 printf '%s\n' "390 key down 0x0D" "392 key up 0x0D" "420 key down 0x0D" "422 key up 0x0D" \
   "490 key down 0x28" "492 key up 0x28" "496 key down 0x28" "498 key up 0x28" "502 key down 0x28" "504 key up 0x28" \
-  "508 key down 0x28" "510 key up 0x28" "514 key down 0x0D" "516 key up 0x0D" >"$work/keys.txt"
+  "508 key down 0x28" "510 key up 0x28" "514 key down 0x0D" "516 key up 0x0D" "560 key down 0x0D" "562 key up 0x0D" \
+  >"$work/keys.txt"
 {
   echo "GUIMenu.Trace 1"
   wait_lines 540 "the press and the main menu's next frames"
@@ -102,16 +104,19 @@ printf '%s\n' "390 key down 0x0D" "392 key up 0x0D" "420 key down 0x0D" "422 key
   echo "GUIMenu.Messagebox.IsAnyOpen"
   echo "FrontEnd.Main.LeaderboardsRequested"
   echo "Network.NetLink.Status"
+  wait_lines 40 "the dialog's OK"
+  echo "GUIMenu.FocusedPage"
 } >"$work/boards.txt"
-(cd "$work" && "$exe" -novid -fixedstep -frames=580 -exec="$work/boards.txt" -input="$work/keys.txt") \
+(cd "$work" && "$exe" -novid -fixedstep -frames=600 -exec="$work/boards.txt" -input="$work/keys.txt") \
   >"$work/boards" 2>"$work/boards_err"
 code=$?
 [ $code -eq 0 ] || { echo "FAIL: exit code $code of the leaderboards walk"; cat "$work/boards" "$work/boards_err"; fail=1; }
 need "^GUIMenu: widget fac5454e pressed" "$work/boards" "LEADERBOARDS was not pressed"
 grep -A1 -E "^> (GUIMenu.FocusedPage|GUIMenu.Messagebox.IsAnyOpen|FrontEnd.Main.LeaderboardsRequested)" "$work/boards" |
   grep -v "^>\|^--" | tr '\n' '|' >"$work/boards_lines"
-[ "$(cat "$work/boards_lines")" = "GUIMenu.FocusedPage: 1173039574|0|FrontEnd.Main.LeaderboardsRequested: false|" ] ||
+want="GUIMenu.FocusedPage: -1690719132|1|FrontEnd.Main.LeaderboardsRequested: false|GUIMenu.FocusedPage: 1173039574|"
+[ "$(cat "$work/boards_lines")" = "$want" ] ||
   { echo "FAIL: after LEADERBOARDS '$(cat "$work/boards_lines")'"; cat "$work/boards"; fail=1; }
-grep -q "^GUIMenu: page 9b39ac64 opened" "$work/boards" && { echo "FAIL: a message box showed"; fail=1; }
-[ $fail -eq 0 ] && echo "career: the page's rows name their statistics with the profile's values (10 s played as 00:00:10), paged, lit in the frame; LEADERBOARDS with no link left the main menu up without a box"
+grep -q "^GUIMenu: page 9b39ac64 opened" "$work/boards" || { echo "FAIL: no notice of the failed connect"; fail=1; }
+[ $fail -eq 0 ] && echo "career: the page's rows name their statistics with the profile's values (10 s played as 00:00:10), paged, lit in the frame; LEADERBOARDS with no link tells its failure and OK leads back to the main menu"
 exit $fail

@@ -6,8 +6,9 @@
 # and the options' sub-pages is pressed: it opens its page (or does its
 # action and keeps its page), and Escape (pad B) leads back, page by page,
 # to the main menu, where Escape leaves the menu open. Without a store to
-# connect to, MULTIPLAYER's LOCAL NETWORK keeps its page and LEADERBOARDS
-# keeps the main menu. A walk with the store stand-in signed in (in-process
+# connect to, MULTIPLAYER's LOCAL NETWORK and LEADERBOARDS fail their
+# connect: the notice says so on the dialog page, and its OK (Return, or
+# Escape: the back input) leads back to the page the item is on. A walk with the store stand-in signed in (in-process
 # lobbies) follows the network items: LOCAL NETWORK brings the link up to
 # the game browser, LOCAL CO-OP to the co-op root, whose CREATE GAME hosts
 # a lobby and shows its session page (the host's row drawn), LEAVE asks and
@@ -48,7 +49,7 @@ declare -A id=(
 # the Audio page Left lowers the effects volume: Escape then asks whether
 # to keep the change, as BACK does, and the answer leads back.
 walk=(
-  up main  enter connection  enter connection  escape main  down main
+  up main  enter connection  enter question  escape connection  escape main  down main
   down main  enter screen  enter screen  down screen  enter screen  escape main
   down main  enter campaign  enter difficulty  down difficulty  escape campaign  escape main
   down main  enter options
@@ -58,7 +59,7 @@ walk=(
     down options  enter game  escape options
     down options  enter controls  enter layout  escape controls  down controls  down controls  escape options
     down options  enter main
-  down main  enter main  escape main  escape main
+  down main  enter question  enter main  escape main  escape main
   up main  up main  up main  up main  enter none
 )
 # Keys: virtual keys, or the pad's buttons.

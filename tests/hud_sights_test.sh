@@ -162,9 +162,9 @@ run appear 619
 [ "$(mean "$work/appear.png" 1062 527 1076 532)" = "255 255 255" ] ||
   { echo "FAIL: no label under the appearing tag ($(mean "$work/appear.png" 1062 527 1076 532))"; fail=1; }
 # The question's text ("QUIT TO THE MAIN MENU?") lights its line over the
-# scene that the frame without it shows.
+# dialog's plate, where the plate is empty (right of its buttons).
 read -r r g b <<<"$(mean "$work/tag.png" 360 455 860 490)"
-read -r r0 g0 b0 <<<"$(mean "$work/appear.png" 360 455 860 490)"
+read -r r0 g0 b0 <<<"$(mean "$work/tag.png" 1290 600 1590 700)"
 [ $((r + g + b)) -gt $((r0 + g0 + b0 + 30)) ] || { echo "FAIL: the question's text ($r $g $b over $r0 $g0 $b0)"; fail=1; }
 [ $fail -eq 0 ] && echo "hud sights: health, arcs, reticule, scope, tag rows and the question show"
 exit $fail

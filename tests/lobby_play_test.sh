@@ -208,7 +208,8 @@ migrate() {
 
 # Quick match between two processes, walked by keys: the link up, the
 # front end goes to its online state and opens the co-op root, whose QUICK
-# MATCH (Return) starts the automatch with its searching popup. The first
+# MATCH (Return) opens the quick-match page, whose SEARCH (Return) starts
+# the automatch with its searching popup. The first
 # process finds nothing; its own rating is below the first threshold, so it
 # waits to search again, which the popup's Yes (Return) does at once; the
 # second search finds nothing either and it offers to host
@@ -225,8 +226,15 @@ quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\nFrontend.TraceStates 1\n'; } >"$1"
   if [ "$2" = 1 ]; then
-    pad_to "$1" 640 "the search, the retry and the second search"
+    pad_to "$1" 700 "the search, the retry and the second search"
     printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$1"
+  else
+    # The popup's Yes searches again only if a slow ping (a loaded machine)
+    # kept the first search from joining (the popup then asks); while the
+    # member waits in its lobby the popup offers only No, and Yes changes
+    # nothing.
+    pad_to "$1" 1000 "the search and the join"
+    printf 'GUIMenu.Messagebox.AcceptXButtonYes\n' >>"$1"
   fi
   pad_to "$1" 1250 "the join"
   printf 'Network.Matchmaking.AutomatchComplete\nNetwork.Matchmaking.AutomatchActive\n' >>"$1"
@@ -237,11 +245,11 @@ quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
 quick() {
   local k rc f
   local -a pids=()
-  # Return on QUICK MATCH, then on the popup's Yes.
-  printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "520 key down 0x0D" "522 key up 0x0D" >"$work/qkeys-1"
-  # The second Yes answers the popup only if a slow ping (a loaded machine)
-  # kept the first search from joining; after a join it changes nothing.
-  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" "940 key down 0x0D" "942 key up 0x0D" >"$work/qkeys-2"
+  # Return on QUICK MATCH, on SEARCH, then on the popup's Yes.
+  printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
+    "580 key down 0x0D" "582 key up 0x0D" >"$work/qkeys-1"
+  # Return on QUICK MATCH and on SEARCH, once the host's lobby is up.
+  printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" "860 key down 0x0D" "862 key up 0x0D" >"$work/qkeys-2"
   for k in 1 2; do
     quick_lines "$work/quick-$k.txt" "$k"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \

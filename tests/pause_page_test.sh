@@ -8,9 +8,10 @@
 # - Each item acts: RESUME plays on; RESTART asks and restarts the level;
 #   CHECKPOINT asks on its page and goes back to the checkpoint; QUIT asks
 #   and returns to the front end, whose AGAIN starts the level anew;
-#   OPTIONS opens the options pages in the paused game, Escape leads back
-#   to the pause page and Escape again plays on (MAP:
-#   tests/map_pages_test.sh).
+#   OPTIONS opens the flat options pages in the paused game (their backs
+#   only go back: a level has no front-end scene), a change left by Escape
+#   asks, the answer and Escape lead back to the pause page and Escape
+#   again plays on (MAP: tests/map_pages_test.sh).
 # - After the restart and after the quit the level opens its HUD page
 #   again, its colour table is drawn again and Escape pauses again.
 set -u
@@ -39,7 +40,7 @@ run() {
   (cd "$work" && "$exe" -novid -fixedstep -frames="$frames" -exec="$exec" -input="$work/$name.txt" "$@") \
     >"$work/$name" 2>&1 || { echo "FAIL: exit code of the $name run"; cat "$work/$name"; fail=1; }
 }
-esc=0x1B down=0x28 up=0x26 enter=0x0D
+esc=0x1B down=0x28 up=0x26 left=0x25 enter=0x0D
 # The page in its frames (design units x 1.5): the panel right of the items,
 # each item's text, and the mark left of RESUME and of RESTART.
 keys 640 $esc >"$work/shown.txt"
@@ -97,17 +98,33 @@ keys 640 $esc 660 $up 670 $up 680 $enter 700 $enter 900 $enter 1280 $esc >"$work
 run quit 1320 "$work/quit_exec.txt"
 need "^GUIMenu: page 77c8197b opened" "$work/quit" "QUIT did not return to the front end"
 again quit "^GUIMenu: page 77c8197b opened"
-# OPTIONS (Up from RESUME) opens the options root in the pause page's place,
-# DISPLAY (Return) its page; Escape twice leads back to the pause page, the
-# game paused all along, and Escape plays on.
-keys 640 $esc 660 $up 680 $enter 700 $enter 740 $esc 780 $esc 820 $esc >"$work/options.txt"
-run options 860 "$work/play.txt"
+# OPTIONS (Up from RESUME) opens the flat options root in the pause page's
+# place, DISPLAY (Return) its flat page; Escape leads back to the root; AUDIO
+# (Down, Return) its flat page, where Left lowers the effects and Escape asks
+# whether to keep it; YES returns to the root, Escape to the pause page, the
+# game paused all along, and Escape plays on. The audio page shows its dark
+# panel over the level, its rows lit on it.
+keys 640 $esc 660 $up 680 $enter 700 $enter 740 $esc 760 $down 780 $enter 800 $left 820 $esc 840 $enter 870 $esc \
+  900 $esc >"$work/options.txt"
+run options 940 "$work/play.txt"
 sed -n '/HUD screen: page fa612831 shown/,$p' "$work/options" |
-  grep -E "^GUIMenu: page (fa612831|ae648971|247865e3) opened|^HUD screen: page fa612831 closed" >"$work/options_pages"
-printf '%s\n' "GUIMenu: page ae648971 opened" "GUIMenu: page 247865e3 opened" "GUIMenu: page ae648971 opened" \
-  "GUIMenu: page fa612831 opened" "HUD screen: page fa612831 closed, play resumes" >"$work/options_want"
+  grep -E "^GUIMenu: page (fa612831|67c0e4f6|e7f67f95|2dadc0ea|9b39ac64|ae648971|247865e3|1849f878) opened|^HUD screen: page fa612831 closed" \
+    >"$work/options_pages"
+printf 'GUIMenu: page %s opened\n' 67c0e4f6 e7f67f95 67c0e4f6 2dadc0ea 9b39ac64 67c0e4f6 fa612831 >"$work/options_want"
+echo "HUD screen: page fa612831 closed, play resumes" >>"$work/options_want"
 cmp -s "$work/options_want" "$work/options_pages" ||
   { echo "FAIL: OPTIONS' pages (want, got)"; paste "$work/options_want" "$work/options_pages"; fail=1; }
+cp "$work/options.txt" "$work/audio.txt"
+run audio 812 "$work/play.txt" -shot="$work/audio.png"
+read -r r g b <<<"$(mean "$work/audio.png" 300 700 1000 900)"
+[ "${b:-0}" -gt $((${r:-0} + 30)) ] && [ $((r + g + b)) -lt 330 ] ||
+  { echo "FAIL: the flat audio page's panel is not drawn over the level ($r $g $b)"; fail=1; }
+panel=$((r + g + b))
+for row in "EFFECTS 240 200" "MUSIC 240 350" "BACK 660 940"; do
+  read -r what x y <<<"$row"
+  text=$(lum "$work/audio.png" $x $y $((x + 80)) $((y + 35)))
+  [ "$text" -gt $((panel + 40)) ] || { echo "FAIL: the flat audio page's $what is not lit ($text against $panel)"; fail=1; }
+done
 # CHECKPOINT shows only while a checkpoint is kept: on the sample without
 # its vehicles' riders (whose seats hold the save back) the checkpoint
 # saved before the pause is taken; Down twice and Return ask on the

@@ -281,6 +281,7 @@ void FrontEndWorld::NetLink_SetStatus(int32_t status) { NetLinkService_Get()->Ne
 // Both: the basic link was established and the link falls back to it.
 bool FrontEndWorld::NetLink_ReconnectFlags() { return NetService_Get()->NetLink_BasicLinkFlags(); }
 void FrontEndWorld::Lobby_SetShowFriendsOnly(bool on) { NetLinkService_Get()->Lobby_SetShowFriendsOnly(on); }
+void FrontEndWorld::FrontendMP_LoadMatchmakingTuning() { ::FrontendMP_LoadMatchmakingTuning(); }
 bool FrontEndWorld::NetLink_FullLinkDropped() { return NetLinkService_Get()->NetLink_FullLinkDropped(); }
 void FrontEndWorld::Network_Shutdown() { NetService_Get()->Network_Shutdown(); }
 bool FrontEndWorld::Lobby_InvitedToGame() { return NetService_Get()->JoinedFromInvitation(); }

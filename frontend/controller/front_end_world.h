@@ -251,7 +251,7 @@ class FrontEndWorld {
   // of the lobby's message history (null: none).
   virtual const char16_t* LobbyMessages_FindReasonText(int32_t /*code*/) { return nullptr; }
   virtual const char16_t* LobbyMessages_NewestLine() { return nullptr; }
-  virtual void FrontendMP_LoadMatchmakingTuning() {}
+  virtual void FrontendMP_LoadMatchmakingTuning();
   // The game state machine's current and requested states, and a request.
   virtual int32_t GameState_Current();
   virtual int32_t GameState_Requested();

@@ -30,6 +30,7 @@ void MenuPressed(bool adversarial) {
     MenuOpenRoot(adversarial ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage,
              adversarial ? "mainmenu-leaderboards" : "mainmenu-multiplayer");
   } else {
+    g_menu.linkAsked = true;
     MenuW()->NetLink_Connect(0);
   }
   g_menu.adversarialTarget = adversarial;
@@ -127,6 +128,7 @@ bool MenuConnectionSelectUpdate(bool help) {
   const int32_t t = g_menu.pendingLinkType;
   if (r.mainMenuSuppressed && (t == 0 || t == 2) && MenuW()->NetLink_Status() == 0) {
     MenuW()->MessageBox_CloseAll();
+    g_menu.linkAsked = true;
     MenuW()->NetLink_Connect(t);
     g_menu.adversarialTarget = g_menu.adversarialChoice;
     r.mainMenuSuppressed = 0;
@@ -148,6 +150,7 @@ bool MenuLeaderboardsPressed(bool help) {
   if (help) return true;
   switch (MenuW()->NetLink_Status()) {
     case 0:
+      g_menu.linkAsked = true;
       MenuW()->NetLink_Connect(4);
       g_menu.leaderboardsRequested = true;
       break;
@@ -248,6 +251,7 @@ void MainMenu_SelectConnection(bool internet, bool adversarial) {
   if (FrontEnd_OnlineConnected()) {
     MenuOpenRoot(adversarial ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage, nullptr);
   } else {
+    g_menu.linkAsked = true;
     w->NetLink_Connect(t);
   }
   g_menu.adversarialTarget = adversarial;

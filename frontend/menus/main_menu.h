@@ -15,6 +15,9 @@ struct MainMenuState {
   bool adversarialChoice = false;
   bool adversarialTarget = false;  // the multiplayer root to open once connected
   int32_t pendingLinkType = 0;     // 0 internet, 2 local, 5 none
+  // A link the player chose from the menus is on its way: the link's popup
+  // reports its failure too (a refused connect, no store signed in).
+  bool linkAsked = false;
 };
 MainMenuState& MainMenu_State();
 void MainMenu_Reset();

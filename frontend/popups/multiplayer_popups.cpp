@@ -401,6 +401,9 @@ bool NetLinkStatusPopup::IsWanted() {
     if (error == 1025 || error == 1031) result = true;
     if (error == 1024 || error == 1026) result = result || droppedRule;
   }
+  // A link the player chose that failed (refused, or no store signed in)
+  // is reported as a dropped one is: he sees why, and answers it.
+  if ((error & kLinkFailureBits) && error != 1028 && MainMenu_State().linkAsked) result = true;
   if (!result) return false;
   if (MessageBox_IsQueued(this) || (error & kLinkFailureBits) == 0) return result;
   // A link failure: every box goes and the online menus are left.
@@ -483,6 +486,7 @@ void NetLinkStatusPopup::OnClose() {
   if (w->NetLink_Status() == 2 && !LinkFailure()) w->FrontendMP_LoadMatchmakingTuning();
   FrontEnd_Record().connectRequested = 0;
   joinAfterConnect = false;
+  MainMenu_State().linkAsked = false;
 }
 
 bool NetLinkStatusPopup::PopulateDialog() {

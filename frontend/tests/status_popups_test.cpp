@@ -442,12 +442,16 @@ TEST_F(StatusPopupsTest, LinkFailureInTheOnlineMenusGoesBackOnce) {
 TEST_F(StatusPopupsTest, LinkPopupRulesByStatusTypeAndError) {
   struct Case {
     int32_t status, type, error;
-    bool waiting, shown;
+    bool waiting, asked, shown;
   };
+  // "asked": the player chose the link from the menus; its failure shows
+  // whatever the link's type (a connect refused without a store).
   const Case cases[] = {
-      {1, 0, 0, false, true},     {1, 4, 0, false, false},   {1, 4, 0, true, true},
-      {2, 0, 0, false, false},    {0, 0, 1025, false, true}, {0, 4, 1024, false, false},
-      {0, 4, 1026, true, true},   {0, 0, 1028, false, false}, {4, 4, 0x200, false, false},
+      {1, 0, 0, false, false, true},     {1, 4, 0, false, false, false},   {1, 4, 0, true, false, true},
+      {2, 0, 0, false, false, false},    {0, 0, 1025, false, false, true}, {0, 4, 1024, false, false, false},
+      {0, 4, 1026, true, false, true},   {0, 0, 1028, false, false, false}, {4, 4, 0x200, false, false, false},
+      {0, 0, 1024, false, true, true},   {0, 4, 1024, false, true, true},   {0, 0, 0, false, true, false},
+      {0, 0, 1028, false, true, false},
   };
   for (const Case& c : cases) {
     MessageBox_DropAll();
@@ -455,8 +459,35 @@ TEST_F(StatusPopupsTest, LinkPopupRulesByStatusTypeAndError) {
     world.linkType = c.type;
     world.linkError = c.error;
     MainMenu_State().leaderboardsRequested = c.waiting;
-    EXPECT_EQ(NetLinkStatusPopup_Get()->IsWanted(), c.shown) << c.status << " " << c.type << " " << c.error;
+    MainMenu_State().linkAsked = c.asked;
+    EXPECT_EQ(NetLinkStatusPopup_Get()->IsWanted(), c.shown)
+        << c.status << " " << c.type << " " << c.error << " " << c.asked;
   }
+}
+
+TEST_F(StatusPopupsTest, AFailedConnectOfTheMenusIsReportedAndAnsweredWhereItStarted) {
+  FrontEnd_Record().previousState = kFrontEndMainMenu;
+  FrontEnd_Record().state = kFrontEndMainMenu;
+  world.openPages.insert(kFrontEndMainPage);
+  MainMenu_State().linkAsked = true;
+  world.linkStatus = 0;
+  world.linkType = 0;
+  world.linkError = 1024;
+  Frame();
+  NetLinkStatusPopup* p = NetLinkStatusPopup_Get();
+  ASSERT_TRUE(Queued(p));
+  Frame();
+  EXPECT_EQ(p->style, 2u) << "a notice with its OK";
+  EXPECT_EQ(p->shownCode, 1024);
+  // The menus stay where the player was: no page closed, no state asked.
+  EXPECT_EQ(world.Count("close all"), 0u);
+  EXPECT_EQ(FrontEnd_Record().state, kFrontEndMainMenu);
+  ConsoleCapture_Run(u"GUIMenu.Messagebox.AcceptXButtonConfirm");
+  EXPECT_FALSE(Queued(p));
+  EXPECT_EQ(world.linkError, 0);
+  EXPECT_FALSE(MainMenu_State().linkAsked);
+  Frames(3);
+  EXPECT_FALSE(Queued(p)) << "answered once";
 }
 
 TEST_F(StatusPopupsTest, ConnectedLinkOpensTheTargetRoot) {

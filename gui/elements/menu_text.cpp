@@ -325,8 +325,28 @@ void MenuText_OnAnswer(const char16_t* line, void*) {
   MenuElement* e = MenuElement_CurrentScriptElement();
   if (!e || e->typeId != 1002) return;
   MenuText* t = static_cast<MenuText*>(e);
-  if (line) MenuText_SetText(t, line);
-  else MenuText_ClearText(t);
+  // The console hands an answer over line by line: the lines after the
+  // first of the same run join the text below it (a dialog's question and
+  // its second line), up to the element's inline length.
+  static const MenuElement* lastElement = nullptr;
+  static uint32_t lastRun = 0;
+  const uint32_t run = MenuElement_ScriptRun();
+  const bool more = line && lastElement == e && lastRun == run && run != 0 && t->text;
+  lastElement = e;
+  lastRun = run;
+  if (!line) {
+    MenuText_ClearText(t);
+  } else if (!more) {
+    MenuText_SetText(t, line);
+  } else {
+    char16_t joined[1024];
+    uint32_t n = 0;
+    for (const char16_t* c = t->text; *c && n < 1022; ++c) joined[n++] = *c;
+    joined[n++] = u'\n';
+    for (const char16_t* c = line; *c && n < 1023; ++c) joined[n++] = *c;
+    joined[n] = 0;
+    MenuText_SetText(t, joined);
+  }
 }
 
 void MenuText_SetClock(const MenuTextClock* clock) { g_clock = clock; }

@@ -9,7 +9,11 @@ namespace {
 
 const MenuAnimationHooks* g_animHooks = nullptr;
 const MenuEventSounds* g_eventSounds = nullptr;
-MenuElement* g_scriptElement = nullptr;
+// The element whose script runs, and the count of update scripts run.
+struct ScriptRunState {
+  MenuElement* element = nullptr;
+  uint32_t run = 0;
+} g_script;
 bool g_visibilityAnswer = false;
 
 uint32_t BindingCount(const MenuElement* e) {
@@ -45,7 +49,8 @@ float OwnEventDuration(const MenuElement* e, uint32_t eventId) {
 
 void MenuAnimationHooks_Install(const MenuAnimationHooks* hooks) { g_animHooks = hooks; }
 void MenuEventSounds_Install(const MenuEventSounds* sounds) { g_eventSounds = sounds; }
-MenuElement* MenuElement_CurrentScriptElement() { return g_scriptElement; }
+MenuElement* MenuElement_CurrentScriptElement() { return g_script.element; }
+uint32_t MenuElement_ScriptRun() { return g_script.run; }
 
 bool MenuElement_IsPageInTransition(const MenuElement* element) {
   const MenuPage* p = element->typeId == 1 ? static_cast<const MenuPage*>(element) : MenuElement_GetRootPage(element);
@@ -73,11 +78,11 @@ bool MenuElement_UpdateVisibility(MenuElement* E, bool animate) {
     const char* parameter =
         ScriptParameter(E->scripts->visibilityCommand, E->scripts->visibilityDefault, number, sizeof number);
     g_visibilityAnswer = false;
-    g_scriptElement = E;
+    g_script.element = E;
     if (CommandString_ExecuteHooked(&E->scripts->visibilityCommand, parameter, &MenuElement_VisibilityAnswerHook))
       hide = hide || !g_visibilityAnswer;
     else g_visibilityAnswer = false;
-    g_scriptElement = nullptr;
+    g_script.element = nullptr;
   }
   if (hide == ((E->flags & kMenuElementHidden) != 0)) return false;
   E->SetHidden(hide);
@@ -161,7 +166,8 @@ void MenuElement_Update(MenuElement* E, float dt) {
     }
   }
   if (E->scripts && E->scripts->updateCommand.text[0]) {
-    g_scriptElement = E;
+    g_script.element = E;
+    ++g_script.run;
     ConsoleOutputHook hook = E->GetUpdateHook();
     if (hook && !MenuElement_IsPageInTransition(E)) {
       char number[12];
@@ -170,7 +176,7 @@ void MenuElement_Update(MenuElement* E, float dt) {
       E->scripts->answered = CommandString_ExecuteHooked(&E->scripts->updateCommand, parameter, hook) ? 1 : 0;
       if (!E->scripts->answered) hook(nullptr, nullptr);
     }
-    g_scriptElement = nullptr;
+    g_script.element = nullptr;
   }
   for (uint32_t i = 0, n = BindingCount(E); i < n; ++i)
     if (g_animHooks->update) g_animHooks->update(E, i);

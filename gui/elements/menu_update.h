@@ -79,6 +79,9 @@ void MenuEventSounds_Install(const MenuEventSounds* sounds);
 
 // The element whose update or visibility script is running (null between).
 MenuElement* MenuElement_CurrentScriptElement();
+// The number of the update script now running (each run a new one), so
+// that an answer of several lines reaches its element whole.
+uint32_t MenuElement_ScriptRun();
 bool MenuElement_IsPageInTransition(const MenuElement* element);
 
 // The base bodies of the virtual operations.

@@ -452,8 +452,20 @@ bool GUIMenu_SendMessage(uint32_t target, uint32_t sender, uint32_t kind, uint32
   m.value = value;
   if (target == kMenuMessageToHook) return g_messageHook ? g_messageHook(m) : false;
   bool answer = false;
+  // A page's message to one of its own widgets, or one sent on the focused
+  // page, reaches that page's widget first, though another loaded page
+  // holds a widget of the same id (a page's flat variant).
+  MenuPage* own = nullptr;
+  if (target != 0) {
+    for (uint32_t i = 0; i < g_pageCount && !own && sender != 0; ++i)
+      if (g_pages[i]->id == sender && MenuElement_FindChildById(g_pages[i], target)) own = g_pages[i];
+    MenuPage* focused = g_focused >= 0 && uint32_t(g_focused) < g_pageCount ? g_pages[g_focused] : nullptr;
+    if (!own && focused && MenuElement_FindChildById(focused, target)) own = focused;
+  }
+  if (own && own->DeliverMessage(m)) return true;
   // A handler may open or close pages (never unload them): walk by index.
   for (uint32_t i = 0; i < g_pageCount; ++i) {
+    if (g_pages[i] == own) continue;
     answer = g_pages[i]->DeliverMessage(m);
     if (answer && target != 0) break;
   }

@@ -761,6 +761,19 @@ TEST_F(TextTest, AlphaBlendsAndScriptAnswers) {
   t.Update(0.1f);
   EXPECT_EQ(t.text, nullptr);
   Console_UnregisterCommand(cmd);
+  // An answer of several lines (a dialog's question and its second line)
+  // becomes the whole text, and the next run's answer replaces it.
+  ConsoleCommand* lines = ConsoleCommand_InitStringArg(new ConsoleCommand, u"GuiTest.Lines", [](const char*, bool, bool) {
+    Console_Printf(u"%s\n%s\n ", u"NO GAMES FOUND.", u"SEARCH AGAIN?");
+    return true;
+  });
+  Console_RegisterNewCommand(u"GuiTest.Lines", lines);
+  std::strcpy(t.scripts->updateCommand.text, "GuiTest.Lines");
+  t.Update(0.1f);
+  EXPECT_EQ(std::u16string(t.text ? t.text : u""), u"NO GAMES FOUND.\nSEARCH AGAIN?");
+  t.Update(0.1f);
+  EXPECT_EQ(std::u16string(t.text ? t.text : u""), u"NO GAMES FOUND.\nSEARCH AGAIN?") << "not appended twice";
+  Console_UnregisterCommand(lines);
 }
 
 TEST_F(TextTest, PointsHitTheTextsSpanByItsAlignment) {

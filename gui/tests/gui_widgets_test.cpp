@@ -370,6 +370,28 @@ TEST_F(WidgetFixture, DisabledWidgetsTakeTheFocusFlagAndResetsFireOnlyWhatChange
   EXPECT_FALSE(MenuWidget_DrawsChild(w, look)) << "faded out";
 }
 
+TEST_F(WidgetFixture, APagesFocusReachesItsOwnWidgetThoughAnotherPageHoldsTheSameId) {
+  // A page and its flat variant carry widgets of the same ids; the first
+  // loaded is not open.
+  MenuPage* front = Page("front");
+  Add<MenuButton>(front, 7);
+  Add<MenuButton>(front, 8);
+  MenuPage* flat = Page("flat");
+  MenuButton* first = Add<MenuButton>(flat, 7);
+  MenuButton* second = Add<MenuButton>(flat, 8);
+  first->links[kLinkDown] = 8;
+  second->links[kLinkUp] = 7;
+  flat->defaultFocusIds = new uint32_t[1]{7};
+  flat->defaultFocusCount = 1;
+  Open(flat);
+  EXPECT_EQ(flat->focusedWidgetId, 7u) << "the page's own widget takes the focus on opening";
+  EXPECT_EQ(front->focusedWidgetId, 0u);
+  // Navigation sends the focus from the widget: it stays on the focused page.
+  GUIMenu_SendMessage(8, 7, kMenuMessageFocus, 0, 0);
+  EXPECT_EQ(flat->focusedWidgetId, 8u);
+  EXPECT_EQ(front->focusedWidgetId, 0u);
+}
+
 TEST_F(WidgetFixture, DefaultFocusPrefersButtonsWithMoreLinks) {
   MenuPage* page = Page("focus");
   Add<MenuCheckBox>(page, 1);

@@ -71,6 +71,7 @@
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
+#include "tools/sample_data/sample_net_menu.h"
 #include "tools/sample_data/sample_match.h"
 #include "tools/sample_data/sample_spawns.h"
 #include "tools/sample_data/sample_sounds.h"
@@ -170,6 +171,7 @@ Bytes CommonFile() {
   b.FileHeader();
   BlueprintWriter_WriteChunk(b, 3, true, {bp});
   SampleLoading_CommonBlueprints(b);
+  SampleNetMenu_CommonBlueprints(b);
   TeaKey key{};
   for (uint32_t w = 0; w < 4; ++w)
     for (uint32_t j = 0; j < 4; ++j) key.k[w] |= uint32_t(uint8_t(kLevelDescDefaultKeyText[4 * w + j])) << (8 * j);
@@ -2250,7 +2252,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
       "Sounds/StreamingSounds.ssm",
       "GUIMenu/GUIAudio.ovx",
       "GUIMenu/loading.gui",
-      "Text/Network/Network_en.ovx", "Text/Objectives/Objectives_en.ovx",
+      "Text/Objectives/Objectives_en.ovx",
       "Text/Menu/Platform/Platform_Menu_en.ovx",
       "GUIMenu/global.gui",
   };
@@ -2259,6 +2261,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     b.FileHeader().EndMarker();
     if (!WriteFile(root / name, b.Take())) return false;
   }
+  if (!WriteFile(root / "Text/Network/Network_en.ovx", SampleNetMenu_NetworkTextFile())) return false;
   // The options pages: every level loads them beside the front end, so the
   // pause page's OPTIONS reaches them.
   if (!WriteFile(root / "GUIMenu/Options.gui", SampleOptions_GuiFile())) return false;
@@ -2282,6 +2285,7 @@ bool WriteEmptyStartupFiles(const fs::path& root) {
     // The dialog page shows the head box's question above its buttons.
     MenuPageSpec messageBox = MenuPageWriter_MessageBoxPage();
     messageBox.drawn.push_back(SampleHudSights_MessageBoxQuestion());
+    SampleNetMenu_MessageBoxButtons(&messageBox);
     menuPages.push_back(messageBox);
     menuPages.push_back(MenuPageWriter_SampleOptionsPage());
     menuPages.push_back(MenuPageWriter_SampleMoviePage());
@@ -2679,6 +2683,7 @@ std::vector<TextWriterEntry> SampleMenuTextEntries() {
   for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleLobbyPages_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleMpHud_MenuTextEntries()) texts.push_back(e);
+  for (const TextWriterEntry& e : SampleNetMenu_MenuTextEntries()) texts.push_back(e);
   return texts;
 }
 }  // namespace

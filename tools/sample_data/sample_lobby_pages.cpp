@@ -4,6 +4,7 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/menu_page_writer.h"
+#include "tools/sample_data/sample_net_menu.h"
 #include "tools/table_chunk_writer.h"
 
 namespace {
@@ -45,9 +46,9 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   root.updateCommand = "FrontEnd.Coop.OnUpdate";
   root.deinitCommand = "FrontEnd.Coop.OnDeInit";
   root.backCommand = "FrontEnd.Coop.OnBack";
-  MenuWidgetSpec quick = LpButton("frontend_coop_quick", 260, "FrontEnd.QuickMatch.OnInit");
-  // Quick match with any map and mode: the filters, then the search.
-  quick.actions[0].commands.push_back("FrontEnd.SearchingGame.OnInit");
+  // QUICK MATCH opens the quick-match page (its filters and SEARCH).
+  MenuWidgetSpec quick = LpButton("frontend_coop_quick", 260, "");
+  quick.actions = {{kSampleQuickMatchPageId, 16, {}}};
   // CREATE GAME makes a lobby this machine hosts; once it is up the lobby
   // popup shows the session page.
   MenuWidgetSpec create = LpButton("frontend_coop_create", 360, "Frontend.Lobby.CreateGame");

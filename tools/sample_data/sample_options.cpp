@@ -80,6 +80,62 @@ MenuWidgetSpec OptBar(const char* name, float top, const char* variable) {
   return bar;
 }
 
+// The flat variants of the root and its four sub-pages, for a level (the
+// pause page's OPTIONS): the same rows on a dark panel over the game, the
+// sub-pages by their flat ids, whose backs only go back (no camera
+// transition: a level has no front-end scene). The layout list is shared.
+std::vector<MenuPageSpec> SampleOptions_FlatPages(const std::vector<MenuPageSpec>& pages) {
+  struct Flat {
+    uint32_t id, flatId;
+    const char* back;
+  } const kFlat[] = {
+      {0x247865E3u, 0xE7F67F95u, "Frontend.Options.Display.OnBack2D"},
+      {0x1849F878u, 0x2DADC0EAu, "Frontend.Options.Audio.OnBack2D"},
+      {0xE49B21D2u, 0x2A59FBC4u, "Frontend.Options.Game.OnBack2D"},
+      {0x205E7FF3u, 0x82BE55A5u, "Frontend.Options.Controls.OnBack2D"},
+  };
+  MenuDrawnSpec panel;
+  panel.typeId = 1001;
+  panel.version = 5;
+  panel.element.name = "ingame_options_panel";
+  panel.element.flags = 0x3F | 0x2000000;  // every state, in its corner colours
+  OptBounds(panel.element, 120, 20, 1160, 700);
+  for (uint32_t& c : panel.corners) c = 0xFF0C1428u;
+  std::vector<MenuPageSpec> out;
+  for (const MenuPageSpec& page : pages) {
+    const uint32_t id = page.id ? page.id : NameHash_Compute(page.name.c_str());
+    MenuPageSpec flat = page;
+    if (page.name == kSampleOptionsRootPage) {
+      flat.name = kSampleOptionsFlatRootPage;
+      flat.id = 0;
+      for (MenuWidgetSpec& w : flat.widgets)
+        for (MenuActionSpec& a : w.actions)
+          for (const Flat& f : kFlat)
+            if (a.target == f.id) a.target = f.flatId;
+    } else {
+      const Flat* f = nullptr;
+      for (const Flat& k : kFlat)
+        if (k.id == id) f = &k;
+      if (!f) continue;
+      flat.name = page.name + "_2d";
+      flat.id = f->flatId;
+      for (MenuWidgetSpec& w : flat.widgets) {
+        if (w.element.id == 0x1BD49C9Du) w.element.id = 0xA649CD73u;  // the flat page's resolution list
+        for (MenuActionSpec& a : w.actions)
+          for (std::string& c : a.commands)
+            if (c.size() > 7 && c.compare(c.size() - 7, 7, ".OnBack") == 0) c = f->back;
+      }
+      for (MenuDrawnSpec& d : flat.drawn)
+        if (d.element.updateScript == "Frontend.Options.Display.CMD.DisplayMode 0")
+          d.element.updateScript = "Frontend.Options.Display.CMD.DisplayMode2D 0";
+    }
+    flat.drawn.insert(flat.drawn.begin(), panel);
+    flat.priority = 400;  // over the game's picture, as the pause page is
+    out.push_back(flat);
+  }
+  return out;
+}
+
 }  // namespace
 
 std::vector<MenuPageSpec> SampleOptions_Pages() {
@@ -283,7 +339,9 @@ std::vector<MenuPageSpec> SampleOptions_Pages() {
     for (MenuWidgetSpec& w : page->widgets)
       if (w.element.name.size() > 5 && w.element.name.compare(w.element.name.size() - 5, 5, "_back") == 0)
         w.buttonFlags |= 0x8;
-  return {root, display, audio, game, controls, layout};
+  std::vector<MenuPageSpec> pages = {root, display, audio, game, controls, layout};
+  for (const MenuPageSpec& flat : SampleOptions_FlatPages(pages)) pages.push_back(flat);
+  return pages;
 }
 
 std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
@@ -293,7 +351,8 @@ std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
           {0x101F9BD4u, u"Save the changes?"}, {0x577CBEC8u, u"Restore the defaults?"},
           {0x77E732E9u, u"Keep this resolution?"}, {0x63360FEFu, u"Reverting in %d seconds"},
           {0x48AFC26Cu, u"NEVER"},      {0x49D3EC89u, u"RARELY"},   {0xE35B42BCu, u"SOMETIMES"},
-          {0x5B23786Du, u"OFTEN"}};
+          {0x5B23786Du, u"OFTEN"},      {0xA268735Au, u"FULL SCREEN"}, {0x0B1B26C3u, u"BORDERLESS"},
+          {0x8AFCCB06u, u"WINDOW"}};
 }
 
 std::vector<uint8_t> SampleOptions_GuiFile() {

@@ -9,6 +9,8 @@
 
 // The root page's name (its id is the name's hash).
 constexpr const char* kSampleOptionsRootPage = "frontend_options";
+// Its flat variant, which the pause page's OPTIONS opens in a level.
+constexpr const char* kSampleOptionsFlatRootPage = "ingame_options";
 std::vector<MenuPageSpec> SampleOptions_Pages();
 // "GUIMenu\Options.gui": the pages with their focus marks, the file the
 // front end and every level load.

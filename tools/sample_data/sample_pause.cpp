@@ -81,9 +81,9 @@ MenuPageSpec PausePage() {
   map.element.bounds[1] = row(3), map.element.bounds[3] = row(3) + 50;
   map.element.id = kPauseBackOnlyWidgets[1];
   MenuWidgetSpec quit = Item("pause_quit", row(4), 0, {"Core.OnQuitPressed"});
-  // OPTIONS opens the options pages (every level loads them) in the pause
-  // page's place; their back returns here. The game stays paused.
-  MenuWidgetSpec options = Item("pause_options", row(5), 0x1, {}, NameHash_Compute(kSampleOptionsRootPage));
+  // OPTIONS opens the flat options pages (every level loads them) in the
+  // pause page's place; their back returns here. The game stays paused.
+  MenuWidgetSpec options = Item("pause_options", row(5), 0x1, {}, NameHash_Compute(kSampleOptionsFlatRootPage));
   page.widgets = {resume, restart, checkpoint, map, quit, options};
   Chain(&page.widgets);
   // Up from RESUME reaches OPTIONS, Down from OPTIONS reaches RESUME.
