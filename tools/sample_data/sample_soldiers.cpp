@@ -397,7 +397,7 @@ BTNodeSpec PlanFlank(uint32_t id) {
   return BTTreeWriter_LeafNode(1009, id, fields.Take());
 }
 
-// Walks the planned route node by node (nodes id to id + 5): to the node
+// Walks the planned route node by node (nodes id to id + 4): to the node
 // under the route's cursor, then the cursor on; stepping past the last node
 // ends the walk (the repeat stops on that failure, which counts as done).
 BTNodeSpec WalkRoute(uint32_t id) {
