@@ -370,6 +370,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
+  SampleIdle_GestureClip(b, SampleCharacterSkeleton(nullptr));
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
