@@ -186,6 +186,72 @@ awk '
   fail=1
 }
 
+# Searching for a target seen and lost, a soldier plans a flanking route
+# over the yard's tactical nodes to the place he saw it last, and walks it
+# node by node.
+need 'AI.TraceActors: soldier 600[0-3] plans a flanking route to (-4.0 -1.0 20.0): 82[0-3][0-9]' "$work/hidden" \
+  "a searching soldier plans a flanking route to the place last seen"
+# route_walk FILE MIN: each route planned names nodes of the yard that a
+# walk reaches: never 8201, whose place lies on the yard's corner (8 8) that
+# waypoint searches leave out (a walk there stops 6 m short, by (8 0)), nor
+# the ring 7310-7312 off every waypoint; while searching (alert 2) a
+# soldier heads for the nodes of his route in their order, and leaves a
+# node for the next only once he stands within 2 m of it; one soldier
+# walks on MIN nodes along his route so.
+route_walk() {
+  awk -v min="$2" '
+    function at(node, c) { return node == 8200 ? (c == "x" ? 8 : 0) : node == 8201 ? 8 : node == 8202 ? (c == "x" ? 0 : 8) : 0 }
+    /^AI.TraceActors: soldier [0-9]+ plans a flanking route to / {
+      who = $3; split($0, f, ": "); n = split(f[3], nodes, " ")
+      if (f[3] == "none") { delete route[who]; next }
+      for (i = 1; i <= n; i++) if (nodes[i] !~ /^820[023]$/) { print "FAIL: a route over other nodes: " $0; bad = 1 }
+      route[who] = f[3]; step[who] = 1; walked[who] = 0; near[who] = 0
+      next
+    }
+    /^AI.TraceActors: soldier [0-9]+ at .* alert 2 next / {
+      who = $3
+      if (!(who in route)) next
+      split(route[who], nodes, " "); next_ = $NF
+      split($0, p, /[( )]+/); x = p[5]; z = p[7]
+      cur = nodes[step[who]]
+      if (next_ == cur) {
+        dx = x - at(cur, "x"); dz = z - at(cur, "z")
+        if (dx * dx + dz * dz < 4) near[who] = 1
+      } else if (step[who] + 1 in nodes && next_ == nodes[step[who] + 1]) {
+        if (!near[who]) { print "FAIL: soldier " who " left node " cur " before he reached it"; bad = 1 }
+        step[who]++; walked[who]++; near[who] = 0
+      } else if (next_ != 999) { print "FAIL: soldier " who " heads for " next_ " off his route " route[who]; bad = 1 }
+    }
+    END {
+      for (w in walked) if (walked[w] >= min) good = 1
+      if (!good) print "FAIL: no soldier walked " min " nodes on along his route"
+      exit bad || !good
+    }
+  ' "$1"
+}
+route_walk "$work/hidden" 1 || fail=1
+# A threat only heard he walks straight to, planning no route.
+if grep -q 'AI.TraceActors: soldier 6001 plans a' "$work/heard"; then
+  echo "FAIL: 6001 plans a route to a noise"
+  fail=1
+fi
+
+# ---- flanking search elsewhere: the player seen in the north, then at the
+# yard's east side (16 0 4), then gone south (seen as he went, at 0 0 -90):
+# the searchers plan other routes and set off along them in their order;
+# the way to 8200 runs round three sides of the yard (its south side is
+# gated), and they may forget him before they reach it
+east=("$in_view")
+for i in $(seq 200); do east+=('\\ the squad takes cover'); done
+east+=('Corvane.Test.PlaceCharacter 6002 16 0 4 270')
+for i in $(seq 150); do east+=('\\ the player is seen in the east'); done
+east+=('Corvane.Test.PlaceCharacter 6002 0 0 -90 0')
+run east_search 3000 "${east[@]}"
+route_walk "$work/east_search" 0 || { grep 'plans a' "$work/east_search"; fail=1; }
+cmp -s <(grep '^AI.TraceActors: soldier [0-9]* plans a' "$work/hidden") \
+  <(grep '^AI.TraceActors: soldier [0-9]* plans a' "$work/east_search") &&
+  { echo "FAIL: the routes do not change with the place last seen"; fail=1; }
+
 # ---- an empty magazine: the shooting task of the first in cover reloads
 # (1003)
 run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6000'

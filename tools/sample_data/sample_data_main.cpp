@@ -380,6 +380,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   // The rifle's shot: the muzzle flash's event (bit 4) as it fires.
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
   SampleShots_FootstepEvents(b, "sample character");
+  SampleIdle_GestureClip(b, SampleCharacterSkeleton(nullptr));
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.

@@ -4,6 +4,8 @@
 #include "tools/anim_asset_writer.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
+#include <cmath>
 
 void SampleIdle_Assets(ChunkBuilder& b) {
   AxatAssetSpec idle;
@@ -23,4 +25,29 @@ void SampleIdle_Assets(ChunkBuilder& b) {
 
 void SampleIdle_AddToBody(AttribWriterSet* set) {
   set->entries.push_back(AttribWriterEntry::Make(NameHash_Compute("IdleSet"), AttribWriterValue::Int(kSampleIdleSet)));
+}
+
+void SampleIdle_GestureClip(ChunkBuilder& b, const SkinnedModelDesc& skeleton) {
+  // The whole body leans to its left about its feet: the root bone turned
+  // 30 degrees about the body's forward axis for the clip's two seconds, the
+  // other bones at their bind places, no travel.
+  const float half = 0.5f * 20.0f * 3.14159265f / 180.0f;
+  AnimationDesc d;
+  d.name = kSampleGestureClip;
+  d.timeValue = 2.0f;
+  d.flags |= 0x10;  // the extra root track after the bones'
+  const size_t bones = skeleton.locals.size();
+  for (size_t t = 0; t <= bones; ++t) {
+    d.tracks.push_back(AnimTrackDesc{});
+    AnimKeyDesc k0, k1;
+    k1.time = 1.0f;
+    if (t < bones)
+      for (int i = 0; i < 3; ++i) k0.position[i] = k1.position[i] = skeleton.locals[t].position[i];
+    if (t == 0) {
+      k0.rotation[2] = k1.rotation[2] = std::sin(half);
+      k0.rotation[3] = k1.rotation[3] = std::cos(half);
+    }
+    d.trackKeys.push_back({k0, k1});
+  }
+  ModelWriter_Hanm(b, d);
 }

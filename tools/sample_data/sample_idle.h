@@ -6,6 +6,7 @@
 
 class ChunkBuilder;
 struct AttribWriterSet;
+struct SkinnedModelDesc;
 
 // The asset's id, the value of the body's "IdleSet" integer.
 constexpr int32_t kSampleIdleSet = 1;
@@ -13,3 +14,7 @@ constexpr int32_t kSampleIdleSet = 1;
 void SampleIdle_Assets(ChunkBuilder& b);
 // The body's "IdleSet" entry naming it.
 void SampleIdle_AddToBody(AttribWriterSet* set);
+// A gesture the bodies play when asked for it by name (their message
+// 32888): "sample lean", the whole body leaning to its side for two seconds.
+constexpr const char* kSampleGestureClip = "sample lean";
+void SampleIdle_GestureClip(ChunkBuilder& b, const SkinnedModelDesc& skeleton);

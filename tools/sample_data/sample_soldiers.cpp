@@ -98,6 +98,8 @@ constexpr uint32_t kCoverPreviousKey = 0x294716CAu;  // the cover he left last
 constexpr uint32_t kEngagePositionKey = 0xB3FF0E9Bu;  // where the threat stood when he took his cover
 constexpr uint32_t kSharedKey = 0x3F5C3A03u;         // alerted (shared with the squad); cleared: calmed down
 constexpr uint32_t kTacticalNodeClass = 32783;
+constexpr uint32_t kRouteNodeKey = 0xD8E16D2Du;  // the tactical node under his route's cursor
+constexpr uint32_t kCompareEqual = 7;
 // Covers are sought within this of a soldier; a target who moved more than
 // kFlankAngle degrees round the cover from where he stood has flanked it.
 constexpr float kCoverSearch = 30.0f;
@@ -382,18 +384,62 @@ BTNodeSpec EngageBranch(uint32_t id, uint32_t moreId) {
 constexpr uint32_t kEngageNodes = 40;
 constexpr uint32_t kAtCoverNodes = 27;  // the second cover guard and its branch
 
+// Plans his route over the tactical nodes from where he stands to the place
+// his current target was last perceived: a flanking route (mode 1), which
+// comes at that place from its side rather than straight on. Fails when no
+// node lies on his way there (the nearest starting node is farther from
+// him than the place).
+BTNodeSpec PlanFlank(uint32_t id) {
+  ChunkBuilder fields;
+  BTTreeWriter_Param(fields, Owner({kPositionKey}));
+  BTTreeWriter_Param(fields, Owner({kKnownPosKey}));
+  fields.U32(1);
+  return BTTreeWriter_LeafNode(1009, id, fields.Take());
+}
+
+// Walks the planned route node by node (nodes id to id + 4): to the node
+// under the route's cursor, then the cursor on; stepping past the last node
+// ends the walk (the repeat stops on that failure, which counts as done).
+BTNodeSpec WalkRoute(uint32_t id) {
+  ChunkBuilder repeat;
+  repeat.I32(2).I32(0).I32(-1).F32(-1.0f);  // no limit; stops when the child fails
+  return BTTreeWriter_DecoratorNode(
+      804, id, {},
+      BTTreeWriter_DecoratorNode(
+          802, id + 1, repeat.Take(),
+          BTTreeWriter_CompositeNode(701, id + 2, 1,
+                                     {MoveTo(id + 3, Owner({kRouteNodeKey, kPositionKey}), kCoverReach),
+                                      BTTreeWriter_LeafNode(1010, id + 4)})));
+}
+constexpr uint32_t kWalkRouteNodes = 5;
+
 // Investigating and searching: a threat only heard, or one not perceived
 // for a while, sends him (alert state 2) to where it was last perceived;
-// there he waits and looks until he perceives it anew or forgets it.
+// there he waits and looks until he perceives it anew or forgets it. One he
+// saw and lost he searches for by flanking: over the tactical nodes round
+// the yard, by the route planned to that place, then to the place itself;
+// with no route there (or a threat only heard) he walks straight to it.
 BTNodeSpec InvestigateBranch(uint32_t id) {
+  const BTNodeSpec flank = BTTreeWriter_CompositeNode(
+      701, id + 5, 1,
+      {BTTreeWriter_CompareNode(id + 6, Owner({kTargetSenseKey}), kCompareEqual, Enum(0, kTargetSenseEnum)),
+       PlanFlank(id + 7), WalkRoute(id + 8), MoveTo(id + 8 + kWalkRouteNodes, Owner({kKnownPosKey}), 1.5f),
+       BTTreeWriter_LeafNode(103, id + 9 + kWalkRouteNodes)});
+  const uint32_t straight = id + 10 + kWalkRouteNodes;
   return BTTreeWriter_CompositeNode(
       703, id, 0,
       {BTTreeWriter_ThreatNode(id + 1, true),
-       BTTreeWriter_CompositeNode(701, id + 2, 1,
-                                  {SetAlert(id + 3, 2), MoveTo(id + 4, Owner({kKnownPosKey}), 1.5f),
-                                   BTTreeWriter_LeafNode(103, id + 5)})});
+       BTTreeWriter_CompositeNode(
+           701, id + 2, 1,
+           {SetAlert(id + 3, 2),
+            // The first of the two ways that holds (policy 2).
+            BTTreeWriter_CompositeNode(701, id + 4, 2,
+                                       {flank, BTTreeWriter_CompositeNode(
+                                                   701, straight, 1,
+                                                   {MoveTo(straight + 1, Owner({kKnownPosKey}), 1.5f),
+                                                    BTTreeWriter_LeafNode(103, straight + 2)})})})});
 }
-constexpr uint32_t kInvestigateNodes = 6;
+constexpr uint32_t kInvestigateNodes = 13 + kWalkRouteNodes;
 
 // Calm: without a threat he tells his squad he calmed down (his alerted
 // flag cleared), stands down (alert state 0) and idles.

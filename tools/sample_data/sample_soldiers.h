@@ -14,7 +14,9 @@ BlueprintWriterBlueprint SampleSoldiers_Settings();
 // turn to the target, shoot, reloading when the clip runs dry; flanked
 // there, to another), investigating (a threat only heard or not perceived
 // for a while: alert state 2, to the place it was last perceived, wait
-// there) and calm (the squad told he calmed down, alert state 0, idle).
+// there; one seen and lost he reaches by a flanking route planned over the
+// tactical nodes, node by node) and calm (the squad told he calmed down,
+// alert state 0, idle).
 BTTreeSpec SampleSoldiers_Tree();
 // The tactical nodes round the yard (8200-8203), the soldiers' covers.
 void SampleSoldiers_TacticalNodes(ChunkBuilder& b);

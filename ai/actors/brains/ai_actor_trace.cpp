@@ -185,3 +185,17 @@ void AIActorTrace_Calmed(AIActorBrain* brain, uint32_t squadId) {
   if (!g_traceActors || !brain || !brain->character) return;
   Console_PrintfNarrow("AI.TraceActors: soldier %u calmed down, squad %u told", brain->character->guid, squadId);
 }
+
+void AIActorTrace_Route(AIActorBrain* brain, const Vec3& to, uint32_t mode, bool planned) {
+  if (!g_traceActors || !brain || !brain->character) return;
+  const TacticalPath& r = brain->route;
+  char nodes[96] = "none";
+  if (planned && r.nodes && r.count > 0) {
+    // The first nodes of the route, as many as the line holds.
+    size_t used = 0;
+    for (uint32_t i = 0; i < r.count && used + 12 < sizeof(nodes); ++i)
+      used += size_t(std::snprintf(nodes + used, sizeof(nodes) - used, i ? " %u" : "%u", r.nodes[i]));
+  }
+  Console_PrintfNarrow("AI.TraceActors: soldier %u plans a %s route to (%.1f %.1f %.1f): %s", brain->character->guid,
+                       mode == 1 ? "flanking" : "direct", double(to.x), double(to.y), double(to.z), nodes);
+}

@@ -4,7 +4,8 @@
 // line with its target and how it is known (seen, heard, touched; told by
 // a comrade) and the task it runs (the deepest active node's runtime type
 // and state); a line when it takes or leaves a cover; a line for every shot
-// it asks of its weapon and one when its squad is told it calmed down. With
+// it asks of its weapon, one when its squad is told it calmed down and one
+// for each route it plans over the tactical nodes (its nodes, or none). With
 // it, the test hook "Corvane.Test.NearestWaypoint X Y Z": the nearest
 // waypoint to a point beside the whole search box's walk.
 //
@@ -14,9 +15,11 @@
 #include <cstdint>
 
 class AIActorBrain;
+struct Vec3;
 
 void AIActorTrace_Register();
 bool AIActorTrace_On();
 void AIActorTrace_Think(AIActorBrain* brain, float dt);
 void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action);
 void AIActorTrace_Calmed(AIActorBrain* brain, uint32_t squadId);
+void AIActorTrace_Route(AIActorBrain* brain, const Vec3& to, uint32_t mode, bool planned);

@@ -5,10 +5,14 @@
 #include <cstdlib>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "foundation/containers/list.h"
 #include "foundation/ids/entity_ids.h"
 #include "foundation/memory/heap.h"
+#include "foundation/navigation/waypoint_dir_table.h"
+#include "foundation/navigation/waypoint_filter.h"
+#include "foundation/navigation/waypoint_table.h"
 
 namespace {
 
@@ -37,6 +41,25 @@ void ForEachTacticalNode(Visit visit) {
   }
 }
 
+// Whether a walk to the place ends there: the waypoint a walk aims for
+// (the nearest one searches accept) covers it. A node over a waypoint that
+// searches leave out, or off every waypoint, is not one a route can take:
+// a walk to it stops metres short of it. Without waypoints nothing tells,
+// and every node counts.
+bool Walkable(const Vec3& at) {
+  const WaypointTable* t = WaypointTable_Get();
+  if (!t || !t->waypoints || t->count == 0) return true;
+  const WaypointFilter filter;
+  const uint16_t i = Waypoint_FindNearest(at, &filter);
+  return i < t->count && Waypoint_Covers(&t->waypoints[i], at);
+}
+
+// The live nodes a route can take, as ForEachTacticalNode gives them.
+template <typename Visit>
+void ForEachRouteNode(Visit visit) {
+  ForEachTacticalNode([&](uint32_t id, const Vec3& at) { return Walkable(at) && visit(id, at); });
+}
+
 }  // namespace
 
 bool TacticalNode_Find(uint32_t id, Vec3* position) {
@@ -53,7 +76,7 @@ bool TacticalNode_Find(uint32_t id, Vec3* position) {
 uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction) {
   uint32_t best = kEntityGuidNone;
   float bestLength = 1e30f;
-  ForEachTacticalNode([&](uint32_t id, const Vec3& at) {
+  ForEachRouteNode([&](uint32_t id, const Vec3& at) {
     const Vec3 v = Vec3_Sub(at, point);
     const float l = Vec3_Length(v);
     if (Vec3_Dot(UnitOrSelf(v), direction) >= 0.0f && l < bestLength) {
@@ -68,7 +91,7 @@ uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction) {
 uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction) {
   uint32_t nearest = kEntityGuidNone, aligned = kEntityGuidNone;
   float nearestLength = 1e30f, alignedLength = 1e30f, bestAlignment = -1.0f;
-  ForEachTacticalNode([&](uint32_t id, const Vec3& at) {
+  ForEachRouteNode([&](uint32_t id, const Vec3& at) {
     const Vec3 v = Vec3_Sub(at, point);
     const float l = Vec3_Length(v);
     if (l < nearestLength) {
@@ -97,7 +120,7 @@ TacticalRouteSearch::TacticalRouteSearch(uint32_t startId_, uint32_t goalId_, ui
   uint64_t total = 0;
   for (uint32_t i = 0; i < n; ++i) {
     TacticalGraphNode node{kEntityGuidNone, {0, 0, 0}, 0, 0};
-    if (!entities->TacticalNode_At(i, &node.id, &node.position)) continue;
+    if (!entities->TacticalNode_At(i, &node.id, &node.position) || !Walkable(node.position)) continue;
     if (!entities->TacticalNode_Links(node.id, nullptr, 0, &node.linkCount)) continue;
     node.firstLink = uint32_t(total);
     total += node.linkCount;

@@ -3,7 +3,9 @@
 // links or a flanking route that keeps off the straight line to the goal,
 // does not turn back towards the start and prefers straight continuations.
 // The graph is read from the game entity service (its live tactical nodes,
-// their positions and links) once per search.
+// their positions and links) once per search; it holds only the nodes a
+// walk reaches, those whose place the nearest waypoint that searches accept
+// covers (every node, in a level without waypoints).
 //
 //   uint32_t s = TacticalNode_PickStart(from, unit(to - from));
 //   uint32_t g = TacticalNode_PickGoal(to, unit(from - to));
@@ -19,11 +21,12 @@ struct TacticalPath;
 
 // Where the live tactical node of that id stands (false: none).
 bool TacticalNode_Find(uint32_t id, Vec3* position);
-// The nearest live node on the forward side of point (u . direction >= 0);
-// 999 when none is.
+// The nearest live node of the graph on the forward side of point
+// (u . direction >= 0); 999 when none is.
 uint32_t TacticalNode_PickStart(const Vec3& point, const Vec3& direction);
-// The nearest live node, unless the node best aligned with direction within
-// 50 m is no more than 30 m farther, which then wins; 999 without nodes.
+// The nearest live node of the graph, unless the node best aligned with
+// direction within 50 m is no more than 30 m farther, which then wins; 999
+// without nodes.
 uint32_t TacticalNode_PickGoal(const Vec3& point, const Vec3& direction);
 
 // A snapshot of the graph: nodes sorted by id with their positions and

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "ai/actors/brains/ai_actor_brain.h"
+#include "ai/actors/brains/ai_actor_trace.h"
 #include "ai/actors/tasks/shoot_task.h"
 #include "ai/behaviour/game/bt_game_defs.h"
 #include "foundation/ids/entity_ids.h"
@@ -60,6 +61,7 @@ bool TacticalPath_Plan(AIActorBrain* brain, const Vec3& a, const Vec3& b, uint32
   }
   if (ok) path->cursor = 0;
   else brain->ResetRoute();
+  AIActorTrace_Route(brain, b, mode, ok);
   return ok;
 }
 

@@ -95,6 +95,8 @@ void Actor_SetLookBlendValue(Actor* a, float value) {
 
 void Actor_StartFacialAnim(Actor* a, uint32_t key) {
   if (a->animController && a->animController->facial) CharAnimCtrl_StartFaceAnim(a->animController, key);
+  // The body's gesture player plays the clip of that key on its model.
+  if (IdleAnimPlayer* idle = IdleAnimPlayer_Of(a)) IdleAnimPlayer_PlayAnim(idle, key);
 }
 
 void Actor_RespawnEndsMoveAndItems(Actor* a) {

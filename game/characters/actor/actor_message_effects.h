@@ -42,6 +42,8 @@ void Actor_PlayMessageSoundAt(Actor* actor, const NetMessage* message, uint32_t 
 // takes the voice.
 void Actor_PlaySoundAt(Actor* actor, uint32_t soundHash, float volume, int32_t* handle, const Vec3& point);
 void Actor_SetLookBlendValue(Actor* actor, float value);
+// Message 32888: the facial animation of that key (when the body has a
+// face) and the clip of that key on the body (its gesture player).
 void Actor_StartFacialAnim(Actor* actor, uint32_t key);
 // Respawn: a current move that may be interrupted ends, a held item in an
 // action is put away, and a weapon in hand is made ready.

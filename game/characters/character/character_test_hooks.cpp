@@ -12,7 +12,10 @@
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/math/matrix3.h"
+#include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
+#include "game/flow/game_message_kinds.h"
+#include "network/base/net_message.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_messages.h"
@@ -314,6 +317,39 @@ bool KeepAlive(const char* value, bool noArgument, bool help) {
   c->reviveDelay = std::fmax(c->reviveDelay, 1.0f);
   return true;
 }
+
+// Hands a Character's body message 32888 with the name hash of a clip, as
+// the level's scripts do: its gesture player plays that clip on the body
+// (Corvane.Test.BodyClip <id> <clip name>).
+bool BodyClip(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Plays a clip on a Character's body: Corvane.Test.BodyClip <id> <clip name>");
+    return true;
+  }
+  uint32_t id = 0;
+  const char* p = value;
+  if (noArgument || !p || !ParseId(p, &id) || *p != ' ') {
+    Console_PrintfNarrow("Corvane.Test.BodyClip: give the Character's id and a clip name");
+    return false;
+  }
+  while (*p == ' ') ++p;
+  Character* c = CharacterRegistry_Find(id);
+  Actor* body = c ? Character_FindBody(c) : nullptr;
+  if (!*p || !body) {
+    Console_PrintfNarrow("Corvane.Test.BodyClip: no clip name or no body for %u", id);
+    return false;
+  }
+  uint32_t key = NameHash_Compute(p);
+  NetMessage m{};
+  m.type = kGameMsgFacialAnim;
+  m.target = m.destination = body->guid;
+  m.payload = &key;
+  m.payloadLength = sizeof(key);
+  m.sender = kNetMachineLocal;
+  m.time = GameClock_Time();
+  Console_PrintfNarrow("Corvane.Test.BodyClip: body %u clip %s (%08x)", body->guid, p, key);
+  return Actor_HandleMessage(body, &m);
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
@@ -331,6 +367,8 @@ void CharacterTestHooks_Register() {
   Console_RegisterNewCommand(u"Corvane.Test.WoundCharacter",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.WoundCharacter",
                                                           &WoundCharacter));
+  Console_RegisterNewCommand(u"Corvane.Test.BodyClip",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.BodyClip", &BodyClip));
   Console_RegisterNewCommand(u"Corvane.Test.KeepAlive",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.KeepAlive",
                                                           &KeepAlive));

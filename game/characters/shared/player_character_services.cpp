@@ -8,6 +8,9 @@
 #include "animation/model/attach_node.h"
 #include "app/console.h"
 #include "animation/model/model_instance.h"
+#include "animation/playback/anim_node.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "animation/services/game_entities_contacts.h"
@@ -58,6 +61,8 @@ constexpr float kIdleWaitOther = 3.0f;
 // The fade of the idle rows: the object animation component takes the value
 // as the blend time of each row's fade-out.
 constexpr float kIdleFadeWeight = 0.1f;
+// The fade-in and fade-out of a clip played on request.
+constexpr float kIdleClipBlend = 0.2f;
 constexpr uint32_t kActorFlagIdle = 0x400u;  // bit 10
 // The integer of the body's blueprint entry naming its idle set (the id of
 // the animation asset it plays).
@@ -221,12 +226,21 @@ void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {
 }
 
 void IdleAnimPlayer_PlayAnim(IdleAnimPlayer* p, uint32_t animKey) {
-  if (!p->owner || !p->owner->GetModelInstance()) return;
-  IdleAnimPlayer_CreateComponent(p);
-  if (!p->component) return;
-  const AnimLayerList& layers = p->snapshot;
-  p->component->Start(layers, AnimSequenceRequest{GameClock_Time(), animKey ? animKey : kIdleDefaultAnim,
-                                                   {kIdlePlayFlags, kIdleLayerMask, 0, 0}});
+  ModelInstance* model = p && p->owner ? AttachNode_AsModelInstance(p->owner->GetModelInstance()) : nullptr;
+  if (!model) return;
+  const uint32_t key = animKey ? animKey : kIdleDefaultAnim;
+  // Fades in over 0.2 s while it plays, holds at full weight and fades out
+  // over the last 0.2 s, on the idle's layers.
+  auto* weight = new PlayingFadeLink();
+  weight->stageWord |= kFadePlayOnIn;
+  weight->fadeInTime = weight->fadeOutTime = kIdleClipBlend;
+  AnimInstance* played = AnimSet_PlayAnim(&model->animSet, key, kIdlePlayFlags, kIdleLayerMask, key, weight, nullptr, model);
+  // A key that names no clip of the body plays nothing.
+  const bool found = played && played->clip;
+  if (played && !found) AnimSet_RemoveById(&model->animSet, played->id);
+  if (GameCharacters_Tracing())
+    Console_PrintfNarrow("Corvane.TraceCharacters: body %u idle clip %08x %s", p->owner->guid, key,
+                         found ? "plays" : "not found");
 }
 
 // ---- footprints ---------------------------------------------------------------------------------

@@ -32,7 +32,15 @@
 #include "foundation/memory/heap.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_messages.h"
+#include "network/base/net_message.h"
+#include "resources/animation/animation_chunks.h"
+#include "resources/models/model_chunks.h"
+#include "tools/model_chunk_writer.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
@@ -376,6 +384,79 @@ TEST(FootprintTable, BuiltFromTheBlueprintAndItsSettings) {
   Footprints_LoadSettings();
   EXPECT_FLOAT_EQ(Footprints_Range(), 40.0f);
   FootprintTable_Release();
+}
+
+// Message 32888 makes the body's gesture player play the clip of that key
+// on its model, on the idle's layers with a playing fade of 0.2 s each way;
+// a key naming no clip leaves nothing behind, and a body without a model or
+// without a player takes the message safely.
+TEST(IdleAnimPlayer, TheClipMessagePlaysThatClipOnTheBodysModel) {
+  ActorSets_Init();
+  ModelTables_ClearAll();
+  SkinnedModelDesc skeleton;
+  skeleton.name = "gesture skeleton";
+  skeleton.parents = {-1};
+  skeleton.locals.resize(1);
+  ChunkBuilder sk;
+  ModelWriter_Hskn(sk, skeleton);
+  ASSERT_TRUE(LoadBuilt(sk, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  AnimationDesc clip;
+  clip.name = "gesture wave";
+  clip.tracks.push_back(AnimTrackDesc{});
+  AnimKeyDesc k0, k1;
+  k1.time = 1.0f;
+  clip.trackKeys.push_back({k0, k1});
+  ChunkBuilder cb;
+  ModelWriter_Hanm(cb, clip);
+  ASSERT_TRUE(LoadBuilt(cb, &AnimationChunk_Load));
+
+  Actor* body = new Actor(486);
+  ModelInstance* model = ModelInstance_Construct(NameHash_Compute("gesture skeleton"));
+  ASSERT_NE(model, nullptr);
+  body->renderModel.modelInstance = model;
+  // The body's own animation plays beneath, as in play.
+  const uint32_t wave = NameHash_Compute("gesture wave");
+  ASSERT_NE(AnimSet_PlayAnim(&model->animSet, 1, 0, 0x40000, wave, new BlendLink(), nullptr, model), nullptr);
+  IdleAnimPlayer* player = new IdleAnimPlayer(body);
+  auto send = [&](uint32_t key) {
+    NetMessage m{};
+    m.type = 32888;
+    m.target = m.destination = body->guid;
+    m.payload = &key;
+    m.payloadLength = sizeof(key);
+    m.sender = kNetMachineLocal;
+    return Actor_HandleMessage(body, &m);
+  };
+  EXPECT_TRUE(send(wave));
+  AnimInstance* played = AnimSet_FindInstance(&model->animSet, wave);
+  ASSERT_NE(played, nullptr);
+  EXPECT_NE(played->clip, nullptr);
+  EXPECT_EQ(played->sortKey, kIdleLayerMask);
+  EXPECT_EQ(played->flags, kIdlePlayFlags & ~kNodeFirstFreeId);
+  ASSERT_NE(played->inLink, nullptr);
+  ASSERT_EQ(played->inLink->TypeId(), kLinkPlaying);
+  const auto* fade = static_cast<const FadeLink*>(played->inLink);
+  EXPECT_FLOAT_EQ(fade->fadeInTime, 0.2f);
+  EXPECT_FLOAT_EQ(fade->fadeOutTime, 0.2f);
+  EXPECT_EQ(player->component, nullptr) << "the idle set's component is left alone";
+
+  const uint32_t unknown = NameHash_Compute("no such gesture");
+  EXPECT_TRUE(send(unknown));
+  EXPECT_EQ(AnimSet_FindInstance(&model->animSet, unknown), nullptr);
+  EXPECT_TRUE(send(0)) << "key 0 asks for the default clip, which this body lacks";
+  EXPECT_EQ(AnimSet_FindInstance(&model->animSet, kIdleDefaultAnim), nullptr);
+
+  delete player;
+  EXPECT_TRUE(send(wave)) << "a body without a gesture player";
+  body->renderModel.modelInstance = nullptr;
+  delete model;
+  {
+    IdleAnimPlayer bare(body);
+    EXPECT_TRUE(send(wave)) << "a body without a model";
+  }
+  IdleAnimPlayer_PlayAnim(nullptr, wave);
+  delete body;
+  ModelTables_ClearAll();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/movement/tests/tactical_graph_double.h"
+#include "ai/actors/navigation/tests/nav_test_graph.h"
 #include "ai/actors/tasks/tactical_path_tasks.h"
 #include "animation/services/game_entities_plane_probes.h"
 #include "foundation/ids/entity_ids.h"
@@ -173,4 +174,65 @@ TEST_F(TacticalRouteTest, BrainPlansOverTheServiceNodes) {
   EXPECT_EQ(brain.route.startNodeId, kEntityGuidNone);
   EXPECT_EQ(brain.route.count, 0u);
   EXPECT_EQ(brain.route.nodes, nullptr);
+}
+
+// ---- on a level's waypoints: the yard's square of four waypoints 2 m wide
+// whose corner (8 8) searches leave out, a node on each corner and one off
+// every waypoint. A walk to the node on the left-out corner or to the one
+// off the waypoints stops metres short of it; no pick or route takes them.
+namespace {
+
+class YardWaypoints : public NavGraphTest {
+ public:
+  using NavGraphTest::SetUp;
+  using NavGraphTest::TearDown;
+  void TestBody() override {}
+  bool LoadYard() {
+    std::vector<WaypointSpec> w;
+    for (const auto& c : {std::pair{0.0f, 0.0f}, {8.0f, 0.0f}, {8.0f, 8.0f}, {0.0f, 8.0f}}) {
+      WaypointSpec s;
+      s.x = c.first;
+      s.z = c.second;
+      s.radius = 2.0f;
+      s.normalIndex = 252;
+      s.flags = c.first == 8.0f && c.second == 8.0f ? kWaypointFlagExcluded : 0;
+      w.push_back(s);
+    }
+    return Load(w, {});
+  }
+};
+
+class TacticalRouteOnWaypointsTest : public TacticalRouteTest {
+ protected:
+  void SetUp() override {
+    TacticalRouteTest::SetUp();
+    yard.SetUp();
+    ASSERT_TRUE(yard.LoadYard());
+    graph.nodes = {{1, {8, 0, 0}}, {2, {8, 0, 8}}, {3, {0, 0, 8}}, {4, {0, 0, 0}}, {5, {-4, 0, 14}}};
+    // The ring, 2 expanded before 4 from 1 (the later link first); 5 beside 3.
+    graph.links = {{1, {4, 2}}, {2, {1, 3}}, {3, {2, 4, 5}}, {4, {3, 1}}, {5, {3}}};
+  }
+  void TearDown() override {
+    yard.TearDown();
+    TacticalRouteTest::TearDown();
+  }
+  YardWaypoints yard;
+};
+
+}  // namespace
+
+TEST_F(TacticalRouteOnWaypointsTest, RoutesAndPicksKeepToNodesAWalkReaches) {
+  ASSERT_TRUE(Search(1, 3, false));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 4, 3}));
+  // Neither as start nor as goal.
+  EXPECT_FALSE(Search(2, 3, false));
+  EXPECT_FALSE(Search(3, 5, false));
+  // Nearest ahead of (8 6) along +z is the left-out corner's node: the next.
+  EXPECT_EQ(TacticalNode_PickStart({8, 0, 6}, {0, 0, 1}), 3u);
+  // Beside the node off the waypoints, facing south: the best aligned of the rest.
+  EXPECT_EQ(TacticalNode_PickGoal({-4, 0, 15}, {0, 0, -1}), 4u);
+  // A flanking route goes the long way round too.
+  ASSERT_TRUE(Search(1, 3, true, {8, 0, -1}));
+  EXPECT_EQ(Route(), (std::vector<uint32_t>{1, 4, 3}));
+  EXPECT_EQ(AStarSearch_PoolBlocksInUse(), 0u);
 }
