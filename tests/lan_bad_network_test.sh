@@ -370,12 +370,6 @@ back() {
 await back 60 "cut: play did not go on after a cut of $cutFor s (the kill and the leave on both clients)" back
 grep -q 'close reason [^1]' "$h" "$c1" && { echo "FAIL: cut: a connection closed on a cut of $cutFor s"; grep 'close reason' "$h" "$c1"; fail=1; }
 for f in "$c1" "$c2"; do once "$kill1" "$f" "cut: $(basename "$f") does not count the kill during the cut once"; done
-# What the host resends after the cut comes behind what it sent since: the
-# cut client keeps the host's newest table (a resend pass later).
-sleep 1
-last1="$(grep '^Corvane.TraceRules: the score table lists' "$c1" | tail -1)"
-[ "$last1" = 'Corvane.TraceRules: the score table lists 3 players' ] ||
-  { echo "FAIL: cut: after the cut the cut client's table is an older one ($last1)"; fail=1; }
 cut_link c1
 after2="$(wc -l <"$c2")"
 : >"$(gate cut2)"

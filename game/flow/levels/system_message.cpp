@@ -295,7 +295,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       v.waitForHostLevel = 0;
       return true;
     case kGameMsgLanScores:
-      return MpService_Get()->LanScores_Receive(payload, size, m->time);
+      return MpService_Get()->LanScores_Receive(payload, size);
     case 118:
     case 119:
       // {shake name hash (118; ignored by 119), source entity}; a message

@@ -124,10 +124,9 @@ class MpService {
   virtual void ResetSpawnTable() {}
   // The multiplayer end type of a level end.
   virtual void SetEndType(uint32_t /*endType*/) {}
-  // A LAN match's score table from the host (game message 32919) with its
-  // time stamp (the host's game time when it went out): false when it does
-  // not hold whole records.
-  virtual bool LanScores_Receive(const uint8_t* /*payload*/, uint32_t /*size*/, float /*sentAt*/) { return true; }
+  // A LAN match's score table from the host (game message 32919): false
+  // when it does not hold whole records.
+  virtual bool LanScores_Receive(const uint8_t* /*payload*/, uint32_t /*size*/) { return true; }
   // A warm-up time is configured.
   virtual bool WarmupConfigured() { return false; }
   // Starts the warm-up of game types 8 and 12.

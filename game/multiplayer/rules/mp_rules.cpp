@@ -308,19 +308,12 @@ bool MpLobby_IsLanTable() {
 }
 bool MpLobby_Exists() { return NetService_Get()->LobbyExists() || MpLobby_IsLanTable(); }
 
-namespace {
-// The time stamp of the newest table a client took this level.
-float g_lanNewest = 0.0f;
-bool g_lanTaken = false;
-}  // namespace
-
 void MpLobby_ResetLanTable() {
   g_lan = LanScoreTable{};
   g_lanTracedCount = 0;
-  g_lanTaken = false;
 }
 
-bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size, float sentAt) {
+bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
   uint32_t count = 0;
   if (p && size >= 4) std::memcpy(&count, p, 4);
   if (!p || size < 4 || count > kLanScoreMax || uint64_t(size) != 4 + uint64_t(count) * kMpLanScoreEntryBytes) {
@@ -329,9 +322,6 @@ bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size, float sentAt) {
     return false;
   }
   if (MpRules_IsHost() || !MpLobby_IsLanTable()) return true;  // the host keeps its own
-  if (g_lanTaken && sentAt < g_lanNewest) return true;  // superseded by one taken already
-  g_lanTaken = true;
-  g_lanNewest = sentAt;
   LanScoreTable t;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = p + 4 + i * kMpLanScoreEntryBytes;

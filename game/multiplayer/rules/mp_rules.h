@@ -152,10 +152,7 @@ bool MpLobby_Exists();
 void MpLobby_ResetLanTable();
 // A client takes the host's table whole; a table that does not hold whole
 // records is dropped with a console line (false).
-// A client takes the table the host sent last (by its time stamp, the
-// host's game time): reliable datagrams resent after a stalled link arrive
-// behind newer ones, and an older table then changes nothing.
-bool MpLobby_ReceiveLanTable(const uint8_t* payload, uint32_t size, float sentAt = 0.0f);
+bool MpLobby_ReceiveLanTable(const uint8_t* payload, uint32_t size);
 
 // Whether this machine decides the match (the host, or a game alone).
 bool MpRules_IsHost();

@@ -421,8 +421,8 @@ void MultiplayerService::ScoreRecords_SetTeamTotal(uint8_t team, int32_t total) 
   }
 }
 
-bool MultiplayerService::LanScores_Receive(const uint8_t* payload, uint32_t size, float sentAt) {
-  return MpLobby_ReceiveLanTable(payload, size, sentAt);
+bool MultiplayerService::LanScores_Receive(const uint8_t* payload, uint32_t size) {
+  return MpLobby_ReceiveLanTable(payload, size);
 }
 
 float MultiplayerService::Match_DistanceExponent() { return 1.05f; }

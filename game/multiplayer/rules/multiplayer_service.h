@@ -58,7 +58,7 @@ class MultiplayerService : public MpService {
   void Rules_SpawnRequest(uint32_t playerInfoId, uint8_t characterByte) override;
   void ResetSpawnTable() override;
   void SetEndType(uint32_t endType) override;
-  bool LanScores_Receive(const uint8_t* payload, uint32_t size, float sentAt) override;
+  bool LanScores_Receive(const uint8_t* payload, uint32_t size) override;
   bool Mp_LocalPlayerWon() override;
   // Settings.
   void RegisterServerSettings() override;

@@ -457,30 +457,6 @@ TEST_F(LanScoresTest, AClientShowsTheHostsTableAndWritesNone) {
   EXPECT_EQ(MpLobby_MemberCount(), 2u);
 }
 
-// Tables resent after a stalled link come behind newer ones: a client keeps
-// the newest by its time stamp (an equal one is taken, as in one batch).
-TEST_F(LanScoresTest, AClientKeepsTheNewestTableByItsTimeStamp) {
-  Frame();
-  ASSERT_EQ(Rules_Record().lanTables.size(), 1u);
-  const std::vector<uint8_t> two = Rules_Record().lanTables[0];
-  std::vector<uint8_t> one(two.begin(), two.begin() + 4 + kMpLanScoreEntryBytes);
-  one[0] = 1;
-  BeginGame(false);
-  struct Step {
-    const std::vector<uint8_t>* table;
-    float sentAt;
-    uint32_t members;
-  };
-  const Step steps[] = {{&two, 5.0f, 2}, {&one, 4.5f, 2}, {&one, 5.0f, 1}, {&two, 6.0f, 2}, {&one, 0.5f, 2}};
-  for (const Step& st : steps) {
-    EXPECT_TRUE(MpLobby_ReceiveLanTable(st.table->data(), uint32_t(st.table->size()), st.sentAt));
-    EXPECT_EQ(MpLobby_MemberCount(), st.members) << "the table sent at " << st.sentAt;
-  }
-  MpLobby_ResetLanTable();
-  EXPECT_TRUE(MpLobby_ReceiveLanTable(one.data(), uint32_t(one.size()), 0.5f));
-  EXPECT_EQ(MpLobby_MemberCount(), 1u) << "a new level takes any first table";
-}
-
 // A player whose play starts while the match runs gets the score table
 // again on his machine alone; once the match has ended, its end as well.
 // The host's own player gets nothing over the wire.
