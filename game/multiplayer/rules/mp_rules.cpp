@@ -308,6 +308,10 @@ bool MpLobby_IsLanTable() {
 }
 bool MpLobby_Exists() { return NetService_Get()->LobbyExists() || MpLobby_IsLanTable(); }
 
+namespace {
+void TraceStandings();
+}  // namespace
+
 void MpLobby_ResetLanTable() {
   g_lan = LanScoreTable{};
   g_lanTracedCount = 0;
@@ -332,6 +336,9 @@ bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
   t.count = count;
   g_lan = t;
   LanTraceCount();
+  // As it arrives: a table that comes just before the match's end is
+  // traced before the level leaves its play.
+  TraceStandings();
   return true;
 }
 
