@@ -17,13 +17,18 @@
 #         link: the far client's soldier walks, and its shots kill where
 #         the host decides, counted once on every machine; its latency
 #         shows in its network statistics.
-#  cut:   a host and three clients: one client's link is cut for 2 s and
-#         the match goes on (the third client's leave reaches it); cut for
-#         25 s, the host releases it (its resend queue for it full, or the
-#         time-out), the other client sees it leave, and it returns to the
-#         front end with the time-out's reason; it joins again.
+#  cut:   a host and three clients: one client's link is cut for 10 s
+#         while the host kills his soldier, and the match goes on (the
+#         kill and the third client's leave reach him after); cut for
+#         25 s, the host releases it at the 20 s time-out, the other
+#         client sees it leave, and it returns to the front end with the
+#         time-out's reason; it joins again.
 #  dup:   a host and a client whose datagrams come twice (30%) and out of
 #         order: the kill and the match's end are applied once each.
+#  join:  a host and a client play; a second client's link is cut while
+#         the host hands it the world's state, and the host's kill ends
+#         the match meanwhile: once the link is back the joiner counts the
+#         kill and ends its match, once each.
 # BADNET_CASES="delay cut" plays only those cases.
 # Skipped (77) where namespaces cannot be made or the tools are missing.
 set -u
@@ -180,8 +185,8 @@ refusals() {
 }
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nNetwork.TraceTransport 1\n'
 settings='Frontend.ServerSettings.ScoreLimit 1\nFrontend.ServerSettings.OneShotKills 1\nFrontend.ServerSettings.TimeLimitMins 10\n'
-host_start() {  # host_start PLAYERS: the host's first lines
-  printf "$traces$settings"; hold hostfront
+host_start() {  # host_start PLAYERS [SETTINGS]: the host's first lines
+  printf "$traces$settings${2:-}"; hold hostfront
   printf 'Network.Lan.WaitForPlayers %s\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n' "$1"
 }
 client_start() { printf "$traces"; hold "${1:-hosting}"; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; }
@@ -195,8 +200,9 @@ figures() {  # figures CASE FILE...
       /^Network.TraceTransport: .* ends \(reason/ {
         n++; if ($(NF-1) + 0 > slow) slow = $(NF-1) + 0
         if ($0 ~ /reason 2\)/) timeouts++ }
-      END { printf "%s: %s: %d datagrams resent, %d connections ended, %d by time-out, slowest acknowledgement %d ms\n",
-        c, m, resent, n, timeouts, slow }' "$f"
+      /^Network.TraceTransport: .* had its resend queue at most/ { if ($(NF-1) + 0 > peak) peak = $(NF-1) + 0 }
+      END { printf "%s: %s: %d datagrams resent, %d connections ended, %d by time-out, resend queue at most %d%% full, slowest acknowledgement %d ms\n",
+        c, m, resent, n, timeouts, peak, slow }' "$f"
   done
 }
 
@@ -307,15 +313,18 @@ drop_lan delay
 fi
 
 if playing cut; then
-# ---- cut: a host and three clients; one client's link cut for 2 s, then
-# 25 s; another client leaves between the cuts
+# ---- cut: a host and three clients; one client's link cut for 10 s while
+# the host kills his soldier, then 25 s; another client leaves between the
+# cuts
 lan cut 3
 machine h 11
 machine c1 12
 machine c2 13
 machine c3 14
 rm -f "$work"/gate-*
-{ host_start 4; hold spawned; hold back; hold released; hold rejoined; hold quit; printf 'Core.Quit\n'; } >"$work/cut-h.txt"
+# The kill does not end the match: the score limit is 10 here.
+{ host_start 4 'Frontend.ServerSettings.ScoreLimit 10\n'; hold spawned; hold fire; printf 'Corvane.Test.FireAtPlayer 1001\n'
+  hold back; hold released; hold rejoined; hold quit; printf 'Core.Quit\n'; } >"$work/cut-h.txt"
 { client_start; poll mine 'Corvane.Test.LocalPlayer'; hold cut1; hold back; hold cut2; hold released
   poll front 'Corvane.Test.LocalPlayer'
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; hold rejoined; hold quit
@@ -331,30 +340,49 @@ await c1joined 90 "cut: the first client did not join" every '^Network: the host
 await c2joined 90 "cut: the second client did not join" every '^Network: the host gave this machine player 1002$' "$c2"
 spawned4() { local p; for p in 1000 1001 1002 1003; do [ -n "$(body_of $p "$h")" ] || return 1; done; }
 await spawned 150 "cut: not every player's soldier spawned" spawned4
-# The link is cut once both clients play their soldiers.
+# The link is cut once both clients play their soldiers; the host shoots
+# the cut client's soldier and counts the kill while the link is down.
 await mine 60 "cut: a client does not play its soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c1" "$c2"
+kill1='^Corvane.TraceRules: player 1000 has 1 kills, score 1$'
 cut_link c1
-sleep 2
+cutAt=$SECONDS
+killed() { grep -q "$kill1" "$h"; }
+: >"$(gate fire)"
+# The cut lasts 10 s, longer (up to 15 s, still below the time-out) only
+# when the host is slow to shoot.
+cutFor=10
+await killed 15 "cut: the host did not count its kill during the cut" killed
+[ $((SECONDS - cutAt)) -lt $cutFor ] && sleep $((cutFor - (SECONDS - cutAt)))
+grep -q "$kill1" "$c1" && { echo "FAIL: cut: the cut client counted the kill through a cut link"; fail=1; }
 mend_link c1
-# After the short cut the match goes on: the third client leaves, and the
-# cut client hears of it as the other does (four players, then three).
+echo "cut: the link was cut for $((SECONDS - cutAt)) s"
+# After the cut the match goes on: what the host sent meanwhile arrives
+# (the kill is counted on the cut client and the other one), the third
+# client leaves, and the cut client hears of it as the other does (four
+# players, then three).
 after1="$(wc -l <"$c1")" after2="$(wc -l <"$c2")"
 : >"$(gate cut1)"
 back() {
   tail -n +"$after1" "$c1" | grep -q '^Corvane.TraceRules: the score table lists 3 players$' &&
-    tail -n +"$after2" "$c2" | grep -q '^Corvane.TraceRules: the score table lists 3 players$'
+    tail -n +"$after2" "$c2" | grep -q '^Corvane.TraceRules: the score table lists 3 players$' &&
+    every "$kill1" "$c1" "$c2"
 }
-await back 60 "cut: play did not go on after a cut of 2 s" back
-grep -q 'close reason [^1]' "$h" "$c1" && { echo "FAIL: cut: a connection closed on a cut of 2 s"; grep 'close reason' "$h" "$c1"; fail=1; }
+await back 60 "cut: play did not go on after a cut of $cutFor s (the kill and the leave on both clients)" back
+grep -q 'close reason [^1]' "$h" "$c1" && { echo "FAIL: cut: a connection closed on a cut of $cutFor s"; grep 'close reason' "$h" "$c1"; fail=1; }
+for f in "$c1" "$c2"; do once "$kill1" "$f" "cut: $(basename "$f") does not count the kill during the cut once"; done
 cut_link c1
 after2="$(wc -l <"$c2")"
 : >"$(gate cut2)"
 cutAt=$SECONDS
-# The host releases him when its resend queue for him is full (close reason
-# 5) or at the time-out (2), whichever comes first.
+# The host releases him at the time-out (close reason 2), 20 s after the
+# last datagram it had from him: his resend queue there holds what the host
+# sent meanwhile.
 await released 40 "cut: the host did not release the cut client" \
-  every '^Network: machine [0-9]* released, close reason [25]$' "$h"
-echo "cut: the host released the cut client $((SECONDS - cutAt)) s after the cut, $(grep -o 'released, close reason [25]$' "$h")"
+  every '^Network: machine [0-9]* released, close reason 2$' "$h"
+releasedAfter=$((SECONDS - cutAt))
+echo "cut: the host released the cut client $releasedAfter s after the cut, $(grep -o 'released, close reason [0-9]*$' "$h" | grep -v 'reason 1$')"
+[ "$releasedAfter" -ge 18 ] || { echo "FAIL: cut: the host released the cut client before the time-out"; fail=1; }
+grep -q 'released, close reason 5$' "$h" && { echo "FAIL: cut: the host's resend queue for the cut client overflowed"; fail=1; }
 gone() { tail -n +"$after2" "$c2" | grep -q '^Corvane.TraceRules: the score table lists 2 players$'; }
 await gone 30 "cut: the other client did not see him leave" gone
 await timedout 40 "cut: the cut client did not give up the match" \
@@ -367,7 +395,7 @@ await front 60 "cut: the cut client did not return to the front end" front_again
 # counts three players again.
 rejoined() {
   [ "$(grep -c '^Network: the host gave this machine player' "$c1")" -ge 2 ] &&
-    sed -n '/^Network: machine [0-9]* released, close reason [25]$/,$p' "$h" | grep -q '^Corvane.TraceRules: player [0-9]* spawns character' &&
+    sed -n '/^Network: machine [0-9]* released, close reason 2$/,$p' "$h" | grep -q '^Corvane.TraceRules: player [0-9]* spawns character' &&
     tail -n +"$after2" "$c2" | sed -n '/^Corvane.TraceRules: the score table lists 2 players$/,$p' |
       grep -q '^Corvane.TraceRules: the score table lists 3 players$'
 }
@@ -410,6 +438,52 @@ if refusals "$h" >/dev/null; then echo "FAIL: dup: the host refused or failed"; 
 once '^Corvane.TraceRules: player 1001 spawns character' "$h" "dup: the host does not spawn the client once"
 figures dup "$h" "$work/c1"
 drop_lan dup
+fi
+
+if playing join; then
+# ---- join: a host and a client play; a second client joins, and its link
+# is cut while the host hands it the world's state; meanwhile the host's
+# kill ends the match by the score limit
+lan join 5
+machine h 11
+machine c1 12
+machine c2 13
+rm -f "$work"/gate-*
+{ host_start 2; hold fire; printf 'Corvane.Test.FireAtPlayer 1001\n'; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/join-h.txt"
+{ client_start; poll mine 'Corvane.Test.LocalPlayer'; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/join-c1.txt"
+{ client_start mine; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/join-c2.txt"
+launch h 11 "$work/join-h.txt"
+launch c1 12 "$work/join-c1.txt"
+launch c2 13 "$work/join-c2.txt"
+h="$work/h" c1="$work/c1" c2="$work/c2"
+await hostfront 120 "join: the host did not reach the front end" every "^Game flow: mode 4 (front end)$" "$h"
+await hosting 120 "join: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
+await mine 150 "join: the first client does not play its soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c1"
+# The second client's link goes once the host took its connection; the
+# host hands its player the world's state, and shoots the first client's
+# soldier while the second cannot answer.
+await c2joined 90 "join: the host did not take the second client" every '^Network: machine [0-9]* joined from '"$net"'.13:' "$h"
+cut_link c2
+handed() { grep -q '^Corvane.TraceRules: join entry of player 1002 0 -> 1$' "$h"; }
+await handed 60 "join: the host did not hand the second client's player the world" handed
+: >"$(gate fire)"
+await decided 30 "join: the host's kill did not end the match" every '^Corvane.TraceRules: match ends, reason 2$' "$h"
+grep -q '^Corvane.TraceRules: join entry of player 1002 2 -> 3$' "$h" &&
+  { echo "FAIL: join: the second client was ready through a cut link"; fail=1; }
+mend_link c2
+# Once the link is back the joiner takes the world, the kill and the end.
+await ended 90 "join: the match's end did not reach every machine" \
+  every '^Corvane.TraceRules: match ends, reason 2$' "$h" "$c1" "$c2"
+: >"$(gate quit)"
+finish
+for f in "$h" "$c1" "$c2"; do
+  m="$(basename "$f")"
+  once '^Corvane.TraceRules: player 1000 has 1 kills, score 1$' "$f" "join: $m does not count the kill once"
+  once '^Corvane.TraceRules: match ends, reason 2$' "$f" "join: $m does not end the match once"
+done
+if refusals "$h" >/dev/null; then echo "FAIL: join: the host refused or failed"; refusals "$h" | sort | uniq -c | head; fail=1; fi
+figures join "$h" "$c1" "$c2"
+drop_lan join
 fi
 
 echo "the run took $((SECONDS - started)) s"

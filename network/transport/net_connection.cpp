@@ -162,6 +162,9 @@ bool NetSequence_After(uint16_t a, uint16_t b) {
 void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddress& address, uint16_t port,
                         bool outgoing) {
   ResendQueue_Clear(&c->resend);
+  // The figures are this connection's, not the slot's last one's.
+  c->resend.peakLoad = 0.0f;
+  c->reliableSent = c->reliableAcked = c->resentCount = c->slowestAckMs = 0;
   c->address = address;
   c->port = port;
   c->transport = transport;

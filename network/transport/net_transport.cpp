@@ -18,6 +18,8 @@ void TraceEnd(const NetConnection* c) {
   Console_PrintfNarrow("Network.TraceTransport: %s ends (reason %u): %u sent, %u acked, %u resent, slowest ack %u ms",
                        text, unsigned(c->closeReason), c->reliableSent, c->reliableAcked, c->resentCount,
                        c->slowestAckMs);
+  Console_PrintfNarrow("Network.TraceTransport: %s had its resend queue at most %u%% full", text,
+                       unsigned(c->resend.peakLoad * 100.0f + 0.5f));
 }
 
 void ClearMachine(NetMachineLink* link) {

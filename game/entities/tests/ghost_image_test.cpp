@@ -32,7 +32,9 @@
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/effects/plane_probe.h"
+#include "foundation/time/clock.h"
 #include "game/entities/world/ghost_image.h"
+#include "network/base/net_message.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -184,6 +186,51 @@ TEST_F(GhostImageTest, TheEntityAnnouncesByActivationAndAnswersAStateRequest) {
   EXPECT_EQ(g->orientation.w, 1.0f);
   EXPECT_EQ(GhostImage_FindByGuid(kGhost), g);
   EXPECT_TRUE(g->HandleMessage(Msg(156, kGhost, nullptr, 0)));
+}
+
+// The network pass (ten times a second) sends the reliable state only when
+// it changed or once it is 5 s old; the owner's and a request's always go.
+TEST_F(GhostImageTest, TheNetworkPassRepeatsAnUnchangedStateOnlyEveryFiveSeconds) {
+  StartGame();
+  struct Sent : NetDeliveryHooks {
+    bool SendMessage(NetMessage* m) override {
+      if (m->type == 152 && (m->flags & kNetMessageReliable)) ++states;
+      return true;
+    }
+    int states = 0;
+  } sent;
+  NetDeliveryHooks_Install(&sent);
+  FrameClock clock;
+  FrameClock_Copy(&clock);
+  FrameClock_ReadFrom(&clock);
+  const int32_t start = clock.milliseconds;
+  GhostImage* g = Keep(GhostImage_Spawn(kGhost, Vec3{1, 0, 0}, Matrix3_Identity(), kCharacter));
+  struct Step {
+    int32_t atMs;
+    bool move;     // the owner moves the ghost by hand first
+    bool request;  // a state request (156) first
+    int sentTotal;
+  };
+  const Step steps[] = {
+      {0, false, false, 1},      // the first pass sends
+      {100, false, false, 1},    // unchanged
+      {4900, false, false, 1},   // still unchanged
+      {5000, false, false, 2},   // 5 s old: repeated
+      {5100, true, false, 3},    // moved: sent by the pass
+      {5200, false, true, 4},    // a request always answers
+      {5300, false, false, 4},
+  };
+  for (const Step& st : steps) {
+    clock.milliseconds = start + st.atMs;
+    if (st.move) g->position.x += 1.0f;
+    if (st.request) {
+      EXPECT_TRUE(g->HandleMessage(Msg(156, kGhost, nullptr, 0)));
+    }
+    g->NetUpdate();
+    EXPECT_EQ(sent.states, st.sentTotal) << "at " << st.atMs << " ms";
+  }
+  FrameClock_ReadFrom(nullptr);
+  NetDeliveryHooks_Install(nullptr);
 }
 
 TEST_F(GhostImageTest, NeverShownWithAPlayerWithinTwoOrTheCameraTooNear) {

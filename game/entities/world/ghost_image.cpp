@@ -134,22 +134,43 @@ GhostImage* GhostImage_Spawn(EntityGuid guid, const Vec3& position, const Matrix
 }
 
 bool GhostImage::HandleMessage(NetMessage* m) { return GhostImage_HandleMessage(this, m); }
-void GhostImage::NetUpdate() { GhostImage_SendStateUpdate(this); }
+void GhostImage::NetUpdate() { GhostImage_SendStateIfDue(this); }
 
-bool GhostImage_SendStateUpdate(GhostImage* g) {
+namespace {
+void GhostStateBytes(const GhostImage* g, uint8_t payload[kGhostImageStateBytes]) {
   GhostImageState s;
   s.visible = g->visible;
   s.character = g->characterGuid;
   s.orientation = g->orientation;
   s.position = g->position;
-  uint8_t payload[kGhostImageStateBytes];
   GhostImageState_Write(s, payload);
+}
+}  // namespace
+
+bool GhostImage_SendStateUpdate(GhostImage* g) {
+  uint8_t payload[kGhostImageStateBytes];
+  GhostStateBytes(g, payload);
   NetMessage* m = NetMessage_Alloc(152, kGhostImageStateBytes, kGhostImageClassId, payload);
   if (!m) return false;
   m->flags |= kNetMessageReliable;
   m->destination = kNetDestLocalObject;
   m->target = g->guid;
+  std::memcpy(g->sentState, payload, kGhostImageStateBytes);
+  g->stateSent = true;
+  g->sentMs = FrameClock_Get().milliseconds;
   return NetMessage_Route(m, true, true);
+}
+
+bool GhostImage_SendStateIfDue(GhostImage* g) {
+  uint8_t payload[kGhostImageStateBytes];
+  GhostStateBytes(g, payload);
+  // Every reliable datagram waits in the peer's resend queue until it is
+  // acknowledged: ten unchanged states a second would fill it within
+  // seconds of a stalled link, and the peer would be dropped.
+  const bool same = g->stateSent && std::memcmp(payload, g->sentState, kGhostImageStateBytes) == 0;
+  const int32_t age = FrameClock_Get().milliseconds - g->sentMs;
+  if (same && age >= 0 && age < kGhostImageRepeatMs) return false;
+  return GhostImage_SendStateUpdate(g);
 }
 
 bool GhostImage_HandleMessage(GhostImage* g, NetMessage* m) {

@@ -58,6 +58,12 @@ class GhostImage : public Entity {
   bool visible = false;
   Vec3 position{0, 0, 0};
   Quat orientation = Quat_Identity();
+  // The last state sent, and when (frame clock, ms): the state goes
+  // reliably, so the network pass repeats an unchanged one only now and
+  // then, for machines that joined since.
+  uint8_t sentState[kGhostImageStateBytes] = {};
+  bool stateSent = false;
+  int32_t sentMs = 0;
 };
 
 Entity* GhostImage_Create(EntityGuid guid);
@@ -65,6 +71,10 @@ GhostImage* GhostImage_FindByGuid(EntityGuid guid);
 // A new ghost of the character (guid 999: a new dynamic GUID) at a place.
 GhostImage* GhostImage_Spawn(EntityGuid guid, const Vec3& position, const Matrix3& orientation, uint32_t characterGuid);
 bool GhostImage_SendStateUpdate(GhostImage* ghost);
+// The network pass's send (10 times a second): the state when it differs
+// from the last one sent, or when that is kGhostImageRepeatMs old.
+constexpr int32_t kGhostImageRepeatMs = 5000;
+bool GhostImage_SendStateIfDue(GhostImage* ghost);
 bool GhostImage_HandleMessage(GhostImage* ghost, NetMessage* message);
 bool GhostImage_BuildNetDescriptor(uint32_t messageType, uint32_t classId);
 

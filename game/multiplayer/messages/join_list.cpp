@@ -335,6 +335,7 @@ void JoinList_Update() {
     JoinEntry* e = n->entry;
     if (e->State == 3) {
       JoinList_SendStartTime(e->PlayerId);
+      MpRules_CatchUpJoiner(e->PlayerId);
       if (!adversarial) NetGame_ForgetJoiningPlayer(e->PlayerId);
       JoinList_Remove(n);
       delete e;

@@ -123,15 +123,20 @@ bool AllCoopPlayersDown() {
   return true;
 }
 
-// The match-end message: sent once a pool message can be had.
-bool SendMatchEnd() {
-  uint8_t payload[kMatchEndMessageSize] = {};
+void MatchEndRecord(uint8_t payload[kMatchEndMessageSize]) {
+  std::memset(payload, 0, kMatchEndMessageSize);
   const uint32_t reason = g_rules.EndReason;
   payload[0] = reason >= 3 && reason <= 8 ? 0 : 1;
   payload[8] = uint8_t(reason);
   payload[9] = uint8_t(reason >> 8);
   payload[10] = uint8_t(reason >> 16);
   payload[11] = uint8_t(reason >> 24);
+}
+
+// The match-end message: sent once a pool message can be had.
+bool SendMatchEnd() {
+  uint8_t payload[kMatchEndMessageSize];
+  MatchEndRecord(payload);
   NetMessage* m = NetMessage_Alloc(kMatchEndMessageType, kMatchEndMessageSize, 0, payload);
   if (!m) return false;
   m->target = 0;
@@ -233,7 +238,9 @@ int32_t LanFind(uint32_t playerId) {
   return -1;
 }
 
-void LanSend() {
+// The score table to every machine, or (with a player) to that player's
+// machine only.
+void LanSend(uint32_t playerId = kMpPlayerNone) {
   uint8_t payload[4 + kLanScoreMax * kMpLanScoreEntryBytes] = {};
   std::memcpy(payload, &g_lan.count, 4);
   for (uint32_t i = 0; i < g_lan.count; ++i) {
@@ -244,8 +251,8 @@ void LanSend() {
   }
   NetMessage* m = NetMessage_Alloc(kGameMsgLanScores, 4 + g_lan.count * kMpLanScoreEntryBytes, 0, payload);
   if (!m) return;
-  m->destination = kNetDestEveryone;
-  m->target = 0;
+  m->destination = playerId == kMpPlayerNone ? kNetDestEveryone : kNetDestPlayerMachine;
+  m->target = playerId == kMpPlayerNone ? 0 : playerId;
   m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
 }
@@ -301,6 +308,10 @@ bool MpLobby_IsLanTable() {
 }
 bool MpLobby_Exists() { return NetService_Get()->LobbyExists() || MpLobby_IsLanTable(); }
 
+namespace {
+void TraceStandings();
+}  // namespace
+
 void MpLobby_ResetLanTable() {
   g_lan = LanScoreTable{};
   g_lanTracedCount = 0;
@@ -325,6 +336,9 @@ bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
   t.count = count;
   g_lan = t;
   LanTraceCount();
+  // As it arrives: a table that comes just before the match's end is
+  // traced before the level leaves its play.
+  TraceStandings();
   return true;
 }
 
@@ -575,6 +589,23 @@ bool MpRules_EvaluateMatchEnd() {
     }
   }
   return false;
+}
+
+void MpRules_CatchUpJoiner(uint32_t playerId) {
+  if (!MpRules_IsHost() || !NetGame_IsNetworked() || NetGame_MachineOfPlayer(playerId) <= 0) return;
+  if (MpLobby_IsLanTable()) LanSend(playerId);
+  const MpRulesState& s = g_rules;
+  if (!s.EndMessageSent || s.EndMessagePending || s.EndReason == kMatchEndNone) return;
+  uint8_t payload[kMatchEndMessageSize];
+  MatchEndRecord(payload);
+  NetMessage* m = NetMessage_Alloc(kMatchEndMessageType, kMatchEndMessageSize, 0, payload);
+  if (!m) return;
+  m->destination = kNetDestPlayerMachine;
+  m->target = playerId;
+  m->flags |= kNetMessageReliable;
+  NetMessage_Route(m, true, true);
+  if (g_trace)
+    Console_PrintfNarrow("Corvane.TraceRules: player %u starts after the match's end, reason %u", playerId, s.EndReason);
 }
 
 bool MpRules_CheckMatchEnd() {

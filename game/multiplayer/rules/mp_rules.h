@@ -100,6 +100,11 @@ void MpRules_ResetForLevel();
 void MpRules_Shutdown();
 bool MpRules_BeginMatch();
 bool MpRules_CheckMatchEnd();
+// The host, as a player's play starts (its start time sent): what the
+// player's machine cleared as it set up its level and match while it took
+// the world's state goes to it again, the LAN score table and, once the
+// match has ended, its end.
+void MpRules_CatchUpJoiner(uint32_t playerId);
 bool MpRules_EvaluateMatchEnd();
 void MpRules_EndMatch(bool leaveLevel);
 void MpRules_Update();

@@ -428,6 +428,27 @@ TEST_F(HostTest, UnacknowledgedDatagramsAreResentUntilAcknowledged) {
   EXPECT_TRUE(t->OfType(kNetCtlAccepted).empty());
 }
 
+// A slot used again tells the figures of its new connection alone.
+TEST_F(HostTest, AReusedSlotStartsItsFiguresAtZero) {
+  NetConnection* c = Join();
+  ASSERT_NE(c, nullptr);
+  game.doTimeouts = false;
+  std::vector<uint8_t> body(4000, 0);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(NetConnection_SendDatagram(c, body.data(), int32_t(body.size()), true));
+  Step(501);
+  ASSERT_GT(c->resentCount, 0u);
+  ASSERT_GT(c->resend.peakLoad, 0.4f);
+  c->state = kNetConnClosed;
+  NetTransport_UpdateConnections(t);
+  ASSERT_EQ(t->count, 0u);
+  NetConnection* again = Join();
+  ASSERT_EQ(again, c) << "the same slot";
+  EXPECT_EQ(again->reliableSent, 1u) << "its acceptance";
+  EXPECT_EQ(again->resentCount, 0u);
+  EXPECT_EQ(again->reliableAcked, 0u);
+  EXPECT_LT(again->resend.peakLoad, 0.1f);
+}
+
 TEST_F(HostTest, PingsAreAnsweredAtMostEveryHalfSecond) {
   NetConnection* c = Join();
   ASSERT_NE(c, nullptr);

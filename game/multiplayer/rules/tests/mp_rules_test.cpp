@@ -7,8 +7,11 @@
 
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
+#include "network/base/net_channel.h"
+#include "network/base/net_game.h"
 
 namespace {
 
@@ -452,4 +455,74 @@ TEST_F(LanScoresTest, AClientShowsTheHostsTableAndWritesNone) {
     EXPECT_FALSE(MpLobby_ReceiveLanTable(bad->data(), uint32_t(bad->size())));
   EXPECT_FALSE(MpLobby_ReceiveLanTable(nullptr, 0));
   EXPECT_EQ(MpLobby_MemberCount(), 2u);
+}
+
+// A player whose play starts while the match runs gets the score table
+// again on his machine alone; once the match has ended, its end as well.
+// The host's own player gets nothing over the wire.
+TEST_F(LanScoresTest, APlayerWhosePlayStartsLateGetsTheTableAndTheEndOnHisMachine) {
+  struct Wire : NetWireSink {
+    bool SendWire(uint32_t machine, const NetWireHeader& h, const uint8_t* payload, bool reliable) override {
+      const uint32_t length = h.length & 0x7FFFFFFFu;
+      if (h.type != kNetBatchType) {
+        Keep(machine, h, payload, reliable);
+        return true;
+      }
+      for (uint32_t at = 0; at < length;) {
+        NetWireHeader e;
+        uint32_t packed = 0;
+        const uint32_t bytes = NetMessage_UnpackHeader(payload + at, length - at, false, &e, &packed);
+        if (bytes == 0) break;
+        Keep(machine, e, payload + at + bytes, reliable);
+        at += bytes + (e.length & 0x7FFFFFFFu);
+      }
+      return true;
+    }
+    void Keep(uint32_t machine, const NetWireHeader& h, const uint8_t* payload, bool reliable) {
+      sent.push_back({machine, h.type, h.destination, h.target, reliable,
+                      std::vector<uint8_t>(payload, payload + (h.length & 0x7FFFFFFFu))});
+    }
+    struct Sent {
+      uint32_t machine;
+      uint16_t type;
+      uint32_t destination, target;
+      bool reliable;
+      std::vector<uint8_t> payload;
+    };
+    std::vector<Sent> sent;
+  } wire;
+  NetWireSink_Install(&wire);
+  const uint32_t joiner = 1001;
+  ASSERT_EQ(NetGame_AddMachine(&joiner, 1, nullptr), 1);
+  Frame();
+  NetGame_FlushChannels();
+  wire.sent.clear();
+
+  MpRules_CatchUpJoiner(joiner);
+  NetGame_FlushChannels();
+  ASSERT_EQ(wire.sent.size(), 1u) << "a running match: the table alone";
+  EXPECT_EQ(wire.sent[0].type, kGameMsgLanScores);
+  EXPECT_EQ(wire.sent[0].machine, 1u);
+  EXPECT_EQ(wire.sent[0].destination, uint32_t(kNetDestSystem)) << "its system handler takes it";
+  EXPECT_EQ(wire.sent[0].target, joiner);
+  EXPECT_TRUE(wire.sent[0].reliable);
+
+  MpRules_AddPlayerPoint(1000);
+  ASSERT_TRUE(Frame());
+  NetGame_FlushChannels();
+  wire.sent.clear();
+  MpRules_CatchUpJoiner(joiner);
+  MpRules_CatchUpJoiner(1000);
+  NetGame_FlushChannels();
+  ASSERT_EQ(wire.sent.size(), 2u) << "an ended match: the table, then the end";
+  EXPECT_EQ(wire.sent[0].type, kGameMsgLanScores);
+  EXPECT_EQ(wire.sent[0].payload.size(), 4u + 2 * kMpLanScoreEntryBytes);
+  EXPECT_EQ(wire.sent[1].type, kMatchEndMessageType);
+  EXPECT_EQ(wire.sent[1].target, joiner);
+  ASSERT_EQ(wire.sent[1].payload.size(), size_t(kMatchEndMessageSize));
+  uint32_t reason = 0;
+  std::memcpy(&reason, wire.sent[1].payload.data() + 8, 4);
+  EXPECT_EQ(reason, uint32_t(kMatchEndScoreLimit));
+  for (const Wire::Sent& s : wire.sent) EXPECT_EQ(s.machine, 1u) << "nothing for the host's own player";
+  NetWireSink_Install(nullptr);
 }
