@@ -192,6 +192,7 @@ TEST_F(GhostImageTest, TheEntityAnnouncesByActivationAndAnswersAStateRequest) {
 // it changed or once it is 5 s old; the owner's and a request's always go.
 TEST_F(GhostImageTest, TheNetworkPassRepeatsAnUnchangedStateOnlyEveryFiveSeconds) {
   StartGame();
+  NetGame_Get()->networked = true;
   struct Sent : NetDeliveryHooks {
     bool SendMessage(NetMessage* m) override {
       if (m->type == 152 && (m->flags & kNetMessageReliable)) ++states;
@@ -229,6 +230,10 @@ TEST_F(GhostImageTest, TheNetworkPassRepeatsAnUnchangedStateOnlyEveryFiveSeconds
     g->NetUpdate();
     EXPECT_EQ(sent.states, st.sentTotal) << "at " << st.atMs << " ms";
   }
+  // Played alone every pass sends: the ghost's copy takes the pose anew.
+  NetGame_Get()->networked = false;
+  g->NetUpdate();
+  EXPECT_EQ(sent.states, 5);
   FrameClock_ReadFrom(nullptr);
   NetDeliveryHooks_Install(nullptr);
 }

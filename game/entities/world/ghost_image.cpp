@@ -166,7 +166,9 @@ bool GhostImage_SendStateIfDue(GhostImage* g) {
   GhostStateBytes(g, payload);
   // Every reliable datagram waits in the peer's resend queue until it is
   // acknowledged: ten unchanged states a second would fill it within
-  // seconds of a stalled link, and the peer would be dropped.
+  // seconds of a stalled link, and the peer would be dropped. Played
+  // alone, every pass still refreshes the ghost's copy of the pose.
+  if (!NetGame_IsNetworked()) return GhostImage_SendStateUpdate(g);
   const bool same = g->stateSent && std::memcmp(payload, g->sentState, kGhostImageStateBytes) == 0;
   const int32_t age = FrameClock_Get().milliseconds - g->sentMs;
   if (same && age >= 0 && age < kGhostImageRepeatMs) return false;
