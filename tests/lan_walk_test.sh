@@ -46,7 +46,7 @@ launch() {  # launch NAME IP FILE FRAMES [OPTION...]
 me=10000002
 # Where the walker stands first and the host's soldier stands, looking up
 # the yard (+z) at him, his own side's row of start points behind him.
-from_x=4 from_z=5 host_x=0 host_z=-2
+from_x=6 from_z=5 host_x=3 host_z=-2
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\n'
 { printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold all; printf 'Corvane.Test.KeepAlive %s\nCorvane.Test.KeepAlive 6002\n' $me
