@@ -295,15 +295,16 @@ finish
 for f in "$h" "$work/near" "$work/far"; do
   once '^Corvane.TraceRules: player 1001 has 1 kills, score 1$' "$f" "delay: $(basename "$f") does not count the far client's kill once"
 done
-# The far soldier walks on its own screen. What the host shows of it is
-# printed: a client's walk does not reach the host yet (its copy stands
-# where it spawned), so that is not checked here.
+# The far soldier walks on its own screen and on the host, whose copy
+# follows its state: to and fro, more than 5 m along the host's 12 s of
+# lists (the path is printed).
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\?1.00' ||
   { echo "FAIL: delay: the far client's soldier does not walk"; grep '^Corvane.Test.LocalPlayer: body' "$work/far"; fail=1; }
 grep "^Corvane.Test.ListCharacters: character ${farc:-none} body at (" "$h" | tr -d '()' |
   awk '{ x = $6; z = $8; if (NR > 1) { d = sqrt((x - px) ^ 2 + (z - pz) ^ 2); if (d > worst) worst = d; path += d }
     px = x; pz = z }
-    END { printf "delay: the host shows the far soldier walk %.1f m in %d frames, at most %.3f m a frame\n", path, NR, worst }'
+    END { printf "delay: the host shows the far soldier walk %.1f m in %d frames, at most %.3f m a frame\n", path, NR, worst
+      if (path <= 5) { print "FAIL: delay: the host does not show the far soldier walk"; exit 1 } }' || fail=1
 latency="$(sed -n 's/^- Latency *: \([0-9]*\) ms.$/\1/p' "$work/far" | head -1)"
 [ "${latency:-0}" -ge 80 ] || { echo "FAIL: delay: the far client's latency reads ${latency:-nothing}"; fail=1; }
 echo "delay: the far client's latency ${latency:-none} ms"

@@ -56,18 +56,22 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   poll mine 'Corvane.Test.LocalPlayer'
   printf 'Corvane.Test.Weapons %s\n' $me
   printf 'Corvane.Test.PlaceCharacter %s 3 0 3.1 180\n' $me
-  wait_lines 119 "the pickup taken"
-  printf 'Corvane.Test.Weapons %s\nCorvane.Test.LocalPlayer\n' $me
+  # The search takes the pickup once the soldier stands there and the host
+  # has made him its player's (how soon is the network's timing): asked
+  # until it shows, then held until the host's copy shows it too.
+  poll picked "Corvane.Test.Weapons $me"
+  hold hostpicked
+  printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 60 "the pistol"
   printf 'Corvane.Test.Weapons %s\n' $me
   wait_lines 59 "the pistol's shot"
   printf 'Corvane.Test.Weapons %s\n' $me
   hold listed; printf 'Corvane.Test.ListCharacters\nCore.Quit\n'; } >"$work/client.txt"
-# The keys, by the client's frames after its soldier is there (held frames
-# do not count): 2, the left button.
-at=$(grep -n '^Corvane.Test.PlaceCharacter' "$work/client.txt" | cut -d: -f1)
+# The keys, by the client's frames after both machines show the pickup
+# (held frames do not count): 2, the left button.
+at=$(grep -n "^Exec.WaitFor $(gate hostpicked) " "$work/client.txt" | cut -d: -f1)
 printf '%d key down 0x32\n%d key up 0x32\n%d mouse button left down\n%d mouse button left up\n' \
-  $((at + 125)) $((at + 127)) $((at + 190)) $((at + 192)) >"$work/client.keys"
+  $((at + 5)) $((at + 7)) $((at + 70)) $((at + 72)) >"$work/client.keys"
 launch host "$net.11" "$work/host.txt"
 launch client "$net.12" "$work/client.txt" -input="$work/client.keys"
 h="$work/host" c="$work/client"
@@ -75,8 +79,8 @@ await front 120 "the host did not reach the front end" seen '^Game flow: mode 4 
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await spawned 150 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
 await mine 60 "the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
-await picked 60 "the client did not take the pickup" seen "^Corvane.Test.Weapons: character $me holds $rifle, 5 rounds, 40 in reserve" "$c"
-await hostpicked 60 "the host's copy did not take the pickup's rounds" seen "^Corvane.Test.Weapons: character $me holds $rifle, 5 rounds, 40 in reserve" "$h"
+await picked 120 "the client did not take the pickup" seen "^Corvane.Test.Weapons: character $me holds $rifle, 5 rounds, 40 in reserve" "$c"
+await hostpicked 120 "the host's copy did not take the pickup's rounds" seen "^Corvane.Test.Weapons: character $me holds $rifle, 5 rounds, 40 in reserve" "$h"
 await switched 60 "the client did not take its pistol" seen "^Corvane.Test.Weapons: character $me holds $pistol, 8 rounds" "$c"
 await hostswitched 60 "the host's copy did not take the pistol" seen "^Corvane.Test.Weapons: character $me holds $pistol, 8 rounds" "$h"
 await fired 60 "the client did not fire its pistol" seen "^Corvane.Test.Weapons: character $me holds $pistol, 7 rounds" "$c"
@@ -91,8 +95,8 @@ done
 need "^Corvane.TraceRules: player 1001 spawns character $me " "$h" "the client's soldier is not character $me"
 # The client's own soldier: the reserve before and after the pickup, the pistol, its shot.
 answers() { grep "^Corvane.Test.Weapons: character $me " "$1" | sed 's/^Corvane.Test.Weapons: character [0-9]* //' | tr '\n' '|'; }
-[ "$(answers "$c")" = "holds $rifle, 5 rounds, 30 in reserve|holds $rifle, 5 rounds, 40 in reserve|holds $pistol, 8 rounds, 24 in reserve|holds $pistol, 7 rounds, 24 in reserve|" ] ||
-  { echo "FAIL: the client's soldier's weapons: $(answers "$c")"; fail=1; }
+[ "$(answers "$c" | tr '|' '\n' | uniq | tr '\n' '|')" = "holds $rifle, 5 rounds, 30 in reserve|holds $rifle, 5 rounds, 40 in reserve|holds $pistol, 8 rounds, 24 in reserve|holds $pistol, 7 rounds, 24 in reserve|" ] ||
+  { echo "FAIL: the client's soldier's weapons: $(answers "$c" | tr '|' '\n' | uniq | tr '\n' '|')"; fail=1; }
 # The host's copy of it goes through the same states, in order (each step
 # polled until it shows).
 [ "$(answers "$h" | tr '|' '\n' | uniq | tr '\n' '|')" = "holds $rifle, 5 rounds, 30 in reserve|holds $rifle, 5 rounds, 40 in reserve|holds $pistol, 8 rounds, 24 in reserve|holds $pistol, 7 rounds, 24 in reserve|" ] ||

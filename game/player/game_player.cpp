@@ -78,10 +78,22 @@ void GamePlayerService::PlayerControllers_Update() {
   Actor* body = ActorRegistry_Find(pc->bodyId);
   if (!body) return;
   PlayerController_SelectInputContext(pc);
-  if (NetMessage* m = PlayerController_Update(pc, pc->bodyId)) {
-    if (Entity* manager = Entity_FindByGuid(g_localManagerId)) Entity_PostMessage(manager, m, pc->bodyId);
-    else NetMessage_Free(m);
+  NetMessage* m = PlayerController_Update(pc, pc->bodyId);
+  if (!m) return;
+  if (Entity* manager = Entity_FindByGuid(g_localManagerId)) {
+    Entity_PostMessage(manager, m, pc->bodyId);
+    return;
   }
+  // A client's player manager is no level entity (its player record came
+  // from the host): the state goes from its id all the same, or the host's
+  // copy of this player's body would never walk.
+  if (g_localManagerId == kPlayerNone) {
+    NetMessage_Free(m);
+    return;
+  }
+  m->destination = pc->bodyId;
+  m->target = g_localManagerId;
+  NetMessage_Route(m, true, true);
 }
 
 bool GamePlayerService::LocalController_ReadSettings() {

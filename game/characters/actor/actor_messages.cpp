@@ -320,6 +320,9 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       if (!AMsgTransform(a, m, 20, 4, &pos, &rot)) return true;
       if (!EntityCore_IsRunning(a)) Actor_PlaceKeepingLook(a, pos, rot);
       const bool allowTeleport = !(Actor_IsPlayerBody(a) && Actor_IsLocalPlayers(a) && !(a->flags & kMsgFlagNetDriven));
+      // A client drives its player's own body: the host's records of it
+      // (which show its walk to the others) are not taken back here.
+      if (!allowTeleport && NetGame_IsNetworked() && !NetGame_IsAuthority()) return true;
       // The record's GameEntity block is the base's part, applied inside: the
       // base's own 80-byte object state has another layout.
       Actor_ApplyNetUpdate(a, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time, allowTeleport);

@@ -4,7 +4,9 @@
 
 #include "animation/services/net_service.h"
 #include "app/console.h"
+#include "entity/placed/placed_object.h"
 #include "foundation/streams/bit_stream.h"
+#include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_net.h"
@@ -42,6 +44,14 @@ void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float 
   SetModeBit(c, 8, s.idle);
   SetModeBit(c, 12, s.ledgeBelow);
   c->modeFlags = (c->modeFlags & ~(7u << 14)) | ((s.moveState & 7u) << 14);
+  // Another machine's player walks his soldier there: this machine's copy
+  // of the body (drawn, hit, and what the host's records tell the others)
+  // follows the state as the others' copies follow the host's records.
+  if (Game_IsLocalPlayerEntity(c->guid)) return;
+  Actor* body = Character_FindBody(c);
+  if (!body || Actor_IsDead(body) || body->GetHealth() <= 0.0f) return;
+  Quat_Normalize(&q);
+  PlacedObject_SetTransformSample(body, s.position, q, c->lastStateTime);
 }
 
 void Character_ApplyRemoteState(Character* c, const uint8_t* bytes, uint32_t size, bool packed, float time) {

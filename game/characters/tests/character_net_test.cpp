@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "entity/objects/physical/physical_services.h"
+#include "entity/placed/transform_history.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/time/clock.h"
@@ -144,6 +145,29 @@ TEST_F(CharacterNetTest, RemoteStateMovesTheCharacterOnlyWhilePlaying) {
   Character_ApplyRemoteState(c, raw, sizeof raw, false, 11.0f);
   EXPECT_EQ(c->aimOffset.x, aim.x);
   EXPECT_EQ(c->aimOffset.z, aim.z);
+  GameFlow_Vars().state.current = kGameStateNone;
+}
+
+// Another machine's player state places this machine's copy of his body
+// (a sample at the state time, which the body's history plays back); a dead
+// body stays where it fell.
+TEST_F(CharacterNetTest, RemoteStatePlacesTheBodyUnlessItIsDead) {
+  uint8_t raw[88] = {};
+  PlayerNetState_WriteRaw(SampleState(), raw);
+  GameFlow_Vars().state.current = kGameStatePlaying;
+  for (const bool dead : {false, true}) {
+    const EntityGuid guid = dead ? 5211 : 5210;
+    Character* c = MakeCharacter(guid);
+    Actor* body = Keep(new Actor(guid));
+    body->health = dead ? 0.0f : 100.0f;
+    Actor_BecomeAIBody(body, 999);
+    ASSERT_NE(body->history, nullptr);
+    Character_ApplyRemoteState(c, raw, sizeof raw, false, 5.0f);
+    const TransformHistory* h = body->history;
+    const bool placed = h->newest != kTransformHistoryEmpty &&
+                        h->samples[h->newest < 0 ? 0 : h->newest].position.z == 40.25f;
+    EXPECT_EQ(placed, !dead) << guid;
+  }
   GameFlow_Vars().state.current = kGameStateNone;
 }
 

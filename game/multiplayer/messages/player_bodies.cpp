@@ -71,7 +71,10 @@ void MpPlayerBodies_Step() {
     PlayerInfoEntity* list[64];
     const uint32_t n = PlayerInfoEntities_List(list, 64);
     for (uint32_t i = 0; i < n; ++i) {
-      if (NetGame_MachineOfPlayer(list[i]->guid) != 0 || list[i]->playerId == kPlayerIdNone) continue;
+      // Every player's soldier, the other machines' too: the host's copy of
+      // one walks by its owner's state, and its records show that walk to
+      // the rest (the owner's own body takes no place from them).
+      if (NetGame_MachineOfPlayer(list[i]->guid) < 0 || list[i]->playerId == kPlayerIdNone) continue;
       Character* c = CharacterRegistry_Find(list[i]->playerId);
       Actor* body = c ? Character_FindBody(c) : nullptr;
       if (body && c->health > 0.0f) Character_SendCreate(c);
