@@ -112,6 +112,9 @@ const uint8_t* Loader_LevelDigest();
 // and leave it for the main thread to install (on the main thread, a
 // handler of a load without a thread may install at once).
 bool Loader_OnThread();
+// True (main thread) while a load runs on the loader thread: its handlers
+// may be filling the entity tables, so what would touch them waits.
+bool Loader_ThreadLoading();
 
 // A main-thread step run when a load ends, before anything uses what it
 // loaded: the owner of a handler that leaves what it read aside installs it
@@ -119,6 +122,12 @@ bool Loader_OnThread();
 // full. Kept by Loader_Reset, as the installed services are.
 bool Loader_AddFinishStep(void (*step)());
 void Loader_RemoveFinishStep(void (*step)());
+// Called on the loader thread: `call(argument)` runs on the main thread when
+// the load ends, after the finish steps, the calls in the order they were
+// left (a handler's network sends; the argument names what it is about,
+// looked up again then, since it may have gone meanwhile). Anywhere else
+// it runs at once. Loader_Reset drops the calls not yet run.
+void Loader_DeferToMainThread(void (*call)(uint32_t), uint32_t argument);
 
 // The current file's base name (lower case, no folder, no extension), or
 // null between files. For handlers on the loading thread.

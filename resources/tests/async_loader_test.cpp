@@ -203,6 +203,76 @@ TEST_F(LoaderTest, TheLoaderThreadReadsTheClockOfItsStartAndFinishStepsRunOnTheM
   Time_Init();
 }
 
+// What a step on the loader thread leaves for the main thread runs there
+// when the load ends, after the finish steps, in the order it was left,
+// and once; off the loader thread a call runs at once. A load reset before
+// it ends drops what was left.
+TEST_F(LoaderTest, CallsLeftOnTheLoaderThreadRunOnTheMainThreadInOrderWhenTheLoadEnds) {
+  static std::vector<uint32_t> ran;
+  static std::vector<std::thread::id> threads;
+  ran.clear();
+  threads.clear();
+  void (*call)(uint32_t) = [](uint32_t n) {
+    ran.push_back(n);
+    threads.push_back(std::this_thread::get_id());
+  };
+  void (*step)() = [] { ran.push_back(0); };
+  static std::atomic<int> stepsDone;
+  stepsDone = 0;
+  struct Leave : LoadStep {
+    explicit Leave(uint32_t from) : first(from) {}
+    void Load() override {
+      for (uint32_t n = first; n < first + 50; ++n) {
+        Loader_DeferToMainThread(deferred, n);
+        if (n % 10 == 0) Thread_SleepSeconds(0.001f);
+      }
+      ++stepsDone;
+    }
+    uint32_t first;
+    void (*deferred)(uint32_t) = nullptr;
+  };
+  ASSERT_TRUE(Loader_AddFinishStep(step));
+  Loader_Init();
+  for (uint32_t from : {1u, 51u}) {
+    auto* leave = new Leave(from);
+    leave->deferred = call;
+    ASSERT_TRUE(Loader_AddCustom(leave));
+  }
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; i++) {
+    // The main thread's own uses of what the calls touch go on meanwhile.
+    EXPECT_TRUE(ran.empty());
+    Loader_Update();
+  }
+  ASSERT_EQ(Loader_GetState(), kLoaderWaitingForUser);
+  ASSERT_EQ(ran.size(), 101u);
+  EXPECT_EQ(ran[0], 0u) << "after the finish steps";
+  for (uint32_t i = 1; i <= 100; ++i) EXPECT_EQ(ran[i], i);
+  for (const std::thread::id& t : threads) EXPECT_EQ(t, std::this_thread::get_id());
+  Loader_Update();
+  EXPECT_EQ(ran.size(), 101u) << "once";
+  Loader_RemoveFinishStep(step);
+
+  Loader_DeferToMainThread(call, 500);
+  ASSERT_EQ(ran.size(), 102u) << "at once off the loader thread";
+  EXPECT_EQ(ran.back(), 500u);
+
+  // Left, then the loader reset before the load ended: dropped.
+  Loader_SetIdle();
+  Loader_ClearQueue();
+  auto* leave = new Leave(1000);
+  leave->deferred = call;
+  ASSERT_TRUE(Loader_AddCustom(leave));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 5000 && stepsDone.load() < 3; i++) Thread_SleepSeconds(0.001f);
+  ASSERT_EQ(stepsDone.load(), 3);
+  Loader_Reset();
+  Loader_Init();
+  Loader_Start(kResourceContextDefault, 1);
+  RunLoad();
+  EXPECT_EQ(ran.size(), 102u);
+}
+
 TEST_F(LoaderTest, MissingFileFailsAndTheQueueGoesOn) {
   Write("Envs/Good.pc", FogFile(1, 3));
   Loader_Init();
