@@ -22,7 +22,6 @@
 #include "physics/geometry/box_volume.h"
 #include "physics/lighting/lighting.h"
 #include "physics/queries/space_free.h"
-#include "resources/async_loader.h"
 
 namespace {
 CharacterMethodsService g_nullMethods;
@@ -163,18 +162,8 @@ void Character_SetFacing(Character* c, const Vec3& direction) {
   if (std::fabs(lengthSq - 1.0f) >= 1e-6f) c->facing = Vec3_Scale(direction, 1.0f / std::sqrt(lengthSq));
 }
 
-namespace {
-void AnnounceLoadedPlayer(uint32_t guid) {
-  if (Character* c = CharacterRegistry_Find(guid)) Character_AnnouncePlayer(c);
-}
-}  // namespace
-
 void Character_AnnouncePlayer(Character* c) {
   if (c->suppressPlayerAnnounce || c->playerInfoId == kEntityGuidNone) return;
-  // In a network game a Character read on the loader thread is announced
-  // by the main thread when the load ends (the network is the main
-  // thread's).
-  if (Loader_OnThread() && NetGame_IsNetworked()) return Loader_DeferToMainThread(&AnnounceLoadedPlayer, c->guid);
   // The host announces its players' Characters to their managers (which
   // take the notice from the host alone); a client's copy of another
   // machine's player (the host's soldier) stays silent.

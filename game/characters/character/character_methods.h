@@ -96,8 +96,7 @@ void Character_DropItem(Character* c, uint32_t itemId, bool withReserve, bool ra
 uint32_t Character_DropDogTag(Character* c, uint32_t killerId);
 // Ignores the zero vector; normalises a direction that is not of unit length.
 void Character_SetFacing(Character* c, const Vec3& direction);
-// Message 32824 to the player-info entity, once (on the loader thread of a
-// network game: by the main thread when the load ends).
+// Message 32824 to the player-info entity, once.
 void Character_AnnouncePlayer(Character* c);
 // Fires the entity's event links of key 3 once (modeFlags bit 14).
 void Character_FireDeathEventOnce(Character* c);

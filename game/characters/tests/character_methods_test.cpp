@@ -16,11 +16,8 @@
 #include "foundation/time/clock.h"
 #include "game/characters/character/character_methods.h"
 #include "game/characters/tests/characters_test_support.h"
-#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/lighting/lighting.h"
-#include "resources/async_loader.h"
-#include "resources/resource_context.h"
 
 namespace {
 struct DropWeapons : public GameWeaponsSlots, public GameWeaponsItemControl {
@@ -300,49 +297,4 @@ TEST_F(CharacterMethodsTest, LightExposureFollowsAThreeFrameRhythm) {
   // Only the eyes see the light; the other two points see the ambient.
   EXPECT_GT(c->lightSamples[0], c->lightSamples[1]);
   EXPECT_EQ(c->lightSamples[1], c->lightSamples[2]);
-}
-
-// In a network game a player's Character made on the loader thread (as a
-// loaded Character becomes the player in its Load) sends nothing from
-// there: what it sends, its state and its announcement, leaves on the main
-// thread when the load ends, in the order it was made. (The thread checker
-// reports the loader taking messages from the pool the main thread's
-// network pump uses otherwise.)
-TEST_F(CharacterMethodsTest, APlayerMadeOnTheLoaderThreadIsSentFromTheMainThreadWhenTheLoadEnds) {
-  Destinations hooks;
-  NetDeliveryHooks_Install(&hooks);
-  struct Networked {
-    Networked() { NetGame_Get()->networked = true; }
-    ~Networked() {
-      Loader_Reset();
-      NetGame_Get()->networked = false;
-    }
-  } networked;
-  Character_BecomePlayer(MakeCharacter(9730), 1000);
-  const std::vector<uint16_t> direct = hooks.types;
-  ASSERT_FALSE(direct.empty());
-  EXPECT_EQ(direct.back(), kPlayerAnnounceType);
-  hooks.types.clear();
-  hooks.targets.clear();
-
-  struct Become : LoadStep {
-    void Load() override { Character_BecomePlayer(who, 1001); }
-    Character* who = nullptr;
-  };
-  auto* step = new Become;
-  step->who = MakeCharacter(9731);
-  ResourceContext_InitAll();
-  Loader_Init();
-  ASSERT_TRUE(Loader_AddCustom(step));
-  Loader_Start(kResourceContextDefault, 1);
-  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
-    // The main thread's own messages go on meanwhile.
-    NetMessage_Free(NetMessage_Alloc(1, 0, 0, nullptr));
-    EXPECT_TRUE(hooks.types.empty());
-    Loader_Update();
-  }
-  ASSERT_EQ(Loader_GetState(), kLoaderWaitingForUser);
-  EXPECT_EQ(hooks.types, direct) << "the same messages, in the same order";
-  ASSERT_FALSE(hooks.targets.empty());
-  EXPECT_EQ(hooks.targets.back(), 1001u);
 }

@@ -29,7 +29,6 @@
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
-#include "resources/async_loader.h"
 
 namespace {
 EntitySet g_gameEntities;
@@ -208,22 +207,9 @@ void GameEntity_SendState(GameEntity* e, uint32_t playerId, bool reliable) {
   NetMessage_Route(m, true, true);
 }
 
-namespace {
-// The state of an entity made active on the loader thread of a network
-// game, sent when the load ends if it is still there and active.
-void SendLoadedState(uint32_t guid) {
-  Entity* e = Entity_FindByGuid(guid);
-  if (e && EntityCore_EffectiveState(e) == 1) e->SendRuntimeCreate(kEntityGuidNone, false);
-}
-}  // namespace
-
 void GameEntity::SendInitialState(uint8_t newState) {
   PhysicalObject::SendInitialState(newState);
-  if (newState != 1 || !IsReplicated() || !HasRuntimeClass()) return;
-  // A network game's messages, their pool and its connections are the main
-  // thread's (its pump runs while the loader thread reads the level).
-  if (NetGame_IsNetworked()) Loader_DeferToMainThread(&SendLoadedState, guid);
-  else SendRuntimeCreate(kEntityGuidNone, false);
+  if (newState == 1 && IsReplicated() && HasRuntimeClass()) SendRuntimeCreate(kEntityGuidNone, false);
 }
 
 void GameEntity::SendRuntimeCreate(uint32_t playerId, bool /*notInGuidTable*/) {
