@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <vector>
 
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -84,25 +83,9 @@ struct AsyncLoaderState {
   // at start-up (the seam's, like the services).
   void (*finishSteps[kMaxFinishSteps])() = {};
   uint32_t finishStepCount = 0;
-
-  // What the loader thread's handlers left for the main thread to do (the
-  // network's sends), in the order they left it.
-  struct DeferredCall {
-    void (*call)(uint32_t);
-    uint32_t argument;
-  };
-  std::mutex deferredLock;
-  std::vector<DeferredCall> deferred;
 };
 
 AsyncLoaderState g_loader;
-
-std::vector<AsyncLoaderState::DeferredCall> TakeDeferred() {
-  std::vector<AsyncLoaderState::DeferredCall> calls;
-  std::lock_guard<std::mutex> g(g_loader.deferredLock);
-  calls.swap(g_loader.deferred);
-  return calls;
-}
 
 uint64_t DiskSize(const char* path) {
   DiskFile f(path);
@@ -352,7 +335,6 @@ void Loader_Reset() {
   g_loader.pageOpen = false;
   g_loader.takesInput = false;
   g_loader.screenPageCount = 0;
-  TakeDeferred();
 }
 
 bool Loader_AddFile(const char* path, uint8_t* digestOut) {
@@ -465,7 +447,6 @@ void Loader_Update() {
       // uses the loaded level.
       AudioService_Get()->InstallLoaded();
       for (uint32_t i = 0; i < g_loader.finishStepCount; ++i) g_loader.finishSteps[i]();
-      for (const AsyncLoaderState::DeferredCall& d : TakeDeferred()) d.call(d.argument);
       Console_PinThreadLines(false);
       ReportFinished();
       break;
@@ -502,13 +483,6 @@ bool Loader_AddFinishStep(void (*step)()) {
   if (g_loader.finishStepCount == kMaxFinishSteps) return false;
   g_loader.finishSteps[g_loader.finishStepCount++] = step;
   return true;
-}
-
-void Loader_DeferToMainThread(void (*call)(uint32_t), uint32_t argument) {
-  if (!call) return;
-  if (!t_onLoaderThread) return call(argument);
-  std::lock_guard<std::mutex> g(g_loader.deferredLock);
-  g_loader.deferred.push_back({call, argument});
 }
 
 void Loader_RemoveFinishStep(void (*step)()) {

@@ -122,12 +122,6 @@ bool Loader_ThreadLoading();
 // full. Kept by Loader_Reset, as the installed services are.
 bool Loader_AddFinishStep(void (*step)());
 void Loader_RemoveFinishStep(void (*step)());
-// Called on the loader thread: `call(argument)` runs on the main thread when
-// the load ends, after the finish steps, the calls in the order they were
-// left (a handler's network sends; the argument names what it is about,
-// looked up again then, since it may have gone meanwhile). Anywhere else
-// it runs at once. Loader_Reset drops the calls not yet run.
-void Loader_DeferToMainThread(void (*call)(uint32_t), uint32_t argument);
 
 // The current file's base name (lower case, no folder, no extension), or
 // null between files. For handlers on the loading thread.
