@@ -1,6 +1,7 @@
 #include "platform/store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -82,15 +83,12 @@ struct World {
   std::string language;
   // Running state.
   bool up = false;
-  std::thread::id owner;
   bool signedIn = false;
   bool loggedOn = true;
   uint32_t nullGetters = 0;
   uint64_t processed = 0;
   uint32_t processDataCount = 0;
   uint32_t legacyError = 0;
-  Error error;
-  bool errorSet = false;
   std::vector<Listener*> listeners[kListenerTypeCount];
   std::vector<Result> queue;
   std::vector<std::pair<uint64_t, std::string>> friends;
@@ -126,6 +124,14 @@ struct World {
   std::vector<uint8_t> hubIn;
 };
 World g_world;
+// The thread that initialised the platform while it is up (none while it
+// is down): read by callers on any thread before they touch the world.
+std::atomic<std::thread::id> g_owner{};
+// The error of the last call that failed, each thread's own: a call from
+// another thread is refused without touching anything the owning thread
+// uses.
+thread_local Error t_error;
+thread_local bool t_errorSet = false;
 
 void CopyCut(const std::string& text, char* out, uint32_t size) {
   if (!out || size == 0) return;
@@ -243,26 +249,25 @@ void ReadSettings() {
   }
 }
 
-// Every call begins here: false (and the error set) before Init or off
-// the initialising thread.
+void Fail(uint32_t code, const char* text) {
+  t_error = Error{code, text};
+  t_errorSet = true;
+}
+
+// Every call begins here: false (and the calling thread's error set)
+// before Init or off the initialising thread.
 bool Enter() {
-  g_world.errorSet = false;
-  if (!g_world.up) {
-    g_world.error = Error{1, "the store platform is not initialised"};
-    g_world.errorSet = true;
+  t_errorSet = false;
+  const std::thread::id owner = g_owner.load(std::memory_order_acquire);
+  if (owner == std::thread::id()) {
+    Fail(1, "the store platform is not initialised");
     return false;
   }
-  if (std::this_thread::get_id() != g_world.owner) {
-    g_world.error = Error{2, "store call from another thread"};
-    g_world.errorSet = true;
+  if (std::this_thread::get_id() != owner) {
+    Fail(2, "store call from another thread");
     return false;
   }
   return true;
-}
-
-void Fail(uint32_t code, const char* text) {
-  g_world.error = Error{code, text};
-  g_world.errorSet = true;
 }
 
 void Queue(uint32_t type, uint32_t kind, uint64_t user = 0, int64_t value = 0, const char* text = nullptr);
@@ -1100,6 +1105,7 @@ bool GetterOpen(uint32_t bit) { return Enter() && (g_world.nullGetters & (1u << 
 void ClearRunning() {
   HubClose();
   g_world.up = false;
+  g_owner.store(std::thread::id(), std::memory_order_release);
   g_world.signedIn = false;
   g_world.statsRetrieved = false;
   g_world.richPresence.clear();
@@ -1118,7 +1124,7 @@ void ClearRunning() {
 }  // namespace
 
 void Init(const InitOptions& options) {
-  g_world.errorSet = false;
+  t_errorSet = false;
   g_world.initText.clear();
   ReadSettings();
   if (g_world.up) return;
@@ -1135,7 +1141,7 @@ void Init(const InitOptions& options) {
     return Fail(12, g_world.initText.c_str());
   }
   g_world.up = true;
-  g_world.owner = std::this_thread::get_id();
+  g_owner.store(std::this_thread::get_id(), std::memory_order_release);
   if (g_world.natType >= 0) Queue(kListenerNatType, kKindSuccess, 0, g_world.natType);
 }
 
@@ -1164,7 +1170,7 @@ void ProcessData() {
   }
 }
 
-const Error* GetError() { return g_world.errorSet ? &g_world.error : nullptr; }
+const Error* GetError() { return t_errorSet ? &t_error : nullptr; }
 
 IListenerRegistrar* ListenerRegistrar() { return GetterOpen(0) ? &g_registrar : nullptr; }
 IUser* User() { return GetterOpen(1) ? &g_user : nullptr; }
@@ -1176,6 +1182,7 @@ IApps* Apps() { return GetterOpen(4) && g_world.hasApps ? &g_apps : nullptr; }
 
 }  // namespace PlatStore
 
+using PlatStore::g_owner;
 using PlatStore::g_world;
 
 bool PlatStore_IsUp() { return g_world.up; }
@@ -1214,7 +1221,7 @@ bool PlatStore_ReadCredentials(char* clientId, uint32_t idSize, char* clientSecr
 void PlatStore_SetUp(bool up) {
   if (up && !g_world.up) {
     g_world.up = true;
-    g_world.owner = std::this_thread::get_id();
+    g_owner.store(std::this_thread::get_id(), std::memory_order_release);
   } else if (!up) {
     PlatStore::ClearRunning();
   }
@@ -1317,4 +1324,6 @@ void PlatStore_DefineAchievement(const char* name, const char* displayName, cons
 void PlatStore_ResetAll() {
   PlatStore::HubClose();
   g_world = PlatStore::World();
+  g_owner.store(std::thread::id(), std::memory_order_release);
+  PlatStore::t_errorSet = false;
 }

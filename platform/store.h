@@ -273,7 +273,8 @@ class IApps {
 void Init(const InitOptions& options);
 void Shutdown();
 void ProcessData();
-// Null after a call that succeeded.
+// The calling thread's last call: null after one that succeeded (a call
+// refused on another thread leaves the owning thread's error alone).
 const Error* GetError();
 IListenerRegistrar* ListenerRegistrar();
 IUser* User();

@@ -474,6 +474,8 @@ void Loader_Update() {
 
 bool Loader_OnThread() { return t_onLoaderThread; }
 
+bool Loader_ThreadLoading() { return Loading() && g_loader.threadRunning.load(); }
+
 bool Loader_AddFinishStep(void (*step)()) {
   if (!step) return false;
   for (uint32_t i = 0; i < g_loader.finishStepCount; ++i)

@@ -112,6 +112,9 @@ const uint8_t* Loader_LevelDigest();
 // and leave it for the main thread to install (on the main thread, a
 // handler of a load without a thread may install at once).
 bool Loader_OnThread();
+// True (main thread) while a load runs on the loader thread: its handlers
+// may be filling the entity tables, so what would touch them waits.
+bool Loader_ThreadLoading();
 
 // A main-thread step run when a load ends, before anything uses what it
 // loaded: the owner of a handler that leaves what it read aside installs it

@@ -12,6 +12,7 @@
 #include "network/base/net_desc_calls.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/async_loader.h"
 
 struct NetReceiveNode {
   NetMessage* message;
@@ -365,6 +366,9 @@ void NetReceiveQueue_Clear() {
 void NetGame_DrainReceived() {
   NetGame* game = NetGame_Get();
   if (!game) return;
+  // While the loader thread fills the entity tables, what the other
+  // machines sent waits in its order for the load's end.
+  if (Loader_ThreadLoading()) return;
   while (NetMessage* m = NetReceiveQueue_Pop()) {
     if (m->sender != kNetMachineLocal) {
       // What a machine sent just before it left (its goodbye's own leave

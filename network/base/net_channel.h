@@ -103,4 +103,6 @@ void NetReceiveQueue_Clear();
 // Routes every queued message in arrival order (freed after, not
 // re-stamped). The authority routes what came from other machines only
 // for destinations 0, 3 and 12 up; a client only what its server sent.
+// Nothing while a load runs on the loader thread: the messages wait, in
+// their order, for the first call after it.
 void NetGame_DrainReceived();

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -106,6 +107,38 @@ TEST_F(PlatStoreWorldTest, CallsFailBeforeInitAndOffTheInitialisingThread) {
   EXPECT_NE(PlatStore::Stats(), nullptr);
   PlatStore::Shutdown();
   EXPECT_EQ(PlatStore::Stats(), nullptr);
+}
+
+// A call from another thread (the loader's, say) is refused with that
+// thread's own error and touches nothing the owning thread uses: the owner's
+// calls meanwhile keep their outcome. (The thread checker reports the two
+// threads writing one error otherwise.)
+TEST_F(PlatStoreWorldTest, ACallOffTheOwningThreadLeavesTheOwnersErrorAlone) {
+  Init();
+  std::atomic<bool> stop{false};
+  uint32_t offCode = 0;
+  std::thread t([&] {
+    do {
+      if (PlatStore::User() == nullptr && PlatStore::GetError()) offCode = PlatStore::GetError()->code;
+    } while (!stop.load());
+  });
+  bool ownerFailed = false;
+  for (int i = 0; i < 2000; ++i) {
+    ownerFailed |= PlatStore::User() == nullptr;
+    ownerFailed |= PlatStore::GetError() != nullptr;
+  }
+  stop.store(true);
+  t.join();
+  EXPECT_FALSE(ownerFailed) << "the owner's calls kept their outcome";
+  EXPECT_EQ(offCode, 2u) << "the other thread is told why";
+  // Before Init (or after Shutdown) a call from any thread is refused as
+  // not initialised.
+  PlatStore::Shutdown();
+  uint32_t downCode = 0;
+  std::thread([&] {
+    if (PlatStore::User() == nullptr && PlatStore::GetError()) downCode = PlatStore::GetError()->code;
+  }).join();
+  EXPECT_EQ(downCode, 1u);
 }
 
 std::string g_log;

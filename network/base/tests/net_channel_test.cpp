@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "foundation/tasks/thread.h"
+#include "resources/async_loader.h"
+#include "resources/resource_context.h"
 #include "tools/net_packet_writer.h"
 
 namespace {
@@ -387,6 +391,44 @@ TEST_F(NetChannelTest, AClientSendsToItsServerAndTakesOnlyWhatItSent) {
   NetGame_DrainReceived();
   EXPECT_EQ(g_systemCalls, "50;");
   EXPECT_EQ(RingCount(), before + 1);
+}
+
+// While a load runs on the loader thread (filling the entity tables that
+// delivery touches), what a machine sent waits; the first drain after the
+// load's end routes it all, in the order it came.
+TEST_F(NetChannelTest, MessagesReceivedDuringALoadOnTheLoaderThreadWaitForItsEnd) {
+  BeginClient();
+  static std::atomic<bool> release;
+  static std::atomic<bool> entered;
+  release = false;
+  entered = false;
+  struct Hold : LoadStep {
+    void Load() override {
+      entered = true;
+      while (!release.load()) Thread_SleepSeconds(0.001f);
+    }
+  };
+  ResourceContext_InitAll();
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddCustom(new Hold));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 5000 && !entered.load(); ++i) Thread_SleepSeconds(0.001f);
+  ASSERT_TRUE(entered.load());
+  g_systemCalls.clear();
+  NetWireHeader h;
+  h.destination = kNetDestSystem;
+  for (uint16_t type : {51, 52, 53}) {
+    h.type = type;
+    NetMessage_ReceiveWire(0, h, nullptr, 0, true);
+    NetGame_DrainReceived();
+  }
+  EXPECT_EQ(g_systemCalls, "") << "nothing routed while the loader thread loads";
+  release = true;
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) Loader_Update();
+  ASSERT_NE(Loader_GetState(), kLoaderLoading);
+  NetGame_DrainReceived();
+  EXPECT_EQ(g_systemCalls, "51;52;53;");
+  Loader_Reset();
 }
 
 TEST_F(NetChannelTest, TheHostRoutesFromClientsOnlyToServerObjectsAndEntities) {
