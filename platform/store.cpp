@@ -126,12 +126,18 @@ struct World {
 World g_world;
 // The thread that initialised the platform while it is up (none while it
 // is down): read by callers on any thread before they touch the world.
-std::atomic<std::thread::id> g_owner{};
+std::atomic<std::thread::id>& Owner() {
+  static std::atomic<std::thread::id> id{};
+  return id;
+}
 // The error of the last call that failed, each thread's own: a call from
 // another thread is refused without touching anything the owning thread
 // uses.
-thread_local Error t_error;
-thread_local bool t_errorSet = false;
+struct ThreadError {
+  Error error;
+  bool set = false;
+};
+thread_local ThreadError t_error;
 
 void CopyCut(const std::string& text, char* out, uint32_t size) {
   if (!out || size == 0) return;
@@ -250,15 +256,15 @@ void ReadSettings() {
 }
 
 void Fail(uint32_t code, const char* text) {
-  t_error = Error{code, text};
-  t_errorSet = true;
+  t_error.error = Error{code, text};
+  t_error.set = true;
 }
 
 // Every call begins here: false (and the calling thread's error set)
 // before Init or off the initialising thread.
 bool Enter() {
-  t_errorSet = false;
-  const std::thread::id owner = g_owner.load(std::memory_order_acquire);
+  t_error.set = false;
+  const std::thread::id owner = Owner().load(std::memory_order_acquire);
   if (owner == std::thread::id()) {
     Fail(1, "the store platform is not initialised");
     return false;
@@ -1105,7 +1111,7 @@ bool GetterOpen(uint32_t bit) { return Enter() && (g_world.nullGetters & (1u << 
 void ClearRunning() {
   HubClose();
   g_world.up = false;
-  g_owner.store(std::thread::id(), std::memory_order_release);
+  Owner().store(std::thread::id(), std::memory_order_release);
   g_world.signedIn = false;
   g_world.statsRetrieved = false;
   g_world.richPresence.clear();
@@ -1124,7 +1130,7 @@ void ClearRunning() {
 }  // namespace
 
 void Init(const InitOptions& options) {
-  t_errorSet = false;
+  t_error.set = false;
   g_world.initText.clear();
   ReadSettings();
   if (g_world.up) return;
@@ -1141,7 +1147,7 @@ void Init(const InitOptions& options) {
     return Fail(12, g_world.initText.c_str());
   }
   g_world.up = true;
-  g_owner.store(std::this_thread::get_id(), std::memory_order_release);
+  Owner().store(std::this_thread::get_id(), std::memory_order_release);
   if (g_world.natType >= 0) Queue(kListenerNatType, kKindSuccess, 0, g_world.natType);
 }
 
@@ -1170,7 +1176,7 @@ void ProcessData() {
   }
 }
 
-const Error* GetError() { return t_errorSet ? &t_error : nullptr; }
+const Error* GetError() { return t_error.set ? &t_error.error : nullptr; }
 
 IListenerRegistrar* ListenerRegistrar() { return GetterOpen(0) ? &g_registrar : nullptr; }
 IUser* User() { return GetterOpen(1) ? &g_user : nullptr; }
@@ -1182,7 +1188,7 @@ IApps* Apps() { return GetterOpen(4) && g_world.hasApps ? &g_apps : nullptr; }
 
 }  // namespace PlatStore
 
-using PlatStore::g_owner;
+using PlatStore::Owner;
 using PlatStore::g_world;
 
 bool PlatStore_IsUp() { return g_world.up; }
@@ -1221,7 +1227,7 @@ bool PlatStore_ReadCredentials(char* clientId, uint32_t idSize, char* clientSecr
 void PlatStore_SetUp(bool up) {
   if (up && !g_world.up) {
     g_world.up = true;
-    g_owner.store(std::this_thread::get_id(), std::memory_order_release);
+    Owner().store(std::this_thread::get_id(), std::memory_order_release);
   } else if (!up) {
     PlatStore::ClearRunning();
   }
@@ -1324,6 +1330,6 @@ void PlatStore_DefineAchievement(const char* name, const char* displayName, cons
 void PlatStore_ResetAll() {
   PlatStore::HubClose();
   g_world = PlatStore::World();
-  g_owner.store(std::thread::id(), std::memory_order_release);
-  PlatStore::t_errorSet = false;
+  Owner().store(std::thread::id(), std::memory_order_release);
+  PlatStore::t_error.set = false;
 }
