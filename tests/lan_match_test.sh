@@ -149,7 +149,7 @@ if refusals "$h" >/dev/null; then echo "FAIL: 1: the host refused the honest cli
 rm -f "$work"/gate-*
 { printf "$traces$settings"; hold front; printf 'Network.Lan.WaitForPlayers 4\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold spawned; hold left
-  printf 'Corvane.Test.FireAtPlayer 1001\n'; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/h2.txt"
+  poll killed 'Corvane.Test.FireAtPlayer 1001'; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/h2.txt"
 for k in 2 3 4; do
   { printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold spawned; printf 'Network.TraceReplication 1\n'; hold seen; printf 'Network.TraceReplication 0\n'
@@ -186,6 +186,10 @@ for k in 2 3 4; do [ "$k" != "$leaver" ] && stayers+=("$work/c2-$k"); done
 # The match's score table goes from four players to three on every machine.
 await left 90 "2: a machine did not see the client leave" \
   every '^Corvane.TraceRules: the score table lists 3 players$' "$h" "${stayers[@]}"
+# The host fires until its soldier's kill counts (the level's soldiers may
+# strike his target first).
+await killed 90 "2: the host's soldier did not kill player 1001's" \
+  every '^Corvane.TraceRules: player 1000 has 1 kills, score 1$' "$h"
 await ended 120 "2: the score limit did not end the match on every machine" \
   every '^Corvane.TraceRules: match ends, reason 2$' "$h" "${stayers[@]}"
 : >"$(gate quit)"
