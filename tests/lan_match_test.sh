@@ -76,8 +76,13 @@ finish() {
 # The character a player's soldier is, by the host's spawn line.
 body_of() { sed -n "s/^Corvane.TraceRules: player $1 spawns character \([0-9]*\) .*/\1/p" "$2" | head -1; }
 # A refusal or drop on the host, but for the hostile peer's (from .50 up).
+# What the host refused or dropped of the honest machines: not the hostile
+# peer's datagrams, nor a player state that crossed its soldier's death on
+# the wire (sent for a character the host had already let die).
 refusals() {
-  grep -E 'refused|dropped' "$1" | grep -v -E "a datagram from $net\.([5-9][0-9]):|more datagrams refused"
+  awk '/^Corvane.TraceCombat: death of [0-9]+ / { dead[$4] = 1; next }
+    /^Message 32823 for character [0-9]+ from machine [0-9]+ refused$/ && ($5 in dead) { next }
+    /refused|dropped/' "$1" | grep -v -E "a datagram from $net\.([5-9][0-9]):|more datagrams refused"
 }
 scores() { printf 'Corvane.Multiplayer.TDM.VAR.LocalScore\nCorvane.Multiplayer.TDM.VAR.OpposingScore\n'; }
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\n'
@@ -149,7 +154,7 @@ if refusals "$h" >/dev/null; then echo "FAIL: 1: the host refused the honest cli
 rm -f "$work"/gate-*
 { printf "$traces$settings"; hold front; printf 'Network.Lan.WaitForPlayers 4\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold spawned; hold left
-  poll killed 'Corvane.Test.FireAtPlayer 1001'; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/h2.txt"
+  poll killed 'Corvane.Test.HitPlayer 1001 200'; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/h2.txt"
 for k in 2 3 4; do
   { printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold spawned; printf 'Network.TraceReplication 1\n'; hold seen; printf 'Network.TraceReplication 0\n'
@@ -186,8 +191,9 @@ for k in 2 3 4; do [ "$k" != "$leaver" ] && stayers+=("$work/c2-$k"); done
 # The match's score table goes from four players to three on every machine.
 await left 90 "2: a machine did not see the client leave" \
   every '^Corvane.TraceRules: the score table lists 3 players$' "$h" "${stayers[@]}"
-# The host fires until its soldier's kill counts (the level's soldiers may
-# strike his target first).
+# The host's soldier hits player 1001's until the kill counts (the shot
+# itself is the two machines' case above: here the level's soldiers and the
+# rifle's spread may leave a target standing or strike it first).
 await killed 90 "2: the host's soldier did not kill player 1001's" \
   every '^Corvane.TraceRules: player 1000 has 1 kills, score 1$' "$h"
 await ended 120 "2: the score limit did not end the match on every machine" \

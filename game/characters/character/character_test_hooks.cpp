@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -136,28 +137,7 @@ bool HitCharacter(const char* value, bool noArgument, bool help) {
     Console_PrintfNarrow("Corvane.Test.HitCharacter: give the Character's id, the attacker's id and an amount (0-10000]");
     return false;
   }
-  Character* c = CharacterRegistry_Find(id);
-  Character* from = CharacterRegistry_Find(attacker);
-  if (!c || !from || c == from) {
-    Console_PrintfNarrow("Corvane.Test.HitCharacter: no Characters %u and %u", id, attacker);
-    return false;
-  }
-  const Vec3 at = c->GetWorldPosition();
-  Vec3 direction = Vec3_Sub(at, from->GetWorldPosition());
-  const float length = Vec3_Length(direction);
-  direction = length > 0.0f ? Vec3_Scale(direction, 1.0f / length) : Vec3{0, 0, 1};
-  DamageRecord r;
-  r.header[0] = attacker;
-  r.header[1] = kEntityGuidNone;
-  r.header[2] = id;
-  DamageRecord_SetAmount(&r, amount);
-  DamageRecord_SetDirection(&r, direction);
-  DamageRecord_SetHitPoint(&r, at);
-  DamageRecord_SetHitPart(&r, -1);
-  const bool applied = c->ApplyDamageRecord(r, false, 0);
-  Console_PrintfNarrow("Corvane.Test.HitCharacter: character %u health %.1f after %.1f from %u%s", id,
-                       double(c->GetHealth()), double(amount), attacker, applied ? "" : " (refused)");
-  return applied;
+  return CharacterTestHooks_Hit(id, attacker, amount);
 }
 
 // Puts a Character and its body at a point facing along the yaw (degrees
@@ -194,14 +174,19 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   Matrix3_SetColumn(&rotation, 0, Vec3{std::cos(a), 0.0f, -std::sin(a)});
   Matrix3_SetColumn(&rotation, 2, Vec3{std::sin(a), 0.0f, std::cos(a)});
   const Vec3 point{x, y, z};
+  const Vec3 forward{std::sin(a), 0.0f, std::cos(a)};
   if (bodyOnly) {
+    // A client's own body turns its view with it, as after a teleport (its
+    // interaction search looks along the view): where the view stood before
+    // depends on when the host's word that the body is this machine's came.
     Actor_SetTransform(bodyOnly, point, rotation);
+    CameraService_Get()->PlayerCamera_SetAim(bodyOnly, forward);
     Console_PrintfNarrow("Corvane.Test.PlaceCharacter: body %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x), double(y),
                          double(z), double(yaw));
     return true;
   }
   c->SetTransform(point, rotation, true);
-  c->facing = Vec3{std::sin(a), 0.0f, std::cos(a)};
+  c->facing = forward;
   if (Actor* body = Character_FindBody(c)) Actor_SetTransform(body, point, rotation);
   Console_PrintfNarrow("Corvane.Test.PlaceCharacter: character %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x),
                        double(y), double(z), double(yaw));
@@ -377,4 +362,32 @@ void CharacterTestHooks_Register() {
   Console_RegisterNewCommand(u"Corvane.Test.SearchCorpse", ConsoleCommand_InitStringArg(
                                                                new ConsoleCommand, u"Corvane.Test.SearchCorpse",
                                                                &SearchCorpse));
+}
+
+// A hit of the amount on Character id from the attacker's place, through
+// the Character's own damage step as a bullet's record would go (the body
+// hears of it through its hit message).
+bool CharacterTestHooks_Hit(uint32_t id, uint32_t attacker, float amount) {
+  Character* c = CharacterRegistry_Find(id);
+  Character* from = CharacterRegistry_Find(attacker);
+  if (!c || !from || c == from) {
+    Console_PrintfNarrow("Corvane.Test.HitCharacter: no Characters %u and %u", id, attacker);
+    return false;
+  }
+  const Vec3 at = c->GetWorldPosition();
+  Vec3 direction = Vec3_Sub(at, from->GetWorldPosition());
+  const float length = Vec3_Length(direction);
+  direction = length > 0.0f ? Vec3_Scale(direction, 1.0f / length) : Vec3{0, 0, 1};
+  DamageRecord r;
+  r.header[0] = attacker;
+  r.header[1] = kEntityGuidNone;
+  r.header[2] = id;
+  DamageRecord_SetAmount(&r, amount);
+  DamageRecord_SetDirection(&r, direction);
+  DamageRecord_SetHitPoint(&r, at);
+  DamageRecord_SetHitPart(&r, -1);
+  const bool applied = c->ApplyDamageRecord(r, false, 0);
+  Console_PrintfNarrow("Corvane.Test.HitCharacter: character %u health %.1f after %.1f from %u%s", id,
+                       double(c->GetHealth()), double(amount), attacker, applied ? "" : " (refused)");
+  return applied;
 }

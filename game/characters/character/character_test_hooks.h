@@ -10,4 +10,9 @@
 // sound stimulus at a Character as its firing or footsteps would.
 #pragma once
 
+#include <cstdint>
+
 void CharacterTestHooks_Register();
+// "Corvane.Test.HitCharacter": false where either Character is missing or
+// the hit was refused.
+bool CharacterTestHooks_Hit(uint32_t id, uint32_t attacker, float amount);

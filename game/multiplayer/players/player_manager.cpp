@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -35,6 +36,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_alert.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/character/character_test_hooks.h"
 #include "game/entities/players/player_info.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
@@ -192,6 +194,35 @@ bool FireAtPlayerCommand(uint32_t player, bool noArgument, bool help) {
   if (character == kPlayerManagerNoCharacter || !LocalPlayerManager_TestFireAt(character))
     Console_PrintfNarrow("Corvane.Test.FireAtPlayer: no body to fire or no character of player %u", player);
   return true;
+}
+
+// "Corvane.Test.HitPlayer PLAYER AMOUNT": a hit of the amount on a network
+// player's character from the local soldier, through that character's own
+// damage step (end-to-end runs that count a kill rather than a shot's aim).
+bool HitPlayerCommand(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Hits a player's character from the local soldier: Corvane.Test.HitPlayer <player> <amount>");
+    return true;
+  }
+  char* end = nullptr;
+  const unsigned long player = noArgument || !value ? 0 : std::strtoul(value, &end, 10);
+  const float amount = end && end != value ? std::strtof(end, &end) : 0.0f;
+  const PlayerManager* m = g_local;
+  if (!end || *end != '\0' || player == 0 || player > 0xFFFFFFFEul || !(amount > 0.0f && amount <= 10000.0f)) {
+    Console_PrintfNarrow("Corvane.Test.HitPlayer: give the player and an amount (0-10000]");
+    return false;
+  }
+  uint32_t character = kPlayerManagerNoCharacter;
+  if (NetGame_IsAuthority()) {
+    if (const PlayerInfoEntity* e = PlayerInfoEntity_Find(uint32_t(player), true)) character = e->playerId;
+  } else if (const PlayerInfo* r = PlayerInfo_FindById(uint32_t(player))) {
+    character = r->playerId;
+  }
+  if (!m || m->CharacterId == kPlayerManagerNoCharacter || character == kPlayerManagerNoCharacter) {
+    Console_PrintfNarrow("Corvane.Test.HitPlayer: no local soldier or no character of player %lu", player);
+    return false;
+  }
+  return CharacterTestHooks_Hit(character, m->CharacterId, amount);
 }
 
 bool DieCommand(bool help) {
@@ -694,6 +725,9 @@ void PlayerManager_RegisterCommands() {
   Console_RegisterNewCommand(u"Corvane.Test.FireAtPlayer", ConsoleCommand_InitUIntArg(new ConsoleCommand,
                                                                                       u"Corvane.Test.FireAtPlayer",
                                                                                       &FireAtPlayerCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.HitPlayer", ConsoleCommand_InitStringArg(new ConsoleCommand,
+                                                                                    u"Corvane.Test.HitPlayer",
+                                                                                    &HitPlayerCommand));
   Console_RegisterNewCommand(u"Corvane.Test.PlayerCamera", ConsoleCommand_InitNoArg(new ConsoleCommand,
                                                                                     u"Corvane.Test.PlayerCamera",
                                                                                     &PlayerCameraCommand));
