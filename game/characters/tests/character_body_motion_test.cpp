@@ -277,7 +277,9 @@ TEST_F(CharacterBodyMotionTest, ABrainDrivenCharactersBodyIsToldWhereItStands) {
   // A client of a networked game shows its copies as the host's records
   // place them: no record of its own, no walk by gait.
   const bool begun = NetGame_Get() == nullptr;
-  if (begun) ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  if (begun) {
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  }
   NetGame* game = NetGame_Get();
   const bool networked = game->networked, host = game->host;
   game->networked = true;
