@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The adversarial session page as a member meets it: the program ($1) on
+# the sample game root ($2), storehub beside it, two processes on loopback.
+# The host makes an adversarial lobby (team deathmatch on the team level);
+# the member opens the game browser (the adversarial root page) from the
+# main menu's road, presses REFRESH and JOIN with Return and Down keys
+# until it is in the lobby, and the lobby's status popup then opens the
+# adversarial session page 0x57FB04E1 in the browser's place. Its frame
+# (-shot, probed by $3) shows the page's title, the player count, the two
+# teams' names and the members' names lit under them, LEAVE focused; the
+# rows beyond the members stay dark. Every step waits on printed lines,
+# never on time.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+hubexe="$(dirname "$exe")/storehub"
+source "$(dirname "$0")/sample_run_support.sh" lobbysession
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+settings="$work/store_settings.txt"
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
+gate() { printf '%s/gate-%s' "$work" "$1"; }
+hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+# poll GATE LINE: LINE again and again, each round waiting up to a second
+# for GATE (the rounds left after it opens run a frame each).
+poll() { local i; for i in $(seq 1 60); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
+# await GATE SECONDS WHAT TEST...: opens GATE once TEST holds; after SECONDS
+# it fails the run with WHAT and opens the gate anyway, so that the
+# processes go on to their end.
+await() {
+  local g="$1" secs="$2" what="$3" end
+  shift 3
+  end=$((SECONDS + secs))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
+    sleep 0.2
+  done
+  : >"$(gate "$g")"
+}
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+{
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
+  hold joined
+  hold shot
+  printf 'Core.Quit\n'
+} >"$work/host.txt"
+# The member: the browser page, Return on REFRESH (focused) once the
+# browser is up, the search's count asked until it finds the host's lobby,
+# then Down and Return on JOIN; the session page is drawn a second before
+# the picture.
+{
+  wait_lines 5 "the store signs in"
+  printf 'Network.TraceLobby 1\nGUIMenu.Trace 1\nNetwork.NetLink.Connect 0\n'
+  wait_lines 400 "the start-up load"
+  hold lobby
+  printf 'Frontend.Test.AdversarialMenus\nGUIMenu.OpenPage frontend_adversarial_root\n'
+  wait_lines 30 "the browser opens"
+  poll found Network.Lobby.NumSearchResults
+  wait_lines 30 "the results listed"
+  hold session
+  wait_lines 60 "the session page opens"
+  printf 'GUIMenu.FocusedPage\nFrontend.Lobby.Team1.GetTeamName 0\nFrontend.Lobby.Team2.GetTeamName 0\n'
+  printf 'Frontend.Lobby.Team1.GetPlayerName 0\nFrontend.Lobby.Team2.GetPlayerName 0\n'
+  printf 'Core.Quit\n'
+} >"$work/member.txt"
+# The keys by the member's exec lines (a held frame counts for neither).
+line() { grep -n -x -F -- "\\\\ $1" "$work/member.txt" | head -1 | cut -d: -f1; }
+key() { printf '%s key down %s\n%s key up %s\n' "$1" "$2" $(($1 + 2)) "$2"; }
+{
+  key $(($(line "the browser opens") + 15)) 0x0D
+  key $(($(line "the results listed") + 5)) 0x28
+  key $(($(line "the results listed") + 15)) 0x0D
+} >"$work/keys.txt"
+QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+  "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) \
+  >"$work/host.out" 2>&1 &
+hostpid=$!
+QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+  "$exe" -novid -ip="$net.12" -exec="$work/member.txt" -input="$work/keys.txt" -shot="$work/session.png" \
+  -frames=$(($(wc -l <"$work/member.txt") + 30)) >"$work/member.out" 2>&1 &
+memberpid=$!
+seen() { grep -q -- "$1" "$2"; }
+answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
+await lobby 120 "the host's lobby did not come up" seen '^Lobby: state 1 -> 2$' "$work/host.out"
+await found 60 "the member's search did not find the lobby" seen '^Network.Lobby.NumSearchResults: [1-9]' "$work/member.out"
+await joined 150 "the member did not join the lobby" seen '^Lobby: state 6 -> 2$' "$work/member.out"
+await session 60 "the member's session page did not open" seen '^GUIMenu: page 57fb04e1 opened' "$work/member.out"
+await done 90 "the member did not end" seen '^Quillfen: shutting down after ' "$work/member.out"
+: >"$(gate shot)"
+wait "$memberpid" || { echo "FAIL: the member exited $?"; tail -30 "$work/member.out"; fail=1; }
+wait "$hostpid" || { echo "FAIL: the host exited $?"; tail -30 "$work/host.out"; fail=1; }
+m="$work/member.out"
+# The browser's page was the one the join left for the session page.
+sed -n '/GUIMenu: page 81d2b677 opened/,$p' "$m" | grep -q '^GUIMenu: page 57fb04e1 opened' ||
+  { echo "FAIL: the session page did not follow the browser"; fail=1; }
+[ "$(answers GUIMenu.FocusedPage "$m")" = "GUIMenu.FocusedPage: 1476068577" ] ||
+  { echo "FAIL: the session page is not focused ($(answers GUIMenu.FocusedPage "$m"))"; fail=1; }
+for t in "Team1.GetTeamName 0:Allies" "Team2.GetTeamName 0:Axis"; do
+  [ "$(answers "Frontend.Lobby.${t%%:*}" "$m")" = "${t#*:}" ] ||
+    { echo "FAIL: ${t%%:*} answers '$(answers "Frontend.Lobby.${t%%:*}" "$m")', not ${t#*:}"; fail=1; }
+done
+names="$(answers 'Frontend.Lobby.Team1.GetPlayerName 0' "$m") $(answers 'Frontend.Lobby.Team2.GetPlayerName 0' "$m")"
+[ "$names" = "Wren-1 Wren-2" ] || [ "$names" = "Wren-2 Wren-1" ] ||
+  { echo "FAIL: the teams' first members are '$names', not the host and the member"; fail=1; }
+# The page's texts in the frame (design units x 1.5 from 860 to 1240): the
+# title, the count, each team's name and first member lit over the dark
+# front end, brighter than the teams' second rows (nobody there).
+row() {
+  "$probe" "$work/session.png" 1290 $((($1 + 5) * 3 / 2)) 1860 $((($1 + 45) * 3 / 2)) mean |
+    awk '{ print $3 + $4 + $5 }'
+}
+[ -s "$work/session.png" ] || { echo "FAIL: no picture of the session page"; fail=1; }
+dark=$(( $(row 340) > $(row 510) ? $(row 340) : $(row 510) ))
+for r in "title 100" "count 180" "team1 240" "team1_row0 290" "team2 410" "team2_row0 460" "leave 620"; do
+  read -r what top <<<"$r"
+  [ "$(row "$top")" -gt $((dark + 12)) ] ||
+    { echo "FAIL: the page's $what row is not lit ($(row "$top") against $dark)"; fail=1; }
+done
+[ $fail -eq 0 ] && echo "adversarial session page: reached from the browser by keys, its teams and members shown"
+exit $fail
