@@ -26,9 +26,6 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 gate() { printf '%s/gate-%s' "$work" "$1"; }
 hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-# poll GATE LINE: LINE again and again, each round waiting up to a second
-# for GATE (the rounds left after it opens run a frame each).
-poll() { local i; for i in $(seq 1 60); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
 # await GATE SECONDS WHAT TEST...: opens GATE once TEST holds; after SECONDS
 # it fails the run with WHAT and opens the gate anyway, so that the
 # processes go on to their end.
@@ -52,18 +49,21 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
   hold shot
   printf 'Core.Quit\n'
 } >"$work/host.txt"
-# The member: the browser page, Return on REFRESH (focused) once the
-# browser is up, the search's count asked until it finds the host's lobby,
-# then Down and Return on JOIN; the session page is drawn a second before
+# The member: the browser page, Return on REFRESH (focused) and the
+# search's count asked again until it finds the host's lobby, then Down and
+# Return on JOIN; the session page is drawn a second before
 # the picture.
 {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nGUIMenu.Trace 1\nNetwork.NetLink.Connect 0\n'
   wait_lines 400 "the start-up load"
   hold lobby
-  printf 'Frontend.Test.AdversarialMenus\nGUIMenu.OpenPage frontend_adversarial_root\n'
+  printf 'Frontend.Test.AdversarialMenus\nGUIMenu.ChangePage frontend_adversarial_root\n'
   wait_lines 30 "the browser opens"
-  poll found Network.Lobby.NumSearchResults
+  for i in $(seq 1 15); do
+    wait_lines 20 "a search"
+    printf 'Network.Lobby.NumSearchResults\n%s\n' "$(hold found | sed 's/ 150$/ 1/')"
+  done
   wait_lines 30 "the results listed"
   hold session
   wait_lines 60 "the session page opens"
@@ -74,8 +74,11 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 # The keys by the member's exec lines (a held frame counts for neither).
 line() { grep -n -x -F -- "\\\\ $1" "$work/member.txt" | head -1 | cut -d: -f1; }
 key() { printf '%s key down %s\n%s key up %s\n' "$1" "$2" $(($1 + 2)) "$2"; }
+# Return on REFRESH at the start of each search round (a round ends in a
+# wait for the test to see a result, of a frame once it has).
 {
-  key $(($(line "the browser opens") + 15)) 0x0D
+  grep -n -x -F -- "\\\\ a search" "$work/member.txt" | cut -d: -f1 | awk 'NR % 20 == 1' |
+    while read -r at; do key "$at" 0x0D; done
   key $(($(line "the results listed") + 5)) 0x28
   key $(($(line "the results listed") + 15)) 0x0D
 } >"$work/keys.txt"
@@ -87,7 +90,7 @@ QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
   "$exe" -novid -ip="$net.12" -exec="$work/member.txt" -input="$work/keys.txt" -shot="$work/session.png" \
   -frames=$(($(wc -l <"$work/member.txt") + 30)) >"$work/member.out" 2>&1 &
 memberpid=$!
-seen() { grep -q -- "$1" "$2"; }
+seen() { grep -qs -- "$1" "$2"; }
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
 await lobby 120 "the host's lobby did not come up" seen '^Lobby: state 1 -> 2$' "$work/host.out"
 await found 60 "the member's search did not find the lobby" seen '^Network.Lobby.NumSearchResults: [1-9]' "$work/member.out"
@@ -110,18 +113,19 @@ done
 names="$(answers 'Frontend.Lobby.Team1.GetPlayerName 0' "$m") $(answers 'Frontend.Lobby.Team2.GetPlayerName 0' "$m")"
 [ "$names" = "Wren-1 Wren-2" ] || [ "$names" = "Wren-2 Wren-1" ] ||
   { echo "FAIL: the teams' first members are '$names', not the host and the member"; fail=1; }
-# The page's texts in the frame (design units x 1.5 from 860 to 1240): the
-# title, the count, each team's name and first member lit over the dark
-# front end, brighter than the teams' second rows (nobody there).
+# The page's texts in the frame (design units x 1.5, the rows' first 85
+# units from 860): the title, the count, each team's name and first member
+# lit over the dark front end, brighter than the teams' second rows (nobody
+# there).
 row() {
-  "$probe" "$work/session.png" 1290 $((($1 + 5) * 3 / 2)) 1860 $((($1 + 45) * 3 / 2)) mean |
+  "$probe" "$work/session.png" 1290 $((($1 + 5) * 3 / 2)) 1420 $((($1 + 45) * 3 / 2)) mean |
     awk '{ print $3 + $4 + $5 }'
 }
 [ -s "$work/session.png" ] || { echo "FAIL: no picture of the session page"; fail=1; }
 dark=$(( $(row 340) > $(row 510) ? $(row 340) : $(row 510) ))
 for r in "title 100" "count 180" "team1 240" "team1_row0 290" "team2 410" "team2_row0 460" "leave 620"; do
   read -r what top <<<"$r"
-  [ "$(row "$top")" -gt $((dark + 12)) ] ||
+  [ "$(row "$top")" -gt $((dark + 15)) ] ||
     { echo "FAIL: the page's $what row is not lit ($(row "$top") against $dark)"; fail=1; }
 done
 [ $fail -eq 0 ] && echo "adversarial session page: reached from the browser by keys, its teams and members shown"

@@ -168,6 +168,8 @@ std::vector<TextWriterEntry> SampleLobbyPages_MenuTextEntries() {
       {0x22B84F43u, u"Joining a game (attempt %d of %d)"},
       {0x5686D48Fu, u"Creating a game"},
       {0xDDEFC933u, u"Waiting for players"},
+      // The lobby's player count: the members, the most the game takes.
+      {0xE3B0F8F5u, u"Players %d of %d"},
       // The names of a team game's two teams.
       {0x90A9FFDDu, u"Allies"},
       {0x0D81A6D2u, u"Axis"},
