@@ -14,32 +14,8 @@ set -u
 exe="$1"
 gen="$2"
 probe="$3"
-hubexe="$(dirname "$exe")/storehub"
 source "$(dirname "$0")/sample_run_support.sh" lobbysession
-"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
-hub=$!
-trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
-[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
-settings="$work/store_settings.txt"
-printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
-  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
-gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-# await GATE SECONDS WHAT TEST...: opens GATE once TEST holds; after SECONDS
-# it fails the run with WHAT and opens the gate anyway, so that the
-# processes go on to their end.
-await() {
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
-net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+source "$(dirname "$0")/store_hub_support.sh" "$exe"
 {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
@@ -90,8 +66,6 @@ QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
   "$exe" -novid -ip="$net.12" -exec="$work/member.txt" -input="$work/keys.txt" -shot="$work/session.png" \
   -frames=$(($(wc -l <"$work/member.txt") + 30)) >"$work/member.out" 2>&1 &
 memberpid=$!
-seen() { grep -qs -- "$1" "$2"; }
-answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
 await lobby 120 "the host's lobby did not come up" seen '^Lobby: state 1 -> 2$' "$work/host.out"
 await found 60 "the member's search did not find the lobby" seen '^Network.Lobby.NumSearchResults: [1-9]' "$work/member.out"
 await joined 150 "the member did not join the lobby" seen '^Lobby: state 6 -> 2$' "$work/member.out"
@@ -128,5 +102,9 @@ for r in "title 100" "count 180" "team1 240" "team1_row0 290" "team2 410" "team2
   [ "$(row "$top")" -gt $((dark + 15)) ] ||
     { echo "FAIL: the page's $what row is not lit ($(row "$top") against $dark)"; fail=1; }
 done
+# LEAVE carries the focus's amber bar at its left.
+read -r r g b <<<"$("$probe" "$work/session.png" 1232 940 1250 1010 mean | cut -d' ' -f3-5)"
+[ "${r:-0}" -gt 200 ] && [ "${g:-0}" -gt 120 ] && [ "${b:-255}" -lt 80 ] ||
+  { echo "FAIL: LEAVE is not marked focused ($r $g $b)"; fail=1; }
 [ $fail -eq 0 ] && echo "adversarial session page: reached from the browser by keys, its teams and members shown"
 exit $fail
