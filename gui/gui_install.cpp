@@ -152,7 +152,8 @@ bool AnimImagePlayCommand(const char* value, bool noArgument, bool helpRequested
   int sequence = 0, mode = 2, loops = -1;
   const int got = std::sscanf(value, "%127s %d %d %d", name, &sequence, &mode, &loops);
   if (got < 1 || sequence < 0 || sequence > 3 || mode < 0 || mode > 3 || loops < -1 || loops > 32767) {
-    Console_PrintfNarrow("GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)");
+    Console_PrintfNarrow(
+        "GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)");
     return false;
   }
   const MenuWidget* book = GUIMenu_FindRegisteredWidget(NameHash_Compute(name));
@@ -230,8 +231,8 @@ void GUIMenu_RegisterConsole() {
 }
 
 void GUIMenu_UnregisterConsole() {
-  for (const char16_t* name : {u"GUIMenu.OpenPage", u"GUIMenu.ChangePage", u"GUIMenu.AnimImage.Play", u"GUIMenu.PlayMusicTrack",
-                               u"GUIMenu.StopMusic", u"GUIMenu.RunProfanityFilter"})
+  for (const char16_t* name : {u"GUIMenu.OpenPage", u"GUIMenu.ChangePage", u"GUIMenu.AnimImage.Play",
+                               u"GUIMenu.PlayMusicTrack", u"GUIMenu.StopMusic", u"GUIMenu.RunProfanityFilter"})
     if (ConsoleCommand* c = Console_FindCommand(name)) Console_UnregisterCommand(c);
   for (const char16_t* name : {u"GUIMenu.ActiveWidget", u"GUIMenu.LastActiveWidget", u"GUIMenu.FocusedPage",
                                u"GUIMenu.SuppressingInput", u"GUIMenu.Lang", u"GUIMenu.AllowBack", u"GUIMenu.Trace"})

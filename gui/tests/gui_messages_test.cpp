@@ -252,6 +252,11 @@ TEST_F(ConsoleNamesFixture, TheManagersNamesAnswer) {
       {"GUIMenu.PlayMusicTrack theme", true, ""},
       {"GUIMenu.RunProfanityFilter", true, ""},
       {"GUIMenu.StopMusic", true, ""},
+      {"GUIMenu.AnimImage.Play nobody 0 2 -1", false, "GUIMenu.AnimImage.Play: no flip-book named 'nobody' is loaded"},
+      {"GUIMenu.AnimImage.Play book 9", false,
+       "GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)"},
+      {"GUIMenu.AnimImage.Play book 0 2 -2", false,
+       "GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Run(r.line), r.ok) << r.line;

@@ -52,9 +52,8 @@ float MenuSlider_StepSize(const MenuSlider* s) {
   const float size = s->steps >= 2 ? 1.0f / float(s->steps) : s->frameTime;
   // On an integer setting a step moves by one whole number at least, or
   // the rounded write would pull the knob back where it was.
-  const ConsoleVariable* v = s->variable.variable;
   const float span = s->rangeMax - s->rangeMin;
-  if (v && v->type == kConsoleVarInt && span >= 1.0f && size < 1.0f / span) return 1.0f / span;
+  if (s->variable.varType == kConsoleVarInt && span >= 1.0f && size < 1.0f / span) return 1.0f / span;
   return size;
 }
 
@@ -77,6 +76,10 @@ void MenuSlider_PullVariable(MenuSlider* s) {
     current = float(*static_cast<const int32_t*>(v->desc.storage));
     s->rangeMin = float(v->desc.min.i);
     s->rangeMax = float(v->desc.max.i);
+  } else if (v && v->desc.storage) {
+    // Another type reads as 0, its limits taken as they are stored.
+    s->rangeMin = v->desc.min.f;
+    s->rangeMax = v->desc.max.f;
   }
   // An empty (or unusable) range maps every value to 0 rather than NaN.
   const float span = s->rangeMax - s->rangeMin;
@@ -91,8 +94,8 @@ void MenuSlider_WriteVariable(MenuSlider* s) {
   const ConsoleVariable* v = s->variable.variable;
   if (v && v->type == kConsoleVarInt) {
     // The nearest whole number, kept inside the variable's own range.
-    const float whole = std::round(std::fmin(std::fmax(target, float(v->desc.min.i)), float(v->desc.max.i)));
-    Console_SetIntVariable(s->variable.name, std::isfinite(whole) ? int32_t(whole) : v->desc.min.i);
+    const double whole = std::round(std::fmin(std::fmax(double(target), double(v->desc.min.i)), double(v->desc.max.i)));
+    Console_SetIntVariable(s->variable.name, int32_t(whole));
   } else {
     Console_SetFloatVariable(s->variable.name, target);
   }
