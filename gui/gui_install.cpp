@@ -1,6 +1,8 @@
 #include "gui/gui_install.h"
 #include "gui/gui_menu_service.h"
 
+#include <cstdio>
+
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "app/engine.h"
@@ -8,6 +10,7 @@
 #include "app/input/menu_contexts.h"
 #include "foundation/tasks/stage_list.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/text/text_parse.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/gui_service.h"
 #include "gui/manager/gui_menu.h"
@@ -16,6 +19,7 @@
 #include "gui/manager/gui_sound.h"
 #include "gui/manager/message_box.h"
 #include "gui/manager/menu_input.h"
+#include "gui/widgets/menu_anim_image.h"
 #include "gui/widgets/menu_widget.h"
 #include "gui/movies/fmv_player.h"
 #include "gui/movies/movie_cache.h"
@@ -88,17 +92,34 @@ void WidgetTrace(const char* what, const MenuElement* widget, uint32_t value) {
                          widget->elementId, what, value);
 }
 
+// The page an argument of "GUIMenu.OpenPage" or "GUIMenu.ChangePage" names:
+// the page whose id is the name's hash, else the page of that name (a page
+// with a fixed id), else a page id written as a number ("0x57FB04E1"); 0
+// when none is registered.
+uint32_t PageNamedBy(const char* value) {
+  const uint32_t hash = NameHash_Compute(value);
+  if (GUIMenu_FindPage(hash)) return hash;
+  for (uint32_t i = 0; i < GUIMenu_PageCount(); ++i) {
+    const MenuPage* page = GUIMenu_PageAt(i);
+    if (page && page->nameHash == hash && page->id != 0) return page->id;
+  }
+  int32_t id = 0;
+  if (Orvex_StringUtil::GetIntValue(value, &id) && id != 0 && GUIMenu_FindPage(uint32_t(id))) return uint32_t(id);
+  return 0;
+}
+
 bool OpenPageCommand(const char* value, bool noArgument, bool helpRequested) {
   if (helpRequested) {
     Console_PrintfNarrow("Opens a menu page with the given name. Never sets back link");
     return true;
   }
   if (noArgument || !value || !*value) return false;
-  if (!GUIMenu_FindPage(NameHash_Compute(value))) {
+  const uint32_t page = PageNamedBy(value);
+  if (!page) {
     Console_PrintfNarrow("GUIMenu.OpenPage: no page named '%s' is loaded", value);
     return false;
   }
-  return GUIMenu_OpenPage(NameHash_Compute(value), 0, true, false);
+  return GUIMenu_OpenPage(page, 0, true, false);
 }
 
 bool ChangePageCommand(const char* value, bool noArgument, bool helpRequested) {
@@ -107,8 +128,41 @@ bool ChangePageCommand(const char* value, bool noArgument, bool helpRequested) {
     return true;
   }
   if (noArgument || !value || !*value) return false;
+  // A name that finds no page leaves the current one open: closing it
+  // would leave the player on no page at all.
+  const uint32_t page = PageNamedBy(value);
+  if (!page) {
+    Console_PrintfNarrow("GUIMenu.ChangePage: no page named '%s' is loaded", value);
+    return false;
+  }
   GUIMenu_ClosePage(GUIMenu_GetFocusedPageId(), false);
-  return GUIMenu_OpenPage(NameHash_Compute(value), 0, true, false);
+  return GUIMenu_OpenPage(page, 0, true, false);
+}
+
+// "GUIMenu.AnimImage.Play NAME [SEQUENCE [MODE [LOOPS]]]": a page's script
+// plays a flip-book of the loaded pages (mode 1 once, 2 looped, 3 back and
+// forth; loops -1 endless; defaults 0, 2, -1); mode 0 stops it.
+bool AnimImagePlayCommand(const char* value, bool noArgument, bool helpRequested) {
+  if (helpRequested) {
+    Console_PrintfNarrow("Plays a flip-book: name, sequence, mode (0 stop, 1 once, 2 loop, 3 back and forth), loops");
+    return true;
+  }
+  if (noArgument || !value || !*value) return false;
+  char name[128] = {};
+  int sequence = 0, mode = 2, loops = -1;
+  const int got = std::sscanf(value, "%127s %d %d %d", name, &sequence, &mode, &loops);
+  if (got < 1 || sequence < 0 || sequence > 3 || mode < 0 || mode > 3 || loops < -1 || loops > 32767) {
+    Console_PrintfNarrow(
+        "GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)");
+    return false;
+  }
+  const MenuWidget* book = GUIMenu_FindRegisteredWidget(NameHash_Compute(name));
+  if (!book || book->typeId != 2007) {
+    Console_PrintfNarrow("GUIMenu.AnimImage.Play: no flip-book named '%s' is loaded", name);
+    return false;
+  }
+  return MenuAnimImage_Command(book->elementId, mode == 0 ? kAnimImageStop : kAnimImagePlay, uint32_t(sequence),
+                               uint32_t(mode), int16_t(loops));
 }
 
 bool PlayMusicTrackCommand(const char*, bool, bool helpRequested) {
@@ -159,6 +213,9 @@ void GUIMenu_RegisterConsole() {
   Console_RegisterNewCommand(u"GUIMenu.PlayMusicTrack", ConsoleCommand_InitStringArg(new ConsoleCommand,
                                                                                    u"GUIMenu.PlayMusicTrack",
                                                                                    &PlayMusicTrackCommand));
+  Console_RegisterNewCommand(u"GUIMenu.AnimImage.Play",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"GUIMenu.AnimImage.Play",
+                                                          &AnimImagePlayCommand));
   Console_RegisterNewCommand(u"GUIMenu.StopMusic",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"GUIMenu.StopMusic", &StopMusicCommand));
   RegisterManagerVariable(u"GUIMenu.Lang", kConsoleVarInt, ConsoleVarDesc_Int(&vars.lang, 0, 31),
@@ -174,8 +231,8 @@ void GUIMenu_RegisterConsole() {
 }
 
 void GUIMenu_UnregisterConsole() {
-  for (const char16_t* name : {u"GUIMenu.OpenPage", u"GUIMenu.ChangePage", u"GUIMenu.PlayMusicTrack",
-                               u"GUIMenu.StopMusic", u"GUIMenu.RunProfanityFilter"})
+  for (const char16_t* name : {u"GUIMenu.OpenPage", u"GUIMenu.ChangePage", u"GUIMenu.AnimImage.Play",
+                               u"GUIMenu.PlayMusicTrack", u"GUIMenu.StopMusic", u"GUIMenu.RunProfanityFilter"})
     if (ConsoleCommand* c = Console_FindCommand(name)) Console_UnregisterCommand(c);
   for (const char16_t* name : {u"GUIMenu.ActiveWidget", u"GUIMenu.LastActiveWidget", u"GUIMenu.FocusedPage",
                                u"GUIMenu.SuppressingInput", u"GUIMenu.Lang", u"GUIMenu.AllowBack", u"GUIMenu.Trace"})

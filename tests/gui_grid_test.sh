@@ -32,6 +32,7 @@ grid=1a3e147c
 lines=1abec02a
 {
   echo "GUIMenu: widget 923781a built (5)"
+  echo "GUIMenu: widget 91c3de2 played (200)"
   for i in 1 2 3 4 5 6; do echo "GUIMenu: widget $grid built Group $i ($i)"; done
   echo "GUIMenu: page 91cc8bb opened"
   echo "GUIMenu: widget $grid focused (0)"
@@ -55,5 +56,25 @@ for at in "420 150" "720 150" "120 330" "420 330" "720 330"; do
   r="${got%% *}"
   [ "${r:-0}" -gt 0 ] && [ "${r:-255}" -lt 200 ] || { echo "FAIL: the cell at $at is $got, not dimmed"; fail=1; }
 done
-[ $fail -eq 0 ] && echo "gui grid: six cells built, four lines filled, the selection wrapping 0, 1, 2, 0"
+# The flip-book, 160 pixels square from (60, 400) units: one quarter's colour
+# fills it, another 15 frames earlier.
+(cd "$work" && "$exe" -novid -fixedstep -frames=25 -exec="$work/exec.txt" -shot="$work/grid_early.png") \
+  >"$work/out_early" 2>&1 || { echo "FAIL: exit code of the early run"; fail=1; }
+flip() { "$probe" "$1" 100 610 240 750 mean | awk '{ print $3 " " $4 " " $5 }'; }
+quarter() {
+  read -r r g b <<<"$1"
+  for q in "red 255 0 0" "green 0 255 0" "yellow 255 255 0" "blue 0 0 255"; do
+    read -r name qr qg qb <<<"$q"
+    [ $((r - qr)) -lt 40 ] && [ $((qr - r)) -lt 40 ] && [ $((g - qg)) -lt 40 ] && [ $((qg - g)) -lt 40 ] &&
+      [ $((b - qb)) -lt 40 ] && [ $((qb - b)) -lt 40 ] && { echo "$name"; return; }
+  done
+  echo "none ($1)"
+}
+late="$(quarter "$(flip "$work/grid_a.png")")"
+early="$(quarter "$(flip "$work/grid_early.png")")"
+case "$late $early" in
+  none* | *" none"*) echo "FAIL: the flip-book shows no quarter (frame 40: $late, frame 25: $early)"; fail=1 ;;
+esac
+[ "$late" != "$early" ] || { echo "FAIL: the flip-book shows $late at frames 25 and 40: it does not play"; fail=1; }
+[ $fail -eq 0 ] && echo "gui grid: six cells built, four lines filled, the selection wrapping 0, 1, 2, 0, the flip-book playing"
 exit $fail

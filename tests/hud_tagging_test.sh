@@ -58,11 +58,12 @@ for run in a b; do
   grep -E '^(marker|markers) ' "$work/$run" >"$work/list_$run"
 done
 cmp -s "$work/list_a" "$work/list_b" || { echo "FAIL: two runs differ"; paste "$work/list_a" "$work/list_b"; fail=1; }
-# The marker's course: made by the click (state 0, not drawn yet), shown
-# above the soldier, off screen once the view turns, then gone.
+# The marker's course: made by the click (state 0, not drawn yet while the
+# binoculars are up, but on screen by its own update: the soldier is in
+# view), shown above the soldier, off screen once the view turns, then gone.
 course=$(awk '/^marker 6003/ { s = $4 " " $5 " " $6 } /^markers/ { s = $2 == 0 ? "gone" : s; if (s != last) print s; last = s }' \
   "$work/list_a" | paste -s -d'|')
-[ "$course" = "0 off screen|1 on screen|1 off screen|gone" ] ||
+[ "$course" = "0 on screen|1 on screen|1 off screen|gone" ] ||
   { echo "FAIL: the marker's course ($course)"; cat "$work/list_a"; fail=1; }
 grep -q '^marker 6000' "$work/list_a" && { echo "FAIL: a soldier not under the aim was tagged"; fail=1; }
 # Magenta boxes (mean red over green) in the 1920 x 1080 frames: the

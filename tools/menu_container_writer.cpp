@@ -127,8 +127,9 @@ MenuPageSpec MenuPageWriter_SampleGridPage() {
   // the group "sample_cell": a face (dim, full colour while the cell is
   // focused) under a label that the key-binding command prints for the
   // cell's index. Beside it the text list "sample_lines" shows the first
-  // four bindings, a flip-book cycles the picture's quarters when played,
-  // and the list view "sample_view" clones a label per entry once shown.
+  // four bindings, a flip-book cycles the picture's quarters (the page's
+  // opening plays it), and the list view "sample_view" clones a label per
+  // entry once shown.
   const char* kQuarters = "GUI\\sample_quarters.dds";
   const char* kKeys = "Profile.CMD.Control.Configuration.Keys";
   MenuPageSpec page;
@@ -222,6 +223,8 @@ MenuPageSpec MenuPageWriter_SampleGridPage() {
 
   page.widgets = {grid, lines, flip, view};
   page.defaultFocus = {ContainerId(grid.element)};
+  // The opening plays the flip-book's sequence in a loop, for ever.
+  page.initCommand = "GUIMenu.AnimImage.Play sample_flip 0 2 -1";
   return page;
 }
 

@@ -444,8 +444,11 @@ MenuElement* MenuPage_FindWidget(MenuPage* page, uint32_t id) {
 }
 
 bool GUIMenu_SendMessage(uint32_t target, uint32_t sender, uint32_t kind, uint32_t senderType, uint32_t value) {
+  // The kind word holds the kind in its low half and the param (a widget's
+  // command, such as a flip-book's play) in its high half.
   MenuMessage m;
   m.kind = uint16_t(kind);
+  m.param = uint16_t(kind >> 16);
   m.target = target;
   m.sender = sender;
   m.senderType = senderType;

@@ -252,6 +252,11 @@ TEST_F(ConsoleNamesFixture, TheManagersNamesAnswer) {
       {"GUIMenu.PlayMusicTrack theme", true, ""},
       {"GUIMenu.RunProfanityFilter", true, ""},
       {"GUIMenu.StopMusic", true, ""},
+      {"GUIMenu.AnimImage.Play nobody 0 2 -1", false, "GUIMenu.AnimImage.Play: no flip-book named 'nobody' is loaded"},
+      {"GUIMenu.AnimImage.Play book 9", false,
+       "GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)"},
+      {"GUIMenu.AnimImage.Play book 0 2 -2", false,
+       "GUIMenu.AnimImage.Play: give a name, a sequence 0 to 3, a mode 0 to 3 and loops (-1 endless)"},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(Run(r.line), r.ok) << r.line;
@@ -262,8 +267,21 @@ TEST_F(ConsoleNamesFixture, TheManagersNamesAnswer) {
   ASSERT_NE(stop, nullptr);
   stop->Execute(u"", true);
   EXPECT_EQ(audio.stops, 1) << "asking for help runs nothing";
-  Run("GUIMenu.ChangePage B");
+  // A name that finds no page leaves the focused one open; a page with a
+  // fixed id opens by its name or by its id.
+  MenuPage* fixed = new MenuPage;
+  fixed->id = 0x57FB04E1u;
+  fixed->nameHash = NameHash_Compute("Fixed");
+  fixed->pageFlags = 0x107;
+  ASSERT_TRUE(GUIMenu_RegisterPage(fixed));
+  EXPECT_FALSE(Run("GUIMenu.ChangePage Nowhere"));
+  EXPECT_FALSE(GUIMenu_IsPageClosing(a->id)) << "no page to change to";
+  EXPECT_TRUE(Run("GUIMenu.ChangePage Fixed"));
   EXPECT_TRUE(GUIMenu_IsPageClosing(a->id)) << "the focused page closes";
+  EXPECT_TRUE(GUIMenu_IsPageOpen(fixed->id));
+  GUIMenu_ClosePage(fixed->id, true);
+  EXPECT_TRUE(Run("GUIMenu.OpenPage 0x57FB04E1"));
+  EXPECT_TRUE(GUIMenu_IsPageOpen(fixed->id));
 }
 
 }  // namespace

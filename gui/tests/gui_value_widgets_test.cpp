@@ -182,6 +182,33 @@ TEST_F(ValueFixture, TheVariableMapsOntoItsRangeAndAnEmptyRangeReadsZero) {
   EXPECT_FALSE(std::isnan(speed));
 }
 
+TEST_F(ValueFixture, AnIntegerSettingSlidesOverItsWholeNumbers) {
+  // A ten-step slider on 0..4: its range is the variable's own, each write
+  // is a whole number within it, and a step of a tenth still moves the
+  // setting by one (the pull of the next update keeps the knob there).
+  int32_t level = 2;
+  Console_RegisterVariable(u"GuiTest.Level", kConsoleVarInt, ConsoleVarDesc_Int(&level, 0, 4));
+  MenuSlider s;
+  VarRef_Assign(&s.variable, "GuiTest.Level");
+  s.state = kWidgetActive;
+  s.steps = 10;
+  MenuSlider_PullVariable(&s);
+  EXPECT_EQ(s.rangeMin, 0.0f);
+  EXPECT_EQ(s.rangeMax, 4.0f);
+  EXPECT_FLOAT_EQ(s.value, 0.5f);
+  const int32_t want[] = {3, 4, 4};
+  for (int32_t w : want) {
+    s.HandleInput(Word(kMenuInputRight));
+    s.HandleInput(Word(0));
+    MenuSlider_PullVariable(&s);
+    EXPECT_EQ(level, w);
+  }
+  s.value = 0.3f;  // 1.2 rounds to 1
+  MenuSlider_WriteVariable(&s);
+  EXPECT_EQ(level, 1);
+  Console_UnregisterVariable(u"GuiTest.Level");
+}
+
 TEST_F(ValueFixture, ThePreviewVoiceFollowsTheValueAndStopsOnLeaving) {
   MenuSlider s;
   s.state = kWidgetFocused;

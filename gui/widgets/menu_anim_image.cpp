@@ -7,6 +7,7 @@
 #include "gui/elements/menu_image.h"
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_update.h"
+#include "gui/manager/gui_menu.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "resources/textures/texture_streaming.h"
 
@@ -120,9 +121,11 @@ bool MenuAnimImage::OnValue(const MenuMessage& m) {
     mode = wantMode;
     bounceDirection = 1;
     sequence = int16_t(slot);
+    MenuWidget_Trace("played", this, uint32_t(slot) | (uint32_t(uint16_t(wantMode)) << 8));
   } else if (m.param == 3) {
     mode = kAnimStopped;
     loopsTotal = loopsLeft = 0;
+    MenuWidget_Trace("stopped", this, position);
   }
   return true;
 }
@@ -223,4 +226,9 @@ bool MenuAnimImage_Load(ChunkReader* s, MenuAnimImage* b, uint32_t) {
   }
   if (!r.ok) return r.Fail("GUIMenu: animated image %x ends early", b->elementId);
   return true;
+}
+
+bool MenuAnimImage_Command(uint32_t bookId, uint16_t command, uint32_t sequence, uint32_t mode, int16_t loops) {
+  const uint32_t value = (sequence & 0xFFu) | ((mode & 0xFFu) << 8) | (uint32_t(uint16_t(loops)) << 16);
+  return GUIMenu_SendMessage(bookId, 0, kMenuMessageValue | (uint32_t(command) << 16), 2007, value);
 }

@@ -7,7 +7,7 @@
 //
 //   MenuAnimImage_AddFrame(book, slot, 0, 0, 1, 1, rect);
 //   int32_t seq = MenuAnimImage_AddSequence(book, 4, 12.0f);   // 12 frames/s
-//   GUIMenu_SendMessage(book->elementId, otherBook, 1, 2007, seq | (2 << 8) | (3 << 16));
+//   MenuAnimImage_Command(book->elementId, kAnimImagePlay, seq, kAnimLoop, 3);  // three loops
 //
 // Main thread only.
 #pragma once
@@ -80,3 +80,10 @@ bool MenuAnimImage_AddChild(MenuAnimImage* book, MenuElement* child);
 bool MenuAnimImage_Load(ChunkReader* s, MenuAnimImage* book, uint32_t version);
 // Advances the animation by `dt` seconds (the update's own step).
 void MenuAnimImage_Advance(MenuAnimImage* book, float dt);
+
+// The commands of a flip-book's kind-1 messages (the message's param).
+enum : uint16_t { kAnimImagePlay = 1, kAnimImagePlayBackwards = 2, kAnimImageStop = 3 };
+// Sends the flip-book `bookId` a command as a flip-book sender (type 2007,
+// sender 0): sequence slot, mode (kAnimOnce, kAnimLoop, kAnimBounce) and the
+// loop count (-1 endless). The manager's delivery answer.
+bool MenuAnimImage_Command(uint32_t bookId, uint16_t command, uint32_t sequence, uint32_t mode, int16_t loops);

@@ -48,7 +48,14 @@ uint32_t MenuSlider_StepsFromSize(float size) {
   return n > 65536.0f ? 65536u : uint32_t(n);
 }
 
-float MenuSlider_StepSize(const MenuSlider* s) { return s->steps >= 2 ? 1.0f / float(s->steps) : s->frameTime; }
+float MenuSlider_StepSize(const MenuSlider* s) {
+  const float size = s->steps >= 2 ? 1.0f / float(s->steps) : s->frameTime;
+  // On an integer setting a step moves by one whole number at least, or
+  // the rounded write would pull the knob back where it was.
+  const float span = s->rangeMax - s->rangeMin;
+  if (s->variable.varType == kConsoleVarInt && span >= 1.0f && size < 1.0f / span) return 1.0f / span;
+  return size;
+}
 
 void MenuSlider_SetStep(MenuSlider* s, float step) {
   const float count = step > 0 ? (s->rangeMax - s->rangeMin) / step : 0.0f;
@@ -60,8 +67,17 @@ void MenuSlider_PullVariable(MenuSlider* s) {
   VarRef_Refresh(&s->variable);
   const ConsoleVariable* v = s->variable.variable;
   float current = 0;
-  if (v && v->desc.storage) {
-    if (v->type == kConsoleVarFloat) current = *static_cast<const float*>(v->desc.storage);
+  if (v && v->desc.storage && v->type == kConsoleVarFloat) {
+    current = *static_cast<const float*>(v->desc.storage);
+    s->rangeMin = v->desc.min.f;
+    s->rangeMax = v->desc.max.f;
+  } else if (v && v->desc.storage && v->type == kConsoleVarInt) {
+    // An integer setting slides over its own range of whole numbers.
+    current = float(*static_cast<const int32_t*>(v->desc.storage));
+    s->rangeMin = float(v->desc.min.i);
+    s->rangeMax = float(v->desc.max.i);
+  } else if (v && v->desc.storage) {
+    // Another type reads as 0, its limits taken as they are stored.
     s->rangeMin = v->desc.min.f;
     s->rangeMax = v->desc.max.f;
   }
@@ -73,7 +89,16 @@ void MenuSlider_PullVariable(MenuSlider* s) {
 
 void MenuSlider_WriteVariable(MenuSlider* s) {
   if (!s->variable.name[0]) return;
-  Console_SetFloatVariable(s->variable.name, s->rangeMin + (s->rangeMax - s->rangeMin) * s->value);
+  VarRef_Refresh(&s->variable);
+  const float target = s->rangeMin + (s->rangeMax - s->rangeMin) * s->value;
+  const ConsoleVariable* v = s->variable.variable;
+  if (v && v->type == kConsoleVarInt) {
+    // The nearest whole number, kept inside the variable's own range.
+    const double whole = std::round(std::fmin(std::fmax(double(target), double(v->desc.min.i)), double(v->desc.max.i)));
+    Console_SetIntVariable(s->variable.name, int32_t(whole));
+  } else {
+    Console_SetFloatVariable(s->variable.name, target);
+  }
   MenuWidget_Trace("wrote", s, uint32_t(int32_t(s->value * 100.0f)));
 }
 

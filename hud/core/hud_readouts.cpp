@@ -388,6 +388,16 @@ void HudReadouts_Update(HudObject* hud) {
   }
   v.remainingAmmoInClipVar = Weapon_GetClipRounds(f);
   UpdateReloadMetric(f);
+  // A single shot leaving the rifle (firing, in its firing phase, the
+  // single-fire step) shows the scope's ammunition read-out for the scope's
+  // display time; with two rounds or fewer left it stays shown.
+  const bool shot = WeaponItem_S(f) == 6 && WeaponItem_Phase(f) == 6 && (f->secondWord & 0xFu) == kFirearmSubSingleFire;
+  v.rifleShotFired = shot;
+  if (shot || v.remainingAmmoInClipVar <= 2) {
+    HudState& s = Hud_State();
+    s.scopeDisplayAmmo = 1;
+    s.scopeAmmoTimer = kHudScopeDisplayTime;
+  }
   if (Firearm_HasInfiniteAmmo(f)) {
     v.remainingAmmoVar = 10000;
   } else {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "animation/services/camera_service.h"
 #include "app/console.h"
 #include "audio/voices/sound_def.h"
 #include "audio/voices/sound_voice.h"
@@ -151,6 +152,16 @@ void HudMarker::EnterDisappearing() {
   if (len >= 0.0f && element) element->FireEvent(kMarkerEventDisappear, false);
 }
 
+namespace {
+// Whether a point projects into the viewport, in front of the camera.
+bool Mk_ProjectsOnScreen(Vec3 p) {
+  ScreenPoint_ProjectMirrored(&p);
+  int32_t width = 0, height = 0;
+  ScreenServices_Get().ViewportSize(&width, &height);
+  return p.z > 0.0f && p.x >= 0.0f && p.y >= 0.0f && p.x <= float(width) && p.y <= float(height);
+}
+}  // namespace
+
 void HudMarker::Update(float dt) {
   lifetime -= dt;
   if (!(lifetime > 0.0f)) {
@@ -166,7 +177,19 @@ void HudMarker::Update(float dt) {
     requestedState = 3;
     return;
   }
-  position = static_cast<GameObject*>(body)->GetPosition();
+  // A body with a model: the marker stands at the foot of the model's box,
+  // centred, and is on screen while the box is in the camera's view. A body
+  // without one: its place, on screen while that projects into the frame.
+  GameObject* object = static_cast<GameObject*>(body);
+  if (object->GetModelInstance()) {
+    Aabb box;
+    object->GetBounds(&box);
+    position = Vec3{0.5f * (box.minX + box.maxX), box.minY, 0.5f * (box.minZ + box.maxZ)};
+    onScreen = CameraService_Get()->Camera_IsBoxInFrustum(box) ? 1 : 0;
+  } else {
+    position = object->GetPosition();
+    onScreen = Mk_ProjectsOnScreen(position) ? 1 : 0;
+  }
   Vec3 player;
   if (Mk_PlayerPosition(&player)) distance = Vec3_Length(Vec3_Sub(position, player));
 }
@@ -196,14 +219,15 @@ void HudMarker::Draw() {
   Mk_g_currentTagDistance = HudMarker_DistanceFactor(distance);
   Vec3 player;
   if (!Tagging_Manager() || !Mk_PlayerPosition(&player)) return;
-  // The projection answers whether the point is on screen; off screen
-  // (behind the camera too, mirrored) it still gives the pixels the edge
-  // arrow points to.
+  // The update said whether the target is on screen; the projection gives
+  // the pixels of the mark, or off screen (behind the camera too,
+  // mirrored) those the edge arrow points to. A point behind the camera has
+  // no place on screen however the target's box lies.
   Vec3 p = position;
   ScreenPoint_ProjectMirrored(&p);
   int32_t width = 0, height = 0;
   ScreenServices_Get().ViewportSize(&width, &height);
-  onScreen = p.z > 0.0f && p.x >= 0.0f && p.y >= 0.0f && p.x <= float(width) && p.y <= float(height);
+  if (!(p.z > 0.0f)) onScreen = 0;
   screenX = p.x;
   screenY = p.y;
   if (onScreen) {
@@ -388,6 +412,7 @@ void PingMarker::Update(float) {
   if (effectId && !(Mk_g_world.effectRunning ? Mk_g_world.effectRunning(effectId) : Mk_GameEffectRunning(effectId)))
     effectAlive = false;
   if (!effectAlive) requestedState = 3;
+  onScreen = Mk_ProjectsOnScreen(position) ? 1 : 0;
   Vec3 player;
   if (Mk_PlayerPosition(&player)) distance = Vec3_Length(Vec3_Sub(position, player));
 }

@@ -56,6 +56,19 @@ MenuDrawnSpec HudText(const char* name, uint32_t id, const char* command, float 
   return text;
 }
 
+// The scope's ammunition read-out: the rounds in the clip at the bottom
+// left of the scope's surround, shown while "Qel.HUD.Scope.DisplayAmmo" is
+// set (a shot fired, or two rounds or fewer left).
+MenuDrawnSpec ScopeAmmoReadout() {
+  MenuDrawnSpec ammo = HudText("scope_ammo", 1103, "Qel.HUD.RemainingAmmoInClip 0", 640);
+  ammo.element.bounds[0] = 20;
+  ammo.element.bounds[2] = 200;
+  ammo.element.visibilityVariable = "Qel.HUD.Scope.DisplayAmmo";
+  ammo.element.visibilityValue = "1";
+  ammo.element.visibilityOp = 1;
+  return ammo;
+}
+
 // One place of the weapon wheel: a button never focused by navigation,
 // whose lit square draws only in the focused state the HUD gives the
 // chosen weapon's place.
@@ -229,6 +242,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   scopeMeter.element.updateScript = "HUD.Scope.RenderAwarenessMeter2D";
   scope.drawn = SampleHudSights_ScopeDrawn();
   scope.drawn.push_back(scopeMeter);
+  scope.drawn.push_back(ScopeAmmoReadout());
   MenuPageSpec bins = scope;
   bins.name = "Binoculars";
   bins.id = kBinocularsPageId;

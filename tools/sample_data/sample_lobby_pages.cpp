@@ -34,6 +34,42 @@ MenuWidgetSpec LpButton(const char* name, float top, const std::string& command)
   return w;
 }
 
+// The adversarial session page: the lobby of an adversarial game this
+// machine is in, as a member reaches it from the browser or its host from
+// CREATE GAME. Over the player count it lists the two teams, each under
+// its name (a game without teams lists everybody under the first), then
+// the countdown; LEAVE, pressed by the back input too, asks whether to
+// leave the lobby.
+MenuPageSpec AdversarialSessionPage(const MenuPageSpec& coopSession) {
+  MenuPageSpec page = coopSession;
+  page.name = "frontend_adversarial_session";
+  page.id = 0x57FB04E1u;
+  MenuWidgetSpec leave = LpButton("frontend_versus_leave", 620, "Frontend.Lobby.OnBackKeypress");
+  leave.buttonFlags = 0x8;
+  page.widgets = {leave};
+  page.defaultFocus = {NameHash_Compute("frontend_versus_leave")};
+  page.drawn = {LpText("frontend_versus_title", "ADVERSARIAL LOBBY", "", 100, 1.5f),
+                LpText("frontend_versus_count", "", "Frontend.Lobby.Pop.PlayerCount 0", 180, 1.0f)};
+  for (int team = 1; team <= 2; ++team) {
+    const std::string t = std::to_string(team);
+    const float top = 240.0f + float(team - 1) * 170.0f;
+    MenuDrawnSpec name = LpText("", "", "", top, 1.0f);
+    name.element.name = "frontend_versus_team" + t;
+    name.element.updateScript = "Frontend.Lobby.Team" + t + ".GetTeamName 0";
+    page.drawn.push_back(name);
+    for (int row = 0; row < 2; ++row) {
+      MenuDrawnSpec member = LpText("", "", "", top + 50.0f + 50.0f * float(row), 1.0f);
+      member.element.name = "frontend_versus_team" + t + "_row" + std::to_string(row);
+      member.element.updateScript = "Frontend.Lobby.Team" + t + ".GetPlayerName " + std::to_string(row);
+      LpBounds(member.element, 900, member.element.bounds[1], 1240, member.element.bounds[3]);
+      page.drawn.push_back(member);
+    }
+  }
+  page.drawn.push_back(LpText("frontend_versus_countdown", "", "Frontend.Lobby.PopulateCountdownTime 0", 570, 1.0f));
+  page.drawn.push_back(LpText("frontend_versus_leave_text", "LEAVE", "", 620, 1.5f));
+  return page;
+}
+
 }  // namespace
 
 std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
@@ -120,7 +156,7 @@ std::vector<MenuPageSpec> SampleLobbyPages_Pages() {
   session.drawn[0] = LpText("frontend_session_title", "CO-OP LOBBY", "", 100, 1.5f);
   for (size_t i = 1; i < session.drawn.size(); ++i)
     session.drawn[i].element.name = "frontend_session_" + session.drawn[i].element.name.substr(15);
-  return {root, lobby, adversarial, session};
+  return {root, lobby, adversarial, session, AdversarialSessionPage(session)};
 }
 
 std::vector<TextWriterEntry> SampleLobbyPages_MenuTextEntries() {
@@ -132,6 +168,8 @@ std::vector<TextWriterEntry> SampleLobbyPages_MenuTextEntries() {
       {0x22B84F43u, u"Joining a game (attempt %d of %d)"},
       {0x5686D48Fu, u"Creating a game"},
       {0xDDEFC933u, u"Waiting for players"},
+      // The lobby's player count: the members, the most the game takes.
+      {0xE3B0F8F5u, u"Players %d of %d"},
       // The names of a team game's two teams.
       {0x90A9FFDDu, u"Allies"},
       {0x0D81A6D2u, u"Axis"},

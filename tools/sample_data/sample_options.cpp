@@ -3,6 +3,8 @@
 #include <string>
 
 #include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+#include "tools/level_chunk_writer.h"
 #include "tools/sample_data/sample_focus.h"
 
 namespace {
@@ -358,5 +360,16 @@ std::vector<TextWriterEntry> SampleOptions_MenuTextEntries() {
 std::vector<uint8_t> SampleOptions_GuiFile() {
   std::vector<MenuPageSpec> pages = SampleOptions_Pages();
   SampleFocus_MarkPages(&pages);
-  return MenuPageWriter_File(pages);
+  // The bars' picture ahead of the pages, so that their fills find it in a
+  // level too, where the front end's common menu file is not loaded (the
+  // front end keeps the one it loaded first).
+  ChunkBuilder b;
+  b.FileHeader();
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\GUI\\sample_quarters.dds", MenuPageWriter_QuartersImage());
+  for (const MenuPageSpec& p : pages) {
+    const std::vector<uint8_t> body = MenuPageWriter_Body(p);
+    b.Begin("UIMP", 0).Bytes(body.data(), uint32_t(body.size())).End();
+  }
+  b.EndMarker();
+  return b.Take();
 }
