@@ -78,9 +78,11 @@ function(orvex_test_executable target deps)
     target_precompile_headers(${target} REUSE_FROM orvex_testsupport)
   endif()
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST)
-  # The whole executable once more in a shuffled order (a fixed seed, so a
-  # failure repeats): a test that leans on what an earlier one left fails here.
+  # The whole executable twice more, each in a shuffled order (fixed seeds,
+  # so a failure repeats): a test that leans on what an earlier one left, or
+  # leaves behind what a later one trips on, fails here.
   add_test(NAME ${target}_shuffled COMMAND ${target} --gtest_shuffle --gtest_random_seed=7 --gtest_brief=1)
+  add_test(NAME ${target}_shuffled_seed2 COMMAND ${target} --gtest_shuffle --gtest_random_seed=2 --gtest_brief=1)
 endfunction()
 
 function(orvex_tests name)

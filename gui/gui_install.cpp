@@ -30,22 +30,38 @@
 
 namespace {
 
-bool g_guiInstalled = false;
-int32_t g_focusedPageVar = 0;
-bool g_traceOn = false;
-bool g_contextPushed = false;
-uint32_t g_lastUpdateFrame = ~0u;
-uint32_t g_lastRenderFrame = ~0u;
-bool g_haveUpdated = false;
-bool g_haveRendered = false;
-
 // The GUI trace prints each pass's first touch of a page after it opened.
 constexpr uint32_t kTraceSlots = 16;
 struct TraceMark {
   uint32_t id;
   uint8_t seen;
 };
-TraceMark g_traceOnMarks[kTraceSlots];
+
+class GuiMenuInput final : public MenuInputGui {
+ public:
+  bool PageHasFocus() override { return GUIMenu_GetFocusedPageId() != 0; }
+};
+
+// The GUI's state: its services, the console variables' storage, the trace's
+// marks, the menu input context, the frames the passes ran last and the
+// style the next game box takes.
+struct GuiInstallState {
+  GuiMenuService service;
+  GuiMenuInput menuInput;
+  bool installed = false;
+  int32_t focusedPageVar = 0;
+  bool traceOn = false;
+  TraceMark traceOnMarks[kTraceSlots] = {};
+  bool contextPushed = false;
+  uint32_t lastUpdateFrame = ~0u;
+  uint32_t lastRenderFrame = ~0u;
+  bool haveUpdated = false;
+  bool haveRendered = false;
+  uint32_t nextBoxStyle = 0;
+  bool haveNextBoxStyle = false;
+};
+
+GuiInstallState g_gui;
 
 // Where a page opened: the virtual screen, its bars and the page's
 // rectangle in design units and pixels.
@@ -64,12 +80,12 @@ void TraceMetrics(const MenuPage* page) {
 }
 
 void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
-  if (!g_traceOn) return;
+  if (!g_gui.traceOn) return;
   TraceMark* mark = nullptr;
-  for (TraceMark& m : g_traceOnMarks)
+  for (TraceMark& m : g_gui.traceOnMarks)
     if (m.id == page->id) mark = &m;
   if (!mark)
-    for (TraceMark& m : g_traceOnMarks)
+    for (TraceMark& m : g_gui.traceOnMarks)
       if (m.id == 0) {
         mark = &m;
         m.id = page->id;
@@ -87,7 +103,7 @@ void GuiTrace(GuiTraceEvent event, const MenuPage* page) {
 }
 
 void WidgetTrace(const char* what, const MenuElement* widget, uint32_t value) {
-  if (g_traceOn)
+  if (g_gui.traceOn)
     Console_PrintfNarrow("GUIMenu: %s %x %s (%x)", MenuElement_IsWidget(widget) ? "widget" : "element",
                          widget->elementId, what, value);
 }
@@ -206,7 +222,7 @@ void GUIMenu_RegisterConsole() {
   Console_RegisterNewCommand(
       u"GUIMenu.ChangePage", ConsoleCommand_InitStringArg(new ConsoleCommand, u"GUIMenu.ChangePage", &ChangePageCommand));
   ConsoleVariable* v = Console_RegisterVariable(u"GUIMenu.FocusedPage", kConsoleVarInt,
-                                                ConsoleVarDesc_Int(&g_focusedPageVar, INT32_MIN, INT32_MAX));
+                                                ConsoleVarDesc_Int(&g_gui.focusedPageVar, INT32_MIN, INT32_MAX));
   ConsoleVariable_SetHelp(v, "Id of the focused menu page.");
   RegisterManagerVariable(u"GUIMenu.SuppressingInput", kConsoleVarBool, ConsoleVarDesc_Bool(&vars.suppressingInput),
                           "True while an open menu page waits for a closing one.", false);
@@ -225,7 +241,7 @@ void GUIMenu_RegisterConsole() {
   Console_RegisterNewCommand(u"GUIMenu.RunProfanityFilter",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"GUIMenu.RunProfanityFilter",
                                                       &ProfanityFilterCommand));
-  v = Console_RegisterVariable(u"GUIMenu.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceOn));
+  v = Console_RegisterVariable(u"GUIMenu.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&g_gui.traceOn));
   ConsoleVariable_SetHelp(v, "Prints when a menu page opens, first updates, first draws and closes.");
   MessageBox_RegisterConsole();
 }
@@ -245,17 +261,17 @@ namespace {
 // Once a frame, however often the stages and the loader call.
 void GuiUpdateStage() {
   uint32_t frame = FrameClock_Get().frameCounter;
-  if (g_haveUpdated && g_lastUpdateFrame == frame) return;
-  g_haveUpdated = true;
-  g_lastUpdateFrame = frame;
+  if (g_gui.haveUpdated && g_gui.lastUpdateFrame == frame) return;
+  g_gui.haveUpdated = true;
+  g_gui.lastUpdateFrame = frame;
   GUIMenu_Update();
 }
 
 void GuiRenderStage() {
   uint32_t frame = FrameClock_Get().frameCounter;
-  if (g_haveRendered && g_lastRenderFrame == frame) return;
-  g_haveRendered = true;
-  g_lastRenderFrame = frame;
+  if (g_gui.haveRendered && g_gui.lastRenderFrame == frame) return;
+  g_gui.haveRendered = true;
+  g_gui.lastRenderFrame = frame;
   if (RenderSwitches[18]) GUIMenu_Render();
 }
 
@@ -314,24 +330,13 @@ class GameRecordBox final : public MessageBox {
   GameRecordBox* next_;
 };
 
-uint32_t g_nextBoxStyle = 0;
-bool g_haveNextBoxStyle = false;
-
-GuiMenuService g_service;
-
-class GuiMenuInput final : public MenuInputGui {
- public:
-  bool PageHasFocus() override { return GUIMenu_GetFocusedPageId() != 0; }
-};
-GuiMenuInput g_menuInput;
-
 }  // namespace
 
 bool GuiMenuService::MessageBox_Push(GameMessageBox* record) {
   if (!record) return false;
   if (GameRecordBox* queued = GameRecordBox::Find(record)) return ::MessageBox_Push(queued);
-  uint32_t style = g_haveNextBoxStyle ? g_nextBoxStyle : record->style;
-  g_haveNextBoxStyle = false;
+  uint32_t style = g_gui.haveNextBoxStyle ? g_gui.nextBoxStyle : record->style;
+  g_gui.haveNextBoxStyle = false;
   if (!MessageBox_IsValidStyle(style)) {
     Console_PrintfNarrow("GUIMenu: message box style %x is not valid", style);
     style = 0;
@@ -366,8 +371,8 @@ int32_t GuiMenuService::MenuMovie_State(int32_t cacheId) {
 
 void GuiMenuService::MessageBox_SetStyle(uint32_t style) {
   if (!MessageBox_IsValidStyle(style)) return;
-  g_nextBoxStyle = style;
-  g_haveNextBoxStyle = true;
+  g_gui.nextBoxStyle = style;
+  g_gui.haveNextBoxStyle = true;
 }
 
 void GuiMenuService::GUIMenu_OpenPage(uint32_t pageId, int32_t focus, int32_t value, bool backLink) {
@@ -430,7 +435,7 @@ void GuiMenuService::Gui_SendPageMessage(uint32_t pageId, uint32_t message) {
 
 void GUIMenu_Update() {
   const FrameClock& clock = FrameClock_Get();
-  GUIMenu_SetInputContext(g_contextPushed ? Input_CurrentMenuContext() : nullptr);
+  GUIMenu_SetInputContext(g_gui.contextPushed ? Input_CurrentMenuContext() : nullptr);
   const bool entering = GUIMenu_TextEntryWidget() != 0;
   GUIMenu_UpdateTextEntry();
   uint32_t word = GUIMenu_ReadInputWord(GUIMenu_InputContext());
@@ -444,15 +449,15 @@ namespace {
 // The focus moves: "GUIMenu.FocusedPage" follows, and the menu input context
 // is pushed while a page has the focus.
 void Gui_OnFocusChanged(uint32_t pageId) {
-  g_focusedPageVar = int32_t(pageId);
-  if (pageId != 0 && !g_contextPushed) {
+  g_gui.focusedPageVar = int32_t(pageId);
+  if (pageId != 0 && !g_gui.contextPushed) {
     if (InputContext* c = Input_CurrentMenuContext()) {
       InputContext_Push(c);
-      g_contextPushed = true;
+      g_gui.contextPushed = true;
     }
-  } else if (pageId == 0 && g_contextPushed) {
+  } else if (pageId == 0 && g_gui.contextPushed) {
     if (InputContext* c = Input_CurrentMenuContext()) InputContext_Pop(c);
-    g_contextPushed = false;
+    g_gui.contextPushed = false;
   }
 }
 }  // namespace
@@ -484,7 +489,7 @@ void GUIMenu_Shutdown() {
   GUIMenu_SetTraceHook(nullptr);
   GUIMenu_SetFocusHook(nullptr);
   GUIMenu_SetWidgetTraceHook(nullptr);
-  g_haveUpdated = g_haveRendered = false;
+  g_gui.haveUpdated = g_gui.haveRendered = false;
 }
 
 void Gui_Install() {
@@ -493,10 +498,10 @@ void Gui_Install() {
   Engine_AddStep(kEnginePhaseUnloadLevel, 0, "GUIMenu_UnloadLevelPages", &GUIMenu_Reset);
   MenuPageChunk_Install();
   MenuAnim_InstallChunkServices();
-  GuiService_Install(&g_service);
-  MenuInput_SetGui(&g_menuInput);
+  GuiService_Install(&g_gui.service);
+  MenuInput_SetGui(&g_gui.menuInput);
   Fmv_Install();
-  g_guiInstalled = true;
+  g_gui.installed = true;
 }
 
-bool Gui_Installed() { return g_guiInstalled; }
+bool Gui_Installed() { return g_gui.installed; }

@@ -27,16 +27,22 @@ constexpr uint32_t kCountdownCapacity = 260;
 constexpr uint32_t kPopupLineCapacity = 256;
 constexpr uint32_t kContinueMinimumMs = 1000;
 
-uint32_t g_liveCount = 0;
-uint32_t g_lastDestroyedFrame = 0;
+// The popups' state: how many live, the frame the last one went, the
+// popups made once, the confirm popup's countdown and revert, and the page
+// the continue notice opens.
+struct FrontEndPopupsState {
+  uint32_t liveCount = 0;
+  uint32_t lastDestroyedFrame = 0;
+  ConfirmPopup* confirm = nullptr;
+  BenchmarkResultsPopup* results = nullptr;
+  CampaignContinuePopup* continuePopup = nullptr;
+  char16_t* countdown = nullptr;
+  void (*displayRevert)() = nullptr;
+  uint32_t revertSeconds = 15;
+  uint32_t pageToOpen = 0;
+};
 
-ConfirmPopup* g_confirm = nullptr;
-BenchmarkResultsPopup* g_results = nullptr;
-CampaignContinuePopup* g_continue = nullptr;
-char16_t* g_countdown = nullptr;
-void (*g_displayRevert)() = nullptr;
-uint32_t g_revertSeconds = 15;
-uint32_t g_pageToOpen = 0;
+FrontEndPopupsState g_popups;
 
 FrontEndWorld* PopupW() { return FrontEndWorld_Get(); }
 uint32_t PopupNowMs() { return uint32_t(FrameClock_Get().milliseconds); }
@@ -70,15 +76,15 @@ FrontEndPopup::FrontEndPopup(uint32_t textId_, uint32_t tableId, int32_t priorit
                              uint32_t style_)
     : MessageBox(style_, priority_, textId_), yes(yes_), no(no_) {
   textTableId = tableId;
-  ++g_liveCount;
+  ++g_popups.liveCount;
 }
 
 FrontEndPopup::~FrontEndPopup() {
   PopupFreeFunctor(yes);
   PopupFreeFunctor(no);
   yes = no = nullptr;
-  --g_liveCount;
-  g_lastDestroyedFrame = FrameClock_Get().frameCounter;
+  --g_popups.liveCount;
+  g_popups.lastDestroyedFrame = FrameClock_Get().frameCounter;
 }
 
 int32_t FrontEndPopup::OnAccept() {
@@ -127,8 +133,8 @@ bool FrontEndPopup_OpenFn(uint32_t textId, uint32_t tableId, int32_t priority, v
   return FrontEndPopup_Open(textId, tableId, priority, PopupHeapFunctor(yes), PopupHeapFunctor(no), style);
 }
 
-uint32_t FrontEndPopup_LiveCount() { return g_liveCount; }
-uint32_t FrontEndPopup_LastDestroyedFrame() { return g_lastDestroyedFrame; }
+uint32_t FrontEndPopup_LiveCount() { return g_popups.liveCount; }
+uint32_t FrontEndPopup_LastDestroyedFrame() { return g_popups.lastDestroyedFrame; }
 
 void FrontEndPopup_VPrintf(const char16_t* format, FormatArgList& values) {
   char16_t line[kPopupLineCapacity];
@@ -161,7 +167,7 @@ int32_t ConfirmPopup::OnFrame() {
     const int32_t state = GameFlow_Vars().state.current;
     if (w->Rules_MatchEndTime() != 0.0f && yesFn == &Game_ReturnToFrontEnd && state >= 4 && state <= 6) return 1;
   }
-  if (g_displayRevert && noFn == g_displayRevert && ConfirmPopup_RemainingMs() == 0) {
+  if (g_popups.displayRevert && noFn == g_popups.displayRevert && ConfirmPopup_RemainingMs() == 0) {
     noFn();
     return 1;
   }
@@ -179,10 +185,10 @@ bool ConfirmPopup::PopulateDialog() {
       return true;
     }
     const char16_t* countdown = TextTable_Find(kPopupMenuTable, kConfirmDisplayCountdown);
-    if (g_countdown && countdown) {
-      String_FormatWide(g_countdown, countdown, kCountdownCapacity, 1, int32_t(ConfirmPopup_RemainingMs() / 1000));
+    if (g_popups.countdown && countdown) {
+      String_FormatWide(g_popups.countdown, countdown, kCountdownCapacity, 1, int32_t(ConfirmPopup_RemainingMs() / 1000));
       char16_t line[kPopupLineCapacity];
-      String_FormatWide(line, u"%s \n \n %s", kPopupLineCapacity, 1, question, g_countdown);
+      String_FormatWide(line, u"%s \n \n %s", kPopupLineCapacity, 1, question, g_popups.countdown);
       Console_Print(line);
       return true;
     }
@@ -212,12 +218,12 @@ int32_t ConfirmPopup::OnDecline() {
 }
 
 void ConfirmPopup::OnShow() {
-  if (!g_countdown) g_countdown = static_cast<char16_t*>(std::calloc(kCountdownCapacity, sizeof(char16_t)));
+  if (!g_popups.countdown) g_popups.countdown = static_cast<char16_t*>(std::calloc(kCountdownCapacity, sizeof(char16_t)));
 }
 
 void ConfirmPopup::OnClose() {
-  std::free(g_countdown);
-  g_countdown = nullptr;
+  std::free(g_popups.countdown);
+  g_popups.countdown = nullptr;
 }
 
 bool ConfirmPopup_Request(const ConfirmRequest& q) {
@@ -233,22 +239,22 @@ bool ConfirmPopup_Request(const ConfirmRequest& q) {
   return MessageBox_Show(p, false);
 }
 
-ConfirmPopup* ConfirmPopup_Get() { return g_confirm; }
+ConfirmPopup* ConfirmPopup_Get() { return g_popups.confirm; }
 
 void ConfirmPopup_SetDisplayRevert(void (*revert)(), uint32_t timeoutSeconds) {
-  g_displayRevert = revert;
-  g_revertSeconds = timeoutSeconds;
+  g_popups.displayRevert = revert;
+  g_popups.revertSeconds = timeoutSeconds;
 }
 
 uint32_t ConfirmPopup_RemainingMs() {
-  ConfirmPopup* p = g_confirm;
-  if (!p || !g_displayRevert || p->noFn != g_displayRevert) return uint32_t(-1);
-  const uint32_t limit = g_revertSeconds * 1000u;
+  ConfirmPopup* p = g_popups.confirm;
+  if (!p || !g_popups.displayRevert || p->noFn != g_popups.displayRevert) return uint32_t(-1);
+  const uint32_t limit = g_popups.revertSeconds * 1000u;
   const uint32_t elapsed = PopupNowMs() - p->shownAt;
   return elapsed >= limit ? 0 : limit - elapsed;
 }
 
-const char16_t* ConfirmPopup_CountdownBuffer() { return g_countdown; }
+const char16_t* ConfirmPopup_CountdownBuffer() { return g_popups.countdown; }
 
 // ---- the benchmark results
 
@@ -266,7 +272,7 @@ bool BenchmarkResultsPopup::PopulateDialog() {
   return true;
 }
 
-BenchmarkResultsPopup* BenchmarkResultsPopup_Get() { return g_results; }
+BenchmarkResultsPopup* BenchmarkResultsPopup_Get() { return g_popups.results; }
 
 int32_t BenchmarkResultsPopup::OnAccept() {
   Benchmark_ClearFinished();
@@ -292,7 +298,7 @@ void CampaignContinuePopup::OnClose() {
   if (level == 0) return;
   const int32_t at = LevelList_IndexOf(level, false);
   if (at >= 0) MissionSelect_SelectLevel(at);
-  g_pageToOpen = targetPage;
+  g_popups.pageToOpen = targetPage;
   CampaignContinue_OpenTargetPage();
 }
 
@@ -301,17 +307,17 @@ bool CampaignContinuePopup::PopulateDialog() {
   return true;
 }
 
-CampaignContinuePopup* CampaignContinuePopup_Get() { return g_continue; }
+CampaignContinuePopup* CampaignContinuePopup_Get() { return g_popups.continuePopup; }
 
 bool CampaignContinuePopup_Queue(uint32_t targetPage) {
-  if (!g_continue) return false;
-  g_continue->targetPage = targetPage;
-  return MessageBox_Show(g_continue, false);
+  if (!g_popups.continuePopup) return false;
+  g_popups.continuePopup->targetPage = targetPage;
+  return MessageBox_Show(g_popups.continuePopup, false);
 }
 
 void CampaignContinue_OpenTargetPage() {
-  const uint32_t page = g_pageToOpen;
-  g_pageToOpen = 0;
+  const uint32_t page = g_popups.pageToOpen;
+  g_popups.pageToOpen = 0;
   if (page == 0) return;
   FrontEndWorld* w = PopupW();
   if (!GUIMenu_OpenPage(page, 0, true, true)) return;
@@ -327,26 +333,23 @@ void CampaignContinue_OpenTargetPage() {
 // ---- construction
 
 void FrontEndPopups_Construct() {
-  if (!g_results) g_results = new BenchmarkResultsPopup;
-  if (!g_confirm) g_confirm = new ConfirmPopup;
+  if (!g_popups.results) g_popups.results = new BenchmarkResultsPopup;
+  if (!g_popups.confirm) g_popups.confirm = new ConfirmPopup;
   // The multiplayer status popups, the continue notice directly after the
   // co-operative partner's.
   MultiplayerPopups_ConstructPartner();
-  if (!g_continue) g_continue = new CampaignContinuePopup;
+  if (!g_popups.continuePopup) g_popups.continuePopup = new CampaignContinuePopup;
   MultiplayerPopups_ConstructRest();
 }
 
 void FrontEndPopups_Destroy() {
   MultiplayerPopups_Destroy();
-  delete g_continue;
-  delete g_confirm;
-  delete g_results;
-  g_continue = nullptr;
-  g_confirm = nullptr;
-  g_results = nullptr;
-  std::free(g_countdown);
-  g_countdown = nullptr;
-  g_displayRevert = nullptr;
-  g_revertSeconds = 15;
-  g_pageToOpen = 0;
+  delete g_popups.continuePopup;
+  delete g_popups.confirm;
+  delete g_popups.results;
+  std::free(g_popups.countdown);
+  // Back to start-up; the popups still live elsewhere keep their count.
+  const uint32_t live = g_popups.liveCount;
+  g_popups = FrontEndPopupsState{};
+  g_popups.liveCount = live;
 }

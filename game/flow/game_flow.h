@@ -99,6 +99,9 @@ struct GameFlowVars {
   uint8_t spawnPending = 0;
   uint8_t loadingPageTextureSet = 0;
   uint8_t loadCheckpointAtStart = 0;
+  // The level's start state was taken before the first warm-up frame
+  // (Intro_Enter then takes it no more).
+  uint8_t levelStartTaken = 0;
   uint8_t deferredCheckpointRestart = 0;
   // The checkpoint's save request and saved notice are the checkpoint's
   // own (Checkpoint_Vars).

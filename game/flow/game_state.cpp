@@ -90,10 +90,6 @@ void GameState_CheckPartnerWait() {
   if (GameState_IsCoopNetwork() && NetService_Get()->LobbyPlayerCount() < 2) GameState_Request(kGameStateLoadWait);
 }
 
-// Whether the level's start state was taken before the first warm-up frame
-// (Intro_Enter then takes it no more).
-bool g_levelStartTaken = false;
-
 void GameState_Advance() {
   GameFlowVars& v = GameFlow_Vars();
   if (GameType_IsSinglePlayer() && !CameraService_Get()->FreeCameraActive()) {
@@ -102,7 +98,7 @@ void GameState_Advance() {
     // that act in that frame act again after a restart from the start.
     if (!v.loadCheckpointAtStart && !v.restoreFromCheckpoint && !v.restartFromStart) {
       LevelStart_Write();
-      g_levelStartTaken = true;
+      v.levelStartTaken = 1;
     }
     Game_WarmupFrame(true);
   }
@@ -659,14 +655,14 @@ void Intro_Enter() {
     v.deferredCheckpointRestart = 1;
   } else {
     if (!v.restoreFromCheckpoint) {
-      if (!v.restartFromStart && !g_levelStartTaken) LevelStart_Write();
+      if (!v.restartFromStart && !v.levelStartTaken) LevelStart_Write();
       Checkpoint_ClearBuffer();
     }
     if (!v.spawnPending) SceneService_Get()->ScreenFade_Start(2, 1.5f, 0xFF000000u, 255, true);
   }
   v.restoreFromCheckpoint = 0;
   v.restartFromStart = 0;
-  g_levelStartTaken = false;
+  v.levelStartTaken = 0;
   v.continueToNextLevel = 0;
   v.advanceRequested = 0;
   v.loadCheckpointAtStart = 0;

@@ -23,28 +23,40 @@ struct MenuOpenPage {
   bool asChild = false;
   uint64_t frameAdded = 0;
   uint64_t lastUpdateFrame = 0;
+  bool used = false;  // the pool entry is taken
 };
 
-MenuPage* g_pages[kGuiMaxPages];
-uint8_t g_pageBits[kGuiMaxPages];  // bit 0 active, bit 1 embedded
-uint32_t g_pageCount = 0;
-MenuOpenPage g_pool[kGuiOpenPagePool];
-bool g_poolUsed[kGuiOpenPagePool];
-// The open-page list: indices into the pool, front first.
-uint32_t g_list[kGuiOpenPagePool];
-uint32_t g_listCount = 0;
-int32_t g_focused = -1;
-uint64_t g_frame = 1;
-bool g_middleBand = true;
-GuiTraceHook g_trace = nullptr;
-GuiFocusHook g_focusHook = nullptr;
-GuiMessageHook g_messageHook = nullptr;
-GuiUnloadHook g_unloadHook = nullptr;
-bool g_inputEnabled = true;
-float g_guiFrameTime = 0;  // the dt of the update running now
-uint32_t g_inputWord = 0;
-MenuInput g_input;
-GuiMenuVariables g_vars;
+// A registered page and its bits.
+struct MenuPageSlot {
+  MenuPage* page = nullptr;
+  uint8_t bits = 0;  // bit 0 active, bit 1 embedded
+};
+
+// The manager's state: the registered pages, the pool of open-page entries
+// and the open-page list, the focus, the hooks and the input of the frame.
+struct GuiMenuState {
+  MenuPageSlot pages[kGuiMaxPages];
+  uint32_t pageCount = 0;
+  MenuOpenPage pool[kGuiOpenPagePool];
+  // The open-page list: indices into the pool, front first.
+  uint32_t list[kGuiOpenPagePool] = {};
+  uint32_t listCount = 0;
+  int32_t focused = -1;
+  uint64_t frame = 1;
+  bool middleBand = true;
+  GuiTraceHook traceHook = nullptr;
+  GuiFocusHook focusHook = nullptr;
+  GuiMessageHook messageHook = nullptr;
+  GuiUnloadHook unloadHook = nullptr;
+  bool inputEnabled = true;
+  bool pointerOffScreen = false;
+  float frameTime = 0;  // the dt of the update running now
+  uint32_t inputWord = 0;
+  MenuInput input;
+  GuiMenuVariables vars;
+};
+
+GuiMenuState g_menu;
 
 bool IsWidgetType(uint32_t typeId) { return typeId >= 2000 && typeId <= 3999; }
 
@@ -67,64 +79,64 @@ void SendToChildren(MenuPage* page, uint16_t kind) {
 
 int32_t PageIndex(uint32_t id) {
   if (id == 0) return -1;
-  for (int32_t i = int32_t(g_pageCount) - 1; i >= 0; --i)
-    if (g_pages[i]->id == id) return i;
+  for (int32_t i = int32_t(g_menu.pageCount) - 1; i >= 0; --i)
+    if (g_menu.pages[i].page->id == id) return i;
   return -1;
 }
 
 MenuOpenPage* EntryOf(const MenuPage* page) {
-  for (uint32_t i = 0; i < g_listCount; ++i)
-    if (g_pool[g_list[i]].page == page) return &g_pool[g_list[i]];
+  for (uint32_t i = 0; i < g_menu.listCount; ++i)
+    if (g_menu.pool[g_menu.list[i]].page == page) return &g_menu.pool[g_menu.list[i]];
   return nullptr;
 }
 
 void Trace(GuiTraceEvent e, const MenuPage* p) {
-  if (g_trace) g_trace(e, p);
+  if (g_menu.traceHook) g_menu.traceHook(e, p);
 }
 
 void SetActive(MenuPage* page, bool on) {
   int32_t i = PageIndex(page->id);
   if (i < 0) return;
-  if (on) g_pageBits[i] |= 1;
-  else g_pageBits[i] &= uint8_t(~1u);
+  if (on) g_menu.pages[i].bits |= 1;
+  else g_menu.pages[i].bits &= uint8_t(~1u);
 }
 
 MenuOpenPage* AddEntry(MenuPage* page) {
   if (MenuOpenPage* e = EntryOf(page)) return e;
   uint32_t slot = kGuiOpenPagePool;
   for (uint32_t i = 0; i < kGuiOpenPagePool; ++i)
-    if (!g_poolUsed[i]) {
+    if (!g_menu.pool[i].used) {
       slot = i;
       break;
     }
   if (slot == kGuiOpenPagePool) return nullptr;
-  g_poolUsed[slot] = true;
-  g_pool[slot] = MenuOpenPage{};
-  g_pool[slot].page = page;
-  g_pool[slot].refCount = 1;
-  g_pool[slot].frameAdded = g_frame;
-  uint32_t at = g_listCount;
-  for (uint32_t i = 0; i < g_listCount; ++i)
-    if (g_pool[g_list[i]].page->priority <= page->priority) {
+  g_menu.pool[slot] = MenuOpenPage{};
+  g_menu.pool[slot].used = true;
+  g_menu.pool[slot].page = page;
+  g_menu.pool[slot].refCount = 1;
+  g_menu.pool[slot].frameAdded = g_menu.frame;
+  uint32_t at = g_menu.listCount;
+  for (uint32_t i = 0; i < g_menu.listCount; ++i)
+    if (g_menu.pool[g_menu.list[i]].page->priority <= page->priority) {
       at = i;
       break;
     }
-  for (uint32_t i = g_listCount; i > at; --i) g_list[i] = g_list[i - 1];
-  g_list[at] = slot;
-  ++g_listCount;
-  return &g_pool[slot];
+  for (uint32_t i = g_menu.listCount; i > at; --i) g_menu.list[i] = g_menu.list[i - 1];
+  g_menu.list[at] = slot;
+  ++g_menu.listCount;
+  return &g_menu.pool[slot];
 }
 
 void RemoveListAt(uint32_t i) {
-  g_poolUsed[g_list[i]] = false;
-  g_pool[g_list[i]] = MenuOpenPage{};
-  for (uint32_t k = i + 1; k < g_listCount; ++k) g_list[k - 1] = g_list[k];
-  --g_listCount;
+  g_menu.pool[g_menu.list[i]].used = false;
+  g_menu.pool[g_menu.list[i]] = MenuOpenPage{};
+  for (uint32_t k = i + 1; k < g_menu.listCount; ++k) g_menu.list[k - 1] = g_menu.list[k];
+  --g_menu.listCount;
 }
 
 void Refocus() {
-  for (uint32_t i = 0; i < g_listCount; ++i) {
-    MenuOpenPage& e = g_pool[g_list[i]];
+  for (uint32_t i = 0; i < g_menu.listCount; ++i) {
+    MenuOpenPage& e = g_menu.pool[g_menu.list[i]];
     if (!e.open || !e.shown || !e.page->takeFocus) continue;
     GUIMenu_SetFocusedPage(e.page->id);
     return;
@@ -220,11 +232,11 @@ void LeaveOpenList(MenuPage* page) {
 }
 
 void UpdatePage(MenuPage* page, float dt) {
-  bool focused = g_focused >= 0 && g_pages[g_focused] == page;
+  bool focused = g_menu.focused >= 0 && g_menu.pages[g_menu.focused].page == page;
   MenuElement_Update(page, dt);
-  if (focused && int32_t(page->focusedWidgetId) != g_vars.activeWidget) {
-    g_vars.lastActiveWidget = g_vars.activeWidget;
-    g_vars.activeWidget = int32_t(page->focusedWidgetId);
+  if (focused && int32_t(page->focusedWidgetId) != g_menu.vars.activeWidget) {
+    g_menu.vars.lastActiveWidget = g_menu.vars.activeWidget;
+    g_menu.vars.activeWidget = int32_t(page->focusedWidgetId);
   }
   CommandString_Execute(&page->updateCommand);
   switch (page->state) {
@@ -267,9 +279,9 @@ void UpdatePage(MenuPage* page, float dt) {
 
 void Purge() {
   bool any = false;
-  for (uint32_t i = g_listCount; i-- > 0;) {
-    if (g_pool[g_list[i]].refCount > 0) continue;
-    Trace(kGuiTraceClosed, g_pool[g_list[i]].page);
+  for (uint32_t i = g_menu.listCount; i-- > 0;) {
+    if (g_menu.pool[g_menu.list[i]].refCount > 0) continue;
+    Trace(kGuiTraceClosed, g_menu.pool[g_menu.list[i]].page);
     RemoveListAt(i);
     any = true;
   }
@@ -279,18 +291,18 @@ void Purge() {
 bool IsDrawable(const MenuPage* page, int32_t index) {
   if (page->state == kMenuPageClosed && !page->isChildPage) return false;
   if (page->priority < 50) return false;
-  if (page->priority <= 70 && !g_middleBand) return false;
+  if (page->priority <= 70 && !g_menu.middleBand) return false;
   (void)index;
   return (page->flags & 0x100) == 0;
 }
 
 // Takes the page out of every list before it is destroyed.
 void Unlist(MenuPage* page) {
-  for (uint32_t i = g_listCount; i-- > 0;)
-    if (g_pool[g_list[i]].page == page) RemoveListAt(i);
-  if (g_focused >= 0 && g_pages[g_focused] == page) {
-    g_focused = -1;
-    if (g_focusHook) g_focusHook(0);
+  for (uint32_t i = g_menu.listCount; i-- > 0;)
+    if (g_menu.pool[g_menu.list[i]].page == page) RemoveListAt(i);
+  if (g_menu.focused >= 0 && g_menu.pages[g_menu.focused].page == page) {
+    g_menu.focused = -1;
+    if (g_menu.focusHook) g_menu.focusHook(0);
   }
 }
 
@@ -390,7 +402,7 @@ uint32_t MenuPage::HandleInput(const MenuInput& input) {
     pointer.wasDown = input.pointerWasDown;
     pointer.pressX = input.pressX;
     pointer.pressY = input.pressY;
-    MenuPage_DragScroll(this, pointer, widgetHit, g_guiFrameTime);
+    MenuPage_DragScroll(this, pointer, widgetHit, g_menu.frameTime);
   }
   return consumed;
 }
@@ -453,35 +465,35 @@ bool GUIMenu_SendMessage(uint32_t target, uint32_t sender, uint32_t kind, uint32
   m.sender = sender;
   m.senderType = senderType;
   m.value = value;
-  if (target == kMenuMessageToHook) return g_messageHook ? g_messageHook(m) : false;
+  if (target == kMenuMessageToHook) return g_menu.messageHook ? g_menu.messageHook(m) : false;
   bool answer = false;
   // A page's message to one of its own widgets, or one sent on the focused
   // page, reaches that page's widget first, though another loaded page
   // holds a widget of the same id (a page's flat variant).
   MenuPage* own = nullptr;
   if (target != 0) {
-    for (uint32_t i = 0; i < g_pageCount && !own && sender != 0; ++i)
-      if (g_pages[i]->id == sender && MenuElement_FindChildById(g_pages[i], target)) own = g_pages[i];
-    MenuPage* focused = g_focused >= 0 && uint32_t(g_focused) < g_pageCount ? g_pages[g_focused] : nullptr;
+    for (uint32_t i = 0; i < g_menu.pageCount && !own && sender != 0; ++i)
+      if (g_menu.pages[i].page->id == sender && MenuElement_FindChildById(g_menu.pages[i].page, target)) own = g_menu.pages[i].page;
+    MenuPage* focused = g_menu.focused >= 0 && uint32_t(g_menu.focused) < g_menu.pageCount ? g_menu.pages[g_menu.focused].page : nullptr;
     if (!own && focused && MenuElement_FindChildById(focused, target)) own = focused;
   }
   if (own && own->DeliverMessage(m)) return true;
   // A handler may open or close pages (never unload them): walk by index.
-  for (uint32_t i = 0; i < g_pageCount; ++i) {
-    if (g_pages[i] == own) continue;
-    answer = g_pages[i]->DeliverMessage(m);
+  for (uint32_t i = 0; i < g_menu.pageCount; ++i) {
+    if (g_menu.pages[i].page == own) continue;
+    answer = g_menu.pages[i].page->DeliverMessage(m);
     if (answer && target != 0) break;
   }
   return answer;
 }
 
-void GUIMenu_SetMessageHook(GuiMessageHook hook) { g_messageHook = hook; }
+void GUIMenu_SetMessageHook(GuiMessageHook hook) { g_menu.messageHook = hook; }
 
 MenuElement* GUIMenu_FindElementById(uint32_t id) {
   if (id == 0) return nullptr;
-  for (uint32_t i = 0; i < g_pageCount; ++i) {
-    if (g_pages[i]->id == id) return g_pages[i];
-    if (MenuElement* hit = MenuElement_FindChildById(g_pages[i], id)) return hit;
+  for (uint32_t i = 0; i < g_menu.pageCount; ++i) {
+    if (g_menu.pages[i].page->id == id) return g_menu.pages[i].page;
+    if (MenuElement* hit = MenuElement_FindChildById(g_menu.pages[i].page, id)) return hit;
   }
   return nullptr;
 }
@@ -511,66 +523,64 @@ bool GUIMenu_RegisterPage(MenuPage* page) {
   LoaderTablesScope tables;
   int32_t i = PageIndex(page->id);
   if (i >= 0) {
-    MenuPage* old = g_pages[i];
-    bool wasFocused = g_focused == i;
+    MenuPage* old = g_menu.pages[i].page;
+    bool wasFocused = g_menu.focused == i;
     Unlist(old);
     delete old;
-    g_pages[i] = page;
+    g_menu.pages[i].page = page;
     if (wasFocused) Refocus();
   } else {
-    if (g_pageCount >= kGuiMaxPages) return false;
-    i = int32_t(g_pageCount);
-    g_pageBits[g_pageCount] = 0;
-    g_pages[g_pageCount++] = page;
+    if (g_menu.pageCount >= kGuiMaxPages) return false;
+    i = int32_t(g_menu.pageCount);
+    g_menu.pages[g_menu.pageCount++] = MenuPageSlot{page, 0};
   }
   ++page->loadCount;
-  if (page->pageFlags & kMenuPageEmbedded) g_pageBits[i] |= 2;
+  if (page->pageFlags & kMenuPageEmbedded) g_menu.pages[i].bits |= 2;
   return true;
 }
 
 MenuPage* GUIMenu_FindPage(uint32_t pageId) {
   int32_t i = PageIndex(pageId);
-  return i < 0 ? nullptr : g_pages[i];
+  return i < 0 ? nullptr : g_menu.pages[i].page;
 }
 
-uint32_t GUIMenu_PageCount() { return g_pageCount; }
-MenuPage* GUIMenu_PageAt(uint32_t index) { return index < g_pageCount ? g_pages[index] : nullptr; }
+uint32_t GUIMenu_PageCount() { return g_menu.pageCount; }
+MenuPage* GUIMenu_PageAt(uint32_t index) { return index < g_menu.pageCount ? g_menu.pages[index].page : nullptr; }
 
 bool GUIMenu_ReleasePage(uint32_t pageId) {
   LoaderTablesScope tables;
   uint32_t focusedId = GUIMenu_GetFocusedPageId();
   int32_t i = PageIndex(pageId);
   bool released = false;
-  if (i >= 0 && g_pages[i]->loadCount > 0 && --g_pages[i]->loadCount == 0) {
-    MenuPage* page = g_pages[i];
+  if (i >= 0 && g_menu.pages[i].page->loadCount > 0 && --g_menu.pages[i].page->loadCount == 0) {
+    MenuPage* page = g_menu.pages[i].page;
     Unlist(page);
-    for (uint32_t k = uint32_t(i) + 1; k < g_pageCount; ++k) {
-      g_pages[k - 1] = g_pages[k];
-      g_pageBits[k - 1] = g_pageBits[k];
+    for (uint32_t k = uint32_t(i) + 1; k < g_menu.pageCount; ++k) {
+      g_menu.pages[k - 1] = g_menu.pages[k];
     }
-    --g_pageCount;
+    --g_menu.pageCount;
     delete page;
     released = true;
-    if (g_unloadHook) g_unloadHook();
+    if (g_menu.unloadHook) g_menu.unloadHook();
   }
-  g_focused = PageIndex(focusedId);
+  g_menu.focused = PageIndex(focusedId);
   return released;
 }
 
 void GUIMenu_UnloadAllPages() {
   LoaderTablesScope tables;
-  g_listCount = 0;
+  g_menu.listCount = 0;
   for (uint32_t i = 0; i < kGuiOpenPagePool; ++i) {
-    g_poolUsed[i] = false;
-    g_pool[i] = MenuOpenPage{};
+    g_menu.pool[i].used = false;
+    g_menu.pool[i] = MenuOpenPage{};
   }
-  for (uint32_t i = 0; i < g_pageCount; ++i) delete g_pages[i];
-  g_pageCount = 0;
-  g_focused = -1;
-  if (g_unloadHook) g_unloadHook();
+  for (uint32_t i = 0; i < g_menu.pageCount; ++i) delete g_menu.pages[i].page;
+  g_menu.pageCount = 0;
+  g_menu.focused = -1;
+  if (g_menu.unloadHook) g_menu.unloadHook();
 }
 
-void GUIMenu_SetUnloadHook(GuiUnloadHook hook) { g_unloadHook = hook; }
+void GUIMenu_SetUnloadHook(GuiUnloadHook hook) { g_menu.unloadHook = hook; }
 
 bool GUIMenu_IsPageShown(uint32_t pageId) {
   MenuPage* p = GUIMenu_FindPage(pageId);
@@ -590,7 +600,7 @@ bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, b
   if (e && e->open) return true;
   if (page->pageFlags & kMenuPageEmbedded) return false;
   if (setBackLink && (page->pageFlags & kMenuPageAllowBack)) {
-    MenuPage* focused = g_focused >= 0 ? g_pages[g_focused] : nullptr;
+    MenuPage* focused = g_menu.focused >= 0 ? g_menu.pages[g_menu.focused].page : nullptr;
     if (!focused) {
       page->backLinkPage = page->backLinkWidget = 0;
     } else if (focused != page) {
@@ -672,61 +682,61 @@ bool GUIMenu_IsPageClosing(uint32_t pageId) {
 
 bool GUIMenu_IsPageActive(uint32_t pageId) {
   int32_t i = PageIndex(pageId);
-  return i >= 0 && (g_pageBits[i] & 1);
+  return i >= 0 && (g_menu.pages[i].bits & 1);
 }
 
 uint32_t GUIMenu_GetFocusedPageId() {
-  return g_focused >= 0 && uint32_t(g_focused) < g_pageCount ? g_pages[g_focused]->id : 0;
+  return g_menu.focused >= 0 && uint32_t(g_menu.focused) < g_menu.pageCount ? g_menu.pages[g_menu.focused].page->id : 0;
 }
 
-uint32_t GUIMenu_OpenPageCount() { return g_listCount; }
+uint32_t GUIMenu_OpenPageCount() { return g_menu.listCount; }
 uint32_t GUIMenu_OpenPageIdAt(uint32_t index) {
-  return index < g_listCount ? g_pool[g_list[index]].page->id : 0;
+  return index < g_menu.listCount ? g_menu.pool[g_menu.list[index]].page->id : 0;
 }
 
 void GUIMenu_FillInput(MenuPage* page, uint32_t inputWord) {
   const bool offscreen = page && page->offscreen;
-  GUIMenu_FillPointerRecord(&g_input, offscreen, inputWord);
+  GUIMenu_FillPointerRecord(&g_menu.input, offscreen, inputWord);
   // Off the in-world screen the pointer is nowhere on an off-screen page.
-  if (offscreen && GUIMenu_PointerOffScreen()) g_input.pointerEvent = 0;
+  if (offscreen && GUIMenu_PointerOffScreen()) g_menu.input.pointerEvent = 0;
 }
 
-uint64_t GUIMenu_FrameNumber() { return g_frame; }
+uint64_t GUIMenu_FrameNumber() { return g_menu.frame; }
 
-GuiMenuVariables& GUIMenu_Variables() { return g_vars; }
-uint32_t GUIMenu_InputWord() { return g_inputWord; }
-const MenuInput& GUIMenu_Input() { return g_input; }
+GuiMenuVariables& GUIMenu_Variables() { return g_menu.vars; }
+uint32_t GUIMenu_InputWord() { return g_menu.inputWord; }
+const MenuInput& GUIMenu_Input() { return g_menu.input; }
 
-float GUIMenu_FrameTime() { return g_guiFrameTime; }
+float GUIMenu_FrameTime() { return g_menu.frameTime; }
 
 void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
-  g_guiFrameTime = dt;
+  g_menu.frameTime = dt;
   LoaderTablesScope tables;
   GUIMenu_EnsureOffscreenTarget();
-  MenuPage* focusedPage = g_focused >= 0 ? g_pages[g_focused] : nullptr;
-  g_vars.allowBack = focusedPage && (focusedPage->pageFlags & kMenuPageAllowBack);
+  MenuPage* focusedPage = g_menu.focused >= 0 ? g_menu.pages[g_menu.focused].page : nullptr;
+  g_menu.vars.allowBack = focusedPage && (focusedPage->pageFlags & kMenuPageAllowBack);
   MessageBox_Update();
-  g_inputWord = g_inputEnabled ? inputWord : 0;
+  g_menu.inputWord = g_menu.inputEnabled ? inputWord : 0;
   GUISound_Update();
-  for (uint32_t i = 0; i < g_pageCount; ++i)
-    if (g_pages[i]->layoutPending) MenuPage_Layout(g_pages[i]);
+  for (uint32_t i = 0; i < g_menu.pageCount; ++i)
+    if (g_menu.pages[i].page->layoutPending) MenuPage_Layout(g_menu.pages[i].page);
   // A movie that an element started plays through here.
   MovieCache_Update();
   // Entries live in the pool: input and updates may open pages, which moves
   // list positions but never an entry; each page updates once a frame.
-  for (uint32_t i = 0; i < g_listCount; ++i) {
-    MenuOpenPage& e = g_pool[g_list[i]];
-    if (!e.shown || e.refCount <= 0 || e.lastUpdateFrame == g_frame || !e.page) continue;
+  for (uint32_t i = 0; i < g_menu.listCount; ++i) {
+    MenuOpenPage& e = g_menu.pool[g_menu.list[i]];
+    if (!e.shown || e.refCount <= 0 || e.lastUpdateFrame == g_menu.frame || !e.page) continue;
     e.updated = true;
-    e.lastUpdateFrame = g_frame;
+    e.lastUpdateFrame = g_menu.frame;
     MenuPage* page = e.page;
-    bool focused = g_focused >= 0 && g_pages[g_focused] == page;
+    bool focused = g_menu.focused >= 0 && g_menu.pages[g_menu.focused].page == page;
     if (focused || (page->pageFlags & kMenuPageInputWithoutFocus)) {
       bool closing = page->state == kMenuPageClosing || page->state == kMenuPageClosingReverse;
       bool opening = page->state == kMenuPageOpening || page->state == kMenuPageOpeningReverse;
       if (!closing && !(opening && page->focusTime < 0.6f)) {
-        GUIMenu_FillInput(page, g_inputWord);
-        page->HandleInput(g_input);
+        GUIMenu_FillInput(page, g_menu.inputWord);
+        page->HandleInput(g_menu.input);
       }
     }
     UpdatePage(page, dt);
@@ -734,8 +744,8 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
   }
   uint32_t toOpen[kGuiOpenPagePool];
   uint32_t n = 0;
-  for (uint32_t i = 0; i < g_listCount; ++i) {
-    MenuOpenPage& e = g_pool[g_list[i]];
+  for (uint32_t i = 0; i < g_menu.listCount; ++i) {
+    MenuOpenPage& e = g_menu.pool[g_menu.list[i]];
     if (!e.shown && e.page) toOpen[n++] = e.page->id;
   }
   for (uint32_t i = 0; i < n; ++i) {
@@ -747,14 +757,14 @@ void GUIMenu_UpdateWithTime(float dt, uint32_t inputWord) {
     m.target = page->id;
     page->DeliverMessage(m);
   }
-  g_inputEnabled = true;
-  ++g_frame;
+  g_menu.inputEnabled = true;
+  ++g_menu.frame;
 }
 
 void GUIMenu_DrawPages(bool offscreenPass) {
   const bool everyPage = !offscreenPass && !GUIMenu_HasOffscreenTarget();
-  for (uint32_t i = g_listCount; i-- > 0;) {
-    MenuOpenPage& e = g_pool[g_list[i]];
+  for (uint32_t i = g_menu.listCount; i-- > 0;) {
+    MenuOpenPage& e = g_menu.pool[g_menu.list[i]];
     if (!e.shown || e.refCount <= 0 || !e.updated) continue;
     if (!IsDrawable(e.page, PageIndex(e.page->id))) continue;
     if (!everyPage && (e.page->offscreen != 0) != offscreenPass) continue;
@@ -793,8 +803,8 @@ void GUIMenu_Render() {
 }
 
 MenuPage* GUIMenu_FindTopOffscreenPage() {
-  for (uint32_t i = g_listCount; i-- > 0;) {
-    MenuOpenPage& e = g_pool[g_list[i]];
+  for (uint32_t i = g_menu.listCount; i-- > 0;) {
+    MenuOpenPage& e = g_menu.pool[g_menu.list[i]];
     if (!e.shown || !e.updated || e.refCount <= 0 || !e.page || !e.page->offscreen) continue;
     if (IsDrawable(e.page, PageIndex(e.page->id))) return e.page;
   }
@@ -803,52 +813,54 @@ MenuPage* GUIMenu_FindTopOffscreenPage() {
 
 void GUIMenu_LayoutOpenPages() {
   LoaderTablesScope tables;
-  for (uint32_t i = 0; i < g_pageCount; ++i)
-    if (EntryOf(g_pages[i])) MenuPage_Layout(g_pages[i]);
+  for (uint32_t i = 0; i < g_menu.pageCount; ++i)
+    if (EntryOf(g_menu.pages[i].page)) MenuPage_Layout(g_menu.pages[i].page);
 }
 
-void GUIMenu_SetMiddleBand(bool on) { g_middleBand = on; }
-void GUIMenu_SetTraceHook(GuiTraceHook hook) { g_trace = hook; }
-void GUIMenu_SetFocusHook(GuiFocusHook hook) { g_focusHook = hook; }
+void GUIMenu_SetMiddleBand(bool on) { g_menu.middleBand = on; }
+void GUIMenu_SetTraceHook(GuiTraceHook hook) { g_menu.traceHook = hook; }
+void GUIMenu_SetFocusHook(GuiFocusHook hook) { g_menu.focusHook = hook; }
 
-void GUIMenu_ClearInputPolling() { g_inputEnabled = false; }
+void GUIMenu_ClearInputPolling() { g_menu.inputEnabled = false; }
 
-namespace {
-bool g_pointerOffScreen = false;
-}
-void GUIMenu_SetPointerOffScreen(bool off) { g_pointerOffScreen = off; }
-bool GUIMenu_PointerOffScreen() { return g_pointerOffScreen; }
-bool GUIMenu_InputPolling() { return g_inputEnabled; }
+void GUIMenu_SetPointerOffScreen(bool off) { g_menu.pointerOffScreen = off; }
+bool GUIMenu_PointerOffScreen() { return g_menu.pointerOffScreen; }
+bool GUIMenu_InputPolling() { return g_menu.inputEnabled; }
 
 void GUIMenu_SetFocusedPage(uint32_t pageId) {
   if (pageId == 0) {
-    if (g_focused < 0) return;
-    g_focused = -1;
-    if (g_focusHook) g_focusHook(0);
+    if (g_menu.focused < 0) return;
+    g_menu.focused = -1;
+    if (g_menu.focusHook) g_menu.focusHook(0);
     return;
   }
   int32_t i = PageIndex(pageId);
-  if (i < 0 || i == g_focused) return;
-  g_focused = i;
-  g_inputEnabled = false;
-  if (g_focusHook) g_focusHook(pageId);
+  if (i < 0 || i == g_menu.focused) return;
+  g_menu.focused = i;
+  g_menu.inputEnabled = false;
+  if (g_menu.focusHook) g_menu.focusHook(pageId);
+}
+
+void GUIMenu_ResetState() {
+  GUIMenu_UnloadAllPages();
+  g_menu = GuiMenuState{};
 }
 
 void GUIMenu_Reset() {
-  g_pointerOffScreen = false;
+  g_menu.pointerOffScreen = false;
   MessageBox_CloseAll();
   GUISound_StopAll();
   MovieCache_Clear();
   GUIMenu_ReleaseOffscreen();
-  for (uint32_t i = 0; i < g_listCount; ++i) {
-    MenuPage* p = g_pool[g_list[i]].page;
+  for (uint32_t i = 0; i < g_menu.listCount; ++i) {
+    MenuPage* p = g_menu.pool[g_menu.list[i]].page;
     p->state = kMenuPageClosed;
     SetActive(p, false);
   }
-  g_listCount = 0;
+  g_menu.listCount = 0;
   for (uint32_t i = 0; i < kGuiOpenPagePool; ++i) {
-    g_poolUsed[i] = false;
-    g_pool[i] = MenuOpenPage{};
+    g_menu.pool[i].used = false;
+    g_menu.pool[i] = MenuOpenPage{};
   }
   GUIMenu_SetFocusedPage(0);
 }

@@ -211,6 +211,9 @@ void GUIMenu_SetMiddleBand(bool on);
 
 // Level unload: closes every open page at once.
 void GUIMenu_Reset();
+// The manager as at start-up: every page unloaded, no hook, the focus, the
+// input and the console variables' values back to their first values.
+void GUIMenu_ResetState();
 void GUIMenu_Init();
 void GUIMenu_Shutdown();
 

@@ -61,32 +61,37 @@ const GuiScreenRenderer kRealRenderer = {
     &RealBeginTarget,   &RealEndTarget,        &RenderMutex_HeldHere,
 };
 
-const GuiScreenRenderer* g_screenRenderer = &kRealRenderer;
-
-// The texture indices whose missing texture has been reported.
-std::bitset<kTextureTableSize> g_missingReported;
-
 // ---- state ----------------------------------------------------------------------------
 
-float g_virtualSize[2] = {0, 0};
-float g_virtualScale[2] = {0, 0};
-float g_screenSize[2] = {0, 0};
-bool g_screenKnown = false;
-// The GUI output size; 0 until the renderer hands one over.
-int32_t g_outputSize[4] = {0, 0, 0, 0};
-bool g_barsRequested = false;
-float g_guiClock = 0;
-// Asked for by pages loaded on the loader thread too.
-std::atomic<bool> g_offscreenRequest{false};
+// The screen's state: the renderer it draws through, the textures already
+// reported missing, the virtual and real sizes, the output size, the bars,
+// the GUI's clock and the off-screen request.
+struct GuiScreenState {
+  const GuiScreenRenderer* renderer = &kRealRenderer;
+  // The texture indices whose missing texture has been reported.
+  std::bitset<kTextureTableSize> missingReported;
+  float virtualSize[2] = {0, 0};
+  float virtualScale[2] = {0, 0};
+  float screenSize[2] = {0, 0};
+  bool screenKnown = false;
+  // The GUI output size; 0 until the renderer hands one over.
+  int32_t outputSize[4] = {0, 0, 0, 0};
+  bool barsRequested = false;
+  float guiClock = 0;
+  // Asked for by pages loaded on the loader thread too.
+  std::atomic<bool> offscreenRequest{false};
+};
+
+GuiScreenState g_screen;
 
 // The size the GUI takes for the back buffer: its output size once set.
 void GuiBackBuffer(int32_t* w, int32_t* h) {
-  if (g_outputSize[0] > 0 && g_outputSize[1] > 0) {
-    *w = g_outputSize[0];
-    *h = g_outputSize[1];
+  if (g_screen.outputSize[0] > 0 && g_screen.outputSize[1] > 0) {
+    *w = g_screen.outputSize[0];
+    *h = g_screen.outputSize[1];
     return;
   }
-  g_screenRenderer->backBufferSize(w, h);
+  g_screen.renderer->backBufferSize(w, h);
 }
 
 float GuiFrameTime() {
@@ -97,14 +102,14 @@ float GuiFrameTime() {
 }  // namespace
 
 void GuiScreenRenderer_Install(const GuiScreenRenderer* renderer) {
-  g_screenRenderer = renderer ? renderer : &kRealRenderer;
+  g_screen.renderer = renderer ? renderer : &kRealRenderer;
 }
-const GuiScreenRenderer* GuiScreenRenderer_Get() { return g_screenRenderer; }
+const GuiScreenRenderer* GuiScreenRenderer_Get() { return g_screen.renderer; }
 
 bool GuiScreen_TextureMissing(int32_t texture) {
   if (texture < 0 || (Texture_Base(texture) || Texture_Full(texture))) return false;
-  if (texture < int32_t(kTextureTableSize) && !g_missingReported.test(size_t(texture))) {
-    g_missingReported.set(size_t(texture));
+  if (texture < int32_t(kTextureTableSize) && !g_screen.missingReported.test(size_t(texture))) {
+    g_screen.missingReported.set(size_t(texture));
     Console_PrintfNarrow("GUI: texture %d holds no image: the images that name it are not drawn", texture);
   }
   return true;
@@ -113,58 +118,58 @@ bool GuiScreen_TextureMissing(int32_t texture) {
 void GUIMenu_SetVirtualSizeFromAspect(float width, float height) {
   if (!(width > 0) || !(height > 0)) {
     // No size to derive an aspect from: no virtual screen.
-    g_virtualSize[0] = g_virtualSize[1] = 0;
+    g_screen.virtualSize[0] = g_screen.virtualSize[1] = 0;
   } else {
     const float aspect = width / height;
     if (aspect > kWide) {
-      g_virtualSize[0] = 720.0f * aspect;
-      g_virtualSize[1] = 720.0f;
+      g_screen.virtualSize[0] = 720.0f * aspect;
+      g_screen.virtualSize[1] = 720.0f;
     } else {
-      g_virtualSize[0] = 1280.0f;
-      g_virtualSize[1] = 1280.0f / aspect;
+      g_screen.virtualSize[0] = 1280.0f;
+      g_screen.virtualSize[1] = 1280.0f / aspect;
     }
   }
-  g_virtualScale[0] = g_virtualScale[1] = 0;
+  g_screen.virtualScale[0] = g_screen.virtualScale[1] = 0;
 }
 
-bool GUIMenu_HasVirtualSize() { return g_virtualSize[0] >= 1 && g_virtualSize[1] >= 1; }
+bool GUIMenu_HasVirtualSize() { return g_screen.virtualSize[0] >= 1 && g_screen.virtualSize[1] >= 1; }
 
 void GUIMenu_GetVirtualSize(float* width, float* height) {
-  *width = g_virtualSize[0];
-  *height = g_virtualSize[1];
+  *width = g_screen.virtualSize[0];
+  *height = g_screen.virtualSize[1];
 }
 
 void GUIMenu_GetVirtualScale(float* x, float* y) {
-  if (g_virtualScale[0] == 0 || g_virtualScale[1] == 0) {
+  if (g_screen.virtualScale[0] == 0 || g_screen.virtualScale[1] == 0) {
     if (GUIMenu_HasVirtualSize()) {
       int32_t w = 0, h = 0;
       GuiBackBuffer(&w, &h);
-      g_virtualScale[0] = float(w) / g_virtualSize[0];
-      g_virtualScale[1] = float(h) / g_virtualSize[1];
+      g_screen.virtualScale[0] = float(w) / g_screen.virtualSize[0];
+      g_screen.virtualScale[1] = float(h) / g_screen.virtualSize[1];
     } else {
-      g_virtualScale[0] = g_virtualScale[1] = 1;
+      g_screen.virtualScale[0] = g_screen.virtualScale[1] = 1;
     }
   }
-  *x = g_virtualScale[0];
-  *y = g_virtualScale[1];
+  *x = g_screen.virtualScale[0];
+  *y = g_screen.virtualScale[1];
 }
 
 void GUIMenu_RefreshScreenSize() {
   int32_t w = 0, h = 0;
   GuiBackBuffer(&w, &h);
   if (w > 0 && h > 0) {
-    g_screenSize[0] = float(w);
-    g_screenSize[1] = float(h);
-    g_screenKnown = true;
-    g_virtualScale[0] = g_virtualScale[1] = 0;
+    g_screen.screenSize[0] = float(w);
+    g_screen.screenSize[1] = float(h);
+    g_screen.screenKnown = true;
+    g_screen.virtualScale[0] = g_screen.virtualScale[1] = 0;
   }
   GUIMenu_LayoutOpenPages();
 }
 
 void GUIMenu_GetLayoutScreenSize(float* width, float* height) {
-  if (g_screenKnown) {
-    *width = g_screenSize[0];
-    *height = g_screenSize[1];
+  if (g_screen.screenKnown) {
+    *width = g_screen.screenSize[0];
+    *height = g_screen.screenSize[1];
     return;
   }
   int32_t w = 0, h = 0;
@@ -174,34 +179,34 @@ void GUIMenu_GetLayoutScreenSize(float* width, float* height) {
 }
 
 void GUIMenu_SetScreenSize(int32_t width, int32_t height) {
-  if (width == g_outputSize[0] && height == g_outputSize[1]) return;
-  g_outputSize[0] = width;
-  g_outputSize[1] = height;
-  g_outputSize[2] = width / 2;
-  g_outputSize[3] = height / 2;
-  g_virtualScale[0] = g_virtualScale[1] = 0;
-  *g_screenRenderer->sizeChangedFlag() = true;
+  if (width == g_screen.outputSize[0] && height == g_screen.outputSize[1]) return;
+  g_screen.outputSize[0] = width;
+  g_screen.outputSize[1] = height;
+  g_screen.outputSize[2] = width / 2;
+  g_screen.outputSize[3] = height / 2;
+  g_screen.virtualScale[0] = g_screen.virtualScale[1] = 0;
+  *g_screen.renderer->sizeChangedFlag() = true;
 }
 
 void GUIMenu_GetScreenSize(int32_t* width, int32_t* height, int32_t* halfWidth, int32_t* halfHeight) {
-  if (width) *width = g_outputSize[0];
-  if (height) *height = g_outputSize[1];
-  if (halfWidth) *halfWidth = g_outputSize[2];
-  if (halfHeight) *halfHeight = g_outputSize[3];
+  if (width) *width = g_screen.outputSize[0];
+  if (height) *height = g_screen.outputSize[1];
+  if (halfWidth) *halfWidth = g_screen.outputSize[2];
+  if (halfHeight) *halfHeight = g_screen.outputSize[3];
 }
 
 void GUIMenu_RefreshViewConstants() {
-  bool* size = g_screenRenderer->sizeChangedFlag();
-  bool* view = g_screenRenderer->viewDirtyFlag();
+  bool* size = g_screen.renderer->sizeChangedFlag();
+  bool* view = g_screen.renderer->viewDirtyFlag();
   if (!*size && !*view) return;
-  if (!g_screenRenderer->insideFrame()) return;
-  g_screenRenderer->updateViewConstants();
+  if (!g_screen.renderer->insideFrame()) return;
+  g_screen.renderer->updateViewConstants();
   *size = *view = false;
 }
 
 void GUIMenu_OnRenderSizeChanged() {
   int32_t w = 0, h = 0;
-  g_screenRenderer->backBufferSize(&w, &h);
+  g_screen.renderer->backBufferSize(&w, &h);
   GUIMenu_SetVirtualSizeFromAspect(float(w), float(h));
   // The output size goes first so that the layout below sees the new size.
   if (w > 0 && h > 0) GUIMenu_SetScreenSize(w, h);
@@ -209,15 +214,15 @@ void GUIMenu_OnRenderSizeChanged() {
   GUIMenu_RefreshViewConstants();
 }
 
-void GUIMenu_RequestAspectBars() { g_barsRequested = true; }
-bool GUIMenu_AspectBarsRequested() { return g_barsRequested; }
-void GUIMenu_ClearAspectBars() { g_barsRequested = false; }
+void GUIMenu_RequestAspectBars() { g_screen.barsRequested = true; }
+bool GUIMenu_AspectBarsRequested() { return g_screen.barsRequested; }
+void GUIMenu_ClearAspectBars() { g_screen.barsRequested = false; }
 
 bool GUIMenu_AspectBarSize(float* bar, bool* sides) {
   *bar = 0;
   *sides = false;
   if (!GUIMenu_HasVirtualSize()) return false;
-  const float a = g_screenRenderer->displayAspect();
+  const float a = g_screen.renderer->displayAspect();
   if (a > kWide - 0.001f && a < kWide + 0.001f) return false;
   int32_t w = 0, h = 0;
   GuiBackBuffer(&w, &h);
@@ -239,81 +244,81 @@ void GUIMenu_DrawAspectBars() {
   const float W = float(w), H = float(h);
   const uint32_t black = 0xFF000000u;
   if (sides) {
-    g_screenRenderer->addQuad(RenderQuad_Rect(0, 0, bar, H, black, -1, 1));
-    g_screenRenderer->addQuad(RenderQuad_Rect(W - bar, 0, W, H, black, -1, 1));
+    g_screen.renderer->addQuad(RenderQuad_Rect(0, 0, bar, H, black, -1, 1));
+    g_screen.renderer->addQuad(RenderQuad_Rect(W - bar, 0, W, H, black, -1, 1));
   } else {
-    g_screenRenderer->addQuad(RenderQuad_Rect(0, 0, W, bar, black, -1, 1));
-    g_screenRenderer->addQuad(RenderQuad_Rect(0, H - bar, W, H, black, -1, 1));
+    g_screen.renderer->addQuad(RenderQuad_Rect(0, 0, W, bar, black, -1, 1));
+    g_screen.renderer->addQuad(RenderQuad_Rect(0, H - bar, W, H, black, -1, 1));
   }
 }
 
-float GUIMenu_Clock() { return g_guiClock; }
-void GUIMenu_AdvanceClock(float dt) { g_guiClock += dt; }
+float GUIMenu_Clock() { return g_screen.guiClock; }
+void GUIMenu_AdvanceClock(float dt) { g_screen.guiClock += dt; }
 
-void GUIMenu_RequestOffscreen() { g_offscreenRequest = true; }
-bool GUIMenu_OffscreenRequested() { return g_offscreenRequest; }
+void GUIMenu_RequestOffscreen() { g_screen.offscreenRequest = true; }
+bool GUIMenu_OffscreenRequested() { return g_screen.offscreenRequest; }
 
 void GUIMenu_EnsureOffscreenTarget() {
-  if (!g_offscreenRequest || g_screenRenderer->target()) return;
+  if (!g_screen.offscreenRequest || g_screen.renderer->target()) return;
   GUIMenu_RefreshScreenSize();
-  if (!g_screenRenderer->createTarget() || !g_screenRenderer->target()) {
-    g_screenRenderer->destroyTarget();
-    g_offscreenRequest = false;
+  if (!g_screen.renderer->createTarget() || !g_screen.renderer->target()) {
+    g_screen.renderer->destroyTarget();
+    g_screen.offscreenRequest = false;
   }
 }
 
-bool GUIMenu_HasOffscreenTarget() { return g_screenRenderer->target() != nullptr; }
+bool GUIMenu_HasOffscreenTarget() { return g_screen.renderer->target() != nullptr; }
 
 void GUIMenu_ReleaseOffscreen() {
-  if (g_screenRenderer->target()) g_screenRenderer->destroyTarget();
-  g_offscreenRequest = false;
+  if (g_screen.renderer->target()) g_screen.renderer->destroyTarget();
+  g_screen.offscreenRequest = false;
 }
 
 void GUIMenu_RenderOffscreen() {
-  GuiCaptureTarget* target = g_screenRenderer->target();
+  GuiCaptureTarget* target = g_screen.renderer->target();
   // Only inside the renderer's frame, where the device may be used.
-  if (!g_screenRenderer->guiLayerOn() || !target || !g_screenRenderer->insideFrame()) return;
+  if (!g_screen.renderer->guiLayerOn() || !target || !g_screen.renderer->insideFrame()) return;
   float clear[4] = {0, 0, 0, 1};
   if (const MenuPage* top = GUIMenu_FindTopOffscreenPage())
     for (int i = 0; i < 4; ++i) clear[i] = top->clearColour[i];
-  const int32_t savedOutput[2] = {g_outputSize[0], g_outputSize[1]};
-  const float savedVirtual[2] = {g_virtualSize[0], g_virtualSize[1]};
-  const float savedAspect = g_screenRenderer->displayAspect();
+  const int32_t savedOutput[2] = {g_screen.outputSize[0], g_screen.outputSize[1]};
+  const float savedVirtual[2] = {g_screen.virtualSize[0], g_screen.virtualSize[1]};
+  const float savedAspect = g_screen.renderer->displayAspect();
   GUIMenu_SetScreenSize(kOffscreenWidth, kOffscreenHeight);
-  g_screenRenderer->setDisplayAspect(kWide);
-  g_virtualSize[0] = float(kOffscreenWidth);
-  g_virtualSize[1] = float(kOffscreenHeight);
-  g_virtualScale[0] = g_virtualScale[1] = 0;
-  g_screenRenderer->setScissor(0, 0, kOffscreenWidth, kOffscreenHeight);
+  g_screen.renderer->setDisplayAspect(kWide);
+  g_screen.virtualSize[0] = float(kOffscreenWidth);
+  g_screen.virtualSize[1] = float(kOffscreenHeight);
+  g_screen.virtualScale[0] = g_screen.virtualScale[1] = 0;
+  g_screen.renderer->setScissor(0, 0, kOffscreenWidth, kOffscreenHeight);
   target->Activate();
-  g_screenRenderer->beginTarget(target, clear);
+  g_screen.renderer->beginTarget(target, clear);
   GUIMenu_RefreshScreenSize();
-  const bool was2d = g_screenRenderer->setGuiDrawing(true);
-  g_screenRenderer->flush();
+  const bool was2d = g_screen.renderer->setGuiDrawing(true);
+  g_screen.renderer->flush();
   GUIMenu_ClearAspectBars();
   GUIMenu_AdvanceClock(GuiFrameTime());
-  g_screenRenderer->flush();
+  g_screen.renderer->flush();
   GUIMenu_DrawPages(true);
   if (GUIMenu_AspectBarsRequested()) GUIMenu_DrawAspectBars();
-  g_screenRenderer->flush();
-  g_screenRenderer->endTarget(target);
-  g_screenRenderer->setGuiDrawing(was2d);
+  g_screen.renderer->flush();
+  g_screen.renderer->endTarget(target);
+  g_screen.renderer->setGuiDrawing(was2d);
   GUIMenu_SetScreenSize(savedOutput[0], savedOutput[1]);
-  g_screenRenderer->setDisplayAspect(savedAspect);
-  g_virtualSize[0] = savedVirtual[0];
-  g_virtualSize[1] = savedVirtual[1];
-  g_virtualScale[0] = g_virtualScale[1] = 0;
+  g_screen.renderer->setDisplayAspect(savedAspect);
+  g_screen.virtualSize[0] = savedVirtual[0];
+  g_screen.virtualSize[1] = savedVirtual[1];
+  g_screen.virtualScale[0] = g_screen.virtualScale[1] = 0;
   GUIMenu_RefreshViewConstants();
-  g_screenRenderer->resetScissor();
+  g_screen.renderer->resetScissor();
   GUIMenu_RefreshScreenSize();
 }
 
 void GUIMenu_ResetScreenMetrics() {
-  g_virtualSize[0] = g_virtualSize[1] = 0;
-  g_virtualScale[0] = g_virtualScale[1] = 0;
-  g_screenSize[0] = g_screenSize[1] = 0;
-  g_screenKnown = false;
-  for (int32_t& v : g_outputSize) v = 0;
-  g_barsRequested = false;
-  g_guiClock = 0;
+  g_screen.virtualSize[0] = g_screen.virtualSize[1] = 0;
+  g_screen.virtualScale[0] = g_screen.virtualScale[1] = 0;
+  g_screen.screenSize[0] = g_screen.screenSize[1] = 0;
+  g_screen.screenKnown = false;
+  for (int32_t& v : g_screen.outputSize) v = 0;
+  g_screen.barsRequested = false;
+  g_screen.guiClock = 0;
 }

@@ -19,32 +19,39 @@ struct BoxQueueNode {
   BoxQueueNode* next;
   bool dead;
 };
-BoxQueueNode* g_box_head = nullptr;
-BoxQueueNode* g_box_tail = nullptr;
-uint32_t g_box_count = 0;
-uint32_t g_box_walking = 0;
-uint32_t g_box_returnPage = 0;
-uint32_t g_box_lastStyle = 0;
-bool g_box_haveLastStyle = false;
-bool g_box_refocus = false;
-MessageBoxVariables g_box_vars;
+// The queue's state: its nodes, how many boxes it holds, how deep a walk
+// of it runs, the page focus returns to, the last box's style, and the
+// console variables' storage.
+struct MessageBoxState {
+  BoxQueueNode* head = nullptr;
+  BoxQueueNode* tail = nullptr;
+  uint32_t count = 0;
+  uint32_t walking = 0;
+  uint32_t returnPage = 0;
+  uint32_t lastStyle = 0;
+  bool haveLastStyle = false;
+  bool refocus = false;
+  MessageBoxVariables vars;
+};
+
+MessageBoxState g_boxes;
 
 BoxQueueNode* BoxFindNode(const MessageBox* box) {
-  for (BoxQueueNode* n = g_box_head; n; n = n->next)
+  for (BoxQueueNode* n = g_boxes.head; n; n = n->next)
     if (!n->dead && n->box == box) return n;
   return nullptr;
 }
 
 void BoxUnlink(BoxQueueNode* n) {
   if (n->prev) n->prev->next = n->next;
-  else g_box_head = n->next;
+  else g_boxes.head = n->next;
   if (n->next) n->next->prev = n->prev;
-  else g_box_tail = n->prev;
+  else g_boxes.tail = n->prev;
   delete n;
 }
 
 void BoxPurgeDead() {
-  for (BoxQueueNode* n = g_box_head; n;) {
+  for (BoxQueueNode* n = g_boxes.head; n;) {
     BoxQueueNode* next = n->next;
     if (n->dead) BoxUnlink(n);
     n = next;
@@ -52,27 +59,27 @@ void BoxPurgeDead() {
 }
 
 BoxQueueNode* BoxHeadNode() {
-  for (BoxQueueNode* n = g_box_head; n; n = n->next)
+  for (BoxQueueNode* n = g_boxes.head; n; n = n->next)
     if (!n->dead) return n;
   return nullptr;
 }
 
 void BoxShowPage() {
   if (GUIMenu_IsPageOpen(kMessageBoxPageId)) return;
-  g_box_returnPage = GUIMenu_GetFocusedPageId();
-  if (g_box_returnPage == kMessageBoxPageId) g_box_returnPage = 0;
+  g_boxes.returnPage = GUIMenu_GetFocusedPageId();
+  if (g_boxes.returnPage == kMessageBoxPageId) g_boxes.returnPage = 0;
   GUIMenu_OpenPage(kMessageBoxPageId, 0, true, true);
-  g_box_haveLastStyle = false;
-  g_box_vars.visibleYes = g_box_vars.visibleNo = g_box_vars.visibleConfirm = false;
-  g_box_vars.statusYes = g_box_vars.statusNo = 0;
+  g_boxes.haveLastStyle = false;
+  g_boxes.vars.visibleYes = g_boxes.vars.visibleNo = g_boxes.vars.visibleConfirm = false;
+  g_boxes.vars.statusYes = g_boxes.vars.statusNo = 0;
 }
 
 void BoxRefreshVariables() {
   BoxQueueNode* head = BoxHeadNode();
   if (!head) return;
   const uint32_t style = head->box->style;
-  if (g_box_haveLastStyle && style == g_box_lastStyle) return;
-  MessageBoxVariables& v = g_box_vars;
+  if (g_boxes.haveLastStyle && style == g_boxes.lastStyle) return;
+  MessageBoxVariables& v = g_boxes.vars;
   switch (style & 0x1F) {
     case 0: v.visibleYes = v.visibleNo = v.visibleConfirm = false; break;
     case 1: v.visibleYes = v.visibleNo = false, v.visibleConfirm = true, v.statusConfirm = 0; break;
@@ -82,12 +89,12 @@ void BoxRefreshVariables() {
     case 16: v.visibleYes = false, v.visibleNo = true, v.visibleConfirm = false, v.statusYes = 0, v.statusNo = 1; break;
     default: break;
   }
-  g_box_refocus = true;
+  g_boxes.refocus = true;
   v.visibleTextInput = (style & 0x20) != 0;
   v.visibleActivity = (style & 0x40) != 0;
   v.visibleNumericInput = (style & 0x80) != 0;
-  g_box_lastStyle = style;
-  g_box_haveLastStyle = true;
+  g_boxes.lastStyle = style;
+  g_boxes.haveLastStyle = true;
 }
 
 enum BoxOperation { BoxkAccept, BoxkDecline, BoxkFrame };
@@ -103,9 +110,9 @@ bool BoxHandleResult(MessageBox* box, int32_t code, BoxOperation op) {
       return false;
     case 3:
       MessageBox_Remove(box);
-      if (g_box_returnPage != 0) {
-        GUIMenu_ClosePage(g_box_returnPage, false);
-        g_box_returnPage = 0;
+      if (g_boxes.returnPage != 0) {
+        GUIMenu_ClosePage(g_boxes.returnPage, false);
+        g_boxes.returnPage = 0;
       }
       return false;
     case 4:
@@ -142,7 +149,7 @@ bool BoxAcceptConfirmCommand(bool help) { return help || BoxButtonCommand(BoxkAc
 
 bool BoxIsAnyOpenCommand(bool help) {
   if (help) return true;
-  Console_PrintfNarrow("%d", (g_box_count > 0 || GUIMenu_IsPageOpen(kMessageBoxPageId)) ? 1 : 0);
+  Console_PrintfNarrow("%d", (g_boxes.count > 0 || GUIMenu_IsPageOpen(kMessageBoxPageId)) ? 1 : 0);
   return true;
 }
 
@@ -213,9 +220,9 @@ MessageBox::~MessageBox() {
     owned = false;
     n->box = nullptr;
     n->dead = true;
-    --g_box_count;
-    if (!g_box_walking) BoxPurgeDead();
-    if (g_box_count > 0) BoxRefreshVariables();
+    --g_boxes.count;
+    if (!g_boxes.walking) BoxPurgeDead();
+    if (g_boxes.count > 0) BoxRefreshVariables();
     else GUIMenu_ClosePage(kMessageBoxPageId, false);
   }
   MessageBox** r = BoxRegistry();
@@ -253,21 +260,21 @@ bool MessageBox_Push(MessageBox* box) {
     return false;
   }
   BoxQueueNode* node = new BoxQueueNode{box, nullptr, nullptr, false};
-  BoxQueueNode* at = g_box_head;
+  BoxQueueNode* at = g_boxes.head;
   while (at && (at->dead || at->box->priority > box->priority)) at = at->next;
   if (at) {
     node->next = at;
     node->prev = at->prev;
     if (at->prev) at->prev->next = node;
-    else g_box_head = node;
+    else g_boxes.head = node;
     at->prev = node;
   } else {
-    node->prev = g_box_tail;
-    if (g_box_tail) g_box_tail->next = node;
-    else g_box_head = node;
-    g_box_tail = node;
+    node->prev = g_boxes.tail;
+    if (g_boxes.tail) g_boxes.tail->next = node;
+    else g_boxes.head = node;
+    g_boxes.tail = node;
   }
-  ++g_box_count;
+  ++g_boxes.count;
   BoxShowPage();
   BoxRefreshVariables();
   return true;
@@ -286,9 +293,9 @@ bool MessageBox_Remove(MessageBox* box) {
   if (!n) return false;
   n->dead = true;
   n->box = nullptr;
-  --g_box_count;
-  if (!g_box_walking) BoxPurgeDead();
-  if (g_box_count > 0) BoxRefreshVariables();
+  --g_boxes.count;
+  if (!g_boxes.walking) BoxPurgeDead();
+  if (g_boxes.count > 0) BoxRefreshVariables();
   else GUIMenu_ClosePage(kMessageBoxPageId, false);
   box->OnClose();
   if (box->owned) delete box;
@@ -298,7 +305,7 @@ bool MessageBox_Remove(MessageBox* box) {
 bool MessageBox_IsQueued(const MessageBox* box) { return box && BoxFindNode(box); }
 
 void MessageBox_CloseAll() {
-  if (g_box_count == 0 && !GUIMenu_IsPageOpen(kMessageBoxPageId)) return;
+  if (g_boxes.count == 0 && !GUIMenu_IsPageOpen(kMessageBoxPageId)) return;
   while (BoxQueueNode* head = BoxHeadNode()) MessageBox_Remove(head->box);
   GUIMenu_ClosePage(kMessageBoxPageId, false);
 }
@@ -308,14 +315,14 @@ void MessageBox_DropAll() {
   // finds itself off the queue already).
   MessageBox* owned[64];
   uint32_t ownedCount = 0;
-  for (BoxQueueNode* n = g_box_head; n; n = n->next) {
+  for (BoxQueueNode* n = g_boxes.head; n; n = n->next) {
     if (!n->dead && n->box->owned && ownedCount < 64) owned[ownedCount++] = n->box;
     n->dead = true;
     n->box = nullptr;
   }
-  if (!g_box_walking) BoxPurgeDead();
-  g_box_count = 0;
-  g_box_returnPage = 0;
+  if (!g_boxes.walking) BoxPurgeDead();
+  g_boxes.count = 0;
+  g_boxes.returnPage = 0;
   for (uint32_t i = 0; i < ownedCount; ++i) delete owned[i];
 }
 
@@ -325,7 +332,7 @@ void MessageBox_Update() {
   MessageBox** r = BoxRegistry();
   for (uint32_t i = 0; i < kMessageBoxRegistrySize; ++i)
     if (r[i] && !BoxFindNode(r[i]) && r[i]->IsWanted()) MessageBox_Show(r[i], false);
-  if (g_box_count == 0) {
+  if (g_boxes.count == 0) {
     if (GUIMenu_IsPageOpen(kMessageBoxPageId) && !GUIMenu_IsPageClosing(kMessageBoxPageId))
       GUIMenu_ClosePage(kMessageBoxPageId, false);
     return;
@@ -333,40 +340,40 @@ void MessageBox_Update() {
   if (!GUIMenu_IsPageOpen(kMessageBoxPageId)) {
     BoxShowPage();
     if (!GUIMenu_IsPageOpen(kMessageBoxPageId)) return;
-    g_box_haveLastStyle = false;
+    g_boxes.haveLastStyle = false;
   }
   const uint32_t focused = GUIMenu_GetFocusedPageId();
   if (focused != kMessageBoxPageId) {
-    g_box_returnPage = focused;
+    g_boxes.returnPage = focused;
     GUIMenu_SetFocusedPage(kMessageBoxPageId);
   }
-  ++g_box_walking;
+  ++g_boxes.walking;
   bool ended = false;
-  for (BoxQueueNode* n = g_box_head; n && !ended;) {
+  for (BoxQueueNode* n = g_boxes.head; n && !ended;) {
     BoxQueueNode* next = n->next;
     if (!n->dead) ended = BoxHandleResult(n->box, n->box->OnFrame(), BoxkFrame);
     n = next;
   }
-  if (--g_box_walking == 0) BoxPurgeDead();
+  if (--g_boxes.walking == 0) BoxPurgeDead();
   if (ended) return;
-  if (g_box_refocus) {
+  if (g_boxes.refocus) {
     if (MenuPage* page = GUIMenu_FindPage(kMessageBoxPageId))
       if (MenuElement* w = MenuPage_FindDefaultFocus(page)) MenuPage_SetFocusWidget(page, w->elementId);
-    g_box_refocus = false;
+    g_boxes.refocus = false;
   }
   BoxRefreshVariables();
 }
 
-void MessageBox_ClearTextInput() { g_box_vars.textInput[0] = 0; }
+void MessageBox_ClearTextInput() { g_boxes.vars.textInput[0] = 0; }
 
 MessageBox** MessageBox_GetRegistry() { return BoxRegistry(); }
-uint32_t MessageBox_QueueCount() { return g_box_count; }
+uint32_t MessageBox_QueueCount() { return g_boxes.count; }
 MessageBox* MessageBox_Head() {
   BoxQueueNode* n = BoxHeadNode();
   return n ? n->box : nullptr;
 }
-uint32_t MessageBox_ReturnPage() { return g_box_returnPage; }
-MessageBoxVariables& MessageBox_Variables() { return g_box_vars; }
+uint32_t MessageBox_ReturnPage() { return g_boxes.returnPage; }
+MessageBoxVariables& MessageBox_Variables() { return g_boxes.vars; }
 
 void MessageBox_RegisterConsole() {
   ConsoleScope scope(4);
@@ -384,7 +391,7 @@ void MessageBox_RegisterConsole() {
                              ConsoleCommand_InitNoArg(new ConsoleCommand, BoxkCommandNames[5], &BoxAcceptNoCommand));
   Console_RegisterNewCommand(BoxkCommandNames[6],
                              ConsoleCommand_InitNoArg(new ConsoleCommand, BoxkCommandNames[6], &BoxAcceptConfirmCommand));
-  MessageBoxVariables& v = g_box_vars;
+  MessageBoxVariables& v = g_boxes.vars;
   bool* bools[] = {&v.visibleYes,          &v.visibleNo,        &v.visibleConfirm,
                    &v.visibleNumericInput, &v.visibleTextInput, &v.visibleActivity};
   for (uint32_t i = 0; i < 6; ++i) Console_RegisterVariable(BoxkVariableNames[i], kConsoleVarBool, ConsoleVarDesc_Bool(bools[i]));

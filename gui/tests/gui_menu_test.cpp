@@ -32,9 +32,7 @@ struct GuiFixture : ::testing::Test {
     GUIMenu_SetMiddleBand(true);
   }
   void TearDown() override {
-    GUIMenu_SetTraceHook(nullptr);
-    GUIMenu_UnloadAllPages();
-    GUIMenu_SetMiddleBand(true);
+    GUIMenu_ResetState();
     ChunkDispatcher_Install(ChunkTag("UIMP"), nullptr);
     ChunkDispatcher_Install(ChunkTag("UIAU"), nullptr);
     GUIMenu_ClearSoundTable();

@@ -28,8 +28,7 @@ struct MessageFixture : ::testing::Test {
   std::vector<MenuMessage> seenA, seenB;
   static std::vector<MenuMessage>* hooked;
   void TearDown() override {
-    GUIMenu_SetMessageHook(nullptr);
-    GUIMenu_UnloadAllPages();
+    GUIMenu_ResetState();
     hooked = nullptr;
   }
   static MenuPage* Page(const char* name, uint32_t flags = 0x107) {
@@ -210,7 +209,6 @@ struct ConsoleNamesFixture : MessageFixture {
   void TearDown() override {
     AudioService_Install(nullptr);
     GUIMenu_UnregisterConsole();
-    GUIMenu_Variables() = GuiMenuVariables{};
     MessageFixture::TearDown();
   }
   static bool Run(const char* line) {

@@ -16,28 +16,35 @@
 namespace {
 
 constexpr uint32_t kBuckets = 64;
-TimedContactRecord g_pool[kTimedContactPoolSize];
-TimedContactRecord* g_free = nullptr;
-TimedContactRecord* g_table[kBuckets] = {};
-bool g_poolReady = false;
-uint32_t g_live = 0;
-float g_nextExpiry = kTimedContactNoExpiry;
-float g_minSpeed = 0.5f;
-bool g_slides = false;
+// The contacts' state: the pool of timed contacts, its free list and hash
+// table, the next expiry, the effects' settings, the engine's own handler
+// and the one installed (null: the engine's), the snapshot buffer and the
+// decal sender.
+struct ContactEffectsState {
+  TimedContactRecord pool[kTimedContactPoolSize];
+  TimedContactRecord* freeList = nullptr;
+  TimedContactRecord* table[kBuckets] = {};
+  bool poolReady = false;
+  uint32_t live = 0;
+  float nextExpiry = kTimedContactNoExpiry;
+  float minSpeed = 0.5f;
+  bool slides = false;
+  ContactEffectHandler engineHandler;
+  ContactEffectHandler* handler = nullptr;
+  uint8_t snapshotBuffer[kContactSnapshotBufferSize];
+  ContactDecalSender decalSender = nullptr;
+};
 
-ContactEffectHandler g_engineHandler;
-ContactEffectHandler* g_handler = &g_engineHandler;
-uint8_t g_snapshotBuffer[kContactSnapshotBufferSize];
-ContactDecalSender g_decalSender = nullptr;
+ContactEffectsState g_contacts;
 
 void PoolInit() {
-  if (g_poolReady) return;
-  g_free = nullptr;
+  if (g_contacts.poolReady) return;
+  g_contacts.freeList = nullptr;
   for (uint32_t i = kTimedContactPoolSize; i-- > 0;) {
-    g_pool[i].next = g_free;
-    g_free = &g_pool[i];
+    g_contacts.pool[i].next = g_contacts.freeList;
+    g_contacts.freeList = &g_contacts.pool[i];
   }
-  g_poolReady = true;
+  g_contacts.poolReady = true;
 }
 
 uint32_t Bucket(uint32_t first, uint32_t second) { return (first + second * 4) % kBuckets; }
@@ -45,7 +52,7 @@ uint32_t Bucket(uint32_t first, uint32_t second) { return (first + second * 4) %
 // Unlinks, stops (unless told not to), deletes the object and returns the
 // record to the pool.
 void Release(TimedContactRecord* r, bool stop, bool immediate) {
-  TimedContactRecord** link = &g_table[Bucket(r->key[0], r->key[1])];
+  TimedContactRecord** link = &g_contacts.table[Bucket(r->key[0], r->key[1])];
   while (*link && *link != r) link = &(*link)->next;
   if (*link) *link = r->next;
   ContactEffect* object = r->object;
@@ -55,9 +62,9 @@ void Release(TimedContactRecord* r, bool stop, bool immediate) {
     if (stop) object->Stop(immediate);
     delete object;
   }
-  r->next = g_free;
-  g_free = r;
-  --g_live;
+  r->next = g_contacts.freeList;
+  g_contacts.freeList = r;
+  --g_contacts.live;
 }
 
 void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t owner) {
@@ -83,9 +90,9 @@ void PlaceWorldDecal(ContactEffect* e, const Vec3& at, const Vec3& normal, const
   request.direction = Vec3_Neg(normal);
   if ((e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f) request.direction = velocity;
   e->worldDecal = EffectService_Get()->Decal_Place(request) ? 1 : 0;
-  if (e->worldDecal && !(e->flags & kContactLocalDecal) && g_decalSender) {
+  if (e->worldDecal && !(e->flags & kContactLocalDecal) && g_contacts.decalSender) {
     const bool aligned = (e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f;
-    g_decalSender(e->decal.request, at, normal, aligned ? &velocity : nullptr);
+    g_contacts.decalSender(e->decal.request, at, normal, aligned ? &velocity : nullptr);
   }
 }
 
@@ -178,12 +185,12 @@ bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t s
 
 bool TimedContacts_Register(ContactEffect* object, uint32_t first, uint32_t second, uint32_t kind, float now) {
   PoolInit();
-  if (!g_free) {
+  if (!g_contacts.freeList) {
     delete object;
     return false;
   }
-  TimedContactRecord* r = g_free;
-  g_free = r->next;
+  TimedContactRecord* r = g_contacts.freeList;
+  g_contacts.freeList = r->next;
   r->key[0] = first;
   r->key[1] = second;
   r->kind = kind;
@@ -193,23 +200,23 @@ bool TimedContacts_Register(ContactEffect* object, uint32_t first, uint32_t seco
   r->object = object;
   object->record = r;
   const uint32_t b = Bucket(first, second);
-  r->next = g_table[b];
-  g_table[b] = r;
-  ++g_live;
-  if (r->end < g_nextExpiry) g_nextExpiry = r->end;
+  r->next = g_contacts.table[b];
+  g_contacts.table[b] = r;
+  ++g_contacts.live;
+  if (r->end < g_contacts.nextExpiry) g_contacts.nextExpiry = r->end;
   return true;
 }
 
 TimedContactRecord* TimedContacts_Find(uint32_t first, uint32_t second, uint32_t kind) {
-  for (TimedContactRecord* r = g_table[Bucket(first, second)]; r; r = r->next)
+  for (TimedContactRecord* r = g_contacts.table[Bucket(first, second)]; r; r = r->next)
     if (r->key[0] == first && r->key[1] == second && r->kind == kind) return r;
   return nullptr;
 }
 
 void TimedContacts_Expire(float now) {
-  if (now < g_nextExpiry) return;
+  if (now < g_contacts.nextExpiry) return;
   float next = kTimedContactNoExpiry;
-  for (TimedContactRecord*& head : g_table) {
+  for (TimedContactRecord*& head : g_contacts.table) {
     TimedContactRecord* r = head;
     while (r) {
       TimedContactRecord* after = r->next;
@@ -220,20 +227,20 @@ void TimedContacts_Expire(float now) {
       r = after;
     }
   }
-  g_nextExpiry = next;
+  g_contacts.nextExpiry = next;
 }
 
 void TimedContacts_ClearAll() {
-  for (TimedContactRecord*& head : g_table)
+  for (TimedContactRecord*& head : g_contacts.table)
     while (head) Release(head, true, true);
-  g_nextExpiry = kTimedContactNoExpiry;
+  g_contacts.nextExpiry = kTimedContactNoExpiry;
 }
 
-uint32_t TimedContacts_Count() { return g_live; }
+uint32_t TimedContacts_Count() { return g_contacts.live; }
 
 uint32_t TimedContacts_Collect(TimedContactRecord** out, uint32_t capacity, uint32_t required, uint32_t excluded) {
   uint32_t n = 0;
-  for (TimedContactRecord* head : g_table)
+  for (TimedContactRecord* head : g_contacts.table)
     for (TimedContactRecord* r = head; r && n < capacity; r = r->next) {
       if (!r->object) continue;
       if ((r->object->flags & required) != required || (r->object->flags & excluded)) continue;
@@ -249,13 +256,13 @@ void TimedContacts_Release(TimedContactRecord* record) {
 ContactEffect* ContactEffectHandler::CreateForEvent(const ContactEvent& event) {
   return ContactEffectManager_CreateEffect(event);
 }
-float TimedContacts_NextExpiry() { return g_nextExpiry; }
-void TimedContacts_SetNextExpiry(float time) { g_nextExpiry = time; }
+float TimedContacts_NextExpiry() { return g_contacts.nextExpiry; }
+void TimedContacts_SetNextExpiry(float time) { g_contacts.nextExpiry = time; }
 
-void ContactEffects_SetMinSpeed(float speed) { g_minSpeed = speed; }
-float ContactEffects_MinSpeed() { return g_minSpeed; }
-void ContactEffects_SetSlides(bool on) { g_slides = on; }
-bool ContactEffects_Slides() { return g_slides; }
+void ContactEffects_SetMinSpeed(float speed) { g_contacts.minSpeed = speed; }
+float ContactEffects_MinSpeed() { return g_contacts.minSpeed; }
+void ContactEffects_SetSlides(bool on) { g_contacts.slides = on; }
+bool ContactEffects_Slides() { return g_contacts.slides; }
 
 void ContactEffects_PairKey(uint32_t a, uint32_t b, uint32_t* first, uint32_t* second) {
   *first = a > b ? a : b;
@@ -263,13 +270,13 @@ void ContactEffects_PairKey(uint32_t a, uint32_t b, uint32_t* first, uint32_t* s
 }
 
 void ContactEffectHandler::Init() {
-  g_minSpeed = 0.5f;
-  g_nextExpiry = kTimedContactNoExpiry;
-  g_slides = true;
+  g_contacts.minSpeed = 0.5f;
+  g_contacts.nextExpiry = kTimedContactNoExpiry;
+  g_contacts.slides = true;
   PoolInit();
 }
 
-uint8_t* ContactEffectHandler::GetSnapshotBuffer() { return g_snapshotBuffer; }
+uint8_t* ContactEffectHandler::GetSnapshotBuffer() { return g_contacts.snapshotBuffer; }
 
 void ContactEffectHandler::Update(float dt, float now) {
   if (dt == 0.0f) return;
@@ -285,9 +292,9 @@ void ContactEffectHandler::Update(float dt, float now) {
     c.targetBody = e->secondBodyId;
     c.surface = c.target == 0 ? uint32_t(e->extra) : 0;
     const float speed = Vec3_Length(c.velocity);
-    if (!(speed >= g_minSpeed) || speed <= 0.0f) continue;
+    if (!(speed >= g_contacts.minSpeed) || speed <= 0.0f) continue;
     const uint32_t kind = std::fabs(Vec3_Dot(c.velocity, c.normal)) / speed >= kContactImpactShare ? 0 : 1;
-    if (kind == 1 && !g_slides) continue;
+    if (kind == 1 && !g_contacts.slides) continue;
     uint32_t first, second;
     ContactEffects_PairKey(c.source, c.target, &first, &second);
     if (TimedContactRecord* live = TimedContacts_Find(first, second, kind)) {
@@ -307,10 +314,12 @@ void ContactEffectHandler::Update(float dt, float now) {
   TimedContacts_Expire(now);
 }
 
-void ContactEffects_SetDecalSender(ContactDecalSender sender) { g_decalSender = sender; }
+void ContactEffects_SetDecalSender(ContactDecalSender sender) { g_contacts.decalSender = sender; }
 
-ContactEffectHandler* ContactEffectHandler_Current() { return g_handler; }
-void ContactEffectHandler_Install(ContactEffectHandler* handler) { g_handler = handler ? handler : &g_engineHandler; }
+ContactEffectHandler* ContactEffectHandler_Current() {
+  return g_contacts.handler ? g_contacts.handler : &g_contacts.engineHandler;
+}
+void ContactEffectHandler_Install(ContactEffectHandler* handler) { g_contacts.handler = handler; }
 
 namespace {
 // The contact effects of a frame follow its physics step (the stage lists

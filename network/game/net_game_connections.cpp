@@ -32,9 +32,6 @@ constexpr uint16_t kNetPlayerIdMessage = 157;
 
 const char* SessionAddressText(const NetAddress& address, uint16_t port);
 
-bool g_doTimeouts = true;
-int32_t g_timeoutMs = 20000;
-
 class GameConnections final : public NetConnectionGame {
  public:
   int32_t AddMachine(NetConnection* connection, const uint8_t* request, uint32_t length) override {
@@ -99,35 +96,51 @@ class GameConnections final : public NetConnectionGame {
   }
 };
 
-GameConnections g_connGame;
-NetTransport* g_connTransport = nullptr;
-uint32_t g_sessionStarts = 0;
-uint16_t g_hostPort = kNetDefaultPort;
-NetAddress g_hostAddress;
-uint32_t g_nextRotationMs = 0;
-uint32_t g_lastPingTableMs = 0;
-uint32_t g_pingRoundRobin = 0;
 // The bandwidth passes: every 5 s of frame clock.
 constexpr float kBandwidthPassSeconds = 5.0f;
-float g_lastStatsSeconds = 0.0f;
-bool g_hosting = false;
-bool g_browsing = false;
-// The kind of the session's transport: 0 UDP sockets, 1 the store's packets.
-uint32_t g_transportKind = 1;
 
 // The channels' messages leave through the connection of their machine.
 class ConnectionWire final : public NetWireSink {
  public:
-  bool SendWire(uint32_t machine, const NetWireHeader& header, const uint8_t* payload, bool reliable) override {
-    if (machine >= kNetMaxMachines) return false;
-    NetConnection* c = g_connGame.links[machine].connection;
-    if (!c || c->state == kNetConnClosed) return false;
-    const uint32_t size = NetWire_Write(header, payload, header.length & 0x7FFFFFFFu, reliable);
-    if (size == 0) return false;
-    return NetConnection_SendDatagram(c, NetWire_Buffer(), int32_t(size), reliable);
-  }
+  bool SendWire(uint32_t machine, const NetWireHeader& header, const uint8_t* payload, bool reliable) override;
 };
-ConnectionWire g_connectionWire;
+
+// The layer's state: the game's side of the connections, the session's
+// transport and how often it was started, the host's address, the timers
+// of the challenge rotation, the ping table and the bandwidth passes, and
+// the machine records this layer mirrors.
+struct NetConnectionsState {
+  GameConnections game;
+  ConnectionWire wire;
+  NetTransport* transport = nullptr;
+  uint32_t sessionStarts = 0;
+  uint16_t hostPort = kNetDefaultPort;
+  NetAddress hostAddress;
+  uint32_t nextRotationMs = 0;
+  uint32_t lastPingTableMs = 0;
+  uint32_t pingRoundRobin = 0;
+  float lastStatsSeconds = 0.0f;
+  bool hosting = false;
+  bool browsing = false;
+  // The kind of the session's transport: 0 UDP sockets, 1 the store's packets.
+  uint32_t transportKind = 1;
+  bool doTimeouts = true;
+  int32_t timeoutMs = 20000;
+  // The machine records of the network game follow their links; a record
+  // this layer never linked keeps what others put there.
+  bool mirrored[kNetMaxMachines] = {};
+};
+
+NetConnectionsState g_net;
+
+bool ConnectionWire::SendWire(uint32_t machine, const NetWireHeader& header, const uint8_t* payload, bool reliable) {
+  if (machine >= kNetMaxMachines) return false;
+  NetConnection* c = g_net.game.links[machine].connection;
+  if (!c || c->state == kNetConnClosed) return false;
+  const uint32_t size = NetWire_Write(header, payload, header.length & 0x7FFFFFFFu, reliable);
+  if (size == 0) return false;
+  return NetConnection_SendDatagram(c, NetWire_Buffer(), int32_t(size), reliable);
+}
 
 uint32_t Challenge() { return Random_Next() >> 1; }
 
@@ -145,36 +158,33 @@ void DrawChallengeSecret(uint64_t out[2]) {
 // The frame's clock and the game's tables, for the connection layer.
 void Prepare() {
   const FrameClock& clock = FrameClock_Get();
-  g_connGame.nowMs = uint32_t(clock.milliseconds);
-  g_connGame.frameDelta = clock.frameDelta;
-  g_connGame.doTimeouts = g_doTimeouts;
-  g_connGame.timeoutMs = uint32_t(g_timeoutMs);
+  g_net.game.nowMs = uint32_t(clock.milliseconds);
+  g_net.game.frameDelta = clock.frameDelta;
+  g_net.game.doTimeouts = g_net.doTimeouts;
+  g_net.game.timeoutMs = uint32_t(g_net.timeoutMs);
   if (NetGame* game = NetGame_Get()) {
-    g_connGame.machinesInUse = game->machinesInUse;
-    g_connGame.playerCount = game->playerCount;
-    g_connGame.running = NetGame_IsRunning();
+    g_net.game.machinesInUse = game->machinesInUse;
+    g_net.game.playerCount = game->playerCount;
+    g_net.game.running = NetGame_IsRunning();
   }
 }
 
-// The machine records of the network game follow their links; a record
-// this layer never linked keeps what others put there.
-bool g_mirrored[kNetMaxMachines] = {};
 
 void Sync() {
   NetGame* game = NetGame_Get();
   if (!game) return;
   for (uint32_t i = game->host ? 1 : 0; i < kNetMaxMachines; ++i) {
-    NetMachineLink& link = g_connGame.links[i];
+    NetMachineLink& link = g_net.game.links[i];
     NetMachine& m = game->machines[i];
     if (!link.connection) {
-      if (g_mirrored[i]) {
+      if (g_net.mirrored[i]) {
         m.connection = nullptr;
         if (!game->host) m.roundTripMs = 0;
-        g_mirrored[i] = false;
+        g_net.mirrored[i] = false;
       }
       continue;
     }
-    g_mirrored[i] = true;
+    g_net.mirrored[i] = true;
     m.connection = link.connection;
     m.roundTripMs = link.roundTripMs;
     m.acknowledgements = link.acknowledgements;
@@ -188,7 +198,7 @@ void Sync() {
 const char* SessionAddressText(const NetAddress& address, uint16_t port) {
   static char text[40];
   NetTransportService* service = NetTransportService_Get();
-  if (g_transportKind == 1 && service) {
+  if (g_net.transportKind == 1 && service) {
     const int32_t keep = NetTransportService_Kind();
     NetTransportService_Kind() = 1;
     const char* t = service->AddressToText(address, port);
@@ -208,77 +218,77 @@ uint32_t NetSession_ChooseTransportKind() {
   return store && !LobbySystem_Get().connectedToDedicatedServer ? 1u : 0u;
 }
 
-uint32_t NetSession_TransportKind() { return g_transportKind; }
+uint32_t NetSession_TransportKind() { return g_net.transportKind; }
 
 NetTransport* NetSession_CreateTransport() {
-  if (g_connTransport) return g_connTransport;
+  if (g_net.transport) return g_net.transport;
   NetTransport* t = nullptr;
   NetTransportService* service = NetTransportService_Get();
-  if (g_transportKind == 1) {
+  if (g_net.transportKind == 1) {
     if (service) {
       NetTransportService_Kind() = 1;
-      t = service->CreateTransport(&g_connGame);
+      t = service->CreateTransport(&g_net.game);
     }
   } else {
-    t = new UdpTransport(&g_connGame);
+    t = new UdpTransport(&g_net.game);
   }
   if (!t) {
-    Console_PrintfNarrow("Network: no transport of kind %u could be made", g_transportKind);
+    Console_PrintfNarrow("Network: no transport of kind %u could be made", g_net.transportKind);
     return nullptr;
   }
   uint16_t port = 0;
   if (!t->Open(NetAddress{}, &port)) {
-    Console_PrintfNarrow("Network: no %s port could be opened (error %d)", g_transportKind == 1 ? "store" : "UDP",
+    Console_PrintfNarrow("Network: no %s port could be opened (error %d)", g_net.transportKind == 1 ? "store" : "UDP",
                          t->LastError());
     delete t;
     return nullptr;
   }
-  g_connTransport = t;
+  g_net.transport = t;
   return t;
 }
 
 void NetSession_Stop() {
-  if (g_sessionStarts == 0) return;
-  if (--g_sessionStarts > 0) return;
-  if (g_connTransport) NetTransport_Shutdown(g_connTransport);
-  g_connTransport = nullptr;
+  if (g_net.sessionStarts == 0) return;
+  if (--g_net.sessionStarts > 0) return;
+  if (g_net.transport) NetTransport_Shutdown(g_net.transport);
+  g_net.transport = nullptr;
   PlatNet_Cleanup();
   NetWireSink_Install(nullptr);
   // Between games addresses are spoken of in the store's form (the lobby
   // hands out its host by store user).
-  g_transportKind = 1;
+  g_net.transportKind = 1;
   NetTransportService_Kind() = 1;
 }
 
 bool NetSession_Start() {
-  if (g_sessionStarts > 0) {
-    ++g_sessionStarts;
+  if (g_net.sessionStarts > 0) {
+    ++g_net.sessionStarts;
     return NetSession_CreateTransport() != nullptr;
   }
   PlatNet_Startup();
-  g_transportKind = NetSession_ChooseTransportKind();
-  NetTransportService_Kind() = int32_t(g_transportKind);
+  g_net.transportKind = NetSession_ChooseTransportKind();
+  NetTransportService_Kind() = int32_t(g_net.transportKind);
   if (!NetSession_CreateTransport()) {
     PlatNet_Cleanup();
     return false;
   }
-  g_sessionStarts = 1;
-  NetWireSink_Install(&g_connectionWire);
+  g_net.sessionStarts = 1;
+  NetWireSink_Install(&g_net.wire);
   return true;
 }
 
 namespace {
 
 void PollAndUpdate() {
-  if (!g_connTransport) return;
-  g_connTransport->Poll();
-  if (g_connTransport && g_connTransport->open) NetTransport_UpdateConnections(g_connTransport);
-  if (g_connTransport && !g_connTransport->open) {
+  if (!g_net.transport) return;
+  g_net.transport->Poll();
+  if (g_net.transport && g_net.transport->open) NetTransport_UpdateConnections(g_net.transport);
+  if (g_net.transport && !g_net.transport->open) {
     // A fatal socket error dropped every connection: the transport goes.
     Console_PrintfNarrow("Network: the socket failed (error %d); every connection was dropped",
-                         g_connTransport->LastError());
-    NetTransport_Shutdown(g_connTransport);
-    g_connTransport = nullptr;
+                         g_net.transport->LastError());
+    NetTransport_Shutdown(g_net.transport);
+    g_net.transport = nullptr;
   }
   Sync();
 }
@@ -286,37 +296,37 @@ void PollAndUpdate() {
 }  // namespace
 
 void Network_RegisterTimeoutVariables() {
-  Console_RegisterVariable(u"Network.DoTimeouts", kConsoleVarBool, ConsoleVarDesc_Bool(&g_doTimeouts));
+  Console_RegisterVariable(u"Network.DoTimeouts", kConsoleVarBool, ConsoleVarDesc_Bool(&g_net.doTimeouts));
   Console_RegisterVariable(u"Network.TimeoutMilliseconds", kConsoleVarInt,
-                           ConsoleVarDesc_Int(&g_timeoutMs, 0, 2147483647));
+                           ConsoleVarDesc_Int(&g_net.timeoutMs, 0, 2147483647));
 }
 
 bool NetGameConnections_Begin(bool host, uint32_t playerCapacity, const char* hostAddress) {
   NetGame* game = NetGame_Get();
   if (!game || !game->networked) return false;
-  const uint32_t gameId = g_connGame.gameId;
-  static_cast<NetConnectionGame&>(g_connGame) = NetConnectionGame{};
-  g_connGame.gameId = gameId;
-  g_connGame.machineCapacity = game->machineCapacity;
-  g_connGame.playerCapacity = playerCapacity > game->localPlayerCount ? playerCapacity : game->localPlayerCount;
-  g_hosting = false;
+  const uint32_t gameId = g_net.game.gameId;
+  static_cast<NetConnectionGame&>(g_net.game) = NetConnectionGame{};
+  g_net.game.gameId = gameId;
+  g_net.game.machineCapacity = game->machineCapacity;
+  g_net.game.playerCapacity = playerCapacity > game->localPlayerCount ? playerCapacity : game->localPlayerCount;
+  g_net.hosting = false;
   Prepare();
   if (!NetGame_CreateMachineTable()) return false;
   // A game begun from a lobby is the lobby's game: it takes only its members.
   const LobbySystem& lobby = LobbySystem_Get();
-  g_connGame.lobbyGame = lobby.initialised && lobby.lobby != nullptr;
+  g_net.game.lobbyGame = lobby.initialised && lobby.lobby != nullptr;
   if (host) {
     NetGame_StartHosting();
-    g_connGame.joinPending = false;
-    g_connGame.established = true;
+    g_net.game.joinPending = false;
+    g_net.game.established = true;
     // The host's own member is in the game with its first player.
-    if (g_connGame.lobbyGame && game->localPlayerCount > 0) {
+    if (g_net.game.lobbyGame && game->localPlayerCount > 0) {
       if (LobbyPlayer* self = Lobby_GetLocalPlayer()) Lobby_MarkMemberInNetGame(self->info.identity, game->localPlayerId);
     }
   } else {
     // A client of the lobby's game given no address joins the lobby's host
     // (its store user, or its address on a dedicated server).
-    if ((!hostAddress || !hostAddress[0]) && g_connGame.lobbyGame) hostAddress = NetService_Get()->LobbyHostAddress();
+    if ((!hostAddress || !hostAddress[0]) && g_net.game.lobbyGame) hostAddress = NetService_Get()->LobbyHostAddress();
     NetGame_StartJoin(hostAddress);
   }
   return true;
@@ -326,11 +336,11 @@ bool NetGame_CreateMachineTable() {
   if (!NetSession_Start()) return false;
   NetGame* game = NetGame_Get();
   const uint32_t records = game && game->host && game->networked ? game->machineCapacity : 1;
-  g_connTransport->CreateConnections(records);
-  for (NetMachineLink& link : g_connGame.links) link = NetMachineLink{};
-  g_lastStatsSeconds = float(FrameClock_Get().milliseconds) / 1000.0f;
-  g_lastPingTableMs = 0;
-  g_pingRoundRobin = 0;
+  g_net.transport->CreateConnections(records);
+  for (NetMachineLink& link : g_net.game.links) link = NetMachineLink{};
+  g_net.lastStatsSeconds = float(FrameClock_Get().milliseconds) / 1000.0f;
+  g_net.lastPingTableMs = 0;
+  g_net.pingRoundRobin = 0;
   return true;
 }
 
@@ -338,11 +348,11 @@ void NetGame_UpdateBandwidthStats() {
   NetGame* game = NetGame_Get();
   if (!game) return;
   const float now = float(FrameClock_Get().milliseconds) / 1000.0f;
-  float elapsed = now - g_lastStatsSeconds;
+  float elapsed = now - g_net.lastStatsSeconds;
   if (elapsed < 0.0f) elapsed = kBandwidthPassSeconds;
   if (elapsed < kBandwidthPassSeconds) return;
   uint64_t sent = 0, received = 0;
-  for (NetMachineLink& link : g_connGame.links) {
+  for (NetMachineLink& link : g_net.game.links) {
     if (!link.connection) continue;
     sent += link.bytesSent;
     received += link.bytesReceived;
@@ -362,152 +372,152 @@ void NetGame_UpdateBandwidthStats() {
   if (game->sendBytesPerSecond > game->sendBytesPerSecondMax) game->sendBytesPerSecondMax = game->sendBytesPerSecond;
   if (game->receiveBytesPerSecond > game->receiveBytesPerSecondMax)
     game->receiveBytesPerSecondMax = game->receiveBytesPerSecond;
-  g_lastStatsSeconds = now;
+  g_net.lastStatsSeconds = now;
 }
 
 bool NetGame_StartHosting() {
-  if (g_connGame.gameId == 0) g_connGame.gameId = Challenge();
-  DrawChallengeSecret(g_connGame.challengeSecrets[0]);
-  DrawChallengeSecret(g_connGame.challengeSecrets[1]);
+  if (g_net.game.gameId == 0) g_net.game.gameId = Challenge();
+  DrawChallengeSecret(g_net.game.challengeSecrets[0]);
+  DrawChallengeSecret(g_net.game.challengeSecrets[1]);
   // The game's own numbers still advance as they did when they drew the
   // challenges: a seeded game deals the same after hosting began.
-  g_connGame.currentChallenge = Challenge();
-  g_connGame.previousChallenge = Challenge();
-  g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
-  if (!g_connTransport) return false;
-  g_connTransport->accepting = 1;
-  g_hosting = true;
-  if (!g_connGame.lobbyGame) {
-    g_connTransport->SetBroadcast(true);
-    g_connGame.answersLanQueries = true;
+  g_net.game.currentChallenge = Challenge();
+  g_net.game.previousChallenge = Challenge();
+  g_net.nextRotationMs = g_net.game.nowMs + kChallengeRotationMs;
+  if (!g_net.transport) return false;
+  g_net.transport->accepting = 1;
+  g_net.hosting = true;
+  if (!g_net.game.lobbyGame) {
+    g_net.transport->SetBroadcast(true);
+    g_net.game.answersLanQueries = true;
     LanDiscovery_ResetRate();  // askers of an earlier game count afresh
   }
-  const NetAddress local = g_transportKind == 1 && NetTransportService_Get() ? NetTransportService_Get()->LocalAddress()
-                                                                            : g_connTransport->localAddress;
-  Console_PrintfNarrow("Network: hosting on %s", SessionAddressText(local, g_connTransport->localPort));
+  const NetAddress local = g_net.transportKind == 1 && NetTransportService_Get() ? NetTransportService_Get()->LocalAddress()
+                                                                            : g_net.transport->localAddress;
+  Console_PrintfNarrow("Network: hosting on %s", SessionAddressText(local, g_net.transport->localPort));
   return true;
 }
 
 void NetGame_StartJoin(const char* hostAddress) {
   if (!NetGame_IsNetworked()) return;
-  g_connGame.established = false;
-  g_connGame.joinPending = true;
+  g_net.game.established = false;
+  g_net.game.joinPending = true;
   uint16_t port = 0;
   // The address text is in the transport's form: a dotted address with an
   // optional port, or a store user.
   NetTransportService* service = NetTransportService_Get();
-  if (g_transportKind == 1 && service) {
+  if (g_net.transportKind == 1 && service) {
     NetTransportService_Kind() = 1;
-    service->TextToAddress(hostAddress ? hostAddress : "", &g_hostAddress, &port);
+    service->TextToAddress(hostAddress ? hostAddress : "", &g_net.hostAddress, &port);
   } else {
-    NetAddress_ParseIPv4(hostAddress, &g_hostAddress, &port);
+    NetAddress_ParseIPv4(hostAddress, &g_net.hostAddress, &port);
   }
-  if (port != 0) g_hostPort = port;
-  if (g_connTransport) {
-    g_connGame.joinStep = 2;
-    Console_PrintfNarrow("Network: joining %s", SessionAddressText(g_hostAddress, g_hostPort));
+  if (port != 0) g_net.hostPort = port;
+  if (g_net.transport) {
+    g_net.game.joinStep = 2;
+    Console_PrintfNarrow("Network: joining %s", SessionAddressText(g_net.hostAddress, g_net.hostPort));
   }
 }
 
 void NetGame_SendPingTable() {
   NetGame* game = NetGame_Get();
-  if (!game || !game->host || !game->networked || !g_connTransport || game->machineCapacity < 2) return;
+  if (!game || !game->host || !game->networked || !g_net.transport || game->machineCapacity < 2) return;
   const uint32_t others = game->machinesInUse > 1 ? game->machinesInUse - 1 : 1;
-  if (g_connGame.nowMs - g_lastPingTableMs < kPingSpacingMs / others) return;
-  if (game->playerCount == 0 || game->playerCount > g_connGame.playerCapacity) return;
+  if (g_net.game.nowMs - g_net.lastPingTableMs < kPingSpacingMs / others) return;
+  if (game->playerCount == 0 || game->playerCount > g_net.game.playerCapacity) return;
   uint8_t table[kNetMaxMachines * kNetMaxPlayersPerMachine * 8];
   const uint32_t maxEntries = (256 - 4) / 8;
   uint32_t n = 0;
   for (uint32_t i = 0; i < game->playerCount && n < maxEntries; ++i, ++n) {
     const uint32_t player = game->players[i];
     const int32_t machine = NetGame_MachineOfPlayer(player);
-    const uint32_t rtt = machine > 0 ? g_connGame.links[machine].roundTripMs : 0;
+    const uint32_t rtt = machine > 0 ? g_net.game.links[machine].roundTripMs : 0;
     NetWire_PutU32(table + 8 * n, player);
     NetWire_PutU16(table + 8 * n + 4, uint16_t(rtt));
     NetWire_PutU16(table + 8 * n + 6, 0);
   }
-  g_connGame.ApplyPingTable(table, 8 * n);
+  g_net.game.ApplyPingTable(table, 8 * n);
   if (game->machinesInUse > 1) {
     for (uint32_t step = 1; step <= game->machineCapacity; ++step) {
-      const uint32_t i = (g_pingRoundRobin + step) % game->machineCapacity;
-      NetConnection* c = g_connGame.links[i].connection;
+      const uint32_t i = (g_net.pingRoundRobin + step) % game->machineCapacity;
+      NetConnection* c = g_net.game.links[i].connection;
       if (!c || i == 0) continue;
       NetConnection_SendControl(c, kNetCtlPingTable, false, table, 8 * n);
-      g_pingRoundRobin = i;
+      g_net.pingRoundRobin = i;
       break;
     }
   }
-  g_lastPingTableMs = g_connGame.nowMs;
+  g_net.lastPingTableMs = g_net.game.nowMs;
 }
 
 void NetGame_UpdateConnections() {
   NetGame* game = NetGame_Get();
   if (!game || !game->networked) return;
   Prepare();
-  if (game->host && g_hosting) {
-    if (int32_t(g_connGame.nowMs - g_nextRotationMs) >= 0) {
-      g_connGame.challengeSecrets[1][0] = g_connGame.challengeSecrets[0][0];
-      g_connGame.challengeSecrets[1][1] = g_connGame.challengeSecrets[0][1];
-      DrawChallengeSecret(g_connGame.challengeSecrets[0]);
-      g_connGame.previousChallenge = g_connGame.currentChallenge;
-      g_connGame.currentChallenge = Challenge();
-      g_nextRotationMs = g_connGame.nowMs + kChallengeRotationMs;
+  if (game->host && g_net.hosting) {
+    if (int32_t(g_net.game.nowMs - g_net.nextRotationMs) >= 0) {
+      g_net.game.challengeSecrets[1][0] = g_net.game.challengeSecrets[0][0];
+      g_net.game.challengeSecrets[1][1] = g_net.game.challengeSecrets[0][1];
+      DrawChallengeSecret(g_net.game.challengeSecrets[0]);
+      g_net.game.previousChallenge = g_net.game.currentChallenge;
+      g_net.game.currentChallenge = Challenge();
+      g_net.nextRotationMs = g_net.game.nowMs + kChallengeRotationMs;
     }
     NetGame_SendPingTable();
   }
   for (uint32_t i = 0; i < kNetMaxMachines; ++i) {
-    NetMachineLink& link = g_connGame.links[i];
-    if (!link.connection || g_connGame.nowMs - link.lastPingMs <= kPingSpacingMs) continue;
+    NetMachineLink& link = g_net.game.links[i];
+    if (!link.connection || g_net.game.nowMs - link.lastPingMs <= kPingSpacingMs) continue;
     uint8_t payload[4];
-    NetWire_PutU32(payload, g_connGame.nowMs);
+    NetWire_PutU32(payload, g_net.game.nowMs);
     NetConnection_SendControl(link.connection, kNetCtlPing, false, payload, 4);
-    link.lastPingMs = g_connGame.nowMs;
+    link.lastPingMs = g_net.game.nowMs;
   }
-  if (g_connGame.joinStep == 2 && g_connTransport) {
-    NetConnection* c = NetTransport_FindOrAddConnection(g_connTransport, g_hostAddress, g_hostPort, true);
+  if (g_net.game.joinStep == 2 && g_net.transport) {
+    NetConnection* c = NetTransport_FindOrAddConnection(g_net.transport, g_net.hostAddress, g_net.hostPort, true);
     if (!c || c->openResult != 0) {
-      g_connGame.joinPending = false;
-      g_connGame.established = false;
+      g_net.game.joinPending = false;
+      g_net.game.established = false;
     }
-    g_connGame.joinStep = 3;
+    g_net.game.joinStep = 3;
   }
   PollAndUpdate();
   NetGame_UpdateBandwidthStats();
 }
 
 void NetGameConnections_Pump() {
-  if (!NetGame_IsNetworked() || !g_connTransport) return;
+  if (!NetGame_IsNetworked() || !g_net.transport) return;
   Prepare();
   PollAndUpdate();
 }
 
 void NetGame_CloseConnections() {
-  g_connGame.gameId = 0;
-  g_connGame.joinStep = 0;
-  g_hostAddress = NetAddress{};
-  g_hostPort = kNetDefaultPort;
-  g_hosting = false;
-  g_connGame.answersLanQueries = false;
-  if (g_connTransport) {
+  g_net.game.gameId = 0;
+  g_net.game.joinStep = 0;
+  g_net.hostAddress = NetAddress{};
+  g_net.hostPort = kNetDefaultPort;
+  g_net.hosting = false;
+  g_net.game.answersLanQueries = false;
+  if (g_net.transport) {
     Prepare();
-    g_connTransport->accepting = 0;
-    for (uint32_t i = 0; i < g_connTransport->count; ++i) {
-      NetConnection* c = &g_connTransport->slots[i];
+    g_net.transport->accepting = 0;
+    for (uint32_t i = 0; i < g_net.transport->count; ++i) {
+      NetConnection* c = &g_net.transport->slots[i];
       c->closeReason = kNetCloseNone;
       c->state = kNetConnClosed;
-      NetTransport_SendDisconnect(g_connTransport, c->address, c->port, kNetCloseOrderly);
+      NetTransport_SendDisconnect(g_net.transport, c->address, c->port, kNetCloseOrderly);
     }
-    NetTransport_UpdateConnections(g_connTransport);
-    g_connTransport->FreeConnections();
+    NetTransport_UpdateConnections(g_net.transport);
+    g_net.transport->FreeConnections();
   }
-  for (NetMachineLink& link : g_connGame.links) link = NetMachineLink{};
+  for (NetMachineLink& link : g_net.game.links) link = NetMachineLink{};
   Sync();
   NetSession_Stop();
 }
 
 void NetGameConnections_Kick(int32_t machine) {
   if (machine <= 0 || machine >= int32_t(kNetMaxMachines)) return;
-  if (NetConnection* c = g_connGame.links[machine].connection) NetConnection_BeginClosing(c);
+  if (NetConnection* c = g_net.game.links[machine].connection) NetConnection_BeginClosing(c);
 }
 
 void NetGameConnections_TakePlayerId() {
@@ -527,39 +537,39 @@ void NetGameConnections_TakePlayerId() {
   }
 }
 
-uint32_t NetGame_DisconnectReason() { return g_connGame.disconnectReason; }
-bool NetGame_Established() { return g_connGame.established; }
-bool NetGame_JoinPending() { return g_connGame.joinPending; }
-uint32_t NetGame_JoinStep() { return g_connGame.joinStep; }
+uint32_t NetGame_DisconnectReason() { return g_net.game.disconnectReason; }
+bool NetGame_Established() { return g_net.game.established; }
+bool NetGame_JoinPending() { return g_net.game.joinPending; }
+uint32_t NetGame_JoinStep() { return g_net.game.joinStep; }
 bool NetGameConnections_OpenBrowse() {
-  if (g_browsing) return g_connTransport != nullptr;
+  if (g_net.browsing) return g_net.transport != nullptr;
   Prepare();
   if (!NetSession_Start()) return false;
-  g_browsing = true;
+  g_net.browsing = true;
   return true;
 }
 
 void NetGameConnections_CloseBrowse() {
-  if (!g_browsing) return;
-  g_browsing = false;
+  if (!g_net.browsing) return;
+  g_net.browsing = false;
   NetSession_Stop();
 }
 
 void NetGameConnections_PumpBrowse() {
-  if (!g_browsing || NetGame_IsNetworked() || !g_connTransport) return;
+  if (!g_net.browsing || NetGame_IsNetworked() || !g_net.transport) return;
   Prepare();
-  g_connTransport->Poll();
+  g_net.transport->Poll();
 }
 
-NetTransport* NetSession_Transport() { return g_connTransport; }
+NetTransport* NetSession_Transport() { return g_net.transport; }
 
 void NetGame_FillJoinRecord(uint8_t* record) {
   std::memset(record, 0, kNetJoinRecordBytes);
   NetWire_PutU16(record, kNetProtocolVersion);
   NetWire_PutU16(record + 2, 1);
   NetWire_PutU32(record + 4, 0);  // the game key
-  NetWire_PutU32(record + 8, g_connGame.gameId);
-  NetWire_PutU32(record + 12, NetChecksum_ChallengeResponse(g_connGame.currentChallenge));
+  NetWire_PutU32(record + 8, g_net.game.gameId);
+  NetWire_PutU32(record + 12, NetChecksum_ChallengeResponse(g_net.game.currentChallenge));
   StoreUserId id;
   NetTransportService* service = NetTransportService_Get();
   if (service && service->LocalUserId(&id)) {
@@ -569,4 +579,4 @@ void NetGame_FillJoinRecord(uint8_t* record) {
     NetWire_PutU32(record + 28, uint32_t(id.spare >> 32));
   }
 }
-NetConnectionGame* NetGameConnections_Game() { return &g_connGame; }
+NetConnectionGame* NetGameConnections_Game() { return &g_net.game; }

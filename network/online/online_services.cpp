@@ -10,22 +10,27 @@
 
 namespace {
 
-OnlineLinkState g_link;
-int32_t g_pendingLinkType = kOnlinePendingLinkNone;
-OnlineUploadHooks g_uploadHooks;
-bool g_scoresPending = false;
-int32_t g_uploadState = 0;
+// The selection's state: the link, the upload session, the owned slots and
+// the current instances by interface, and how far the selection went.
+struct OnlineServicesState {
+  OnlineLinkState link;
+  int32_t pendingLinkType = kOnlinePendingLinkNone;
+  OnlineUploadHooks uploadHooks;
+  bool scoresPending = false;
+  int32_t uploadState = 0;
+  // The owned slots and the current instances, by interface.
+  OnlineService* owned[kOnlineInterfaceCount] = {};
+  OnlineService* current[kOnlineInterfaceCount] = {};
+  bool stage1 = false;
+  bool stage2 = false;
+  uint32_t selected = 0;
+};
 
-// The owned slots and the current instances, by interface.
-OnlineService* g_owned[kOnlineInterfaceCount] = {};
-OnlineService* g_current[kOnlineInterfaceCount] = {};
-bool g_stage1 = false;
-bool g_stage2 = false;
-uint32_t g_selected = 0;
+OnlineServicesState& State();
 
 void ClearCurrent(OnlineInterface which, const OnlineService* self) {
   // A copy's end leaves the live component in place.
-  if (g_current[which] == self) g_current[which] = nullptr;
+  if (State().current[which] == self) State().current[which] = nullptr;
 }
 
 // One store factory per interface.
@@ -37,7 +42,7 @@ class StoreFactory final : public RegistryFactory {
   }
   RegistryObject* Create() override {
     T* made = new T;
-    g_current[W] = made;
+    State().current[W] = made;
     return made;
   }
 };
@@ -68,25 +73,33 @@ class StoreOnlineConfig final : public OnlineConfigService {
   uint32_t BackendId() const override { return kStoreBackendId; }
 };
 
-StoreFactory<StorePlatform, kOnlinePlatform> g_platformFactory;
-StoreFactory<StoreTransport, kOnlineTransport> g_transportFactory;
-StoreFactory<StoreFriends, kOnlineFriends> g_friendsFactory;
-StoreFactory<StoreLeaderboards, kOnlineLeaderboards> g_leaderboardFactory;
-StoreFactory<StoreUserStats, kOnlineUserStats> g_userStatsFactory;
-StoreFactory<StoreUpload, kOnlineUpload> g_uploadFactory;
-StoreFactory<StoreLobbyBackend, kOnlineLobbyBackend> g_lobbyFactory;
-StoreFactory<StoreChat, kOnlineChat> g_chatFactory;
-StoreFactory<StoreOnlineConfig, kOnlineConfig> g_configFactory;
+// The module: the store backend's factories, registered with the
+// interfaces' registries at start-up, and the selection's state.
+struct OnlineServicesModule {
+  StoreFactory<StorePlatform, kOnlinePlatform> platformFactory;
+  StoreFactory<StoreTransport, kOnlineTransport> transportFactory;
+  StoreFactory<StoreFriends, kOnlineFriends> friendsFactory;
+  StoreFactory<StoreLeaderboards, kOnlineLeaderboards> leaderboardFactory;
+  StoreFactory<StoreUserStats, kOnlineUserStats> userStatsFactory;
+  StoreFactory<StoreUpload, kOnlineUpload> uploadFactory;
+  StoreFactory<StoreLobbyBackend, kOnlineLobbyBackend> lobbyFactory;
+  StoreFactory<StoreChat, kOnlineChat> chatFactory;
+  StoreFactory<StoreOnlineConfig, kOnlineConfig> configFactory;
+  RegistryRegistration platformReg{&NetPlatformServiceRegistry_Get, kStoreBackendId, &platformFactory};
+  RegistryRegistration transportReg{&NetTransportServiceRegistry_Get, kStoreBackendId, &transportFactory};
+  RegistryRegistration friendsReg{&FriendsServiceRegistry_Get, kStoreBackendId, &friendsFactory};
+  RegistryRegistration leaderboardReg{&LeaderboardServiceRegistry_Get, kStoreBackendId, &leaderboardFactory};
+  RegistryRegistration userStatsReg{&UserStatsServiceRegistry_Get, kStoreBackendId, &userStatsFactory};
+  RegistryRegistration uploadReg{&LeaderboardUploadServiceRegistry_Get, kStoreBackendId, &uploadFactory};
+  RegistryRegistration lobbyReg{&LobbyBackendRegistry_Get, kStoreBackendId, &lobbyFactory};
+  RegistryRegistration chatReg{&ChatServiceRegistry_Get, kStoreBackendId, &chatFactory};
+  RegistryRegistration configReg{&OnlineConfigServiceRegistry_Get, kStoreBackendId, &configFactory};
+  OnlineServicesState state;
+};
 
-RegistryRegistration g_platformReg(&NetPlatformServiceRegistry_Get, kStoreBackendId, &g_platformFactory);
-RegistryRegistration g_transportReg(&NetTransportServiceRegistry_Get, kStoreBackendId, &g_transportFactory);
-RegistryRegistration g_friendsReg(&FriendsServiceRegistry_Get, kStoreBackendId, &g_friendsFactory);
-RegistryRegistration g_leaderboardReg(&LeaderboardServiceRegistry_Get, kStoreBackendId, &g_leaderboardFactory);
-RegistryRegistration g_userStatsReg(&UserStatsServiceRegistry_Get, kStoreBackendId, &g_userStatsFactory);
-RegistryRegistration g_uploadReg(&LeaderboardUploadServiceRegistry_Get, kStoreBackendId, &g_uploadFactory);
-RegistryRegistration g_lobbyReg(&LobbyBackendRegistry_Get, kStoreBackendId, &g_lobbyFactory);
-RegistryRegistration g_chatReg(&ChatServiceRegistry_Get, kStoreBackendId, &g_chatFactory);
-RegistryRegistration g_configReg(&OnlineConfigServiceRegistry_Get, kStoreBackendId, &g_configFactory);
+OnlineServicesModule g_online;
+
+OnlineServicesState& State() { return g_online.state; }
 
 OnlineService* CloneThrough(OnlineInterface which, const OnlineService* self) {
   RegistryObject* copy = nullptr;
@@ -95,17 +108,17 @@ OnlineService* CloneThrough(OnlineInterface which, const OnlineService* self) {
 }
 
 bool CreateIfEmpty(OnlineInterface which, uint32_t key) {
-  if (g_owned[which]) return true;
+  if (g_online.state.owned[which]) return true;
   OnlineServices_CreateComponent(which, key);
-  return g_owned[which] != nullptr;
+  return g_online.state.owned[which] != nullptr;
 }
 
 }  // namespace
 
-OnlineLinkState& OnlineLink_State() { return g_link; }
-int32_t& OnlineServices_PendingLinkType() { return g_pendingLinkType; }
-OnlineUploadHooks& OnlineServices_UploadHooks() { return g_uploadHooks; }
-bool& OnlineServices_ScoresPending() { return g_scoresPending; }
+OnlineLinkState& OnlineLink_State() { return g_online.state.link; }
+int32_t& OnlineServices_PendingLinkType() { return g_online.state.pendingLinkType; }
+OnlineUploadHooks& OnlineServices_UploadHooks() { return g_online.state.uploadHooks; }
+bool& OnlineServices_ScoresPending() { return g_online.state.scoresPending; }
 
 // ---- registries, destructors and copies -------------------------------------------
 
@@ -114,7 +127,7 @@ bool& OnlineServices_ScoresPending() { return g_scoresPending; }
     static Registry registry;                                                               \
     return &registry;                                                                       \
   }                                                                                         \
-  Type* Type##_Get() { return static_cast<Type*>(g_current[Which]); }                       \
+  Type* Type##_Get() { return static_cast<Type*>(g_online.state.current[Which]); }                       \
   Type::~Type() { ClearCurrent(Which, this); }                                              \
   RegistryObject* Type::Clone() const { return CloneThrough(Which, this); }
 
@@ -133,7 +146,7 @@ Registry* LeaderboardUploadServiceRegistry_Get() {
   return &registry;
 }
 LeaderboardUploadService* LeaderboardUploadService_Get() {
-  return static_cast<LeaderboardUploadService*>(g_current[kOnlineUpload]);
+  return static_cast<LeaderboardUploadService*>(g_online.state.current[kOnlineUpload]);
 }
 LeaderboardUploadService::~LeaderboardUploadService() {
   CancelUpload();
@@ -150,11 +163,11 @@ Registry* OnlineServices_Registry(OnlineInterface which) {
 }
 
 void OnlineServices_SetCurrent(OnlineInterface which, OnlineService* service) {
-  if (which < kOnlineInterfaceCount) g_current[which] = service;
+  if (which < kOnlineInterfaceCount) g_online.state.current[which] = service;
 }
 
 OnlineService* OnlineServices_Current(OnlineInterface which) {
-  return which < kOnlineInterfaceCount ? g_current[which] : nullptr;
+  return which < kOnlineInterfaceCount ? g_online.state.current[which] : nullptr;
 }
 
 // ---- the store backend's own operations -------------------------------------------
@@ -192,21 +205,21 @@ void LeaderboardUploadService::BeginUpload(uint32_t /*ignored*/) {
   uint32_t player = 999;
   if (NetGame_Get() && NetGame_LocalPlayerId() != 0) player = NetGame_LocalPlayerId();
   uploading_ = true;
-  if (g_uploadHooks.begin) g_uploadHooks.begin(player);
+  if (g_online.state.uploadHooks.begin) g_online.state.uploadHooks.begin(player);
 }
 
 bool LeaderboardUploadService::PollUpload() {
   if (!uploading_) return true;
-  if (g_uploadHooks.update && !g_uploadHooks.update()) return false;
+  if (g_online.state.uploadHooks.update && !g_online.state.uploadHooks.update()) return false;
   uploading_ = false;
-  if (g_uploadHooks.end) g_uploadHooks.end();
+  if (g_online.state.uploadHooks.end) g_online.state.uploadHooks.end();
   return true;
 }
 
 void LeaderboardUploadService::CancelUpload() {
   if (!uploading_) return;
   uploading_ = false;
-  if (g_uploadHooks.end) g_uploadHooks.end();
+  if (g_online.state.uploadHooks.end) g_online.state.uploadHooks.end();
 }
 
 // ---- selection and release -------------------------------------------------------
@@ -214,26 +227,26 @@ void LeaderboardUploadService::CancelUpload() {
 bool OnlineServices_CreateComponent(OnlineInterface which, uint32_t key) {
   if (which >= kOnlineInterfaceCount) return false;
   if (key == 0) {
-    g_owned[which] = nullptr;
+    g_online.state.owned[which] = nullptr;
     return true;
   }
   RegistryObject* made = nullptr;
   if (!Registry_Create(OnlineServices_Registry(which), key, &made) || !made) return false;
-  g_owned[which] = static_cast<OnlineService*>(made);
-  if (which == kOnlineUpload) g_scoresPending = false;
+  g_online.state.owned[which] = static_cast<OnlineService*>(made);
+  if (which == kOnlineUpload) g_online.state.scoresPending = false;
   return true;
 }
 
 bool OnlineServices_Select(int32_t linkType) {
-  if (g_pendingLinkType >= 0 && g_pendingLinkType <= 4) linkType = g_pendingLinkType;
+  if (g_online.state.pendingLinkType >= 0 && g_online.state.pendingLinkType <= 4) linkType = g_online.state.pendingLinkType;
   uint32_t key = 0;
   if ((linkType == 0 || linkType == 2 || linkType == 4) && Galaxy_State().initialised) {
     key = kStoreBackendId;
     if (linkType != 4) linkType = 0;
   }
-  if (g_link.status != 0 && g_link.type == 4 && linkType != 0) key = 0;
+  if (g_online.state.link.status != 0 && g_online.state.link.type == 4 && linkType != 0) key = 0;
 
-  if (!g_stage1) {
+  if (!g_online.state.stage1) {
     if (key == 0) return false;
     bool ok = CreateIfEmpty(kOnlinePlatform, key);
     ok = CreateIfEmpty(kOnlineTransport, key) && ok;
@@ -243,13 +256,13 @@ bool OnlineServices_Select(int32_t linkType) {
       ok = CreateIfEmpty(kOnlineUserStats, key) && ok;
       ok = CreateIfEmpty(kOnlineUpload, key) && ok;
     }
-    g_stage1 = true;
-    if (ok) g_selected = key;
+    g_online.state.stage1 = true;
+    if (ok) g_online.state.selected = key;
     return ok;
   }
-  if (key != g_selected || g_link.level != 0 || linkType == 4) return false;
-  if (g_stage2 || linkType == 3) return true;
-  g_stage2 = true;
+  if (key != g_online.state.selected || g_online.state.link.level != 0 || linkType == 4) return false;
+  if (g_online.state.stage2 || linkType == 3) return true;
+  g_online.state.stage2 = true;
   bool ok = CreateIfEmpty(kOnlineLobbyBackend, key);
   ok = CreateIfEmpty(kOnlineChat, key) && ok;
   ok = CreateIfEmpty(kOnlineConfig, key) && ok;
@@ -257,25 +270,30 @@ bool OnlineServices_Select(int32_t linkType) {
 }
 
 void OnlineServices_Release() {
-  if (!g_stage1) return;
+  if (!g_online.state.stage1) return;
   static const OnlineInterface kOrder[kOnlineInterfaceCount] = {
       kOnlinePlatform, kOnlineTransport,    kOnlineLobbyBackend, kOnlineChat,  kOnlineConfig,
       kOnlineFriends,  kOnlineLeaderboards, kOnlineUserStats,    kOnlineUpload};
   for (OnlineInterface which : kOrder) {
-    OnlineService* owned = g_owned[which];
-    g_owned[which] = nullptr;
+    OnlineService* owned = g_online.state.owned[which];
+    g_online.state.owned[which] = nullptr;
     delete owned;
   }
-  g_stage1 = false;
-  g_stage2 = false;
-  g_selected = 0;
-  g_uploadState = 0;
+  g_online.state.stage1 = false;
+  g_online.state.stage2 = false;
+  g_online.state.selected = 0;
+  g_online.state.uploadState = 0;
 }
 
-uint32_t OnlineServices_SelectedBackend() { return g_selected; }
+void OnlineServices_Reset() {
+  OnlineServices_Release();
+  g_online.state = OnlineServicesState{};
+}
+
+uint32_t OnlineServices_SelectedBackend() { return g_online.state.selected; }
 
 void OnlineServices_PrintApi() {
-  if (g_selected == 0) Console_PrintfNarrow("None");
+  if (g_online.state.selected == 0) Console_PrintfNarrow("None");
   else Console_Print(u"");
 }
 
@@ -292,27 +310,27 @@ void OnlineServices_RegisterConsole() {
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Network.Netlink.API", &NetlinkApiCommand));
 }
 
-int32_t OnlineUploadSession_State() { return LeaderboardUploadService_Get() ? g_uploadState : 0; }
+int32_t OnlineUploadSession_State() { return LeaderboardUploadService_Get() ? g_online.state.uploadState : 0; }
 
 void OnlineUploadSession_Start() {
   LeaderboardUploadService* up = LeaderboardUploadService_Get();
   if (!up) return;
   up->BeginSession();
-  g_uploadState = 1;
+  g_online.state.uploadState = 1;
 }
 
-void OnlineUploadSession_SetRestart() { g_scoresPending = true; }
+void OnlineUploadSession_SetRestart() { g_online.state.scoresPending = true; }
 
 void OnlineUploadSession_Advance() {
   LeaderboardUploadService* up = LeaderboardUploadService_Get();
   if (!up) {
-    g_uploadState = 0;
+    g_online.state.uploadState = 0;
     return;
   }
-  if (g_uploadState == 1) {
+  if (g_online.state.uploadState == 1) {
     up->BeginUpload(0);
-    g_uploadState = 2;
-  } else if (g_uploadState == 2 && up->PollUpload()) {
-    g_uploadState = 0;
+    g_online.state.uploadState = 2;
+  } else if (g_online.state.uploadState == 2 && up->PollUpload()) {
+    g_online.state.uploadState = 0;
   }
 }

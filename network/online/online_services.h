@@ -276,6 +276,9 @@ void OnlineServices_SetCurrent(OnlineInterface which, OnlineService* service);
 bool OnlineServices_CreateComponent(OnlineInterface which, uint32_t key);
 bool OnlineServices_Select(int32_t linkType);
 void OnlineServices_Release();
+// The module as at start-up: the components released, no link, no pending
+// link type, no upload hooks, session or pending scores, no current instance.
+void OnlineServices_Reset();
 uint32_t OnlineServices_SelectedBackend();
 // Prints "None" while no backend is selected, else an empty line.
 void OnlineServices_PrintApi();

@@ -8,7 +8,9 @@
 //     ScopedInstall<RendererServices> rendererInstall{&RendererServices_Get, &RendererServices_Install, &renderer};
 //   };
 //
-// Guards nest: each restores what it found, the inner one first.
+// Guards nest: each restores what it found, the inner one first. Made without
+// a service, a guard installs nothing and only puts back, at the end, what was
+// there when it was made: for a test whose module installs its own answers.
 #pragma once
 
 template <typename Service>
@@ -20,6 +22,7 @@ class ScopedInstall {
   ScopedInstall(Getter get, Installer install, Service* service) : install_(install), previous_(get()) {
     install_(service);
   }
+  ScopedInstall(Getter get, Installer install) : install_(install), previous_(get()) {}
   ~ScopedInstall() { install_(previous_); }
   ScopedInstall(const ScopedInstall&) = delete;
   ScopedInstall& operator=(const ScopedInstall&) = delete;

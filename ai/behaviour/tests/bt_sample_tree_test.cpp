@@ -16,13 +16,16 @@
 #include "entity/core/guid_table.h"
 #include "entity/objects/game_object.h"
 #include "entity/objects/physical/physical_object.h"
+#include "entity/objects/physical/physical_services.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
+#include "resources/saves/saved_state_services.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/bt_tree_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/testsupport/scoped_install.h"
 
 namespace {
 
@@ -64,6 +67,12 @@ class BTSampleTreeTest : public ::testing::Test {
     while (Chunk_Dispatch(&s, -1)) {
     }
   }
+  // The AI module's own answers (AIActorsBase_InstallServices) go when the
+  // test ends.
+  ScopedInstall<BTCoreServices> core{&BTCoreServices_Get, &BTCoreServices_Install};
+  ScopedInstall<BehaviourTreeFactory> trees{&BehaviourTrees_Factory, &BehaviourTrees_SetFactory};
+  ScopedInstall<AiService> ai{&AiService_Get, &AiService_Install};
+  ScopedInstall<SavedStateServices> saves{&SavedStateServices_Get, &SavedStateServices_Install};
   static bool Active(BTNode* root, uint32_t defId) {
     if (!root) return false;
     BTNode* n = root->GetDefId() == defId ? root : BTNode_FindByDefId(root, defId);

@@ -81,6 +81,7 @@ class CharacterPostureTest : public CharactersTest {
   }
   void TearDown() override {
     Time_SetFixedStep(0.0f);
+    Time_Init();  // the game clock back at its start for the next test
     CharactersTest::TearDown();
   }
   static void Frames(int n, Character* c, void (*step)(Character*)) {

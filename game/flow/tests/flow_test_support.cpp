@@ -120,6 +120,9 @@ void GameFlowTestBase::TearDown() {
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);
+  // The null network service keeps the game of this machine alone that the
+  // in-game mode began: a test that ends in game leaves none behind.
+  NetService_Get()->NetGame_End();
   GameCharactersGestures_Install(nullptr);
   GamePlayerManager_Install(nullptr);
   GamePlayerLocal_Install(nullptr);

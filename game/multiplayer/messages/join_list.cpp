@@ -22,18 +22,24 @@
 #include "network/base/net_message.h"
 
 namespace {
-JoinList g_list;
-JoinStart g_start;
-bool g_flagsPending = false;  // the start of play's flags are still to be placed
-// The frame of the last host step (the waiting states and the rules' step
-// may both ask in one frame).
-uint32_t g_lastStepFrame = 0xFFFFFFFFu;
-bool g_stepped = false;
-// This client's ready report went out this level.
-bool g_readySent = false;
-// Players of the network game already given an entry this level.
-uint32_t g_seen[kNetMaxMachines * kNetMaxPlayersPerMachine];
-uint32_t g_seenCount = 0;
+// The join list's state: the list, the start protocol's values, and what
+// this level did so far.
+struct JoinListState {
+  JoinList list;
+  JoinStart start;
+  bool flagsPending = false;  // the start of play's flags are still to be placed
+  // The frame of the last host step (the waiting states and the rules' step
+  // may both ask in one frame).
+  uint32_t lastStepFrame = 0xFFFFFFFFu;
+  bool stepped = false;
+  // This client's ready report went out this level.
+  bool readySent = false;
+  // Players of the network game already given an entry this level.
+  uint32_t seen[kNetMaxMachines * kNetMaxPlayersPerMachine] = {};
+  uint32_t seenCount = 0;
+};
+
+JoinListState g_join;
 
 bool JlAdversarial() { return !GameType_IsSinglePlayer() && GameType_IsAdversarial(); }
 uint32_t JlLocalPlayer() {
@@ -49,7 +55,7 @@ void JlSetState(JoinEntry* e, uint32_t state) {
 }
 
 void JlUnlink(JoinNode* node) {
-  JoinList& l = g_list;
+  JoinList& l = g_join.list;
   if (node->previous) node->previous->next = node->next;
   else l.head = node->next;
   if (node->next) node->next->previous = node->previous;
@@ -58,18 +64,18 @@ void JlUnlink(JoinNode* node) {
 }
 
 JoinNode* JlFindNode(uint32_t playerId) {
-  for (JoinNode* n = g_list.head; n; n = n->next)
+  for (JoinNode* n = g_join.list.head; n; n = n->next)
     if (n->entry && n->entry->PlayerId == playerId) return n;
   return nullptr;
 }
 
 bool JlSeen(uint32_t playerId) {
-  for (uint32_t i = 0; i < g_seenCount; ++i)
-    if (g_seen[i] == playerId) return true;
+  for (uint32_t i = 0; i < g_join.seenCount; ++i)
+    if (g_join.seen[i] == playerId) return true;
   return false;
 }
 void JlMarkSeen(uint32_t playerId) {
-  if (!JlSeen(playerId) && g_seenCount < sizeof(g_seen) / sizeof(g_seen[0])) g_seen[g_seenCount++] = playerId;
+  if (!JlSeen(playerId) && g_join.seenCount < sizeof(g_join.seen) / sizeof(g_join.seen[0])) g_join.seen[g_join.seenCount++] = playerId;
 }
 
 void JlKick(uint32_t playerId, uint32_t reason) {
@@ -97,11 +103,11 @@ bool JlSendReady(uint32_t playerId) {
 }
 }  // namespace
 
-JoinList& JoinList_Get() { return g_list; }
-JoinStart& JoinStart_Get() { return g_start; }
+JoinList& JoinList_Get() { return g_join.list; }
+JoinStart& JoinStart_Get() { return g_join.start; }
 
 JoinNode* JoinList_PushFront(void* hookArgument, JoinEntry* entry) {
-  JoinList& l = g_list;
+  JoinList& l = g_join.list;
   JoinNode* node = l.allocNode ? l.allocNode(hookArgument) : new (std::nothrow) JoinNode;
   if (!node) return nullptr;
   *node = JoinNode{};
@@ -117,7 +123,7 @@ JoinNode* JoinList_PushFront(void* hookArgument, JoinEntry* entry) {
 bool JoinList_Remove(JoinNode* node) {
   if (!node) return false;
   JlUnlink(node);
-  if (g_list.freeNode) g_list.freeNode(node);
+  if (g_join.list.freeNode) g_join.list.freeNode(node);
   else delete node;
   return true;
 }
@@ -143,20 +149,20 @@ bool JoinList_Add(uint32_t playerId) {
 }
 
 void JoinList_Clear() {
-  while (JoinNode* n = g_list.head) {
+  while (JoinNode* n = g_join.list.head) {
     JoinEntry* e = n->entry;
     JoinList_Remove(n);
     delete e;
   }
-  g_start = JoinStart{};
-  g_flagsPending = false;
-  g_seenCount = 0;
-  g_stepped = false;
-  g_readySent = false;
+  g_join.start = JoinStart{};
+  g_join.flagsPending = false;
+  g_join.seenCount = 0;
+  g_join.stepped = false;
+  g_join.readySent = false;
 }
 
 void JoinList_Build() {
-  JoinStart& s = g_start;
+  JoinStart& s = g_join.start;
   s.StartReached = 1;
   bool fromLobby = false;
   NetService* net = NetService_Get();
@@ -196,7 +202,7 @@ void JoinList_OnPlayerSynced(uint32_t playerId) {
   JoinEntry* e = JoinList_Find(playerId);
   if (!e || e->State == 3) return;
   JlSetState(e, 2);
-  g_start.Countdown = NetGame_IsNetworked() ? 1.0f : 0.0f;
+  g_join.start.Countdown = NetGame_IsNetworked() ? 1.0f : 0.0f;
   JoinList_SendGo(playerId);
   if (playerId == JlLocalPlayer()) {
     // The host's own player is ready as soon as its world is: its ready
@@ -212,7 +218,7 @@ void JoinList_SendGo(uint32_t playerId) {
 
 void JoinList_SendStartTime(uint32_t playerId) {
   if (!MpGame_HandlerInstalled()) return;
-  const float start = g_start.StartTime;
+  const float start = g_join.start.StartTime;
   JlRouteNew(32865, &start, 4, playerId, 0);
 }
 
@@ -223,7 +229,7 @@ bool JoinList_OnPlayerReady(NetMessage* m) {
     std::memcpy(&id, m->payload, 4);
     if (JoinEntry* e = JoinList_Find(id)) {
       JlSetState(e, 3);
-      if (id == JlLocalPlayer()) g_start.HostReady = 1;
+      if (id == JlLocalPlayer()) g_join.start.HostReady = 1;
     }
   }
   return true;
@@ -248,25 +254,25 @@ namespace {
 // every player counted into it plays: a machine still loading its level
 // would not keep what it is sent meanwhile.
 void JlPlaceFlagsOnceAllPlay() {
-  if (!g_flagsPending) return;
-  for (JoinNode* n = g_list.head; n; n = n->next)
+  if (!g_join.flagsPending) return;
+  for (JoinNode* n = g_join.list.head; n; n = n->next)
     if (n->entry->State < 3) return;
-  g_flagsPending = false;
+  g_join.flagsPending = false;
   MpFlags_Place(true);
 }
 }  // namespace
 
 void JoinList_Update() {
   JlPlaceFlagsOnceAllPlay();
-  if (!g_list.head) return;
-  JoinStart& s = g_start;
+  if (!g_join.list.head) return;
+  JoinStart& s = g_join.start;
   const bool adversarial = JlAdversarial();
   const float frame = FrameClock_Get().frameDelta;
   // The steps below may remove entries (a kick's 159): walk a copy of the
   // ids and find each entry again.
   uint32_t ids[kNetMaxMachines * kNetMaxPlayersPerMachine];
   uint32_t count = 0;
-  for (JoinNode* n = g_list.head; n && count < sizeof(ids) / sizeof(ids[0]); n = n->next) ids[count++] = n->entry->PlayerId;
+  for (JoinNode* n = g_join.list.head; n && count < sizeof(ids) / sizeof(ids[0]); n = n->next) ids[count++] = n->entry->PlayerId;
   bool allReady = true;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t id = ids[i];
@@ -328,9 +334,9 @@ void JoinList_Update() {
     if (s.StartTime == 0.0f) s.StartTime = 1e-6f;
     if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: play starts at %.2f", double(s.StartTime));
     const uint32_t type = GameType_Current();
-    g_flagsPending = adversarial && (type == 8 || type == 12);
+    g_join.flagsPending = adversarial && (type == 8 || type == 12);
   }
-  for (JoinNode* n = g_list.head; n;) {
+  for (JoinNode* n = g_join.list.head; n;) {
     JoinNode* next = n->next;
     JoinEntry* e = n->entry;
     if (e->State == 3) {
@@ -347,17 +353,17 @@ void JoinList_Update() {
 void JoinList_HostStep() {
   if (!NetGame_IsAuthority() || GameType_IsSinglePlayer()) return;
   const uint32_t frame = FrameClock_Get().frameCounter;
-  if (g_stepped && frame == g_lastStepFrame) return;
-  if (!g_stepped) {
+  if (g_join.stepped && frame == g_join.lastStepFrame) return;
+  if (!g_join.stepped) {
     JoinList_Build();
     PlayerInfo_EnsureForPlayer(JlLocalPlayer());
     // The lobby's members joined the network game before the level: each
     // needs its player's info like one who joins later, or its entry never
     // leaves the wait.
-    for (JoinNode* n = g_list.head; n; n = n->next) PlayerInfo_EnsureForPlayer(n->entry->PlayerId);
+    for (JoinNode* n = g_join.list.head; n; n = n->next) PlayerInfo_EnsureForPlayer(n->entry->PlayerId);
   }
-  g_stepped = true;
-  g_lastStepFrame = frame;
+  g_join.stepped = true;
+  g_join.lastStepFrame = frame;
   // Players who joined the network game since: one entry each.
   const NetGame* g = NetGame_Get();
   for (uint32_t i = 0; g && i < g->playerCount; ++i) {
@@ -369,7 +375,7 @@ void JoinList_HostStep() {
   JoinList_Update();
 }
 
-bool JoinList_Waiting() { return g_stepped && !g_start.StartReached && g_list.head != nullptr; }
+bool JoinList_Waiting() { return g_join.stepped && !g_join.start.StartReached && g_join.list.head != nullptr; }
 
 void JoinList_LocalPlayerStep() {
   if (GameType_IsSinglePlayer()) return;
@@ -383,10 +389,10 @@ void JoinList_LocalPlayerStep() {
   }
   const bool bound = actor != kPlayerIdNone && LocalPlayerManager_BindBody(local, actor);
   GameFlowVars& v = GameFlow_Vars();
-  if (NetGame_IsAuthority() || g_readySent || !bound || !v.hostStarted || v.state.current != kGameStateClientWait)
+  if (NetGame_IsAuthority() || g_join.readySent || !bound || !v.hostStarted || v.state.current != kGameStateClientWait)
     return;
   if (JlSendReady(local)) {
-    g_readySent = true;
+    g_join.readySent = true;
     if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u is ready", local);
   }
 }

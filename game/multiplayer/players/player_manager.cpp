@@ -75,12 +75,6 @@ constexpr float kShockHoldTime = 5.0f;
 constexpr float kStrongShock = 500.0f, kStrongFadeValue = 0.5f, kStrongFadeTime = 20.0f;
 constexpr float kMildShock = 200.0f, kMildFadeValue = 0.25f, kMildFadeTime = 10.0f;
 
-PlayerRespawnDisplay g_display;
-bool g_flyCam = false, g_fixCam = false, g_showCam = false;
-PlayerManager* g_local = nullptr;
-// How many character announcements (32824) the local manager took: what
-// "Corvane.Test.PlayerManager" shows of them.
-uint32_t g_localAnnouncements = 0;
 // The two co-op players' network ids.
 constexpr uint32_t kCoopPlayers[2] = {1000, 1001};
 
@@ -90,7 +84,6 @@ struct RegistryNode {
   RegistryNode* next;
 };
 constexpr uint32_t kBuckets = 4;
-RegistryNode* g_buckets[kBuckets] = {};
 
 bool DefaultSend(const PlayerManager* m, bool force, bool reliable) {
   const uint8_t payload[2] = {1, uint8_t(force ? 1 : 0)};
@@ -102,12 +95,25 @@ bool DefaultSend(const PlayerManager* m, bool force, bool reliable) {
   NetMessage_Route(msg, true, true);
   return true;
 }
-PlayerRespawnSender g_sender = &DefaultSend;
+
+// The managers' state: the respawn display, the camera switches, the local
+// manager and what it took, the registry's buckets and the respawn sender.
+struct PlayerManagersState {
+  PlayerRespawnDisplay display;
+  bool flyCam = false, fixCam = false, showCam = false;
+  // The fly camera as "Player.FlyCam" last switched it.
+  bool flyCamApplied = false;
+  PlayerManager* local = nullptr;
+  // How many character announcements (32824) the local manager took: what
+  // "Corvane.Test.PlayerManager" shows of them.
+  uint32_t localAnnouncements = 0;
+  RegistryNode* buckets[kBuckets] = {};
+  PlayerRespawnSender sender = &DefaultSend;
+};
+
+PlayerManagersState g_managers;
 
 float RespawnSeconds(int32_t secs) { return float(secs); }
-
-// The fly camera as "Player.FlyCam" last switched it.
-bool g_flyCamApplied = false;
 
 void StartFade(PlayerManager* m, float value, float duration) {
   float f = 1.0f;
@@ -171,7 +177,7 @@ bool RequestRespawnCommand(bool help) {
     Console_PrintfNarrow("Asks the host for a respawn once the countdown has run out: Player.RequestRespawn");
     return true;
   }
-  if (g_local) PlayerManager_RequestRespawnNow(g_local, GatherWorld(g_local));
+  if (g_managers.local) PlayerManager_RequestRespawnNow(g_managers.local, GatherWorld(g_managers.local));
   return true;
 }
 
@@ -230,7 +236,7 @@ bool DieCommand(bool help) {
     Console_PrintfNarrow("Kills the local player's character: Player.Die");
     return true;
   }
-  const PlayerManager* m = g_local;
+  const PlayerManager* m = g_managers.local;
   if (!m || m->CharacterId == kPlayerManagerNoCharacter) return true;
   Actor* a = ActorRegistry_Find(m->CharacterId);
   DamageRecord r;
@@ -247,10 +253,10 @@ bool DieCommand(bool help) {
 }
 }  // namespace
 
-PlayerRespawnDisplay& PlayerManager_Display() { return g_display; }
-void PlayerManager_SetRespawnSender(PlayerRespawnSender sender) { g_sender = sender ? sender : &DefaultSend; }
-bool PlayerManager_FlyCam() { return g_flyCam; }
-bool PlayerManager_FixCam() { return g_fixCam; }
+PlayerRespawnDisplay& PlayerManager_Display() { return g_managers.display; }
+void PlayerManager_SetRespawnSender(PlayerRespawnSender sender) { g_managers.sender = sender ? sender : &DefaultSend; }
+bool PlayerManager_FlyCam() { return g_managers.flyCam; }
+bool PlayerManager_FixCam() { return g_managers.fixCam; }
 
 void PlayerManager_Construct(PlayerManager* m, uint32_t guid, int32_t respawnTimeSecs) {
   *m = PlayerManager{};
@@ -274,7 +280,7 @@ void PlayerManager_Destruct(PlayerManager* m) {
   }
   delete m->Awareness;
   m->Awareness = nullptr;
-  g_display.displayMessage = g_display.displayTimer = false;
+  g_managers.display.displayMessage = g_managers.display.displayTimer = false;
   // The view is the default camera's again, at its usual clip distances.
   Camera_Select(0);
   Camera_SetFarClip(2000.0f);
@@ -293,7 +299,7 @@ void PlayerManager_ResetForLevel(PlayerManager* m, int32_t respawnTimeSecs) {
   m->RespawnTimer = RespawnSeconds(respawnTimeSecs);
   m->PausedTime = 0.0f;
   if (m->Awareness) *m->Awareness = PlayerAwareness{};
-  g_display.displayMessage = g_display.displayTimer = false;
+  g_managers.display.displayMessage = g_managers.display.displayTimer = false;
 }
 
 namespace {
@@ -372,10 +378,10 @@ void PlayerManager_SetCharacter(PlayerManager* m, uint32_t id) {
   PlayerManager_ResetFollowCamera(m->FollowCamera, id);
 }
 
-bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable) { return g_sender(m, force, reliable); }
+bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable) { return g_managers.sender(m, force, reliable); }
 
 void PlayerManager_RespawnStep(PlayerManager* m, const PlayerWorldState& w) {
-  PlayerRespawnDisplay& d = g_display;
+  PlayerRespawnDisplay& d = g_managers.display;
   const float full = RespawnSeconds(w.respawnTimeSecs);
   if (w.characterUp || w.matchEnded) {
     m->RespawnRequested = 0;
@@ -410,7 +416,7 @@ bool PlayerManager_RequestRespawnNow(PlayerManager* m, const PlayerWorldState& w
   if (!w.respawnAllowed || m->RespawnTimer > 0.0f || m->RespawnRequested || !w.poolExists) return false;
   PlayerManager_RequestRespawn(m, false, false);
   m->RespawnRequested = 1;
-  g_display.displayMessage = false;
+  g_managers.display.displayMessage = false;
   return true;
 }
 
@@ -471,9 +477,9 @@ bool PlayerManager_ViewLeftToOthers(const PlayerCameraWorld& w) {
 }
 
 void PlayerManager_ApplyFlyCam() {
-  if (g_flyCam == g_flyCamApplied) return;
-  g_flyCamApplied = g_flyCam;
-  FlyCam_SetActive(g_flyCam);
+  if (g_managers.flyCam == g_managers.flyCamApplied) return;
+  g_managers.flyCamApplied = g_managers.flyCam;
+  FlyCam_SetActive(g_managers.flyCam);
 }
 
 void PlayerManager_CopyView(PlayerCamera* camera) {
@@ -501,8 +507,8 @@ void PlayerManager_UpdateCamera(PlayerManager* m, Actor* body) {
   w.adversarial = GameType_IsAdversarial();
   w.followAllowed = settings->SpectatorCam || settings->DeathCam;
   w.respawnPending = m->RespawnRequested != 0;
-  w.flyCam = g_flyCam || FlyCam_IsActive();
-  w.fixCam = g_fixCam;
+  w.flyCam = g_managers.flyCam || FlyCam_IsActive();
+  w.fixCam = g_managers.fixCam;
   w.cutscene = Cutscene_AnyPlaying();
   w.photoMode = RendererServices_Get()->PhotoMode_IsActive();
   const PlayerCameraChoice choice = PlayerManager_ChooseCamera(w);
@@ -541,7 +547,7 @@ void PlayerManagerRegistry_Init() { PlayerManagerRegistry_Clear(); }
 
 bool PlayerManagerRegistry_Insert(PlayerManager* m) {
   if (!m || PlayerManagerRegistry_Find(m->Guid)) return false;
-  RegistryNode*& head = g_buckets[m->Guid % kBuckets];
+  RegistryNode*& head = g_managers.buckets[m->Guid % kBuckets];
   RegistryNode* n = new (std::nothrow) RegistryNode{m, head};
   if (!n) return false;
   head = n;
@@ -550,7 +556,7 @@ bool PlayerManagerRegistry_Insert(PlayerManager* m) {
 
 bool PlayerManagerRegistry_Remove(PlayerManager* m) {
   if (!m) return false;
-  for (RegistryNode** p = &g_buckets[m->Guid % kBuckets]; *p; p = &(*p)->next) {
+  for (RegistryNode** p = &g_managers.buckets[m->Guid % kBuckets]; *p; p = &(*p)->next) {
     if ((*p)->manager != m) continue;
     RegistryNode* n = *p;
     *p = n->next;
@@ -561,13 +567,13 @@ bool PlayerManagerRegistry_Remove(PlayerManager* m) {
 }
 
 PlayerManager* PlayerManagerRegistry_Find(uint32_t guid) {
-  for (RegistryNode* n = g_buckets[guid % kBuckets]; n; n = n->next)
+  for (RegistryNode* n = g_managers.buckets[guid % kBuckets]; n; n = n->next)
     if (n->manager->Guid == guid) return n->manager;
   return nullptr;
 }
 
 void PlayerManagerRegistry_Clear() {
-  for (RegistryNode*& head : g_buckets) {
+  for (RegistryNode*& head : g_managers.buckets) {
     while (head) {
       RegistryNode* n = head;
       head = n->next;
@@ -578,7 +584,7 @@ void PlayerManagerRegistry_Clear() {
 }
 
 // ---- the local manager
-PlayerManager* PlayerManager_Local() { return g_local; }
+PlayerManager* PlayerManager_Local() { return g_managers.local; }
 
 namespace {
 // "Corvane.Test.PlayerCamera": the camera the local manager chose and where
@@ -588,12 +594,12 @@ bool PlayerCameraCommand(bool help) {
     Console_PrintfNarrow("Prints the camera that drives the local player's view: Corvane.Test.PlayerCamera");
     return true;
   }
-  if (!g_local) {
+  if (!g_managers.local) {
     Console_PrintfNarrow("Corvane.Test.PlayerCamera: no player manager");
     return true;
   }
   const Vec3 at = Camera_Current()->position;
-  Console_PrintfNarrow("Corvane.Test.PlayerCamera: %s, view at %.2f %.2f %.2f", PlayerCameraChoice_Name(g_local->Camera),
+  Console_PrintfNarrow("Corvane.Test.PlayerCamera: %s, view at %.2f %.2f %.2f", PlayerCameraChoice_Name(g_managers.local->Camera),
                        double(at.x), double(at.y), double(at.z));
   return true;
 }
@@ -605,12 +611,12 @@ bool PlayerManagerCommand(bool help) {
     Console_PrintfNarrow("Prints the local player manager's character: Corvane.Test.PlayerManager");
     return true;
   }
-  if (!g_local) {
+  if (!g_managers.local) {
     Console_PrintfNarrow("Corvane.Test.PlayerManager: no player manager");
     return true;
   }
   Console_PrintfNarrow("Corvane.Test.PlayerManager: player %u, character %u, has character %u, announced %u",
-                       g_local->Guid, g_local->CharacterId, uint32_t(g_local->HasCharacter), g_localAnnouncements);
+                       g_managers.local->Guid, g_managers.local->CharacterId, uint32_t(g_managers.local->HasCharacter), g_managers.localAnnouncements);
   return true;
 }
 
@@ -621,12 +627,12 @@ bool PlayerAwarenessCommand(bool help) {
     Console_PrintfNarrow("Prints the enemies' awareness of the co-op players: Corvane.Test.PlayerAwareness");
     return true;
   }
-  if (!g_local || !g_local->Awareness) {
+  if (!g_managers.local || !g_managers.local->Awareness) {
     Console_PrintfNarrow("Corvane.Test.PlayerAwareness: no player manager");
     return true;
   }
   char line[512];
-  int n = std::snprintf(line, sizeof line, "Corvane.Test.PlayerAwareness: level %u", g_local->Awareness->level);
+  int n = std::snprintf(line, sizeof line, "Corvane.Test.PlayerAwareness: level %u", g_managers.local->Awareness->level);
   for (uint32_t p = 0; p < 2; ++p) {
     const uint32_t bit = p == 0 ? kPlayerAwareOf1000 : kPlayerAwareOf1001;
     uint32_t ids[64];
@@ -649,22 +655,22 @@ bool PlayerAwarenessCommand(bool help) {
 }  // namespace
 
 void PlayerManager_CreateLocal(uint32_t guid) {
-  if (g_local) return;
-  g_local = new (std::nothrow) PlayerManager;
-  if (!g_local) return;
-  g_localAnnouncements = 0;
-  PlayerManager_Construct(g_local, guid, ServerSettings_Active()->RespawnTimeSecs);
+  if (g_managers.local) return;
+  g_managers.local = new (std::nothrow) PlayerManager;
+  if (!g_managers.local) return;
+  g_managers.localAnnouncements = 0;
+  PlayerManager_Construct(g_managers.local, guid, ServerSettings_Active()->RespawnTimeSecs);
   // The manager is the local player manager the lower libraries read, with
   // the player's controller (its own until it goes).
-  LocalPlayerManager_Attach(g_local);
+  LocalPlayerManager_Attach(g_managers.local);
 }
 
 void PlayerManager_DestroyLocal() {
-  if (!g_local) return;
-  PlayerManager_Destruct(g_local);
-  LocalPlayerManager_Detach(g_local);
-  delete g_local;
-  g_local = nullptr;
+  if (!g_managers.local) return;
+  PlayerManager_Destruct(g_managers.local);
+  LocalPlayerManager_Detach(g_managers.local);
+  delete g_managers.local;
+  g_managers.local = nullptr;
 }
 
 void PlayerManager_Draw(PlayerManager* m) {
@@ -684,7 +690,7 @@ void PlayerManager_PreUpdate(PlayerManager* m) {
 }
 
 void PlayerManager_FrameStep() {
-  PlayerManager* m = g_local;
+  PlayerManager* m = g_managers.local;
   if (!m) return;
   // The body bound or let go, then the camera that drives the view chosen.
   PlayerManager_UpdateCamera(m, LocalPlayerManager_StepBinding(m));
@@ -739,15 +745,15 @@ void PlayerManager_RegisterCommands() {
                                                       &PlayerAwarenessCommand));
   Console_RegisterNewCommand(u"Player.DieAll",
                              ConsoleCommand_InitNoArg(new ConsoleCommand, u"Player.DieAll", &DieCommand));
-  Console_RegisterVariable(u"Player.FlyCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_flyCam), 0, false);
-  Console_RegisterVariable(u"Player.FixCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_fixCam), 0, false);
-  Console_RegisterVariable(u"Player.ShowCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_showCam), 0, false);
+  Console_RegisterVariable(u"Player.FlyCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_managers.flyCam), 0, false);
+  Console_RegisterVariable(u"Player.FixCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_managers.fixCam), 0, false);
+  Console_RegisterVariable(u"Player.ShowCam", kConsoleVarBool, ConsoleVarDesc_Bool(&g_managers.showCam), 0, false);
   Console_RegisterVariable(u"Corvane.Player.DisplayRespawnMessage", kConsoleVarBool,
-                           ConsoleVarDesc_Bool(&g_display.displayMessage), 0, false);
+                           ConsoleVarDesc_Bool(&g_managers.display.displayMessage), 0, false);
   Console_RegisterVariable(u"Corvane.Player.DisplayRespawnTimer", kConsoleVarBool,
-                           ConsoleVarDesc_Bool(&g_display.displayTimer), 0, false);
+                           ConsoleVarDesc_Bool(&g_managers.display.displayTimer), 0, false);
   Console_RegisterVariable(u"Corvane.Player.RespawnTimer", kConsoleVarInt,
-                           ConsoleVarDesc_Int(&g_display.timer, 0, 9999), 0, false);
+                           ConsoleVarDesc_Int(&g_managers.display.timer, 0, 9999), 0, false);
 }
 
 // ---- messages
@@ -765,7 +771,7 @@ bool PmDrop(const NetMessage* msg, const char* why) {
   return true;
 }
 
-bool PmOwnManager(const PlayerManager* m) { return g_local && g_local->Guid == m->Guid; }
+bool PmOwnManager(const PlayerManager* m) { return g_managers.local && g_managers.local->Guid == m->Guid; }
 
 bool PmPassToCharacter(const PlayerManager* m, NetMessage* msg, bool withoutCharacter) {
   Actor* a = m->CharacterId != kPlayerManagerNoCharacter ? ActorRegistry_Find(m->CharacterId) : nullptr;
@@ -832,7 +838,7 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
     case 32824:
       // The player's character exists (its machine announced it once).
       m->HasCharacter = 1;
-      if (m == g_local) ++g_localAnnouncements;
+      if (m == g_managers.local) ++g_managers.localAnnouncements;
       return true;
     case 32870:
       // The host aborts the level: leave with reason 0.

@@ -30,12 +30,43 @@
 
 namespace {
 
-MpRulesState g_rules;
+// A match without a lobby (a LAN match) keeps its players' records here, the
+// same 44 bytes a lobby member carries: the host writes them as a lobby's
+// host writes its members' data and sends the whole table to every machine
+// whenever it changes (game message 32919); a client shows what it was sent.
+constexpr uint32_t kLanScoreMax = 16;
+struct LanScoreTable {
+  uint32_t count = 0;
+  uint32_t ids[kLanScoreMax] = {};
+  uint8_t teams[kLanScoreMax] = {};
+  uint8_t stats[kLanScoreMax][44] = {};
+  bool changed = false;
+};
+
+// What the trace last printed of each member's kills and score.
+struct TracedStanding {
+  uint32_t playerId;
+  uint32_t kills;
+  uint32_t score;
+};
+
+// The rules' module: the match state, the trace's switch and what it last
+// printed, the event sink and the LAN game's score table.
+struct MpRulesModule {
+  MpRulesState rules;
+  bool trace = false;
+  MpRulesEventSink eventSink = nullptr;
+  LanScoreTable lan;
+  uint32_t lanTracedCount = 0;
+  TracedStanding traced[16] = {};
+  uint32_t tracedCount = 0;
+};
+
+MpRulesModule g_mp;
 // A character's state code while it is down.
 constexpr uint32_t kMpPostureDown = 3;
 // The achievement of a match in which only the local player killed.
 constexpr uint32_t kSoleScorerAchievement = 0x07F8360Eu;
-bool g_trace = false;
 
 struct TypeRow {
   uint32_t scale;
@@ -59,7 +90,7 @@ bool TeamType() { return GameType_IsTeamGame(uint32_t(Type())); }
 bool ScoredType() { return Type() >= 4 && Type() <= 13; }
 
 void Trace(const char* what, uint32_t value) {
-  if (g_trace) Console_PrintfNarrow("Corvane.TraceRules: %s %u", what, value);
+  if (g_mp.trace) Console_PrintfNarrow("Corvane.TraceRules: %s %u", what, value);
 }
 
 uint32_t LocalTeam() {
@@ -68,12 +99,11 @@ uint32_t LocalTeam() {
   return info->record->team <= 3 ? info->record->team : kMpTeamNone;
 }
 
-MpRulesEventSink g_eventSink = nullptr;
 
 void FireSuddenDeath(uint16_t key) {
   if (!MpRules_IsHost()) return;
-  if (g_eventSink) {
-    g_eventSink(key);
+  if (g_mp.eventSink) {
+    g_mp.eventSink(key);
     return;
   }
   if (SuddenDeathEntity* e = SuddenDeathEntity_Get()) {
@@ -125,7 +155,7 @@ bool AllCoopPlayersDown() {
 
 void MatchEndRecord(uint8_t payload[kMatchEndMessageSize]) {
   std::memset(payload, 0, kMatchEndMessageSize);
-  const uint32_t reason = g_rules.EndReason;
+  const uint32_t reason = g_mp.rules.EndReason;
   payload[0] = reason >= 3 && reason <= 8 ? 0 : 1;
   payload[8] = uint8_t(reason);
   payload[9] = uint8_t(reason >> 8);
@@ -145,7 +175,7 @@ bool SendMatchEnd() {
     // The host's game-message handler relays it to every machine, once a
     // match: its relay marks the end as sent.
     m->destination = kNetDestServer;
-    g_rules.EndMessageSent = false;
+    g_mp.rules.EndMessageSent = false;
   } else {
     // The host's own handling and every machine's system handler take it.
     m->destination = kNetDestServerThenAll;
@@ -169,20 +199,20 @@ uint32_t Word(const uint8_t* block, uint32_t i) {
 void SetWord(uint8_t* block, uint32_t i, uint32_t v) { std::memcpy(block + 4 * i, &v, 4); }
 
 void SuddenDeathStep() {
-  const uint32_t leader = g_rules.LeadingTeam;
+  const uint32_t leader = g_mp.rules.LeadingTeam;
   if (leader == kMpTeamNone) {
-    if (!g_rules.SuddenDeathActive) {
+    if (!g_mp.rules.SuddenDeathActive) {
       FireSuddenDeath(kSuddenDeathBegins);
-      g_rules.SuddenDeathActive = true;
-      g_rules.SuddenDeathPrevLeader = kMpTeamNone;
-      if (g_trace)
+      g_mp.rules.SuddenDeathActive = true;
+      g_mp.rules.SuddenDeathPrevLeader = kMpTeamNone;
+      if (g_mp.trace)
         Console_PrintfNarrow("Corvane.TraceRules: sudden death begins after %.1f s of play", double(MatchTime()));
     }
-    g_rules.SuddenDeathDeadline = Type() == 8 ? 0.0f : GameClock_Time() + kSuddenDeathHoldSeconds;
+    g_mp.rules.SuddenDeathDeadline = Type() == 8 ? 0.0f : GameClock_Time() + kSuddenDeathHoldSeconds;
   }
-  if (g_rules.SuddenDeathActive && leader != g_rules.SuddenDeathPrevLeader && Type() != 8)
+  if (g_mp.rules.SuddenDeathActive && leader != g_mp.rules.SuddenDeathPrevLeader && Type() != 8)
     FireSuddenDeath(leader == 0 ? kSuddenDeathStateZero : leader == 1 ? kSuddenDeathStateOne : kSuddenDeathStateOther);
-  g_rules.SuddenDeathPrevLeader = leader;
+  g_mp.rules.SuddenDeathPrevLeader = leader;
 }
 
 }  // namespace
@@ -202,39 +232,25 @@ void MpPlayerStats_Write(const MpPlayerStats& s, uint8_t* b) {
     for (uint32_t k = 0; k < 4; ++k) b[4 * i + k] = uint8_t(w[i] >> (8 * k));
 }
 
-MpRulesState& MpRules_State() { return g_rules; }
+MpRulesState& MpRules_State() { return g_mp.rules; }
 
 uint32_t MpRules_ScoreScale(int32_t type) { return kTypes[ServerSettings_TypeIndex(type)].scale; }
 uint32_t MpRules_MinimumPlayers(int32_t type) { return kTypes[ServerSettings_TypeIndex(type)].minimum; }
 
 bool MpRules_IsHost() { return NetGame_IsAuthority(); }
-void MpRules_SetEventSink(MpRulesEventSink sink) { g_eventSink = sink; }
-bool MpRules_Tracing() { return g_trace; }
-void MpRules_SetTracing(bool on) { g_trace = on; }
+void MpRules_SetEventSink(MpRulesEventSink sink) { g_mp.eventSink = sink; }
+bool MpRules_Tracing() { return g_mp.trace; }
+void MpRules_SetTracing(bool on) { g_mp.trace = on; }
 void MpRules_RegisterConsoleNames() {
-  Console_RegisterVariable(u"Corvane.TraceRules", kConsoleVarBool, ConsoleVarDesc_Bool(&g_trace));
+  Console_RegisterVariable(u"Corvane.TraceRules", kConsoleVarBool, ConsoleVarDesc_Bool(&g_mp.trace));
 }
 
 // ---- the lobby --------------------------------------------------------------
 
 namespace {
-// A match without a lobby (a LAN match) keeps its players' records here, the
-// same 44 bytes a lobby member carries: the host writes them as a lobby's
-// host writes its members' data and sends the whole table to every machine
-// whenever it changes (game message 32919); a client shows what it was sent.
-constexpr uint32_t kLanScoreMax = 16;
-struct LanScoreTable {
-  uint32_t count = 0;
-  uint32_t ids[kLanScoreMax] = {};
-  uint8_t teams[kLanScoreMax] = {};
-  uint8_t stats[kLanScoreMax][44] = {};
-  bool changed = false;
-};
-LanScoreTable g_lan;
-
 int32_t LanFind(uint32_t playerId) {
-  for (uint32_t i = 0; i < g_lan.count; ++i)
-    if (g_lan.ids[i] == playerId) return int32_t(i);
+  for (uint32_t i = 0; i < g_mp.lan.count; ++i)
+    if (g_mp.lan.ids[i] == playerId) return int32_t(i);
   return -1;
 }
 
@@ -242,14 +258,14 @@ int32_t LanFind(uint32_t playerId) {
 // machine only.
 void LanSend(uint32_t playerId = kMpPlayerNone) {
   uint8_t payload[4 + kLanScoreMax * kMpLanScoreEntryBytes] = {};
-  std::memcpy(payload, &g_lan.count, 4);
-  for (uint32_t i = 0; i < g_lan.count; ++i) {
+  std::memcpy(payload, &g_mp.lan.count, 4);
+  for (uint32_t i = 0; i < g_mp.lan.count; ++i) {
     uint8_t* e = payload + 4 + i * kMpLanScoreEntryBytes;
-    std::memcpy(e, &g_lan.ids[i], 4);
-    e[4] = g_lan.teams[i];
-    std::memcpy(e + 8, g_lan.stats[i], 44);
+    std::memcpy(e, &g_mp.lan.ids[i], 4);
+    e[4] = g_mp.lan.teams[i];
+    std::memcpy(e + 8, g_mp.lan.stats[i], 44);
   }
-  NetMessage* m = NetMessage_Alloc(kGameMsgLanScores, 4 + g_lan.count * kMpLanScoreEntryBytes, 0, payload);
+  NetMessage* m = NetMessage_Alloc(kGameMsgLanScores, 4 + g_mp.lan.count * kMpLanScoreEntryBytes, 0, payload);
   if (!m) return;
   m->destination = playerId == kMpPlayerNone ? kNetDestEveryone : kNetDestPlayerMachine;
   m->target = playerId == kMpPlayerNone ? 0 : playerId;
@@ -259,11 +275,10 @@ void LanSend(uint32_t playerId = kMpPlayerNone) {
 
 // Under "Corvane.TraceRules": how many players the table lists, each time
 // that changes (a join, a leave), on the host and on every client alike.
-uint32_t g_lanTracedCount = 0;
 void LanTraceCount() {
-  if (g_lan.count == g_lanTracedCount) return;
-  g_lanTracedCount = g_lan.count;
-  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: the score table lists %u players", g_lan.count);
+  if (g_mp.lan.count == g_mp.lanTracedCount) return;
+  g_mp.lanTracedCount = g_mp.lan.count;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: the score table lists %u players", g_mp.lan.count);
 }
 
 // The host's table follows the players in the game (their PLAYERINFO
@@ -271,34 +286,34 @@ void LanTraceCount() {
 void LanUpdateHost() {
   PlayerInfoEntity* list[kLanScoreMax];
   const uint32_t n = PlayerInfoEntities_List(list, kLanScoreMax);
-  for (uint32_t i = 0; i < g_lan.count;) {
+  for (uint32_t i = 0; i < g_mp.lan.count;) {
     bool present = false;
-    for (uint32_t k = 0; k < n && !present; ++k) present = list[k]->guid == g_lan.ids[i];
+    for (uint32_t k = 0; k < n && !present; ++k) present = list[k]->guid == g_mp.lan.ids[i];
     if (present) { ++i; continue; }
-    --g_lan.count;
-    g_lan.ids[i] = g_lan.ids[g_lan.count];
-    g_lan.teams[i] = g_lan.teams[g_lan.count];
-    std::memcpy(g_lan.stats[i], g_lan.stats[g_lan.count], 44);
-    g_lan.changed = true;
+    --g_mp.lan.count;
+    g_mp.lan.ids[i] = g_mp.lan.ids[g_mp.lan.count];
+    g_mp.lan.teams[i] = g_mp.lan.teams[g_mp.lan.count];
+    std::memcpy(g_mp.lan.stats[i], g_mp.lan.stats[g_mp.lan.count], 44);
+    g_mp.lan.changed = true;
   }
   for (uint32_t k = 0; k < n; ++k) {
     const uint32_t team = list[k]->record ? list[k]->record->team : kPlayerTeamNone;
     const uint8_t t = uint8_t(team > kMpTeamNone ? kMpTeamNone : team);
     int32_t i = LanFind(list[k]->guid);
     if (i < 0) {
-      if (g_lan.count == kLanScoreMax) continue;
-      i = int32_t(g_lan.count++);
-      g_lan.ids[i] = list[k]->guid;
-      std::memset(g_lan.stats[i], 0, 44);
-      g_lan.teams[i] = uint8_t(~t);  // counted as changed below
+      if (g_mp.lan.count == kLanScoreMax) continue;
+      i = int32_t(g_mp.lan.count++);
+      g_mp.lan.ids[i] = list[k]->guid;
+      std::memset(g_mp.lan.stats[i], 0, 44);
+      g_mp.lan.teams[i] = uint8_t(~t);  // counted as changed below
     }
-    if (g_lan.teams[i] != t) {
-      g_lan.teams[i] = t;
-      g_lan.changed = true;
+    if (g_mp.lan.teams[i] != t) {
+      g_mp.lan.teams[i] = t;
+      g_mp.lan.changed = true;
     }
   }
-  if (g_lan.changed && NetGame_IsNetworked()) LanSend();
-  g_lan.changed = false;
+  if (g_mp.lan.changed && NetGame_IsNetworked()) LanSend();
+  g_mp.lan.changed = false;
   LanTraceCount();
 }
 }  // namespace
@@ -313,8 +328,8 @@ void TraceStandings();
 }  // namespace
 
 void MpLobby_ResetLanTable() {
-  g_lan = LanScoreTable{};
-  g_lanTracedCount = 0;
+  g_mp.lan = LanScoreTable{};
+  g_mp.lanTracedCount = 0;
 }
 
 bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
@@ -334,7 +349,7 @@ bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
     std::memcpy(t.stats[i], e + 8, 44);
   }
   t.count = count;
-  g_lan = t;
+  g_mp.lan = t;
   LanTraceCount();
   // As it arrives: a table that comes just before the match's end is
   // traced before the level leaves its play.
@@ -345,15 +360,15 @@ bool MpLobby_ReceiveLanTable(const uint8_t* p, uint32_t size) {
 uint32_t MpLobby_MemberCount() {
   NetService* net = NetService_Get();
   if (net->LobbyExists()) return net->LobbyPlayerCount();
-  return MpLobby_IsLanTable() ? g_lan.count : 0;
+  return MpLobby_IsLanTable() ? g_mp.lan.count : 0;
 }
 
 bool MpLobby_MemberAt(uint32_t index, uint32_t* playerId, bool* local) {
   if (index >= MpLobby_MemberCount()) return false;
   bool isLocal = false;
   if (!NetService_Get()->LobbyExists()) {
-    if (playerId) *playerId = g_lan.ids[index];
-    if (local) *local = g_lan.ids[index] == NetGame_LocalPlayerId();
+    if (playerId) *playerId = g_mp.lan.ids[index];
+    if (local) *local = g_mp.lan.ids[index] == NetGame_LocalPlayerId();
     return true;
   }
   if (!NetService_Get()->LobbyPlayer_At(index, playerId, &isLocal)) return false;
@@ -369,7 +384,7 @@ bool MpLobby_Stats(uint32_t playerId, MpPlayerStats* out) {
   } else {
     const int32_t i = MpLobby_IsLanTable() ? LanFind(playerId) : -1;
     if (i < 0) return false;
-    std::memcpy(bytes, g_lan.stats[i], 44);
+    std::memcpy(bytes, g_mp.lan.stats[i], 44);
   }
   MpPlayerStats_Read(bytes, out);
   return true;
@@ -381,9 +396,9 @@ bool MpLobby_PutStats(uint32_t playerId, const MpPlayerStats& stats) {
   if (!NetService_Get()->LobbyExists()) {
     // Only the host writes a LAN match's records; a client shows the host's.
     const int32_t i = MpLobby_IsLanTable() && MpRules_IsHost() ? LanFind(playerId) : -1;
-    if (i < 0 || std::memcmp(g_lan.stats[i], bytes, 44) == 0) return false;
-    std::memcpy(g_lan.stats[i], bytes, 44);
-    g_lan.changed = true;
+    if (i < 0 || std::memcmp(g_mp.lan.stats[i], bytes, 44) == 0) return false;
+    std::memcpy(g_mp.lan.stats[i], bytes, 44);
+    g_mp.lan.changed = true;
     return true;
   }
   if (!NetService_Get()->LobbyPlayer_CustomData(playerId, old)) return false;
@@ -396,7 +411,7 @@ bool MpLobby_Team(uint32_t playerId, uint8_t* team) {
   if (NetService_Get()->LobbyExists()) return NetService_Get()->LobbyPlayer_Team(playerId, team);
   const int32_t i = MpLobby_IsLanTable() ? LanFind(playerId) : -1;
   if (i < 0 || !team) return false;
-  *team = g_lan.teams[i];
+  *team = g_mp.lan.teams[i];
   return true;
 }
 
@@ -410,7 +425,7 @@ bool MpLobby_HasMember(uint32_t playerId) {
 // ---- the level and the match --------------------------------------------------
 
 void MpRules_ResetForLevel() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   MpLobby_ResetLanTable();
   s.TimerNearlyComplete = s.MatchActive = s.AllPlayersPresent = false;
   s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = false;
@@ -472,12 +487,12 @@ void MpRules_Shutdown() {
     TeamRoster_Destroy(slot);
     slot = nullptr;
   }
-  g_rules.MarkersEnabled = false;
-  g_rules.CardPlayerId = kMpPlayerNone;
+  g_mp.rules.MarkersEnabled = false;
+  g_mp.rules.CardPlayerId = kMpPlayerNone;
 }
 
 bool MpRules_BeginMatch() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   s.MatchActive = true;
   PlayerInfoEntity_ResetAll();
   s.EndMessageSent = s.EndMessagePending = s.EndGameStatsCalculated = s.EndRequested = false;
@@ -497,7 +512,7 @@ void MpRules_FreezeScoreboards() {
 }
 
 void MpRules_EndMatch(bool leaveLevel) {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   if (!s.MatchActive) return;
   if (Adversarial()) MpRules_FreezeScoreboards();
   s.MatchActive = false;
@@ -542,14 +557,14 @@ bool MpRules_IsScoreLimitReached() {
 }
 
 bool MpRules_HasTooFewPlayers() {
-  if (!g_rules.AllPlayersPresent) return false;
+  if (!g_mp.rules.AllPlayersPresent) return false;
   const uint32_t minimum = MpRules_MinimumPlayers(Type());
   if (CountLivePlayers(false) < minimum) return true;
   return NetService_Get()->LobbyActive() && MpLobby_MemberCount() < minimum;
 }
 
 bool MpRules_EvaluateMatchEnd() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   NetService* net = NetService_Get();
   if (!s.AllPlayersPresent && net->LobbyActive()) {
     if (!net->LobbyExists() || CountLivePlayers(true) >= MpLobby_MemberCount()) s.AllPlayersPresent = true;
@@ -594,7 +609,7 @@ bool MpRules_EvaluateMatchEnd() {
 void MpRules_CatchUpJoiner(uint32_t playerId) {
   if (!MpRules_IsHost() || !NetGame_IsNetworked() || NetGame_MachineOfPlayer(playerId) <= 0) return;
   if (MpLobby_IsLanTable()) LanSend(playerId);
-  const MpRulesState& s = g_rules;
+  const MpRulesState& s = g_mp.rules;
   if (!s.EndMessageSent || s.EndMessagePending || s.EndReason == kMatchEndNone) return;
   uint8_t payload[kMatchEndMessageSize];
   MatchEndRecord(payload);
@@ -604,12 +619,12 @@ void MpRules_CatchUpJoiner(uint32_t playerId) {
   m->target = playerId;
   m->flags |= kNetMessageReliable;
   NetMessage_Route(m, true, true);
-  if (g_trace)
+  if (g_mp.trace)
     Console_PrintfNarrow("Corvane.TraceRules: player %u starts after the match's end, reason %u", playerId, s.EndReason);
 }
 
 bool MpRules_CheckMatchEnd() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   if (!MpRules_IsHost()) return false;
   // A decided end whose message found no free pool message goes out now.
   if (s.EndMessagePending) {
@@ -619,7 +634,7 @@ bool MpRules_CheckMatchEnd() {
   if (s.EndMessageSent) return false;
   const bool ended = MpRules_EvaluateMatchEnd();
   if (!ended) return false;
-  if (g_trace)
+  if (g_mp.trace)
     Console_PrintfNarrow("Corvane.TraceRules: match end decided, reason %u after %.1f s of play", s.EndReason,
                          double(MatchTime()));
   s.EndMessagePending = !SendMatchEnd();
@@ -630,7 +645,7 @@ bool MpRules_CheckMatchEnd() {
 // ---- standings ---------------------------------------------------------------
 
 void MpRules_UpdateTeamStanding() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   s.LocalTeamLeads = false;
   const uint32_t before = s.LeadingTeam;
   s.LeadingTeam = kMpTeamNone;
@@ -658,7 +673,7 @@ void MpRules_UpdateTeamStanding() {
 }
 
 void MpRules_UpdateLeader() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   uint32_t best = 0;
   if (!TeamType()) {
     if (NetService_Get()->LobbyExists() && !MpLobby_HasMember(s.LeaderPlayerId)) {
@@ -701,7 +716,7 @@ void MpRules_UpdateLeader() {
 }
 
 void MpRules_UpdateLongestShot(bool validate) {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   if (!Adversarial() || !NetService_Get()->LobbyExists()) return;
   if (validate) {
     MpPlayerStats st;
@@ -745,13 +760,13 @@ bool MpRules_IsLocalPlayerLeading() {
   if (!Adversarial()) return false;
   if (!TeamType()) {
     const uint32_t local = Game_GetLocalPlayerId();
-    return local != kMpPlayerNone && g_rules.LeaderPlayerId == local;
+    return local != kMpPlayerNone && g_mp.rules.LeaderPlayerId == local;
   }
-  return g_rules.LocalTeamLeads && g_rules.LeadingTeam != kMpTeamNone;
+  return g_mp.rules.LocalTeamLeads && g_mp.rules.LeadingTeam != kMpTeamNone;
 }
 
 void MpRules_UpdateCoopScoreWords() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   if (s.StatsResetPending) {
     Stats_Clear(Stats_GameKindBlock());
     s.StatsResetPending = false;
@@ -772,30 +787,22 @@ void MpRules_UpdateCoopScoreWords() {
 }
 
 namespace {
-// What the trace last printed of each member's kills and score.
-struct TracedStanding {
-  uint32_t playerId;
-  uint32_t kills;
-  uint32_t score;
-};
-TracedStanding g_traced[16];
-uint32_t g_tracedCount = 0;
 
 // Under "Corvane.TraceRules", every change of a member's kills or score as
 // this machine's copy of the lobby data shows it.
 void TraceStandings() {
-  if (!g_trace) return;
+  if (!g_mp.trace) return;
   uint32_t id = 0;
   MpPlayerStats st;
   for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
     if (!MpLobby_Stats(id, &st)) continue;
     uint32_t k = 0;
-    while (k < g_tracedCount && g_traced[k].playerId != id) ++k;
-    if (k == g_tracedCount) {
-      if (k == sizeof g_traced / sizeof g_traced[0]) continue;
-      g_traced[g_tracedCount++] = TracedStanding{id, 0, 0};
+    while (k < g_mp.tracedCount && g_mp.traced[k].playerId != id) ++k;
+    if (k == g_mp.tracedCount) {
+      if (k == sizeof g_mp.traced / sizeof g_mp.traced[0]) continue;
+      g_mp.traced[g_mp.tracedCount++] = TracedStanding{id, 0, 0};
     }
-    TracedStanding& t = g_traced[k];
+    TracedStanding& t = g_mp.traced[k];
     if (t.kills == st.Kills && t.score == st.Score) continue;
     t.kills = st.Kills;
     t.score = st.Score;
@@ -804,10 +811,10 @@ void TraceStandings() {
 }
 }  // namespace
 
-void MpRules_ForgetTracedStandings() { g_tracedCount = 0; }
+void MpRules_ForgetTracedStandings() { g_mp.tracedCount = 0; }
 
 void MpRules_Update() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   if (GameType_IsSinglePlayer()) return;
   if (MpRules_IsHost() && MpLobby_IsLanTable()) LanUpdateHost();
   TraceStandings();
@@ -855,7 +862,7 @@ void MpRules_Update() {
 }
 
 void MpRules_UpdateFlagRespawn() {
-  MpRulesState& s = g_rules;
+  MpRulesState& s = g_mp.rules;
   if (!MpRules_IsHost() || (Type() != 8 && Type() != 12)) return;
   if (s.EndReason != kMatchEndNone) {
     s.FlagRespawnCountdown = 0.0f;

@@ -46,6 +46,7 @@
 #include "game/player/controller/player_world.h"
 #include "game/player/game_player.h"
 #include "tools/testsupport/player_seams.h"
+#include "tools/testsupport/scoped_console.h"
 
 // One box-shaped airlock volume (y is down: min.y is its top).
 struct TestAirlock {
@@ -137,6 +138,9 @@ struct TestCutscene : public CameraService {
 
 class PlayerTest : public CharactersTest {
  protected:
+  // The controller's console variables (PlayerController_RegisterVariables)
+  // go when the test ends.
+  ScopedConsoleNames consoleNames;
   static constexpr uint32_t kBodyId = 9400;
   static constexpr uint32_t kManagerId = 9401;
 

@@ -17,9 +17,7 @@ class OnlineServicesTest : public ::testing::Test {
   void SetUp() override { Reset(); }
   void TearDown() override { Reset(); }
   static void Reset() {
-    OnlineServices_Release();
-    OnlineLink_State() = OnlineLinkState();
-    OnlineServices_PendingLinkType() = kOnlinePendingLinkNone;
+    OnlineServices_Reset();
     Galaxy_State().initialised = false;
   }
   static uint32_t Existing() {
@@ -181,7 +179,6 @@ TEST_F(OnlineServicesTest, StoreComponentsAnswers) {
   up->BeginUpload(0);
   OnlineServices_Release();  // cancels the running upload
   EXPECT_EQ(s_ends, 2u);
-  OnlineServices_UploadHooks() = OnlineUploadHooks();
   EXPECT_EQ(Existing(), 0u);
 }
 

@@ -21,8 +21,7 @@ void ResetGalaxy() {
   Galaxy_State() = GalaxyState();
   Galaxy_JoinRequest() = StoreJoinRequest();
   Galaxy_Hooks() = GalaxyHooks();
-  OnlineLink_State() = OnlineLinkState();
-  OnlineServices_PendingLinkType() = kOnlinePendingLinkNone;
+  OnlineServices_Reset();
   PlatStore_ResetAll();
 }
 
