@@ -213,7 +213,7 @@ bool HitPlayerCommand(const char* value, bool noArgument, bool help) {
   char* end = nullptr;
   const unsigned long player = noArgument || !value ? 0 : std::strtoul(value, &end, 10);
   const float amount = end && end != value ? std::strtof(end, &end) : 0.0f;
-  const PlayerManager* m = g_local;
+  const PlayerManager* m = g_managers.local;
   if (!end || *end != '\0' || player == 0 || player > 0xFFFFFFFEul || !(amount > 0.0f && amount <= 10000.0f)) {
     Console_PrintfNarrow("Corvane.Test.HitPlayer: give the player and an amount (0-10000]");
     return false;
