@@ -9,6 +9,7 @@
 #include "resources/level/level_chunks.h"
 #include "resources/level/level_data_install.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "resources/services/texture_service.h"
 
@@ -43,7 +44,7 @@ class FuzzEffects : public EffectService {
   bool ReadFsfxPreset(ChunkReader* r, uint32_t) override { return FuzzWord(r) != 0; }
 };
 
-class FuzzAudio : public AudioService {
+class FuzzAudio : public AudioAnswers {
  public:
   bool Present() override { return true; }
   bool ReadWave(uint32_t, uint32_t, ChunkReader*, uint32_t) override { return true; }
@@ -140,7 +141,7 @@ void LevelDataFuzz_Install() {
   TextureStreamingService_Install(&textures);
   RenderService_Install(&render);
   EffectService_Install(&effects);
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);
   VolumeService_Install(&volumes);

@@ -47,6 +47,8 @@
 #include "resources/resource_context.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -306,11 +308,11 @@ bool GameFlow_Frame() {
   Platform_Update();
   v.usingGamePad = Input_PadActive();
   const int32_t mode = v.mode.current;
-  if (mode != kTopModeStartup && AudioService_Get()->Present()) {
+  if (mode != kTopModeStartup && AudioSoundData_Get()->Present()) {
     const bool outsidePlay = mode == kTopModeTransition || mode == kTopModeQuit ||
                              (mode == kTopModeFrontEnd && FrontEndService_Get()->State() == 1) ||
                              (mode == kTopModeInGame && v.state.current != kGameStatePlaying);
-    if (outsidePlay) AudioService_Get()->UpdateOutsidePlay();
+    if (outsidePlay) AudioWorld_Get()->UpdateOutsidePlay();
   }
   net->NetLink_Update();
   switch (mode) {

@@ -42,6 +42,7 @@
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 #include "network/base/net_message.h"
 #include "resources/resource_context.h"
 
@@ -743,7 +744,7 @@ void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showR
       hud->ShowEndPage(lastMission ? 0x30CFC51C : 0x95F5FC00, value);
     } else {
       hud->ShowEndPage(0x25AF8B28, value);
-      if (endType != 5) AudioService_Get()->Music_RequestGameOverState();
+      if (endType != 5) AudioMusic_Get()->Music_RequestGameOverState();
     }
     if ((result || GameType_Current() == 1) && Level_TakeSinglePlayerMatchmaking())
       NetService_Get()->Matchmaking_Advance();

@@ -32,6 +32,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -174,7 +175,7 @@ void Level_Setup() {
     }
     Entities_InitialiseState();
     RuntimeObjects_Start();
-    AudioService_Get()->SoundWorld_Reset();
+    AudioWorld_Get()->SoundWorld_Reset();
   } else {
     MpService* mp = MpService_Get();
     GameWeaponsModule* weapons = GameWeaponsModule_Get();
@@ -197,12 +198,12 @@ void Level_Setup() {
                                                       &Game_Hook_ObjectiveNoticeB);
     EffectService_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
     GameEntitiesGhosts_Get()->GhostMaterialHook_Install(true);
-    AudioService_Get()->SetSubtitleHook(&Subtitle_Post);
+    AudioWorld_Get()->SetSubtitleHook(&Subtitle_Post);
     GuiService_Get()->MovieFrameHook_Install(true);
     SceneService_Get()->XRay_Init();
     SetupStartEntities();
     GameCharactersLevelSteps_Get()->FootprintTable_Build();
-    AudioService_Get()->SoundWorld_Reset();
+    AudioWorld_Get()->SoundWorld_Reset();
     weapons->Firearms_Reset();
     const uint32_t localPlayer = GamePlayerManager_Get()->LocalPlayerManagerExists()
                                      ? GamePlayerLocal_Get()->LocalPlayerEntityId()

@@ -32,6 +32,7 @@
 #include "render/scene/lights/light.h"
 #include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -281,7 +282,7 @@ void TimeScale_Update() {
     }
   }
   const bool fade = SceneService_Get()->ScreenFade_Running();
-  AudioService* audio = AudioService_Get();
+  AudioMusic* audio = AudioMusic_Get();
   if (paused && !fade) {
     if (!v.musicPaused && !v.levelEndPending) {
       audio->Music_Pause();

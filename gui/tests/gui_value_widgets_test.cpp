@@ -20,12 +20,13 @@
 #include "gui/widgets/menu_text_box.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 
 namespace value_widgets_test {
 
-struct VoiceAudio : AudioService {
+struct VoiceAudio : AudioAnswers {
   AudioSoundDefinition def{};
   std::vector<std::string> log;
   int32_t nextVoice = 1;
@@ -77,7 +78,7 @@ struct ValueFixture : ::testing::Test {
     Console_RegisterNewCommand(u"GuiTest.Run", run);
     Console_RegisterVariable(u"GuiTest.Speed", kConsoleVarFloat, ConsoleVarDesc_Float(&speed, 0.5f, 1.5f));
     Console_RegisterVariable(u"GuiTest.Text", kConsoleVarString, ConsoleVarDesc_String(text, 17));
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     MenuPageChunk_Install();
   }
   void TearDown() override {
@@ -87,7 +88,7 @@ struct ValueFixture : ::testing::Test {
     Console_UnregisterCommand(run);
     Console_UnregisterVariable(u"GuiTest.Speed");
     Console_UnregisterVariable(u"GuiTest.Text");
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     ChunkDispatcher_Install(ChunkTag("UIMP"), nullptr);
     g_ran = nullptr;
   }

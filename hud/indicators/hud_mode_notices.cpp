@@ -15,6 +15,7 @@
 #include "hud/shotscore/shot_score.h"
 #include "render/scene/world/screen_fade.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -53,7 +54,7 @@ uint32_t Nt_GameObjectiveTeam() {
 }
 bool Nt_GameFlag(uint32_t, uint32_t*, uint32_t*) { return false; }
 void Nt_GamePlaySound(uint32_t hash) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   int32_t handle = -1;
   if (const AudioSoundDefinition* d = audio->FindDefinition(hash)) audio->PlayUnplaced(d, &handle, 1.0f, Nt_kNobody);
 }

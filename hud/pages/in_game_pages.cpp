@@ -24,6 +24,7 @@
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 
 const uint32_t InGamePageTable[kInGamePageCount + kInGameElementSlots] = {
     // pages 0..15
@@ -339,7 +340,7 @@ void MissionEndPage_Open(bool success, uint32_t value, uint32_t reason) {
   if (reason == 5) return;
   const AttribSet* tuning = Blueprint_FindProperty(kHudPageId, 0x94FD5E8Fu);
   const uint32_t music = tuning ? AttribSet_GetHash(tuning, 0x692715B7u, 0) : 0;
-  if (music) AudioService_Get()->Music_RequestState(music);
+  if (music) AudioMusic_Get()->Music_RequestState(music);
 }
 
 // ---- the element cache

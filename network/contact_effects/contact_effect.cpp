@@ -12,6 +12,8 @@
 #include "physics/physics_init.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -71,7 +73,7 @@ void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t ow
 
 void PlaySound(ContactEffect* e, const Vec3& at, uint32_t owner) {
   if (e->sound.key == 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   audio->Play(audio->FindDefinition(e->sound.key), &e->sound.voice, at, e->sound.volume, owner);
   e->flags |= kContactSoundStarted | kContactMoved;
 }
@@ -124,7 +126,7 @@ void ContactEffect::Stop(bool immediate) {
     Fx_QueueFinish(mainEffect.liveId, immediate);
     mainEffect.liveId = 0;
   }
-  if (sound.voice != -1) AudioService_Get()->StopVoice(&sound.voice, immediate ? 0.0f : -1.0f, 0);
+  if (sound.voice != -1) AudioVoices_Get()->StopVoice(&sound.voice, immediate ? 0.0f : -1.0f, 0);
   flags &= ~kContactStarted;
 }
 
@@ -147,15 +149,15 @@ void ContactEffect::SetTransform(const Vec3* position, const Vec3* newDirection,
   if (volume && *volume >= 0.0f && *volume != sound.volume) {
     sound.volume = *volume;
     flags |= kContactParameterChanged;
-    if (sound.voice != -1) AudioService_Get()->SetVoiceVolume(sound.voice, *volume, false);
+    if (sound.voice != -1) AudioDeviceVoices_Get()->SetVoiceVolume(sound.voice, *volume, false);
   }
   if (!(flags & kContactFollow)) return;
   if (position && mainEffect.liveId) EffectService_Get()->SetEffectPosition(mainEffect.liveId, *position);
-  if (position && sound.voice != -1) AudioService_Get()->SetVoicePosition(sound.voice, *position);
+  if (position && sound.voice != -1) AudioVoices_Get()->SetVoicePosition(sound.voice, *position);
 }
 
 void ContactEffect::DetachVoices() {
-  if (sound.voice != -1) AudioService_Get()->DetachVoice(&sound.voice);
+  if (sound.voice != -1) AudioVoices_Get()->DetachVoice(&sound.voice);
 }
 
 bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t soundKey, const DecalRequest* decal) {

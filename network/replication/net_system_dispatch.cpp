@@ -7,6 +7,7 @@
 #include "entity/core/area_effect.h"
 #include "entity/world_effects/world_effects.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/mp_service.h"
@@ -79,7 +80,7 @@ bool Preset(NetMessage* m) {
 bool SoundMixRow(NetMessage* m) {
   if (!FromHost(m)) return Drop(m, "not from the host");
   if (Short(m, 8)) return false;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   if (m->type == 90) audio->SoundMix_Activate(Word(m, 0), FloatWord(m, 1));
   else audio->SoundMix_Deactivate(Word(m, 0), FloatWord(m, 1));
   return true;

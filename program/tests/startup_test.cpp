@@ -32,6 +32,8 @@
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_sound_data.h"
 #include "tools/wav_writer.h"
 #include "game/weapons/combat_counters.h"
 #include "physics/world/physics_world.h"
@@ -1450,11 +1452,11 @@ const InstalledCheck kInstalled[] = {
        ms->Write(wav.data(), uint32_t(wav.size()));
        ms->BeginRead();
        MemoryStreamReader first(ms);
-       AudioService* audio = AudioService_Get();
-       const bool read = audio->ReadWave(0x5157A7E1u, 0, &first, uint32_t(wav.size()));
+       AudioDeviceVoices* audio = AudioDeviceVoices_Get();
+       const bool read = AudioSoundData_Get()->ReadWave(0x5157A7E1u, 0, &first, uint32_t(wav.size()));
        ms->BeginRead();
        MemoryStreamReader again(ms);
-       const bool twice = audio->ReadWave(0x5157A7E1u, 0, &again, uint32_t(wav.size()));
+       const bool twice = AudioSoundData_Get()->ReadWave(0x5157A7E1u, 0, &again, uint32_t(wav.size()));
        const bool ready = WaveData_IsReady(WaveData_Find(0x5157A7E1u));
        const int32_t voice = audio->PlayWave(0x5157A7E1u, 0);
        const bool played = voice >= 0 && audio->VoiceExists(voice);

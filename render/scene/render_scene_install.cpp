@@ -53,6 +53,7 @@
 #include "render/core/frame/render_frame.h"
 #include "render/scene/scene_switches.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
 #include "render/scene/world/env_volumes.h"
 
@@ -219,7 +220,7 @@ void RenderScene_RunBodyRenderHooks(bool translucent) {
                          translucent ? "translucent" : "opaque");
 }
 
-void Scene_DrawSubtitles() { AudioService_Get()->Subtitle_Draw(); }
+void Scene_DrawSubtitles() { AudioWorld_Get()->Subtitle_Draw(); }
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "resources/resource_load.h"
 #include "resources/res_file.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
 #include "resources/services/render_service.h"
 #include "resources/services/texture_service.h"
 #include "resources/language_companion.h"
@@ -273,7 +274,7 @@ bool ResourceChunk_Load(const ChunkHeader& header, ChunkReader* r) {
       return TextureChunk_Load(r, dataSize, name, word, header.Flags(), 0, true);
     case 3:
       return RscfWithRegion(r, dataSize, [&](uint32_t) {
-        return AudioService_Get()->ReadWave(NameHash_Compute(name), header.Flags(), r, dataSize);
+        return AudioSoundData_Get()->ReadWave(NameHash_Compute(name), header.Flags(), r, dataSize);
       });
     case 6:
       return RscfLoadLink(header, r, name);

@@ -1,5 +1,6 @@
 // Bodies of the recording doubles and the fixture (compiled once).
 #include "resources/tests/level_data_doubles.h"
+#include "resources/services/audio_answers.h"
 
 namespace level_data_test {
 
@@ -297,7 +298,7 @@ void LevelDataTest::SetUp() {
   TextureStreamingService_Install(&textures);
   RenderService_Install(&render);
   EffectService_Install(&effects);
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);
   VolumeService_Install(&volumes);
@@ -312,7 +313,7 @@ void LevelDataTest::TearDown() {
   TextureStreamingService_Install(nullptr);
   RenderService_Install(nullptr);
   EffectService_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   DialogueService_Install(nullptr);
   MusicService_Install(nullptr);
   VolumeService_Install(nullptr);

@@ -21,6 +21,7 @@
 #include "game/weapons/projectiles/projectile_body.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ bool AIModule::Init() {
   if (!avoidTimers) avoidTimers = new (std::nothrow) TimerList(kAvoidBudget);
   const bool ok = AISystem::Init();
   if (!g_knowledgePool) g_knowledgePool = BlockPool_New(kKnowledgeBlocksPerChunk, sizeof(AIKnownTarget));
-  AudioService* audio = AudioService_Get();
+  AudioEvents* audio = AudioEvents_Get();
   audio->SetStimulusOnCulledEvents(true);
   audio->SetStimulusCallback(&AIStimulus_Post);
   GameEntitiesSquads_Get()->SquadPools_Create();
@@ -198,7 +199,7 @@ void AIModule::Update() {
 void AIModule::Shutdown() {
   AIKnowledgePool_Destroy();
   GameEntitiesSquads_Get()->SquadPools_Free();
-  AudioService_Get()->SetStimulusCallback(nullptr);
+  AudioEvents_Get()->SetStimulusCallback(nullptr);
   AISystem::Shutdown();
   delete avoidTimers;
   avoidTimers = nullptr;

@@ -1,6 +1,7 @@
 #include "entity/objects/services/object_services.h"
 
 #include "entity/objects/services/object_model.h"
+#include "resources/services/audio_events.h"
 
 namespace {
 ContainerService g_svcNullContainers;
@@ -24,7 +25,7 @@ uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32
   return EffectService_Get()->SpawnPlaced(position, orientation, templateId, target, kind, owner, listener);
 }
 
-bool Sound_IsPlaying(EntityGuid owner) { return AudioService_Get()->IsPlaying(owner); }
+bool Sound_IsPlaying(EntityGuid owner) { return AudioEvents_Get()->IsPlaying(owner); }
 
 void ContainerService_Install(ContainerService* service) {
   g_svcContainers = service ? service : &g_svcNullContainers;

@@ -1,6 +1,7 @@
 #include "entity/objects/tests/objects_test_support.h"
 
 #include <cstring>
+#include "resources/services/audio_answers.h"
 
 void ObjectsTestBase::SetUp() {
   EntityFrameworkTest::SetUp();
@@ -8,7 +9,7 @@ void ObjectsTestBase::SetUp() {
   EntitySet_Clear(EntitySets_TintedCopies());
   AnimationService_Install(&animation);
   SceneRenderService_Install(&renderer);
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   EffectService_Install(&effects);
   ContainerService_Install(&containersDouble);
   NetDescriptors_SetSource(&descriptors);
@@ -20,7 +21,7 @@ void ObjectsTestBase::TearDown() {
   EntitySet_Clear(EntitySets_TintedCopies());
   AnimationService_Install(nullptr);
   SceneRenderService_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   EffectService_Install(nullptr);
   ContainerService_Install(nullptr);
   NetDescriptors_SetSource(nullptr);

@@ -15,6 +15,7 @@
 #include "entity/objects/services/object_services.h"
 #include "entity/objects/services/render_model.h"
 #include "entity/tests/entity_test_support.h"
+#include "resources/services/audio_answers.h"
 
 constexpr uint16_t kObjTestClass = 3001;
 constexpr uint32_t kObjTestBoneA = 0xB0A0u;
@@ -106,7 +107,7 @@ class ObjTestRenderer : public SceneRenderService {
 };
 
 // Voices and events by handle; looped definitions by hash.
-class ObjTestAudio : public AudioService {
+class ObjTestAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     for (const AudioSoundDefinition& d : definitions)

@@ -32,6 +32,8 @@
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
 #include "resources/services/renderer_services.h"
 
@@ -126,7 +128,7 @@ float BulletCamDirector_GetRemainingTime(const BulletCamDirector* d) {
 }
 
 void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3& at) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
   if (!def) return;
   int32_t handle = -1;
@@ -137,13 +139,13 @@ void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3&
 
 namespace {
 void DirectorStopVoice(int32_t* voice) {
-  if (*voice != -1) AudioService_Get()->StopVoice(voice, -1.0f, 1);
+  if (*voice != -1) AudioVoices_Get()->StopVoice(voice, -1.0f, 1);
   *voice = -1;
 }
 }  // namespace
 
 void BulletCamDirector_PlayFlightSound(BulletCamDirector* d, uint32_t soundId) {
-  if (d->flightVoice != -1 && AudioService_Get()->VoicePlaying(d->flightVoice)) return;
+  if (d->flightVoice != -1 && AudioVoices_Get()->VoicePlaying(d->flightVoice)) return;
   BulletCamDirector_PlaySoundAt(soundId, &d->flightVoice, d->bulletPosition);
 }
 
@@ -158,7 +160,7 @@ void BulletCamDirector_StopSounds(BulletCamDirector* d) {
   DirectorStopVoice(&d->impactVoice);
   DirectorStopVoice(&d->crossingVoice);
   if (d->mixActive) {
-    AudioService_Get()->SoundMix_Deactivate(kBulletCamMixSnapshot, -1.0f);
+    AudioMixer_Get()->SoundMix_Deactivate(kBulletCamMixSnapshot, -1.0f);
     d->mixActive = 0;
   }
 }
@@ -224,7 +226,7 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
   const float spin = shot->SpinRate();
   d->spinAngle += spin * frameStep;
   if (d->hitStarted) d->tumbleAngle -= 0.8f * spin * frameStep;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (d->flightVoice != -1 && audio->VoicePlaying(d->flightVoice))
     audio->SetVoicePosition(d->flightVoice, d->bulletPosition);
   if (remainingBefore > d->crossingTime && d->crossingTime >= BulletCamDirector_GetRemainingTime(d) &&

@@ -34,6 +34,7 @@
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -481,7 +482,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   if (soundPhase) BulletCamDirector_PlaySoundAt(AttribSet_GetHash(soundPhase, kPhaseSound, 0), &d->phaseVoice,
                                                 d->bulletPosition);
   if (!d->mixActive) {
-    AudioService_Get()->SoundMix_Activate(kBulletCamMixSnapshot, -1.0f);
+    AudioMixer_Get()->SoundMix_Activate(kBulletCamMixSnapshot, -1.0f);
     d->mixActive = 1;
   }
   // 22.

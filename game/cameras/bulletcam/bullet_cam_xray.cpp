@@ -21,6 +21,7 @@
 #include "physics/geometry/ray_tests.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kOrganHalfX = 0xf1543dd3u, kOrganHalfY = 0x263a7914u, kOrganHalfZ = 0x5b20b455u;
@@ -323,7 +324,7 @@ void BulletCamDirector_DamageOrgan(BulletCamDirector* d, uint32_t index) {
   } else {
     BulletCamDirector_AttachOrganPiece(d, index, set, d->targetId, kXRayPieceDamagedId);
   }
-  if (index > 0 || (d->impactVoice != -1 && AudioService_Get()->VoicePlaying(d->impactVoice)))
+  if (index > 0 || (d->impactVoice != -1 && AudioVoices_Get()->VoicePlaying(d->impactVoice)))
     BulletCamDirector_PlayPhaseSound(d, kOrganDamageSound);
   else
     BulletCamDirector_PlayPhaseImpactSound(d);

@@ -26,6 +26,8 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -679,7 +681,7 @@ class SoundMixEvent : public CutsceneEvent {
   void Fire(CutscenePlayer* p) override {
     CutsceneEvent::Fire(p);
     if (snapshot == p->activeMixSnapshot) return;
-    AudioService* a = AudioService_Get();
+    AudioMixer* a = AudioMixer_Get();
     if (p->activeMixSnapshot) a->SoundMix_Deactivate(p->activeMixSnapshot, -1.0f);
     p->activeMixSnapshot = 0;
     if (snapshot && snapshot != kSoundMixNone) {
@@ -834,7 +836,7 @@ class SoundEventEvent : public CutsceneEvent {
   }
   void StopHeld() {
     if (handle == -1) return;
-    AudioService* a = AudioService_Get();
+    AudioEvents* a = AudioEvents_Get();
     a->StopEvent(handle);
     a->ReleaseEvent(&handle);
     handle = -1;
@@ -843,7 +845,7 @@ class SoundEventEvent : public CutsceneEvent {
     CutsceneEvent::Fire(p);
     StopHeld();
     if (!eventHash || p->seeking) return;
-    AudioService* a = AudioService_Get();
+    AudioEvents* a = AudioEvents_Get();
     const SoundEvent* ev = a->FindEvent(eventHash);
     if (!ev) return;
     a->TriggerEvent(ev, owner, nullptr, &handle);
@@ -854,7 +856,7 @@ class SoundEventEvent : public CutsceneEvent {
   }
   void Update(CutscenePlayer* p) override {
     CutsceneEvent::Update(p);
-    if (handle != -1 && !AudioService_Get()->EventAlive(handle)) AudioService_Get()->ReleaseEvent(&handle);
+    if (handle != -1 && !AudioEvents_Get()->EventAlive(handle)) AudioEvents_Get()->ReleaseEvent(&handle);
   }
   void Stop() override { StopHeld(); }
 };

@@ -12,6 +12,7 @@
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_dialogue.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -221,7 +222,7 @@ class ProbeUnlinkEvent : public CutsceneEvent {
 
 void GameCutscenePlayer_Start(CutscenePlayer* p, bool fromController) {
   if (!p->playing && !(p->cutsceneFlags & kCutsceneIgnoreCameras) && CutscenePlayer_CountCameras(p) > 0)
-    AudioService_Get()->Dialogue_ResetPlayback();
+    AudioDialogue_Get()->Dialogue_ResetPlayback();
   p->CutscenePlayer::Start(fromController);
 }
 

@@ -13,6 +13,7 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
 
 inline bool CutsceneTrack_Failed(ChunkReader* r) { return r->state == kChunkFailed; }
@@ -201,7 +202,7 @@ class SoundTrack : public CutsceneTrack {
     return !CutsceneTrack_Failed(r);
   }
   void StopVoice() {
-    if (voice >= 0) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
+    if (voice >= 0) AudioVoices_Get()->StopVoice(&voice, -1.0f, 1);
     voice = -1;
   }
   void Step(float) override {
@@ -213,7 +214,7 @@ class SoundTrack : public CutsceneTrack {
     const Vec3 at = (soundFlags & kSoundAtCamera) ? eye : bone;
     const Vec3 d = Vec3_Sub(bone, eye);
     const bool inRange = !(soundFlags & kSoundRangeLimited) || d.x * d.x + d.y * d.y + d.z * d.z <= range * range;
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (voice >= 0) {
       if (audio->VoicePlaying(voice)) {
         audio->SetVoicePosition(voice, at);

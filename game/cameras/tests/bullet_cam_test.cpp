@@ -62,6 +62,7 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -135,7 +136,7 @@ class CamSession : public NetService {
   uint32_t restricting = 1;
 };
 
-class CamAudio : public AudioService {
+class CamAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t) override { return reinterpret_cast<const AudioSoundDefinition*>(this); }
   void StopVoice(int32_t* handle, float, uint32_t) override {
@@ -168,7 +169,7 @@ class BulletCamTest : public ::testing::Test {
     GamePlayerInputState_Install(&player);
     GamePlayerBodyControl_Install(&player);
     MpService_Install(&rules);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     ASSERT_TRUE(NetGame_Begin(&CamRoute));
     DelayedMessages_Reset();
     GameType_Reset();
@@ -183,7 +184,7 @@ class BulletCamTest : public ::testing::Test {
     NetGame_End();
     PlayerSeams_Reset();
     MpService_Install(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
     GameFlow_Vars().pauseFlag = 0;

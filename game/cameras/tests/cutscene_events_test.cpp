@@ -29,6 +29,7 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
@@ -521,7 +522,7 @@ TEST_F(CutsceneEventsTest, PartFlagsSwitchTheModelsPartsAndHostileListsDropTheEv
 }
 
 // Hands out event handles from 60 and records what happens to them.
-struct SoundEventAudio : AudioService {
+struct SoundEventAudio : AudioAnswers {
   SoundEvent known{0x5eed30u};
   std::vector<std::pair<uint32_t, uint32_t>> triggered;  // hash, owner
   std::vector<int32_t> stopped, released;
@@ -542,7 +543,7 @@ struct SoundEventAudio : AudioService {
 
 TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeeking) {
   SoundEventAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   CutsceneDesc c = Desc();
   ChunkBuilder sound;
   sound.U32(2).U32(0x5eed30u).U32(77);
@@ -575,7 +576,7 @@ TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeekin
   EXPECT_EQ(audio.released.back(), 61);
   CutscenePlayer_Stop(p);
   EXPECT_TRUE(audio.stopped.empty());
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 TEST_F(CutsceneEventsTest, AnAnimationSpeedCurveDrivesTheTargetOverItsDurationOrGivesItsMean) {

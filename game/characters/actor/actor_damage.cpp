@@ -56,6 +56,9 @@
 #include "physics/ragdolls/ragdoll.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_music.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -315,8 +318,8 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   }
   if (GameType_Current() == 1 && Actor_IsValidTarget(a, false)) mp->Targets_DecrementRemaining();
   if (Actor_IsPlayerControlled(a) && a->deathMusicState) {
-    AudioService_Get()->Music_StopAll();
-    AudioService_Get()->Music_RequestState(a->deathMusicState);
+    AudioMusic_Get()->Music_StopAll();
+    AudioMusic_Get()->Music_RequestState(a->deathMusicState);
   }
   if (a->childTable && a->pendingChildKey && CameraService_Get()->BulletCam_ShotRunning()) {
     ChildObjectTable_Delete(a->childTable, a->pendingChildKey);
@@ -369,7 +372,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   }
   if (ragdoll && a->animController) Actor_OnDamageReaction(a, r);
   a->bodyFlags |= kBodyFlagDead;
-  if (a->lowHealthHandle != -1) AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  if (a->lowHealthHandle != -1) AudioVoices_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   if (!a->weaponsDropped && GameWeaponsHands_Get()->Item_KindCode(a) == 5) Actor_DropWeapons(a);
   a->hitTimer = 2.0f;
   if (GameType_Current() == 8 || GameType_Current() == 12) Actor_ClearTeamMarkers(a);
@@ -483,7 +486,7 @@ void Actor_OnActivityEvent(Actor* a) {
 
 void Actor_UpdateLowHealthMix(Actor* a) {
   if (!a || !Actor_IsLocalPlayers(a)) return;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   auto mix = [audio](uint32_t snapshot, bool on) {
     const bool active = audio->SoundMix_IsActive(snapshot);
     if (on && !active) audio->SoundMix_Activate(snapshot, -1.0f);

@@ -30,6 +30,7 @@
 #include "physics/geometry/oriented_box.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 OrientedBox InteractionBox(const Vec3& half, const Vec3& centre, const Matrix3& m) {
@@ -53,7 +54,7 @@ void Interaction_BuildBoxes(const Vec3& p, const Matrix3& m, OrientedBox* a, Ori
 
 void Actor_PlayBodySound(Actor* a, uint32_t sound) {
   if (!a || !sound) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* d = audio->FindDefinition(sound);
   if (!d) return;
   int32_t handle = -1;

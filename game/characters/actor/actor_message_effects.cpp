@@ -26,6 +26,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 bool EffFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -67,7 +68,7 @@ void Actor_OnReviveCompleted(Actor* a) {
 }
 
 void Actor_PlaySoundAt(Actor* a, uint32_t soundHash, float volume, int32_t* handle, const Vec3& point) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   int32_t voice = -1;
   if (const AudioSoundDefinition* d = audio->FindDefinition(soundHash); d && !audio->DefinitionDisabled(d))
     audio->Play(d, &voice, point, volume, a->guid);

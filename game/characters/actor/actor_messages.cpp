@@ -46,6 +46,7 @@
 #include "physics/characters/char_physics.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
 
 namespace {
 constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
@@ -438,8 +439,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case kGameMsgOtherItem: Actor_PollWeaponItem(a); return true;
     case kGameMsgRespawnPlace: AMsgRespawn(a, m); return true;
     case kGameMsgDeathNotice:
-      AudioService_Get()->StopOwner(a->guid);
-      AudioService_Get()->ReleaseEvent(&a->soundEvent);
+      AudioEvents_Get()->StopOwner(a->guid);
+      AudioEvents_Get()->ReleaseEvent(&a->soundEvent);
       return true;
     case kGameMsgTeamCall: AMsgTeamCall(a, m); return true;
     default:

@@ -12,6 +12,8 @@
 #include "game/flow/services/hud_service.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_voices.h"
 
 ActorControlRecord* Actor_ControlRecord(const Actor* a) { return static_cast<ActorControlRecord*>(a->controlRecord); }
 
@@ -60,8 +62,8 @@ void Actor_StopPlayerEffects(Actor* a) {
   if (a->soundIdB != -1) cameras->CameraShake_Stop(a->soundIdB);
   a->soundIdA = -1;
   a->soundIdB = -1;
-  AudioService* audio = AudioService_Get();
-  if (a->lowHealthHandle != -1) audio->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  AudioMixer* audio = AudioMixer_Get();
+  if (a->lowHealthHandle != -1) AudioVoices_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   if (!Actor_IsPlayerControlled(a)) return;
   for (uint32_t mix : kReleasedMixes)
     if (audio->SoundMix_IsActive(mix)) audio->SoundMix_Deactivate(mix, -1.0f);

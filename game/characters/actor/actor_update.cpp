@@ -44,6 +44,8 @@
 #include "physics/geometry/oriented_box.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kUpdPlayerBlueprint = 0xC53E9AE1u;  // NameHash("Player")
@@ -150,8 +152,8 @@ void UpdPostDeathNotice(Actor* a) {
 // Step 33: a dead AI body retires once nothing plays on it and no move runs.
 void UpdRetireDeadAiBody(Actor* a) {
   if (!Actor_IsDead(a) || !a->ragdollLatched || Actor_IsPlayerControlled(a) || !a->weaponsDropped) return;
-  AudioService* audio = AudioService_Get();
-  const bool playing = a->voice != -1 ? audio->VoicePlaying(a->voice) : audio->IsPlaying(a->guid);
+  AudioVoices* audio = AudioVoices_Get();
+  const bool playing = a->voice != -1 ? audio->VoicePlaying(a->voice) : AudioEvents_Get()->IsPlaying(a->guid);
   if (playing) return;
   if (!a->moveController || !Actor_HasCurrentMove(a)) Actor_LeaveUpdateSet(a);
 }
@@ -344,9 +346,9 @@ void Actor_Update(Actor* a) {
   // The low-health loop of a player's body stops once the health is back.
   if (Actor_IsPlayerControlled(a) && a->lowHealthHandle != -1 && a->GetHealth() >= a->lowHealthLoopLevel) {
     UpdStep(a, 26);
-    AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+    AudioVoices_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   } else if (Actor_IsPlayerControlled(a) && a->GetHealth() < a->lowHealthLoopLevel &&
-             (a->lowHealthHandle == -1 || !AudioService_Get()->VoicePlaying(a->lowHealthHandle))) {
+             (a->lowHealthHandle == -1 || !AudioVoices_Get()->VoicePlaying(a->lowHealthHandle))) {
     UpdStep(a, 26);
     Actor_PlaySoundAt(a, a->lowHealthSound, 1.0f, &a->lowHealthHandle, a->GetPosition());
   }

@@ -44,6 +44,7 @@
 #include "game/flow/services/hud_service.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
@@ -106,7 +107,7 @@ struct InteractionHud : public HudService {
   std::vector<std::pair<int32_t, uint32_t>> notices;
   std::vector<uint32_t> prompts;
 };
-struct InteractionAudio : public AudioService {
+struct InteractionAudio : public AudioAnswers {
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     played.push_back(hash);
     return nullptr;
@@ -146,7 +147,7 @@ class ActorInteractionTest : public CharactersTest {
     GameWeaponsModule_Install(&weapons_);
     GameWeaponsPickups_Install(&weapons_);
     HudService_Install(&hud_);
-    AudioService_Install(&audio_);
+    AudioAnswers_Install(&audio_);
     NetDeliveryHooks_Install(&messages_);
     body_ = Keep(new Actor(9950));
     body_->flags |= kActorFlagPlayerControlled;
@@ -180,7 +181,7 @@ class ActorInteractionTest : public CharactersTest {
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
     HudService_Install(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     CharactersTest::TearDown();
   }
   // Box A's centre from a body at the origin facing +z: (0.1, -0.55, 0.6).

@@ -83,6 +83,7 @@
 #include "resources/models/skinned_model.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
@@ -147,7 +148,7 @@ struct RecordEffects : public EffectService {
   Vec3 at{0, 0, 0};
 };
 
-struct RecordSounds : public AudioService {
+struct RecordSounds : public AudioAnswers {
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash ? reinterpret_cast<const AudioSoundDefinition*>(&g_token[5]) : nullptr;
   }
@@ -394,7 +395,7 @@ TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {
 
 TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   RecordSounds sounds;
-  AudioService_Install(&sounds);
+  AudioAnswers_Install(&sounds);
   player_.local = 9740;
   Actor* mine = Keep(new Actor(9740));
   Actor* other = Keep(new Actor(9741));
@@ -434,7 +435,7 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   EXPECT_TRUE(Actor_HandleMessage(mine, Msg(kGameMsgNearMiss, mine->guid, nearMiss, sizeof nearMiss)));
   ASSERT_EQ(sounds.at.size(), 3u);
   EXPECT_EQ(sounds.at[2].z, mine->GetPosition().z);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
@@ -531,7 +532,7 @@ TEST_F(ActorRolesTest, AScriptedPlacementTakesTheSeatsVehicleAlongUnlessKept) {
 
 TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   RecordSounds sounds;
-  AudioService_Install(&sounds);
+  AudioAnswers_Install(&sounds);
   Actor* a = Keep(new Actor(9770));
   a->flags |= kActorFlagPlayerControlled;
   a->lowHealthSound = 66;
@@ -542,7 +543,7 @@ TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   Actor_Update(a);
   EXPECT_EQ(sounds.at.size(), 1u);
   EXPECT_EQ(sounds.volumes[0], 1.0f);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // ---- control hand-over: the update set, the versus ragdoll, the history's

@@ -19,6 +19,7 @@
 #include "resources/properties/object_properties.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr float kDiagonal = 0.70710677f;
@@ -83,7 +84,7 @@ Vec3 GameEntityBody_GetQuadrantDirection(GameEntityBody* body, const Vec3& p) {
 bool GameEntityBody_PlaySound(GameEntityBody* body, uint32_t hash, float volume, int32_t* voice,
                               const Vec3* position) {
   if (hash == 0) return false;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = audio->FindDefinition(hash);
   if (!def) return false;
   int32_t local = -1;

@@ -35,6 +35,7 @@
 #include "render/effects/base/effect_instance.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -367,7 +368,7 @@ void CorvanePickupObjectBody::Update() {
   GameEntityBody::Update();
   if (!(bodyPickupFlags & kPickupBodyNoticePending) || PickupNoticeWaits()) return;
   if (HudService_Get()->Notice_Queue(kEntityGuidNone, 5, 6, 1)) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* sound = audio->FindDefinition(kFlagPlacedSound)) {
       int32_t voice = -1;
       audio->Play(sound, &voice, Vec3{0, 0, 0}, 1.0f, kEntityGuidNone);

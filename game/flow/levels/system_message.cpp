@@ -26,6 +26,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -323,7 +324,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case 192:
       if (size < 12) return SysMsgDrop(m, "too short");
-      AudioService_Get()->StreamingBackgroundSound_SetFlags(SysMsgReadU32(payload + 8), SysMsgReadU32(payload),
+      AudioWorld_Get()->StreamingBackgroundSound_SetFlags(SysMsgReadU32(payload + 8), SysMsgReadU32(payload),
                                                             SysMsgReadU32(payload + 4));
       return true;
     case 202: {

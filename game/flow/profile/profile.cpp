@@ -16,6 +16,7 @@
 #include "game/flow/services/mp_service.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
 
 // The level lists answer the campaign and co-op positions of a level.
@@ -282,7 +283,7 @@ void Profile_SetProgress(Profile& p, const ProfileProgress& progress) {
 }
 
 void Profile_ApplyVolumes(const float volumes[4]) {
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   for (uint32_t i = 0; i < 4; ++i) audio->SoundCategory_SetVolume(kProfileVolumeCategories[i], volumes[i]);
 }
 

@@ -61,6 +61,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 
 void GameFlowTestBase::SetUp() {
@@ -116,7 +117,7 @@ void GameFlowTestBase::TearDown() {
   GameWeaponsDamageRecords_Install(nullptr);
   GameWeaponsHolders_Install(nullptr);
   EffectService_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);

@@ -32,6 +32,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 
 // One log shared by the recording doubles, in call order.
@@ -84,7 +85,7 @@ class LevelSetupTestEntities : public GameEntitiesGhosts, public GameEntitiesPla
   int made_ = 0;
 };
 
-class LevelSetupTestAudio : public AudioService {
+class LevelSetupTestAudio : public AudioAnswers {
  public:
   explicit LevelSetupTestAudio(LevelSetupLog* log) : log_(log) {}
   void SoundWorld_Reset() override { log_->calls.push_back("sound world"); }
@@ -123,7 +124,7 @@ class LevelSetupTest : public GameFlowTestBase {
     EngineEntityService_Install(&engine);
     GameEntitiesGhosts_Install(&entities);
     GameEntitiesPlayerInfo_Install(&entities);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     CameraService_Install(&camera);
     EffectService_Install(&effects);
     GamePlayerManager_Install(&player);

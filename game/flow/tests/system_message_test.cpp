@@ -318,10 +318,11 @@ TEST_F(SystemMessageTest, CameraShakesStartAndStopFromAnyMemberByLength) {
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace {
 // The receivers of the presentation messages, recording what they were asked.
-class SysMsgPresentation : public MusicService, public AudioService, public DialogueService, public GuiService {
+class SysMsgPresentation : public MusicService, public AudioAnswers, public DialogueService, public GuiService {
  public:
   bool Music_RequestState(uint32_t id, bool drop) override {
     calls.push_back("state " + std::to_string(id) + (drop ? " drop" : ""));
@@ -353,7 +354,7 @@ class PresentationMessageTest : public SystemMessageTest {
   void SetUp() override {
     SystemMessageTest::SetUp();
     MusicService_Install(&receivers);
-    AudioService_Install(&receivers);
+    AudioAnswers_Install(&receivers);
     DialogueService_Install(&receivers);
     GuiService_Install(&receivers);
   }
@@ -361,7 +362,7 @@ class PresentationMessageTest : public SystemMessageTest {
     DelayedQueue_Clear();
     GuiService_Install(nullptr);
     DialogueService_Install(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     MusicService_Install(nullptr);
     SystemMessageTest::TearDown();
   }

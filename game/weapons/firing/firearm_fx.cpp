@@ -20,6 +20,7 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kRecoilCurveBlueprints = 0x9372777Fu;  // the weapon blueprints' curves
@@ -78,7 +79,7 @@ void Firearm::UpdateFiringFx() {
   Vec3 pos;
   Matrix3 rot;
   if (WeaponFx_IsSoundPlaying(f, kWeaponFxFireLoop) && WeaponFx_GetMuzzleTransform(f, &pos, &rot))
-    AudioService_Get()->SetVoicePosition(f->voices[kWeaponFxFireLoop], pos);
+    AudioVoices_Get()->SetVoicePosition(f->voices[kWeaponFxFireLoop], pos);
   if ((secondWord & 0xFu) == kFirearmSubAutoFire && clipRounds != 0) {
     recoilTimer -= WeaponItems_FrameDelta();
     if (recoilTimer <= 0.0f) {

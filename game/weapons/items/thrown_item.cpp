@@ -28,6 +28,7 @@
 #include "network/base/net_message.h"
 #include "physics/queries/shape_cast.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
 #include "resources/blueprint.h"
 
@@ -130,7 +131,7 @@ void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   // The use's sound, heard where the body in the world stands; nobody's
   // voice to follow.
   if (newState == 5 && ThrownHolder(this)->ownerBody) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* sound = audio->FindDefinition(kPlainUseSound)) {
       int32_t voice = -1;
       audio->Play(sound, &voice, ThrownHolder(this)->ownerBody->GetPosition(), 1.0f, kEntityGuidNone);

@@ -22,6 +22,8 @@
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/flow/services/ai_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
+#include "tools/testsupport/scoped_audio_answers.h"
 #include "physics/geometry/ray_query.h"
 
 namespace bullet_hits_test {
@@ -887,7 +889,7 @@ struct HeardShots : AiService {
     posts.push_back({source, at, kind});
   }
 };
-struct SoundSystem : AudioService {
+struct SoundSystem : AudioAnswers {
   bool Present() override { return true; }
 };
 
@@ -902,7 +904,6 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilenced) {
   HeardShots ai;
   SoundSystem sounds;
   AiService* aiBefore = AiService_Get();
-  AudioService* audioBefore = AudioService_Get();
   AiService_Install(&ai);
   Vec3 muzzle;
   Firearm_GetMuzzlePoint(f, &muzzle, false);
@@ -912,9 +913,12 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilenced) {
   for (const auto& c : cases) {
     ai.posts.clear();
     f->flagWord = c.silenced ? (f->flagWord | kFirearmSilenced) : (f->flagWord & ~kFirearmSilenced);
-    AudioService_Install(c.soundSystem ? &sounds : audioBefore);
-    Firearm_FireBullet(f, Vec3{0, 0, 1});
-    AudioService_Install(audioBefore);
+    if (c.soundSystem) {
+      ScopedAudioAnswers audioInstall(&sounds);
+      Firearm_FireBullet(f, Vec3{0, 0, 1});
+    } else {
+      Firearm_FireBullet(f, Vec3{0, 0, 1});
+    }
     std::vector<HeardShots::Post> gunfire;
     for (const HeardShots::Post& p : ai.posts)
       if (p.kind == kFirearmGunfireStimulus) gunfire.push_back(p);

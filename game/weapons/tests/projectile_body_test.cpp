@@ -12,6 +12,7 @@
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "render/effects/base/effect_instance.h"
 #include "animation/model/model_instance.h"
@@ -134,7 +135,7 @@ class BodyEffects : public EffectService {
   std::vector<std::pair<uint32_t, uint32_t>> commands;
 };
 
-class LoopingSound : public AudioService {
+class LoopingSound : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == sound.hash ? &sound : nullptr; }
   void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3&, float, uint32_t owner) override {
@@ -159,7 +160,7 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
   BodyEffects fx;
   LoopingSound audio;
   EffectService_Install(&fx);
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   ProjectileDef def;
   def.effect = 0xEFu;
   def.bone = 0xB0u;  // no model to bind it to
@@ -201,7 +202,7 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
   ASSERT_EQ(fx.commands.size(), 1u);
   EXPECT_EQ(fx.commands[0], (std::pair<uint32_t, uint32_t>{33u, 2u}));
   EffectService_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // A body whose skin has the definition's bone carries its effect on that

@@ -21,6 +21,7 @@
 #include "game/weapons/tests/items_test_support.h"
 #include "game/weapons/tests/projectile_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "game/characters/actor/actor.h"
 
@@ -83,7 +84,7 @@ TEST_F(ThrownItemTest, APlainItemInUseSendsItsThreeValuesToTheOwner) {
 
 // The plain item's use sound: played once where its body stands, owned by
 // nobody; a holder without a body in the world plays nothing.
-class UseSounds : public AudioService {
+class UseSounds : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash == 0x97A1D36Eu ? &sound : nullptr;
@@ -108,7 +109,7 @@ struct UserBody : public GameEntityBody {
 
 TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
   UseSounds audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   PlainItem* p = PlainItem_Cast(WeaponItem_Create(kPlainId, slot));
   ASSERT_NE(p, nullptr);
   p->OnStateChange(3, 5);
@@ -124,7 +125,7 @@ TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
   EXPECT_FLOAT_EQ(audio.plays[0].volume, 1.0f);
   EXPECT_EQ(audio.plays[0].owner, kEntityGuidNone);
   holder->ownerBody = nullptr;
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 
   p->state = 3u << 4;
   p->SetCount(1);

@@ -18,6 +18,7 @@
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_system_dispatch.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool GameHook(NetMessage* m) {
   return true;
 }
 
-class MixAudio : public AudioService {
+class MixAudio : public AudioAnswers {
  public:
   void SoundMix_Activate(uint32_t hash, float fade) override { calls.push_back({90, hash, fade}); }
   void SoundMix_Deactivate(uint32_t hash, float fade) override { calls.push_back({91, hash, fade}); }
@@ -55,7 +56,7 @@ class NetSystemDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NetMsgDescTable_Install();
-    AudioService_Install(&audio_);
+    AudioAnswers_Install(&audio_);
     MpService_Install(&mp_);
     g_gameHook.clear();
     g_callbackRuns = 0;
@@ -68,7 +69,7 @@ class NetSystemDispatchTest : public ::testing::Test {
     NetGameConnections_Game()->disconnectReason = 0;
     NetGameConnections_Game()->established = false;
     if (NetGame_Get()) NetGame_End();
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     MpService_Install(nullptr);
     CallbackTree_Remove(callback_);
     NetMsgDescTable_Uninstall();

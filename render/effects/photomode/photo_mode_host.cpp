@@ -36,6 +36,8 @@
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
+#include "resources/services/audio_world.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -227,7 +229,7 @@ class HostEngineHost final : public PhotoModeHost {
   void RequestInGamePage(uint32_t page) override { HudService_Get()->InGamePage_Request(page, 0); }
   void FlushHudRequests() override { HudService_Get()->HudScreen_FlushRequests(); }
   void RequestPause() override { WindowServices_Get().InGamePage_RequestPause(); }
-  void SetAudioPhotoFlag(bool on) override { AudioService_Get()->SetPhotoMode(on); }
+  void SetAudioPhotoFlag(bool on) override { AudioWorld_Get()->SetPhotoMode(on); }
   // ---- the controller and the player camera
   // The controller's photo-mode byte is the block flag of its binoculars
   // toggle: entering photo mode sets it, leaving clears it.
@@ -253,11 +255,11 @@ class HostEngineHost final : public PhotoModeHost {
   // ---- music
   bool MusicPaused() override { return musicPaused_; }
   void MusicPause() override {
-    AudioService_Get()->Music_Pause();
+    AudioMusic_Get()->Music_Pause();
     musicPaused_ = true;
   }
   void MusicResume() override {
-    AudioService_Get()->Music_Resume();
+    AudioMusic_Get()->Music_Resume();
     musicPaused_ = false;
   }
   // ---- statistics and the profile

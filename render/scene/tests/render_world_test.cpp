@@ -35,6 +35,7 @@
 #include "foundation/view/view_rect.h"
 #include "render/scene/queue/render_queue.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace render_world_test {
 
@@ -540,7 +541,7 @@ class AskedRenderable final : public UpdateRegistryObject {
   bool answer = false;
   std::vector<std::string>* log;
 };
-class ListenerAudio final : public AudioService {
+class ListenerAudio final : public AudioAnswers {
  public:
   void UpdateListener() override { ++steps; }
   int steps = 0;
@@ -560,7 +561,7 @@ TEST_F(RenderWorldTest, OverlayAsksTheRenderablesDuringACutsceneUntilOneAnswers)
   AskedRenderable a("a", &asked), b("b", &asked), c("c", &asked);
   for (AskedRenderable* r : {&a, &b, &c}) ASSERT_TRUE(UpdateRegistry_Register(UpdateRegistry_Get(), r));
   ListenerAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   WideScreen screen;
   View_SetRenderer(&screen);
   RenderWorld_SetCutsceneCount(&Cutscenes);
@@ -592,7 +593,7 @@ TEST_F(RenderWorldTest, OverlayAsksTheRenderablesDuringACutsceneUntilOneAnswers)
   RenderWorld_SetCutsceneCount(nullptr);
   View_SetRenderer(nullptr);
   View_ResetState();
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // The update stage adds the game step x rate to every accumulating value.

@@ -30,6 +30,7 @@
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
 #include "render/scene/queue/render_queue.h"
 
@@ -277,7 +278,7 @@ void RenderWorld_DrawOverlay() {
       UpdateRegistry_ForEach(UpdateRegistry_Get(), &RenderWorldQueryRenderable, nullptr))
     View_UpdateAspect();
   RenderWorld_NotifyRenderables();
-  AudioService_Get()->UpdateListener();
+  AudioWorld_Get()->UpdateListener();
 }
 
 void RenderWorld_DrawLateFade() {

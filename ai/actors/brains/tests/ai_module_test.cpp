@@ -38,6 +38,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/hud_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/game_entity_seams.h"
 
 namespace {
@@ -71,7 +72,7 @@ class TestGameEntities : public GameEntitiesSquads, public GameEntitiesAiMarkup 
   int pools = 0;
 };
 
-class TestAudio : public AudioService {
+class TestAudio : public AudioAnswers {
  public:
   void SetStimulusCallback(StimulusCallback c) override { callback = c; }
   void SetStimulusOnCulledEvents(bool on) override { culled = on; }
@@ -91,7 +92,7 @@ class AIModuleTest : public EntityFrameworkTest {
     HudService_Install(&hud_);
     GameEntitiesSquads_Install(&entities_);
     GameEntitiesAiMarkup_Install(&entities_);
-    AudioService_Install(&audio_);
+    AudioAnswers_Install(&audio_);
     noise_ = 0;
     Console_RegisterVariable(u"Qel.HUD.PulseCurrentNoise", kConsoleVarInt, ConsoleVarDesc_Int(&noise_, 0, 1), 0, false);
     AIActorsBase_InstallServices();
@@ -110,7 +111,7 @@ class AIModuleTest : public EntityFrameworkTest {
     VehicleService_Install(nullptr);
     HudService_Install(nullptr);
     GameEntitySeams_Reset();
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     AITuning_Restore();
     Time_SetScale(1.0f);
     Time_SetFixedStep(0.0f);

@@ -35,6 +35,7 @@
 #include "physics/geometry/box_volume.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -673,7 +674,7 @@ class HostileEntity : public VictimEntity {
   bool IsHostileToLocalPlayer(bool flag) override { return flag; }
 };
 
-class SoundTable : public AudioService {
+class SoundTable : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == def.hash ? &def : nullptr; }
   void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
@@ -712,7 +713,7 @@ TEST_F(GameEntityDamageTest, QuadrantDirectionsAroundABody) {
 
 TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
   SoundTable audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   GameEntityBody* body = Keep(new GameEntityBody(2, 9810));
   body->SetTransform(Vec3{1, 2, 3}, Matrix3_Identity());
   int32_t voice = -1;
@@ -727,7 +728,7 @@ TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
   EXPECT_EQ(audio.position.x, 7.0f);
   ASSERT_EQ(audio.played.size(), 2u);
   EXPECT_EQ(audio.played[0], (std::pair<uint32_t, float>{9810u, 0.5f}));
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // Game type 1's end phase tags the last hostiles: few enough remaining
