@@ -11,6 +11,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/services/texture_service.h"
 
 namespace {
@@ -38,7 +39,7 @@ class FuzzRender : public RenderService {
   bool ReadSkinnedModel(uint32_t, ChunkReader*, uint32_t) override { return true; }
 };
 
-class FuzzEffects : public EffectService {
+class FuzzEffects : public RenderEffectsAnswers {
  public:
   bool Present() override { return true; }
   bool ReadFsfxPreset(ChunkReader* r, uint32_t) override { return FuzzWord(r) != 0; }
@@ -140,7 +141,7 @@ void LevelDataFuzz_Install() {
   LevelDataChunks_Install();
   TextureStreamingService_Install(&textures);
   RenderService_Install(&render);
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   AudioAnswers_Install(&audio);
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);

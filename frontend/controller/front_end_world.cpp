@@ -43,6 +43,7 @@
 #include "resources/async_loader.h"
 #include "resources/resource_context.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
 #include "app/input/pointer.h"
 #include "foundation/math/matrix3.h"
 #include "game/cameras/view/camera.h"
@@ -81,7 +82,7 @@ void TransitionStep() { FrontEnd_UpdateTransitions(); }
 void FrontEnd_ResetServerSettings() { ServerSettings_SetDefaults(ServerSettings_Active()); }
 
 void EndOfDraw() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsModule* fx = RenderEffectsModule_Get();
   RenderService* render = RenderService_Get();
   render->FlushQuadsAndLines();
   fx->WaitForWorker();

@@ -50,6 +50,8 @@
 #include "resources/services/audio_sound_data.h"
 #include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_photo_mode.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ class GameFlowPlatformServices final : public PlatformServices {
   // The platform menu text joins start-up's load queue.
   void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
   // Photo mode's free camera hides the cursor.
-  bool PhotoModeFreeCamera() override { return EffectService_Get()->PhotoMode_FreeCamera(); }
+  bool PhotoModeFreeCamera() override { return RenderEffectsPhotoMode_Get()->PhotoMode_FreeCamera(); }
   // The store platform's pump, answered by the network.
   bool SignInPending() override { return NetService_Get()->SignInPending(); }
   void Galaxy_RetrySignIn() override { NetService_Get()->Galaxy_RetrySignIn(); }
@@ -298,7 +300,7 @@ void GameFlow_Init() {
   FrontEndService_Get()->ClearMessageBoxPages();
   GameFlow_PrintMode(g_flowVars.mode.current);
   RenderService_Get()->ModelMarking_CreateStates();
-  EffectService_Get()->FSFXPresetMix_Create(kGameFlowPresetMixKey);
+  RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Create(kGameFlowPresetMixKey);
 }
 
 bool GameFlow_Frame() {
@@ -380,7 +382,7 @@ void GameFlow_Shutdown() {
   LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
   RenderService_Get()->ModelMarking_ReleaseStates();
-  EffectService_Get()->FSFXPresetMix_Destroy(kGameFlowPresetMixKey);
+  RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Destroy(kGameFlowPresetMixKey);
 }
 
 void Game_ReturnToFrontEnd() {

@@ -34,6 +34,8 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_teleports.h"
 
 namespace {
 
@@ -196,7 +198,7 @@ void Level_Setup() {
     weapons->ScopeGlints_Reset();
     EngineEntityService_Get()->ObjectiveHooks_Install(&Game_Hook_ObjectivePosition, &Game_Hook_ObjectiveNoticeA,
                                                       &Game_Hook_ObjectiveNoticeB);
-    EffectService_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
+    RenderEffectsModule_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
     GameEntitiesGhosts_Get()->GhostMaterialHook_Install(true);
     AudioWorld_Get()->SetSubtitleHook(&Subtitle_Post);
     GuiService_Get()->MovieFrameHook_Install(true);
@@ -210,11 +212,11 @@ void Level_Setup() {
                                      : kSetupNoPlayer;
     weapons->SetLocalPlayerId(localPlayer);
     // The player the teleport fade moves on this machine.
-    EffectService_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
-    EffectService_Get()->SetEnabled(true);
+    RenderEffectsTeleports_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
+    RenderEffectsModule_Get()->SetEnabled(true);
     HudService_Get()->RefreshIcons();
     if (!GameType_IsSinglePlayer()) net->WorldState_StartReplication();
-    EffectService_Get()->Templates_Init();
+    RenderEffectsModule_Get()->Templates_Init();
     Level_RegisterSteps(true);
     v.deferredCheckpointRestart = 0;
     Checkpoint_Vars().saveRequested = 0;
@@ -265,7 +267,7 @@ void Level_Teardown() {
   HudService_Get()->InGameScreen_Reset();
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
   mp->ResetSpawnTable();
-  EffectService_Get()->ResetEffects();
+  RenderEffectsModule_Get()->ResetEffects();
   if (s.levelIsSetUp) Level_RegisterSteps(false);
   GameEntitiesGhosts_Get()->GhostMaterialHook_Install(false);
   SceneService_Get()->ScreenFade_Start(0, 0.0f, 0, 0, false);

@@ -18,6 +18,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ float BulletCam_GetProgress() {
 bool FSFXPreset_DeactivateFromAttribs(const AttribSet* attribs) {
   const uint32_t id = QueriesPresetId(attribs);
   if (id == 0) return false;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   if (fx->FSFXPresetMix_Exists()) fx->FSFXPresetMix_Remove(id);
   return true;
 }
@@ -148,7 +149,7 @@ bool FSFXPreset_DeactivateFromAttribs(const AttribSet* attribs) {
 bool FSFXPreset_ActivateFromAttribs(const AttribSet* attribs, float weight) {
   const uint32_t id = QueriesPresetId(attribs);
   if (id == 0) return false;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   if (fx->FSFXPresetMix_Exists()) fx->FSFXPresetMix_Activate(id, weight, 0.0f);
   return true;
 }

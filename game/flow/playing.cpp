@@ -34,6 +34,8 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_music.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_photo_mode.h"
 
 namespace {
 
@@ -202,10 +204,10 @@ void Game_Render() {
   }
   // The scene is drawn: lights may be created and released again.
   LightSystem_Unlock();
-  EffectService* fx = EffectService_Get();
+  RenderEffectsPhotoMode* fx = RenderEffectsPhotoMode_Get();
   fx->ClearCaptureRequest();
   render->FlushQuadsAndLines();
-  fx->WaitForWorker();
+  RenderEffectsModule_Get()->WaitForWorker();
   render->FlushQuadsAndLines();
   render->EndFrame();
   GuiService_Get()->EndOfFrame();
@@ -298,7 +300,7 @@ void TimeScale_Update() {
     audio->Music_Resume();
     v.musicPaused = 0;
   }
-  const float base = EffectService_Get()->PhotoMode_TimeFactor();  // photo mode's freeze
+  const float base = RenderEffectsPhotoMode_Get()->PhotoMode_TimeFactor();  // photo mode's freeze
   float scale;
   if (v.cutsceneTimeScale >= 0.0f) {
     scale = base * v.cutsceneTimeScale;

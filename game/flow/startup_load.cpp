@@ -28,6 +28,7 @@
 #include "resources/async_loader.h"
 #include "resources/language_companion.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
 #include "render/scene/lights/light.h"
 #include "resources/services/texture_service.h"
 #include "resources/shared_files.h"
@@ -228,7 +229,7 @@ void Startup_LoadingFrame() {
   LightSystem_Unlock();
   r->ClearPhotoCapture();
   r->FlushQuadsAndLines();
-  EffectService_Get()->WaitForWorker();
+  RenderEffectsModule_Get()->WaitForWorker();
   r->FlushQuadsAndLines();
   r->EndFrame();
   GuiService_Get()->EndOfFrame();

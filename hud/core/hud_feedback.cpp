@@ -16,6 +16,7 @@
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/game_object.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 #include "entity/engine_classes/objectives/objective_marker.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_info.h"
@@ -312,7 +313,7 @@ void HudHealthEffect_Update(HudObject* hud) {
       else FSFXPreset_DeactivateFromAttribs(tuning);
     }
   }
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   if (Hud_State().effectPreset != 0 && fx->FSFXPresetMix_Exists()) fx->FSFXPresetMix_Activate(Hud_State().effectPreset, weight, 0.0f);
 }
 

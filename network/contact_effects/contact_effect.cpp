@@ -14,6 +14,9 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_device_voices.h"
 #include "resources/services/audio_voices.h"
+#include "resources/services/render_effects_decals.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 
 namespace {
 
@@ -67,7 +70,7 @@ void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t ow
   Matrix3_FromDirection(&basis, normal);
   e->mainEffect.position = at;
   if (e->mainEffect.templateHash)
-    e->mainEffect.liveId = EffectService_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
+    e->mainEffect.liveId = RenderEffectsParticles_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
   if (e->mainEffect.liveId) e->flags |= kContactEffectStarted | kContactMoved | kContactTurned;
 }
 
@@ -81,10 +84,10 @@ void PlaySound(ContactEffect* e, const Vec3& at, uint32_t owner) {
 void PlaceWorldDecal(ContactEffect* e, const Vec3& at, const Vec3& normal, const Vec3& velocity) {
   if (!e->decal.present) return;
   DecalRequest request = e->decal.request;
-  request.position = Vec3_Sub(at, EffectService_Get()->Decal_Origin());
+  request.position = Vec3_Sub(at, RenderEffectsDecals_Get()->Decal_Origin());
   request.direction = Vec3_Neg(normal);
   if ((e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f) request.direction = velocity;
-  e->worldDecal = EffectService_Get()->Decal_Place(request) ? 1 : 0;
+  e->worldDecal = RenderEffectsDecals_Get()->Decal_Place(request) ? 1 : 0;
   if (e->worldDecal && !(e->flags & kContactLocalDecal) && g_decalSender) {
     const bool aligned = (e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f;
     g_decalSender(e->decal.request, at, normal, aligned ? &velocity : nullptr);
@@ -152,7 +155,7 @@ void ContactEffect::SetTransform(const Vec3* position, const Vec3* newDirection,
     if (sound.voice != -1) AudioDeviceVoices_Get()->SetVoiceVolume(sound.voice, *volume, false);
   }
   if (!(flags & kContactFollow)) return;
-  if (position && mainEffect.liveId) EffectService_Get()->SetEffectPosition(mainEffect.liveId, *position);
+  if (position && mainEffect.liveId) RenderEffectsTrails_Get()->SetEffectPosition(mainEffect.liveId, *position);
   if (position && sound.voice != -1) AudioVoices_Get()->SetVoicePosition(sound.voice, *position);
 }
 
@@ -172,7 +175,7 @@ bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t s
   e->decal = ContactDecalPart{};
   if (!decal) return true;
   DecalSetInfo set;
-  if (!EffectService_Get()->Decal_FindSet(decal->set, &set) || decal->variant >= set.variantCount) return false;
+  if (!RenderEffectsDecals_Get()->Decal_FindSet(decal->set, &set) || decal->variant >= set.variantCount) return false;
   e->decal.present = true;
   e->decal.request = *decal;
   return true;

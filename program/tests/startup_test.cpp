@@ -220,6 +220,11 @@
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_glows.h"
+#include "resources/services/render_effects_post_passes.h"
+#include "resources/services/render_effects_teleports.h"
 #include "game/entities/triggers/controlled_zone.h"
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "game/entities/world/camera_volume.h"
@@ -1544,7 +1549,7 @@ const InstalledCheck kInstalled[] = {
        bloom.enabled = 1;
        HdrRadialSettings radial;
        RenderMutex_Lock();  // as inside a frame
-       EffectService_Get()->HdrBloom_Render(bloom, radial);
+       RenderEffectsPostPasses_Get()->HdrBloom_Render(bloom, radial);
        RenderMutex_Unlock();
        const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
        HdrBloom_Reset();
@@ -1647,7 +1652,7 @@ const InstalledCheck kInstalled[] = {
        m.payload = payload;
        m.payloadLength = sizeof payload;
        m.sender = kNetMachineLocal;
-       EffectService_Get()->PlayerTeleport_HandleMessage(&m);
+       RenderEffectsTeleports_Get()->PlayerTeleport_HandleMessage(&m);
        const bool started = TeleportFade_Get()->request == kTeleportFadeOut && TeleportFade_Get()->fadeTime == time;
        TeleportFade_Reset();
        return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
@@ -1659,8 +1664,8 @@ const InstalledCheck kInstalled[] = {
      [] {
        Dispatch_FixtureDecals();
        DecalSetInfo info;
-       return EffectService_Get() == RenderEffectService_Get() &&
-              EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
+       return RenderEffectsDecals_Get() == RenderEffectService_Get() &&
+              RenderEffectsDecals_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
               DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
               Console_FindVariable(u"Render.Decals.Trace") != nullptr;
      }},
@@ -1675,7 +1680,7 @@ const InstalledCheck kInstalled[] = {
               !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "FsfxPresets_LevelReset", [] {}) &&
               FsfxFrame_Get()->initialised && FsfxFrame_Get()->pingPong != nullptr &&
               FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
-              EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
+              RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Exists() && RenderEffectsFsfxPresets_Get()->Present();
      }},
     {"render_effects", "the particle effects' trace switch and the \"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
      [] {
@@ -1703,7 +1708,7 @@ const InstalledCheck kInstalled[] = {
        VisibilityObject corona{};
        corona.textureSlot = 7;
        corona.scale = 1.0f;
-       EffectService* fx = EffectService_Get();
+       RenderEffectsGlows* fx = RenderEffectsGlows_Get();
        fx->Corona_Queue(&corona, 1);
        const bool queued = Corona_Module()->batches[0].textureKey == 7 && Corona_Module()->batches[0].count == 1;
        RenderMutex_Lock();  // drawn as inside a frame

@@ -34,6 +34,7 @@
 #include "render/core/textures/texture_table.h"
 #include "resources/fonts/font_chunks.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_photo_mode.h"
 #include "resources/services/renderer_services.h"
 #include "resources/textures/texture_streaming.h"
 
@@ -241,11 +242,11 @@ class RenderCoreRendererServices final : public RendererServices {
   // Movie subtitles follow the profile's subtitles switch.
   bool Hud_SubtitlesEnabled() override { return Profile_Get().progress.subtitlesEnabled != 0; }
   // ---- photo mode, which the post effects keep.
-  bool PhotoMode_IsActive() override { return EffectService_Get()->PhotoMode_IsActive(); }
-  bool PhotoMode_HidesPlayer() override { return EffectService_Get()->PhotoMode_HidesPlayer(); }
-  bool PhotoMode_HidesEnemies() override { return EffectService_Get()->PhotoMode_HidesEnemies(); }
-  void PhotoMode_Enter() override { EffectService_Get()->PhotoMode_Enter(); }
-  void PhotoMode_Leave() override { EffectService_Get()->PhotoMode_Exit(); }
+  bool PhotoMode_IsActive() override { return RenderEffectsPhotoMode_Get()->PhotoMode_IsActive(); }
+  bool PhotoMode_HidesPlayer() override { return RenderEffectsPhotoMode_Get()->PhotoMode_HidesPlayer(); }
+  bool PhotoMode_HidesEnemies() override { return RenderEffectsPhotoMode_Get()->PhotoMode_HidesEnemies(); }
+  void PhotoMode_Enter() override { RenderEffectsPhotoMode_Get()->PhotoMode_Enter(); }
+  void PhotoMode_Leave() override { RenderEffectsPhotoMode_Get()->PhotoMode_Exit(); }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 

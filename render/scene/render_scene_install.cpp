@@ -55,6 +55,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_world_steps.h"
 #include "render/scene/world/env_volumes.h"
 
 namespace {
@@ -68,7 +69,7 @@ class RenderSceneService final : public SceneService {
   void Stereo_SetAllowed(bool allowed) override { ::Stereo_SetAllowed(allowed); }
   IdPool* VisRecordPool() override { return Coronas_Pool(); }
   // A model instance going away takes its decals off the model-decal lists.
-  void RemoveModel(ModelInstance* instance) override { EffectService_Get()->ModelDecals_DetachModel(instance); }
+  void RemoveModel(ModelInstance* instance) override { RenderEffectsWorldSteps_Get()->ModelDecals_DetachModel(instance); }
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
   void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
@@ -191,9 +192,9 @@ class ModelQueueDrawer final : public RenderQueueDrawer {
     for (uint32_t i = 0; i < count; ++i) {
       ModelInstance* m = entries[i]->instance;
       if (!m || !m->skeletons[0] || !m->decalOldest) continue;
-      if (!bound) EffectService_Get()->ModelDecals_BindDrawState();
+      if (!bound) RenderEffectsWorldSteps_Get()->ModelDecals_BindDrawState();
       bound = true;
-      EffectService_Get()->ModelDecals_DrawModel(m);
+      RenderEffectsWorldSteps_Get()->ModelDecals_DrawModel(m);
     }
     if (bound) SkinRenderer_RestoreDefaults();
   }

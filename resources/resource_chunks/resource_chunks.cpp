@@ -16,6 +16,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_sound_data.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/services/texture_service.h"
 #include "resources/language_companion.h"
 
@@ -202,7 +203,7 @@ bool BlobCacheBlock_Read(const ChunkHeader& header, ChunkReader* r) {
 bool ParticleShaderBlock_Read(ChunkReader* r) {
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 12, &count, "shader count larger than the chunk; refused")) return false;
-  EffectService* effects = EffectService_Get();
+  RenderEffectsParticles* effects = RenderEffectsParticles_Get();
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t key = 0;
     uint32_t size = 0;

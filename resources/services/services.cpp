@@ -3,19 +3,18 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/services/texture_service.h"
 
 namespace {
 TextureStreamingService g_absentTextures;
 RenderService g_absentRender;
-EffectService g_absentEffects;
 DialogueService g_absentDialogue;
 MusicService g_absentMusic;
 VolumeService g_absentVolumes;
 
 TextureStreamingService* g_textures = &g_absentTextures;
 RenderService* g_render = &g_absentRender;
-EffectService* g_effects = &g_absentEffects;
 DialogueService* g_dialogue = &g_absentDialogue;
 MusicService* g_music = &g_absentMusic;
 VolumeService* g_volumes = &g_absentVolumes;
@@ -25,8 +24,6 @@ void TextureStreamingService_Install(TextureStreamingService* s) { g_textures = 
 TextureStreamingService* TextureStreamingService_Get() { return g_textures; }
 void RenderService_Install(RenderService* s) { g_render = s ? s : &g_absentRender; }
 RenderService* RenderService_Get() { return g_render; }
-void EffectService_Install(EffectService* s) { g_effects = s ? s : &g_absentEffects; }
-EffectService* EffectService_Get() { return g_effects; }
 void DialogueService_Install(DialogueService* s) { g_dialogue = s ? s : &g_absentDialogue; }
 DialogueService* DialogueService_Get() { return g_dialogue; }
 void MusicService_Install(MusicService* s) { g_music = s ? s : &g_absentMusic; }

@@ -1,6 +1,7 @@
 // Bodies of the recording doubles and the fixture (compiled once).
 #include "resources/tests/level_data_doubles.h"
 #include "resources/services/audio_answers.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace level_data_test {
 
@@ -297,7 +298,7 @@ void LevelDataTest::SetUp() {
   LevelDataChunks_Install();
   TextureStreamingService_Install(&textures);
   RenderService_Install(&render);
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   AudioAnswers_Install(&audio);
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);
@@ -312,7 +313,7 @@ void LevelDataTest::TearDown() {
   ChunkDispatcher_Reset();
   TextureStreamingService_Install(nullptr);
   RenderService_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   AudioAnswers_Install(nullptr);
   DialogueService_Install(nullptr);
   MusicService_Install(nullptr);

@@ -25,6 +25,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/services/texture_service.h"
 #include "tools/chunk_builder.h"
 
@@ -92,7 +93,7 @@ class RecordingRender : public RenderService {
 };
 
 // Presets of the test format: one id word.
-class RecordingEffects : public EffectService {
+class RecordingEffects : public RenderEffectsAnswers {
  public:
   bool Present() override;
   bool ReadFsfxPreset(ChunkReader* r, uint32_t) override;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "resources/services/audio_answers.h"
+#include "resources/services/render_effects_answers.h"
 
 void ObjectsTestBase::SetUp() {
   EntityFrameworkTest::SetUp();
@@ -10,7 +11,7 @@ void ObjectsTestBase::SetUp() {
   AnimationService_Install(&animation);
   SceneRenderService_Install(&renderer);
   AudioAnswers_Install(&audio);
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   ContainerService_Install(&containersDouble);
   NetDescriptors_SetSource(&descriptors);
 }
@@ -22,7 +23,7 @@ void ObjectsTestBase::TearDown() {
   AnimationService_Install(nullptr);
   SceneRenderService_Install(nullptr);
   AudioAnswers_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   ContainerService_Install(nullptr);
   NetDescriptors_SetSource(nullptr);
   GameObjectPhysics_SetLink(nullptr);

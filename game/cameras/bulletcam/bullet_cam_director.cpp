@@ -35,6 +35,9 @@
 #include "resources/services/audio_mixer.h"
 #include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/services/renderer_services.h"
 
 namespace {
@@ -211,7 +214,7 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
   Matrix3 cameraBasis = Matrix3_Identity();
   shot->ComputeCamera(&d->bulletPosition, &d->bulletDirection, &cameraPosition, &cameraBasis);
   if (d->respawnTrail) {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsParticles* fx = RenderEffectsParticles_Get();
     if (d->trailEffectId) fx->QueueRemove(&d->trailEffectId);
     Matrix3 facing;
     Matrix3_FromDirection(&facing, Vec3_Neg(d->bulletDirection));
@@ -249,15 +252,15 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
     if (d->sharedShot) EndShotResetHoldTime(Game_GetPartnerPlayerId());
   }
   // 3. The shot's full-screen effect fades out.
-  EffectService* fx = EffectService_Get();
-  if (d->fxPreset) fx->FSFXPresetMix_Activate(d->fxPreset, 0.0f, d->fxFadeOut);
+  RenderEffectsModule* fx = RenderEffectsModule_Get();
+  if (d->fxPreset) RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Activate(d->fxPreset, 0.0f, d->fxFadeOut);
   // 4. The segment's spline, the bullet model and the trail.
   BulletCamPath_Clear();
   BulletCamClearArc_Clear();
   delete d->segmentSpline;
   d->segmentSpline = nullptr;
   d->bulletModelShown = 0;
-  if (d->trailEffectId) fx->QueueRemove(&d->trailEffectId);
+  if (d->trailEffectId) RenderEffectsParticles_Get()->QueueRemove(&d->trailEffectId);
   d->trailEffectId = 0;
   // 5. The shots.
   BulletCamShotRegistry_Get();

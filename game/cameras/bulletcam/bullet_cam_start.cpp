@@ -36,6 +36,8 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 constexpr uint32_t kModeWindowOffset = 0xdac5ee09u;
@@ -442,8 +444,8 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   d->exitModelKey = AttribSet_GetHash(ruleSet, kRuleExitModel, 0);
   d->trailEffect = AttribSet_GetHash(ruleSet, kRuleTrailEffect, 0);
   d->exitAttachment = AttribSet_GetHash(ruleSet, kRuleExitAttachment, 0);
-  EffectService* fx = EffectService_Get();
-  if (d->fxPreset) fx->FSFXPresetMix_Activate(d->fxPreset, d->fxWeight, d->fxFadeIn);
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
+  if (d->fxPreset) RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Activate(d->fxPreset, d->fxWeight, d->fxFadeIn);
   // 16.
   if (!BulletCamDirector_BuildSegment(d)) {
     BulletCam_EndShot(d, false);

@@ -24,6 +24,7 @@
 #include "resources/services/audio_device_voices.h"
 #include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 // The hit part of a point as the records carry it: -1 for none (78 and up).
@@ -130,7 +131,7 @@ void BulletCamDirector_NextPathSegment(BulletCamDirector* d) {
   }
   // No segment left to fly: the bullet's visual ends.
   d->bulletModelShown = 0;
-  if (d->trailEffectId) EffectService_Get()->QueueSetActive(d->trailEffectId, false);
+  if (d->trailEffectId) RenderEffectsParticles_Get()->QueueSetActive(d->trailEffectId, false);
 }
 
 void BulletCamDirector_ClearTarget(BulletCamDirector* d) {

@@ -21,6 +21,8 @@
 #include "physics/geometry/ray_tests.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/services/audio_voices.h"
 
 namespace {
@@ -279,7 +281,7 @@ void BulletCamDirector_ShowXRay(BulletCamDirector* d, uint32_t entityId) {
   // 2. The body's X-ray render state.
   GameEntitiesXRay* entities = GameEntitiesXRay_Get();
   if (entities->Body_XRayCapable(entityId)) {
-    EffectService_Get()->KillCamMarker_Set(kXRayKillCamMarker);
+    RenderEffectsModule_Get()->KillCamMarker_Set(kXRayKillCamMarker);
     entities->XRayState_Enable(entityId, d->bulletPosition, d->organShowsPiece != 0);
   }
   // 3.
@@ -408,7 +410,7 @@ void BulletCamDirector_UpdateBulletModel(BulletCamDirector* d) {
   Vec3 at;
   Matrix3 bone;
   if (!d->exitShown && d->trailEffectId && model->FindBoneByHash(kBulletModelTrailBone, &bone, &at, 1, -1))
-    EffectService_Get()->SetEffectTransform(d->trailEffectId, at, bone, 0);
+    RenderEffectsParticles_Get()->SetEffectTransform(d->trailEffectId, at, bone, 0);
 }
 
 void BulletCamDirector_ShowExitModel(BulletCamDirector* d) {
@@ -417,7 +419,7 @@ void BulletCamDirector_ShowExitModel(BulletCamDirector* d) {
   ObjectModel* model = d->bulletModel;
   if (!model) return;
   if (d->exitModelKey) model->SetModel(d->exitModelKey, 0);
-  if (d->trailEffectId) EffectService_Get()->QueueSetActive(d->trailEffectId, false);
+  if (d->trailEffectId) RenderEffectsParticles_Get()->QueueSetActive(d->trailEffectId, false);
   if (d->exitAttachment && !d->exitNode) {
     d->exitNode = new IdListAttachment;
     IdListAttachment_Construct(d->exitNode, d->exitAttachment, IdList{}, kEntityGuidNone);

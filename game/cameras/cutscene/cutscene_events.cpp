@@ -29,6 +29,7 @@
 #include "resources/services/audio_events.h"
 #include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 
 namespace {
 // Spans shorter than this jump to their end value.
@@ -910,7 +911,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
   float duration = 0.0f, weight = 1.0f, targetWeight = 1.0f, easeIn = 0.0f, easeOut = 0.0f;
   uint8_t applied = 0;
   ~FullScreenEffectEvent() override {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     for (void* preset : {presetA, presetB, blendPreset})
       if (preset) fx->FsfxPreset_Destroy(preset);
   }
@@ -922,7 +923,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
     ChunkReader_ReadF32(r, &weight);
     ChunkReader_ReadU32(r, &version);
     if (EventFailed(r)) return false;
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     // A preset the effects cannot read ends the body: the event stays
     // without it and lays nothing over the view.
     presetA = fx->FsfxPreset_Load(r, version);
@@ -941,7 +942,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
     CutsceneEvent::Fire(p);
     void* preset = blendPreset ? blendPreset : presetA;
     if (!preset) return;
-    EffectService_Get()->Fsfx_SetOverride(preset, weight);
+    RenderEffectsFsfxPresets_Get()->Fsfx_SetOverride(preset, weight);
     applied = 1;
     Update(p);
   }
@@ -952,7 +953,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
       Release();
       return;
     }
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     void* held = fx->Fsfx_Override();
     if (!Ours(held) || (weight == targetWeight && !blendPreset)) return;
     const float e = duration >= kShortestSpan ? CutsceneEase_Evaluate((p->time - time) / duration, easeIn, easeOut)
@@ -963,7 +964,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
   void Release() {
     if (!applied) return;
     applied = 0;
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     if (Ours(fx->Fsfx_Override())) fx->Fsfx_SetOverride(nullptr, 0.0f);
   }
   void Stop() override { Release(); }

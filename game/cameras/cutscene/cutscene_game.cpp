@@ -14,6 +14,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_dialogue.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
 
 namespace {
 // 1000: the level entity the target stands for is shown or hidden again.
@@ -91,7 +92,7 @@ class PlaneProbeEvent : public CutsceneEvent {
     GameCutsceneCharacterActor* t = AsGameCharacter(target);
     if (!t) return;
     if (!keep) {
-      EffectService_Get()->KillCamMarker_Set(kXRayKillCamMarker);
+      RenderEffectsModule_Get()->KillCamMarker_Set(kXRayKillCamMarker);
       ModelInstance* m = t->GetModelInstance();
       GameEntitiesPlaneProbes* entities = GameEntitiesPlaneProbes_Get();
       if (!GameCutsceneActor_HeldProbe(t) && m) {

@@ -15,6 +15,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 inline bool CutsceneTrack_Failed(ChunkReader* r) { return r->state == kChunkFailed; }
 
@@ -153,11 +154,11 @@ class EffectTrack : public CutsceneTrack {
   }
   // An existing effect switched on for good and forgotten (command 3).
   void LetGo() {
-    if (effectId) EffectService_Get()->QueueSetActive(effectId, true);
+    if (effectId) RenderEffectsParticles_Get()->QueueSetActive(effectId, true);
     effectId = 0;
   }
   void OnActiveChanged() override {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsParticles* fx = RenderEffectsParticles_Get();
     if (!active) {
       if (effectId) fx->QueueSetActive(effectId, false);
       return;
@@ -171,7 +172,7 @@ class EffectTrack : public CutsceneTrack {
     Vec3 p;
     Matrix3 m;
     if (!active || !effectId || !CutsceneTrack_GetBoneTransform(this, &p, &m)) return;
-    EffectService_Get()->SetEffectTransform(effectId, p, m, placedOnce ? 0u : 1u);
+    RenderEffectsParticles_Get()->SetEffectTransform(effectId, p, m, placedOnce ? 0u : 1u);
     placedOnce = 1;
   }
   void Stop() override {

@@ -42,6 +42,7 @@
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -744,7 +745,7 @@ class BonedShooter : public WeaponActorOps {
   static constexpr uint32_t kOwnBone = 0xb0e5u;
 };
 
-class MuzzleEffects : public EffectService {
+class MuzzleEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                  uint32_t owner) override {
@@ -776,7 +777,7 @@ TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone)
   MuzzleEffects effects;
   WeaponActorOps_Install(&bones);
   WeaponFxHost_Install(Weapons_FxHost());
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   WeaponHolder* holder = WeaponHolder_Create();
   holder->ownerId = shooter->guid;
   holder->actor = shooter;
@@ -816,7 +817,7 @@ TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone)
   shooter->weaponHolder = nullptr;
   WeaponHolder_Free(holder);
   WeaponFxDefCache_Clear();
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   WeaponFxHost_Install(nullptr);
   WeaponActorOps_Install(nullptr);
 }

@@ -64,6 +64,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -504,7 +505,7 @@ class CamEndHud : public HudService {
   bool suppressed = false;
 };
 
-class CamEndEffects : public EffectService {
+class CamEndEffects : public RenderEffectsAnswers {
  public:
   void EffectLayerOverride_Destroy() override { ++overrideDestroyed; }
   void KillCamMarker_Set(uint32_t key) override { markers.push_back(key); }
@@ -527,7 +528,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   CamEndEffects effects;
   CamEndPlayers players;
   HudService_Install(&hud);
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   GameEntitiesNetPlayers_Install(&players);
   bool hudEnabled = true;
   Console_RegisterVariable(u"Corvane.HUD.Enable", kConsoleVarBool, ConsoleVarDesc_Bool(&hudEnabled), 0, false);
@@ -597,7 +598,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   GameEntitiesTriggers_Install(nullptr);
   GameEntitiesViewpoints_Install(nullptr);
   GameEntitiesSquads_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   HudService_Install(nullptr);
 }
 
@@ -653,7 +654,7 @@ TEST_F(BulletCamTest, TheCameraServiceAnswersFromTheLocalDirector) {
   director = BulletCamDirector_Local();
 }
 
-class CamEffects : public EffectService {
+class CamEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                  uint32_t) override {
@@ -674,7 +675,7 @@ class CamEffects : public EffectService {
 
 TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCrosses) {
   CamEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   ASSERT_TRUE(Time_SetFixedStep(0.1875f));
   Queue("first", 0.125f)->spinRate = 2.0f;
   Queue("second", 1.0f)->spinRate = 2.0f;
@@ -706,7 +707,7 @@ TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCros
   EXPECT_EQ(director->crossingVoice, 100);
   BulletCam_EndShot(director, false);
   EXPECT_EQ(effects.removed.back(), 77u);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // ---- the path walk

@@ -34,6 +34,7 @@
 #include "game/cameras/bulletcam/impact_shot.h"
 #include "game/cameras/game_cameras.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/delayed_messages.h"
@@ -306,7 +307,7 @@ class TailModel : public ObjectModel {
   }
 };
 
-class TrailEffects : public EffectService {
+class TrailEffects : public RenderEffectsAnswers {
  public:
   void SetEffectTransform(uint32_t id, const Vec3& at, const Matrix3&, uint32_t) override {
     moves.push_back({id, at});
@@ -320,7 +321,7 @@ class TrailEffects : public EffectService {
 
 TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCameraService) {
   TrailEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   ViewShot* shot = new ViewShot;
   shot->duration = 1.0f;
   ASSERT_TRUE(BulletCamDirector_QueueShot(d, shot));
@@ -359,7 +360,7 @@ TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCam
   service.BulletCam_DrawStep();
   service.BulletCam_UpdateXRayView();
   EXPECT_EQ(entities.views.size(), 1u) << "nothing while idle";
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // The X-ray organ shot places the organ definitions on its live target:

@@ -31,6 +31,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
 #include "game/cameras/tests/cutscene_test_support.h"
@@ -294,7 +295,7 @@ TEST_F(CutsceneEventsTest, AFadeColourOutOfRangeOrNotANumberIsClamped) {
 }
 
 // Presets are one word (bit 0: it has parameters); the override is held.
-struct PresetEffects : EffectService {
+struct PresetEffects : RenderEffectsAnswers {
   std::vector<uint32_t*> made;
   std::vector<float> blends;
   void* held = nullptr;
@@ -318,7 +319,7 @@ struct PresetEffects : EffectService {
 
 TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIsReleased) {
   PresetEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   CutsceneDesc c = Desc();
   ChunkBuilder blended, plain, unread;
   // B with parameters: weight 0 to 1 over 2 s, presets A, B and the blend.
@@ -347,7 +348,7 @@ TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIs
   CutscenePlayer_Stop(p);
   EXPECT_EQ(effects.held, nullptr);
   CutsceneRegistry_Clear();  // the presets go with their events
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // ---- the animation kinds ------------------------------------------------------------------
@@ -647,7 +648,7 @@ TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree
 }
 
 // Effects that start on asking and record the switches of their ids.
-struct TrackEffects : EffectService {
+struct TrackEffects : RenderEffectsAnswers {
   std::vector<std::pair<uint32_t, bool>> switches;
   std::vector<uint32_t> started;
   bool CanStartEffect() override { return true; }
@@ -661,7 +662,7 @@ struct TrackEffects : EffectService {
 
 TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
   TrackEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   CutsceneDesc c = Desc();
   CutsceneBoneTrackBaseDesc base;
   base.bone = "hand";
@@ -680,7 +681,7 @@ TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
   CutscenePlayer_Stop(p);          // the new one let go
   EXPECT_EQ(effects.started.size(), 2u);
   EXPECT_EQ(effects.switches, (std::vector<std::pair<uint32_t, bool>>{{501, false}, {501, true}, {502, true}}));
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // ---- the game's kinds -------------------------------------------------------------------------

@@ -60,6 +60,7 @@
 #include "resources/services/audio_music.h"
 #include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace {
 constexpr uint32_t kEventPlayerHit = 0x906B0112u;
@@ -110,7 +111,7 @@ void BloodDecal(const DamageRecord& r) {
   if (!entry) return;
   const uint32_t setKey = AttribSet_GetHash(entry, kBloodDecalSet, 0);
   DecalSetInfo info;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsDecals* fx = RenderEffectsDecals_Get();
   if (!setKey || !fx->Decal_FindSet(setKey, &info)) return;
   Vec3 d = DamageRecord_Direction(r);
   if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return;
@@ -148,7 +149,7 @@ void BreakOffParts(Actor* a, int32_t part) {
   CharAnimCtrl* c = a->animController;
   if (!c || !c->model) return;
   c->updateFlags |= kCtrlPartsBroken;
-  EffectService_Get()->Model_BreakOffPart(c->model, part);
+  RenderEffectsDecals_Get()->Model_BreakOffPart(c->model, part);
 }
 
 Vec4 V4(const Vec3& v) { return Vec4{v.x, v.y, v.z, 0.0f}; }

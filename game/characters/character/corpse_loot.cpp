@@ -25,6 +25,7 @@
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 constexpr uint32_t kPromptTaken = 63;
@@ -220,7 +221,7 @@ void Actor_ClearTeamMarkers(Actor* a) {
     }
   }
   if (a->markerEffectId) {
-    EffectService_Get()->QueueRemove(&a->markerEffectId);
+    RenderEffectsParticles_Get()->QueueRemove(&a->markerEffectId);
     a->markerEffectId = 0;
   }
 }

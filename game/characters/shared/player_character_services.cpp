@@ -36,6 +36,7 @@
 #include "resources/blueprint.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace {
 constexpr uint32_t kClipSizeProperty = 0x1DFDA195u;
@@ -368,7 +369,7 @@ void FootprintState_OnSurface(FootprintState* state, uint32_t foot, int32_t surf
 }
 
 bool Footprint_Place(uint32_t foot, uint32_t decalKey, const Vec3& point, const Matrix3& orientation) {
-  EffectService* effects = EffectService_Get();
+  RenderEffectsDecals* effects = RenderEffectsDecals_Get();
   DecalSetInfo set;
   if (!effects->Decal_FindSet(decalKey, &set)) return false;
   float yaw = 6.2831853f - std::atan2(orientation.m[0][2], orientation.m[2][2]);

@@ -85,6 +85,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/model_chunk_writer.h"
@@ -139,7 +140,7 @@ struct RecordHud : public HudService {
   bool suppressed = false;
 };
 
-struct RecordEffects : public EffectService {
+struct RecordEffects : public RenderEffectsAnswers {
   void SetEffectTransform(uint32_t id, const Vec3& p, const Matrix3&, uint32_t) override {
     ids.push_back(id);
     at = p;
@@ -355,7 +356,7 @@ TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
 
 TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
   RecordEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   Actor* a = Keep(new Actor(9730));
   Actor_SetTransform(a, Vec3{4, 0, 2}, Matrix3_Identity());
   a->markerEffectId = 12;
@@ -365,7 +366,7 @@ TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
   Actor_UpdateTeamMarker(a);
   ASSERT_EQ(effects.ids, std::vector<uint32_t>{12});
   EXPECT_EQ(effects.at.x, 4.0f);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {

@@ -44,6 +44,7 @@
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -52,7 +53,7 @@
 namespace {
 constexpr uint32_t kWoundTestBlast = 0x5E7B0001u;
 
-struct BreakingEffects : EffectService {
+struct BreakingEffects : RenderEffectsAnswers {
   void Model_BreakOffPart(ObjectModel* model, int32_t part) override { breaks.push_back({model, part}); }
   std::vector<std::pair<ObjectModel*, int32_t>> breaks;
 };
@@ -95,7 +96,7 @@ class ActorWoundsTest : public CharactersTest {
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {types});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
-    EffectService_Install(&effects_);
+    RenderEffectsAnswers_Install(&effects_);
     CameraService_Install(&camera_);
     GameWeaponsHands_Install(&weapons_);
     GameWeaponsDamageRecords_Install(&weapons_);
@@ -106,7 +107,7 @@ class ActorWoundsTest : public CharactersTest {
     GamePlayerControllers_Install(&player_);
   }
   void TearDown() override {
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     CameraService_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
@@ -313,7 +314,7 @@ TEST_F(ActorWoundsTest, LeavingTheRagdollFollowsTheParent) {
 }
 
 namespace {
-struct DecalEffects : EffectService {
+struct DecalEffects : RenderEffectsAnswers {
   bool Decal_FindSet(uint32_t key, DecalSetInfo* out) override {
     out->variantCount = 1;
     return key == 0x5E7B0002u;
@@ -347,7 +348,7 @@ TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyTheRayMeets) {
   BlueprintWriter_WriteChunk(b, 3, false, {decals});
   ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   DecalEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   NetGame_End();  // outside a game the ray's entity pass is the physical one
   PlacedObject_SetPhysicalRayPass(&WoundRayPass);
   Actor* victim = Keep(new Actor(9995));

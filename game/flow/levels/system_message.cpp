@@ -28,6 +28,8 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_teleports.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ bool SpawnRecord_Decode(const void* payload, uint32_t size, SpawnRecord* out) {
 
 bool SpawnRecord_Apply(const SpawnRecord& r) {
   CameraService* camera = CameraService_Get();
-  if (r.effectKey != 0 && EffectService_Get()->RegistryHasEntry(kSysMsgEffectCategory, r.effectKey) &&
+  if (r.effectKey != 0 && RenderEffectsModule_Get()->RegistryHasEntry(kSysMsgEffectCategory, r.effectKey) &&
       !camera->Camera_SphereInFrustum(r.point, 0.0f)) {
     Vec3 cameraPosition;
     Matrix3 cameraOrientation;
@@ -312,7 +314,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case 185:
       if (size < 72) return SysMsgDrop(m, "too short");
-      EffectService_Get()->PlayerTeleport_HandleMessage(m);
+      RenderEffectsTeleports_Get()->PlayerTeleport_HandleMessage(m);
       return true;
     case 107:
       if (size < 8) return SysMsgDrop(m, "too short");

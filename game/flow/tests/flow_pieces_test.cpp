@@ -47,6 +47,7 @@
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/text/text_table.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -91,7 +92,7 @@ class PiecesTestScene : public SceneService {
   int planeRenders = 0;
 };
 
-class PiecesTestEffects : public EffectService {
+class PiecesTestEffects : public RenderEffectsAnswers {
  public:
   void QueueRemove(uint32_t* id) override {
     removed.push_back(*id);
@@ -198,7 +199,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GameEntitiesPlaneProbes_Install(&entities);
     GameEntitiesPlayerInfo_Install(&entities);
     SceneService_Install(&scene);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     GameCharactersBodyMoves_Install(&actors);
     GameCharactersHitReactions_Install(&actors);
     NetService_Install(&net);
@@ -219,7 +220,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GameEntitiesNetPlayers_Install(nullptr);
     GameEntitiesContacts_Install(nullptr);
     GameEntitiesPhysObjects_Install(nullptr);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     GameCharactersBodies_Install(nullptr);
     GameCharactersBodyState_Install(nullptr);
     GameCharactersBodyMoves_Install(nullptr);

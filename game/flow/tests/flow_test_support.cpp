@@ -63,6 +63,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 void GameFlowTestBase::SetUp() {
   ASSERT_TRUE(Files_SetWorkingFolder());
@@ -116,7 +117,7 @@ void GameFlowTestBase::TearDown() {
   GameWeaponsModule_Install(nullptr);
   GameWeaponsDamageRecords_Install(nullptr);
   GameWeaponsHolders_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   AudioAnswers_Install(nullptr);
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);

@@ -34,6 +34,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 // One log shared by the recording doubles, in call order.
 class LevelSetupLog {
@@ -102,7 +103,7 @@ class LevelSetupTestCamera : public CameraService {
   LevelSetupLog* log_;
 };
 
-class LevelSetupTestEffects : public EffectService {
+class LevelSetupTestEffects : public RenderEffectsAnswers {
  public:
   explicit LevelSetupTestEffects(LevelSetupLog* log) : log_(log) {}
   void SetCharacterEventHook(bool (*hook)(uint32_t, uint32_t, uint32_t, float)) override {
@@ -126,7 +127,7 @@ class LevelSetupTest : public GameFlowTestBase {
     GameEntitiesPlayerInfo_Install(&entities);
     AudioAnswers_Install(&audio);
     CameraService_Install(&camera);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     GamePlayerManager_Install(&player);
     GamePlayerRecords_Install(&player);
   }

@@ -19,6 +19,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 class SysMsgTestCamera : public CameraService {
  public:
@@ -39,7 +40,7 @@ class SysMsgTestCamera : public CameraService {
   std::vector<std::string> sourced;
 };
 
-class SysMsgTestEffects : public EffectService {
+class SysMsgTestEffects : public RenderEffectsAnswers {
  public:
   bool RegistryHasEntry(uint32_t category, uint32_t key) override { return category == 0x9372777F && key != 0; }
   // The player teleports handed on.
@@ -74,7 +75,7 @@ class SystemMessageTest : public GameFlowTestBase {
     GameSystemMessage_Install();
     ASSERT_TRUE(GameSystemMessage_Installed());
     CameraService_Install(&camera);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     GameEntitiesContacts_Install(&entities);
     MpService_Install(&mp);
   }

@@ -30,6 +30,8 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -819,7 +821,7 @@ void ThrowArcSweep_Install(ThrowArcSweep* sweep) { g_sweep = sweep ? sweep : &g_
 ThrowArcPreview::ThrowArcPreview(const ProjectileDef* d) : def(d) {}
 
 ThrowArcPreview::~ThrowArcPreview() {
-  if (effectId) EffectService_Get()->QueueRemove(&effectId);
+  if (effectId) RenderEffectsParticles_Get()->QueueRemove(&effectId);
 }
 
 void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) {
@@ -835,14 +837,14 @@ void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) 
   // A definition without an arc effect only hides the arc.
   const uint32_t effect = p->def ? p->def->arcEffect : 0u;
   if (!effect) return;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
   if (p->arc.count > 1) {
     if (!p->effectId) p->effectId = fx->Spawn(p->start, p->orientation, effect, kArcRibbonKind, kEntityGuidNone);
     else fx->SetEffectTransform(p->effectId, p->start, p->orientation, 0);
   } else if (p->effectId) {
     fx->QueueRemove(&p->effectId);
   }
-  if (p->effectId) fx->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
+  if (p->effectId) RenderEffectsTrails_Get()->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
 }
 
 Vec3 ThrownItem_PredictLanding(ThrownItem* i) {

@@ -20,6 +20,8 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
@@ -144,7 +146,7 @@ void GenericProjectileBody::Update() {
   const uint32_t effect = def && launched ? ProjectileDef_GetEffect(def) : 0u;
   if (effect && !effectAttached) {
     if (effectId) {
-      EffectService_Get()->SetEffectTransform(effectId, GetPosition(), GetOrientation(), 0);
+      RenderEffectsParticles_Get()->SetEffectTransform(effectId, GetPosition(), GetOrientation(), 0);
     } else {
       const uint32_t bone = ProjectileDef_GetBone(def);
       EffectAttachNode* node = model && bone ? new (std::nothrow) EffectAttachNode() : nullptr;
@@ -176,7 +178,7 @@ GenericProjectileBody::GenericProjectileBody(EntityGuid id)
 GenericProjectileBody::~GenericProjectileBody() {
   if (soundVoice >= 0) AudioVoices_Get()->StopVoice(&soundVoice, -1.0f, 1);
   ProjectileBody_FreeVisuals(this);
-  if (effectId) EffectService_Get()->QueueCommand(effectId, 2);
+  if (effectId) RenderEffectsTrails_Get()->QueueCommand(effectId, 2);
   if (inRegistry) AvlMap_Remove(&g_projectileBodies, guid);
 }
 

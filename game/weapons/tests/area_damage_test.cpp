@@ -28,6 +28,7 @@
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -432,7 +433,7 @@ TEST_F(AreaDamageTest, TheHostsSystemHandlerRunsRequestsItAccepts) {
   GameWeaponsProjectiles_Install(nullptr);
 }
 
-struct RecordingEffects : EffectService {
+struct RecordingEffects : RenderEffectsAnswers {
   std::vector<uint32_t> templates;
   std::vector<Vec3> at;
   uint32_t Spawn(const Vec3& p, const Matrix3&, uint32_t templateId, uint32_t, uint32_t) override {
@@ -448,7 +449,7 @@ struct TrailSetting : MpService {
 
 TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
   RecordingEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   TrailSetting setting;
   MpService_Install(&setting);
   GameWeaponService weapons;
@@ -482,7 +483,7 @@ TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
     for (size_t i = 0; i < c.x.size(); ++i) EXPECT_FLOAT_EQ(effects.at[i].x, c.x[i]);
   }
   MpService_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // The engine's answers: a game entity in the registry with its own sphere

@@ -14,6 +14,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "render/effects/base/effect_instance.h"
 #include "animation/model/model_instance.h"
 #include "entity/objects/services/object_model.h"
@@ -109,7 +110,7 @@ TEST_F(ProjectileBodyTest, AttachToNoParentClearsTheKeyAndDetachOfAFreeBodyIsHan
 // The running effect and the looping sound as a body meets them: a
 // definition without a skin gives no model, so the effect runs free and
 // follows the body; a sound that ended starts again.
-class BodyEffects : public EffectService {
+class BodyEffects : public RenderEffectsAnswers {
  public:
   uint32_t SpawnPlaced(const Vec3& at, const Matrix3&, uint32_t templateId, const FxTarget*, uint32_t kind,
                        uint32_t owner, FxSpawnListener* listener) override {
@@ -159,7 +160,7 @@ class LoopingSound : public AudioAnswers {
 TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWhenItEnds) {
   BodyEffects fx;
   LoopingSound audio;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   AudioAnswers_Install(&audio);
   ProjectileDef def;
   def.effect = 0xEFu;
@@ -201,7 +202,7 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
   EXPECT_EQ(audio.stops, 2);
   ASSERT_EQ(fx.commands.size(), 1u);
   EXPECT_EQ(fx.commands[0], (std::pair<uint32_t, uint32_t>{33u, 2u}));
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   AudioAnswers_Install(nullptr);
 }
 
@@ -223,7 +224,7 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
   ModelWriter_Hmpt(points, "grenade_skin", {fuse});
   ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
   BodyEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   struct Case {
     const char* name;
     uint32_t bone;
@@ -255,7 +256,7 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
       EXPECT_TRUE(fx.spawns.empty()) << "bound once, never spawned free";
     }
   }
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   ModelTables_ClearAll();
 }
 

@@ -23,6 +23,7 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/characters/actor/actor.h"
 
 namespace {
@@ -708,7 +709,7 @@ TEST_F(ThrownItemTest, AQuickThrowMessageMarksARaiseOnAMachineWithoutAuthority) 
 
 // The ribbon of the arc: made once there are points, moved after, given
 // the points and the fade, removed with the preview.
-class RibbonEffects : public EffectService {
+class RibbonEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t owner) override {
     spawns.push_back({templateId, kind, owner});
@@ -738,7 +739,7 @@ class RibbonEffects : public EffectService {
 
 TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
   RibbonEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   ProjectileDef def;
   def.arcEffect = 0xA2C0u;
   def.timer = 1.0f;
@@ -773,7 +774,7 @@ TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
     ThrowArcPreview_Update(&p, 0.25f, nullptr);
   }
   EXPECT_EQ(fx.spawns.size(), 1u);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 }  // namespace
 

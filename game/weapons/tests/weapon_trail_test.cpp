@@ -12,12 +12,13 @@
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_trail.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
 // Effects stay alive until a test ends them; every spawn, path, placement
 // and queued command is kept.
-struct TrailPoolEffects : EffectService {
+struct TrailPoolEffects : RenderEffectsAnswers {
   uint32_t nextId = 100;
   std::set<uint32_t> alive;
   std::vector<uint32_t> templates, pathed;
@@ -45,7 +46,7 @@ struct TrailPoolSetting : MpService {
 class BulletTrailsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     MpService_Install(&setting);
     GameType_ApplyFlags(3);  // co-operative
     BulletTrails_Init();
@@ -54,7 +55,7 @@ class BulletTrailsTest : public ::testing::Test {
     GameType_ApplyFlags(3);
     BulletTrails_Init();
     MpService_Install(nullptr);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
   }
   // A straight shot along x through points 0, 10, 20 ..., ricocheting at
   // point `ricochet` (the count: none).

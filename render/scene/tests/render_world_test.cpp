@@ -29,6 +29,7 @@
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/cameras/tests/camera_snapshot.h"
 #include "foundation/updates/update_registry.h"
 #include "foundation/values/accumulating_values.h"
@@ -39,7 +40,7 @@
 
 namespace render_world_test {
 
-class RecordingEffects final : public EffectService {
+class RecordingEffects final : public RenderEffectsAnswers {
  public:
   std::vector<std::string> calls;
   HdrBloomSettings bloom;
@@ -112,7 +113,7 @@ class RenderWorldTest : public ::testing::Test {
  protected:
   CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
-    EffectService_Install(&fx_);
+    RenderEffectsAnswers_Install(&fx_);
     for (uint8_t& s : RenderSwitches) s = 1;
     GraphicsOptions_Reset();
     *ScreenFade_Get() = ScreenFade();
@@ -125,7 +126,7 @@ class RenderWorldTest : public ::testing::Test {
     SunGlareVetoHook_Install(nullptr);
   }
   void TearDown() override {
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     GameFlowView_Install(nullptr);
     Benchmark_SetRunning(false);
     Time_SetFixedStep(0.0f);

@@ -32,6 +32,9 @@
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
+#include "resources/services/render_effects_startup.h"
+#include "resources/services/render_effects_world_steps.h"
 #include "render/scene/queue/render_queue.h"
 
 namespace {
@@ -55,7 +58,7 @@ void RenderWorldReleaseFogCurves() {
 }
 
 // The model-decal worker drained and its finished requests deleted.
-void RenderWorldDrainModelDecals(EffectService* fx) {
+void RenderWorldDrainModelDecals(RenderEffectsWorldSteps* fx) {
   fx->ModelDecalWorker_Drain();
   fx->ModelDecals_DeleteReady();
 }
@@ -78,7 +81,7 @@ bool RenderWorldFadeRuns() { return ScreenFade_Get()->state != kScreenFadeNone; 
 // then blur the blurred image once more).
 bool RenderWorldMotionBlurRanLately() {
   uint32_t last = 0;
-  if (!EffectService_Get()->MotionBlur_LastFrame(&last)) return false;
+  if (!RenderEffectsPostPasses_Get()->MotionBlur_LastFrame(&last)) return false;
   const uint32_t now = FrameClock_Get().frameCounter;
   return last == now || last + 1 == now;
 }
@@ -105,7 +108,7 @@ void RenderWorld_ClearSkyLists() {
 }
 
 void RenderWorld_Init() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsStartup* fx = RenderEffectsStartup_Get();
   fx->Decals_InitGpu();
   fx->DecalNodes_Init();
   fx->DecalRenderer_Create();
@@ -131,7 +134,7 @@ void RenderWorld_Init() {
 }
 
 void RenderWorld_Release() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsStartup* fx = RenderEffectsStartup_Get();
   Cascades_ReleaseTargets();
   fx->DecalDefs_Release();
   Affectors_Shutdown();
@@ -142,7 +145,7 @@ void RenderWorld_Release() {
   Skybox_Release();
   fx->LensFlare_Release();
   Coronas_ReleaseAll();
-  RenderWorldDrainModelDecals(fx);
+  RenderWorldDrainModelDecals(RenderEffectsWorldSteps_Get());
   fx->ModelDecalWorker_Release();
   fx->Decals_Release();
   fx->Fx_Release();
@@ -153,7 +156,7 @@ void RenderWorld_Release() {
 }
 
 void RenderWorld_Reset() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsWorldSteps* fx = RenderEffectsWorldSteps_Get();
   RenderModel_ResetQueues();
   Affectors_Reset();
   RenderWorldStopFade();
@@ -201,7 +204,7 @@ void RenderWorld_NotifyRenderables() { UpdateRegistry_NotifyAll(UpdateRegistry_G
 // ---- the frame ----------------------------------------------------------------------
 
 void RenderWorld_Update() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsWorldSteps* fx = RenderEffectsWorldSteps_Get();
   ScreenFade_Update();
   fx->FSFXPresetMix_AdvanceAll();
   Affectors_Update(GameClock_Step());
@@ -230,29 +233,29 @@ void RenderWorld_CopyLevelFog() {
 }
 
 void RenderWorld_DrawStaticDecals() {
-  if (RenderSwitches[kSwitchStaticDecals]) EffectService_Get()->DecalRenderer_Draw();
+  if (RenderSwitches[kSwitchStaticDecals]) RenderEffectsPostPasses_Get()->DecalRenderer_Draw();
 }
 
 void RenderWorld_DrawEffectsLayer2() {
-  if (g_world.sky.effectsLayer2) EffectService_Get()->Fx_DrawLayer(2);
+  if (g_world.sky.effectsLayer2) RenderEffectsPostPasses_Get()->Fx_DrawLayer(2);
 }
 
 void RenderWorld_DrawGlows() {
   Coronas_RenderFrame();
   LightShafts_RenderFrame();
-  EffectService_Get()->Fx_DrawLayer(0);
+  RenderEffectsPostPasses_Get()->Fx_DrawLayer(0);
   SkinEffectQueue_Flush();
   SunGlare_Update();
 }
 
 void RenderWorld_DrawHdr() {
   Hdr_Render();
-  EffectService_Get()->LensFlare_RenderAll();
+  RenderEffectsPostPasses_Get()->LensFlare_RenderAll();
   RenderDevice_Get()->hdrPhase = false;
 }
 
 void RenderWorld_DrawPost() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsPostPasses* fx = RenderEffectsPostPasses_Get();
   if (RenderSwitches[kSwitchFxaa] && !RenderWorldMotionBlurRanLately()) Fxaa_Apply();
   fx->FSFX_RenderCutscenePreset();
   fx->FSFX_RenderMixes();
@@ -268,7 +271,7 @@ void RenderWorld_DrawPost() {
 }
 
 void RenderWorld_DrawOverlayStart() {
-  EffectService_Get()->Fx_DrawLayer(1);
+  RenderEffectsPostPasses_Get()->Fx_DrawLayer(1);
   Render_BeginOverlayPass();
 }
 
