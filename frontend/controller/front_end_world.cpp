@@ -26,6 +26,9 @@
 #include "frontend/multiplayer/server_browser.h"
 #include "frontend/multiplayer/stats_pages.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
+#include "game/flow/services/game_multiplayer_outcome.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "hud/loadout/loadout_data.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
@@ -325,15 +328,15 @@ uint32_t FrontEndWorld::Lobby_MemberCount() {
 }
 uint8_t FrontEndWorld::Lobby_FlagsByte() { return NetService_Get()->Lobby_FlagsByte(); }
 bool FrontEndWorld::Lobby_IsHost() { return NetService_Get()->Lobby_IsHost(); }
-void FrontEndWorld::MapRotation_Advance() { MpService_Get()->MapRotation_Advance(); }
+void FrontEndWorld::MapRotation_Advance() { GameMultiplayerSetup_Get()->MapRotation_Advance(); }
 int32_t FrontEndWorld::Automatch_State() { return NetService_Get()->Automatch_State(); }
 void FrontEndWorld::Automatch_Begin() { NetService_Get()->Matchmaking_BeginAutomatch(); }
 void FrontEndWorld::Automatch_Cancel() { NetService_Get()->Matchmaking_CancelAutomatch(); }
 void FrontEndWorld::Automatch_Accept() { NetService_Get()->Automatch_SetAccept(); }
-uint32_t FrontEndWorld::Rules_RequiredPlayers() { return MpService_Get()->Rules_RequiredPlayers(); }
-int32_t FrontEndWorld::Rules_OutcomeCode() { return MpService_Get()->Rules_OutcomeCode(); }
-void FrontEndWorld::Rules_SetOutcomeCode(int32_t code) { MpService_Get()->Rules_SetOutcomeCode(code); }
-float FrontEndWorld::Rules_MatchEndTime() { return MpService_Get()->Rules_MatchEndTime(); }
+uint32_t FrontEndWorld::Rules_RequiredPlayers() { return GameMultiplayerOutcome_Get()->Rules_RequiredPlayers(); }
+int32_t FrontEndWorld::Rules_OutcomeCode() { return GameMultiplayerOutcome_Get()->Rules_OutcomeCode(); }
+void FrontEndWorld::Rules_SetOutcomeCode(int32_t code) { GameMultiplayerOutcome_Get()->Rules_SetOutcomeCode(code); }
+float FrontEndWorld::Rules_MatchEndTime() { return GameMultiplayerOutcome_Get()->Rules_MatchEndTime(); }
 bool FrontEndWorld::LobbyMenus_LaunchAbort() { return LobbyMenusHooks_Get()->LobbyMenus_LaunchAbort(); }
 void FrontEndWorld::LobbyMenus_Initialise() { LobbyMenusHooks_Get()->LobbyMenus_Initialise(); }
 bool FrontEndWorld::LobbyMenus_SettingsKnown() { return LobbyMenusHooks_Get()->LobbyMenus_SettingsKnown(); }
@@ -345,7 +348,7 @@ int32_t FrontEndWorld::GameState_Current() { return GameFlow_Vars().state.curren
 int32_t FrontEndWorld::GameState_Requested() { return GameFlow_Vars().state.requested; }
 void FrontEndWorld::GameState_Request(int32_t state) { ::GameState_Request(state); }
 bool FrontEndWorld::Loadout_Confirmed() { return Loadout_State().confirmed != 0; }
-bool FrontEndWorld::Rules_AllLoadoutsConfirmed() { return MpService_Get()->MultiplayerRules_AllLoadoutsConfirmed(); }
+bool FrontEndWorld::Rules_AllLoadoutsConfirmed() { return GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed(); }
 void FrontEndWorld::GameSettings_SetFrontEndAdversarial(bool on) { GameType_SetFrontEndAdversarial(on); }
 int32_t FrontEndWorld::Profile_LoadAndSaveResult() { return Profile_PendingLoad(); }
 

@@ -17,6 +17,8 @@
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "resources/text/text_table.h"
@@ -115,7 +117,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     const int32_t state = net->LobbyState();
     if (state == 0 || state == 19) s.restrictedWarned = 0;
     if (state == 19) {
-      MpService_Get()->ResetChat();
+      GameMultiplayerSocial_Get()->ResetChat();
       if (EvSys()->leaveReason != 0) LobbyMessages_Add(LobbyMessages_FindReasonText(-1, nullptr));
     }
     uint8_t local[28];
@@ -128,7 +130,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       if (playing) {
         // The lobby's game ended under the running match: the front end's
         // loading marks this player as finishing and the end page opens.
-        MpService_Get()->Rules_ResetRoundState();
+        GameMultiplayerSetup_Get()->Rules_ResetRoundState();
         MultiplayerRootState& mp = MultiplayerRoot_State();
         mp.matchInterrupted = true;
         mp.matchEndTime = GameClock_Time();
@@ -174,7 +176,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       }
     }
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
-    if (remote && EvHasLocalMember()) MpService_Get()->ChatLog_PlayerJoined(member->name);
+    if (remote && EvHasLocalMember()) GameMultiplayerSocial_Get()->ChatLog_PlayerJoined(member->name);
     if (EvSys()->gamePhase == 6 && FrontEndWorld_Get()->NetGame_Exists()) {
       // A member joining the running match: its in-match record starts
       // from the first member's round values.
@@ -193,7 +195,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     net->Lobby_SendData(14, body, 4);
   } else if (kind == 4) {
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvLeftText, member->name);
-    if (remote && EvHasLocalMember()) MpService_Get()->ChatLog_PlayerLeft(member->name);
+    if (remote && EvHasLocalMember()) GameMultiplayerSocial_Get()->ChatLog_PlayerLeft(member->name);
     if (s.cardMemberId != 0 && s.cardMemberId == member->memberId) {
       s.cardMemberId = 0;
       const uint32_t card = NameHash_Compute("PlayerCard");
@@ -207,7 +209,7 @@ bool LobbyMenus_OnHostMessage(uint32_t sender, uint32_t type, const uint8_t* bod
   if (type < 13) return false;
   if (type == 13 || type == 14) return true;
   if (type == 32906 || type == 32908) {
-    MpService_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+    GameMultiplayerSocial_Get()->Vote_OnLobbyMessage(sender, type, body, size);
     return true;
   }
   return false;
@@ -238,8 +240,8 @@ bool LobbyMenus_OnPeerMessage(uint32_t sender, uint32_t type, const uint8_t* bod
     LobbyMenus_ReceiveStartTime(body, size);
     return true;
   }
-  if (type == 32912) MpService_Get()->Chat_OnLobbyMessage(sender, body, size);
-  else MpService_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+  if (type == 32912) GameMultiplayerSocial_Get()->Chat_OnLobbyMessage(sender, body, size);
+  else GameMultiplayerSocial_Get()->Vote_OnLobbyMessage(sender, type, body, size);
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/message_box.h"
 
@@ -214,7 +215,7 @@ void LobbyMenus_PrepareLaunch() {
     const char* address = net->LobbyHostAddress();
     std::snprintf(v.hostAddress, sizeof v.hostAddress, "%s", address ? address : "");
   }
-  MpService_Get()->TeamRules_ApplyLobbyTeams();
+  GameMultiplayerTeams_Get()->TeamRules_ApplyLobbyTeams();
 }
 
 bool LobbyMenus_CheckHostBandwidth() {
@@ -375,7 +376,7 @@ bool LobbyMenus_Update() {
   if (s.launchAbort) {
     if (host) {
       s.launched = 1;
-      if (!s.sidesDealt) MpService_Get()->TeamRules_PickRandomSide();
+      if (!s.sidesDealt) GameMultiplayerTeams_Get()->TeamRules_PickRandomSide();
       s.sidesDealt = 1;
       LobbyMenus_PublishGameData();
     }

@@ -25,6 +25,8 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "resources/blueprint.h"
 #include "foundation/streams/attrib_set.h"
@@ -173,7 +175,7 @@ bool CmdEnterLobby(bool help) {
     ServerSettings* s = ServerSettings_Active();
     if (!LmAdversarialMenus()) {
       const ProfileDifficulty& d = Profile_Get().progress.coopDifficulty;
-      MpService_Get()->Difficulty_Select(false, d.id);
+      GameMultiplayerDifficulty_Get()->Difficulty_Select(false, d.id);
       s->DifficultyId = d.id;
       if (s->DifficultyId == 0) {
         s->WeaponDifficultyId = d.customWeaponSettings;
@@ -182,7 +184,7 @@ bool CmdEnterLobby(bool help) {
       }
       ServerSettings_Apply(s);
     } else {
-      MpService_Get()->Difficulty_Select(false, 3491);
+      GameMultiplayerDifficulty_Get()->Difficulty_Select(false, 3491);
     }
   }
   g_lobby.gameDataDirty = 1;
@@ -378,7 +380,7 @@ bool LobbyMenus_Initialise() {
       g_lobbyGlyphs[0] = AttribSet_GetInt(hud, 0xBA98C44Du, -1);
       g_lobbyGlyphs[1] = AttribSet_GetInt(hud, 0xA3EC55ACu, -1);
     }
-    MpService_Get()->ResetChat();
+    GameMultiplayerSocial_Get()->ResetChat();
     // Replayed network characters are placed with the space test.
     LobbyCollisionTestSwitch_Set(1);
     g_lobby.initialised = true;

@@ -18,6 +18,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/movies/fmv_player.h"
@@ -191,12 +192,12 @@ void DifficultyPage_SetDifficulty(const char* name) {
   if (DiffW()->Game_IsSinglePlayer()) {
     ProfileDifficulty& g = SinglePlayer_IsChallenge() ? p.altDifficulty : p.difficulty;
     g = ProfileDifficulty{id, id, id, id};
-    MpService_Get()->Difficulty_Select(false, id);
+    GameMultiplayerDifficulty_Get()->Difficulty_Select(false, id);
     return;
   }
   if (DiffW()->Game_IsFrontEndAdversarial()) return;
   p.coopDifficulty = ProfileDifficulty{id, id, id, id};
-  MpService_Get()->Difficulty_Select(true, id);
+  GameMultiplayerDifficulty_Get()->Difficulty_Select(true, id);
   Difficulty_Select(ServerSettings_Frontend(), id);
 }
 

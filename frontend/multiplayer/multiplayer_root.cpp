@@ -18,6 +18,9 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_outcome.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "gui/elements/menu_image.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
@@ -98,7 +101,7 @@ bool MrReadLobby(LobbyView* out) { return LobbyList_Read(out); }
 
 bool CmdLocalKills(uint32_t value, bool noArgument, bool help) {
   if (help || noArgument || value != 0) return help;
-  Console_Printf(u"%u", uint32_t(MpService_Get()->Stats_LocalKills()));
+  Console_Printf(u"%u", uint32_t(GameMultiplayerStats_Get()->Stats_LocalKills()));
   return true;
 }
 bool CmdRemoteKills(uint32_t, bool, bool help) {
@@ -166,23 +169,23 @@ bool CmdMatchEndTimer(uint32_t value, bool noArgument, bool help) {
 bool CmdTeamVictorious(bool help) {
   if (help || !MrTeamType()) return help;
   uint8_t side = 0;
-  if (!MpService_Get()->PlayerList_Side(Game_GetLocalPlayerId(), &side)) return false;
+  if (!GameMultiplayerSetup_Get()->PlayerList_Side(Game_GetLocalPlayerId(), &side)) return false;
   // A draw (no winning team) is no one's victory, a player without a team
   // included.
-  const uint32_t winner = MpService_Get()->Rules_WinningTeam();
+  const uint32_t winner = GameMultiplayerOutcome_Get()->Rules_WinningTeam();
   MrFlag(winner != 4 && uint32_t(side) == winner);
   return true;
 }
 bool CmdTeamDraw(bool help) {
   if (help || !MrTeamType()) return help;
-  MrFlag(MpService_Get()->Rules_WinningTeam() == 4);
+  MrFlag(GameMultiplayerOutcome_Get()->Rules_WinningTeam() == 4);
   return true;
 }
 bool CmdEndPosition(bool help) {
   if (help || MrTeamType()) return help;
   const uint32_t* ids = nullptr;
   uint32_t count = 0;
-  if (!MpService_Get()->Rules_Ranking(&ids, &count) || !ids) return false;
+  if (!GameMultiplayerOutcome_Get()->Rules_Ranking(&ids, &count) || !ids) return false;
   const uint32_t local = Game_GetLocalPlayerId();
   for (uint32_t i = 0; i < count; ++i) {
     if (ids[i] != local) continue;

@@ -13,6 +13,7 @@
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/message_box.h"
@@ -463,7 +464,7 @@ bool ServerBrowser_Refresh(bool help) {
 
 void ServerBrowser_StopAndJoin(uint32_t row) {
   BrCancelSearch();
-  MpService_Get()->ResetVote();
+  GameMultiplayerSocial_Get()->ResetVote();
   BrSlots()->state = 0;
   BrNet()->LobbySearch_JoinResult(BrResultIndex(row));
   BrResetOrder();

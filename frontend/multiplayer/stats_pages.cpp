@@ -10,6 +10,7 @@
 #include "game/flow/levels/leaderboards.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "gui/manager/gui_menu.h"
 #include "resources/text/text_table.h"
 
@@ -66,7 +67,7 @@ void StatsString(const char16_t* name, ConsoleStringArgFn fn) {
 
 // The name of a statistic, or the narrow "Stat %d (ID: %d)" of its index.
 void StatsPrintName(uint32_t index, uint32_t id) {
-  if (const char16_t* name = MpService_Get()->Stats_GetName(id)) {
+  if (const char16_t* name = GameMultiplayerStats_Get()->Stats_GetName(id)) {
     Console_Print(name);
     return;
   }

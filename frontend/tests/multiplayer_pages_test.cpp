@@ -18,6 +18,7 @@
 #include "frontend/multiplayer/server_settings_page.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/message_box.h"
 #include "gui/widgets/menu_slider.h"
@@ -79,7 +80,7 @@ class SearchNet : public NetService {
   uint32_t MinimumHostBandwidth() override { return minimum; }
 };
 
-class VoteMp : public MpService {
+class VoteMp : public GameMultiplayerAnswers {
  public:
   int votesReset = 0;
   void ResetVote() override { ++votesReset; }
@@ -135,7 +136,7 @@ class MultiplayerPagesTest : public ::testing::Test {
     ServerSettings_Copy(&savedActive, ServerSettings_Active());
     savedFrontend.GameType = ServerSettings_Frontend()->GameType;
     NetService_Install(&net);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     FrontEndWorld_Install(&world);
     LobbyMenusHooks_Install(&lobby);
     ServerBrowser_SetClock(&FakeNow);
@@ -160,7 +161,7 @@ class MultiplayerPagesTest : public ::testing::Test {
     ServerSettingsPage_State() = ServerSettingsPageState();
     LobbyMenusHooks_Install(nullptr);
     FrontEndWorld_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
   }

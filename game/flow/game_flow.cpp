@@ -41,6 +41,8 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -108,11 +110,11 @@ class GameFlowPlatformServices final : public PlatformServices {
     return InGamePageIndex() >= 0 ? HudService_Get()->InGamePage_CurrentPageId() : 0;
   }
   // The vote keys: the bindings of "mp_voteyes" and "mp_voteno".
-  bool VoteOpen() override { return MpService_Get()->Vote_AwaitsLocalBallot(); }
+  bool VoteOpen() override { return GameMultiplayerSocial_Get()->Vote_AwaitsLocalBallot(); }
   uint32_t VoteYesKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteyes")); }
   uint32_t VoteNoKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteno")); }
-  void Vote_CastYes() override { MpService_Get()->Vote_CastYes(); }
-  void Vote_CastNo() override { MpService_Get()->Vote_CastNo(); }
+  void Vote_CastYes() override { GameMultiplayerSocial_Get()->Vote_CastYes(); }
+  void Vote_CastNo() override { GameMultiplayerSocial_Get()->Vote_CastNo(); }
 };
 
 GameFlowPlatformServices g_flowPlatform;
@@ -290,7 +292,7 @@ void GameFlow_Init() {
   Tea_SetKey(g_flowStartupKey);
   Game_RegisterConsoleNames();
   Game_SetMousePointer();
-  MpService_Get()->RegisterConsoleNames();
+  GameMultiplayerSetup_Get()->RegisterConsoleNames();
   hooks.movieStart = &Game_Hook_MoviePause;
   hooks.movieEnd = &Game_Hook_MovieResume;
   hooks.triggerAllowed = &Game_Hook_TriggerAllowed;
@@ -350,8 +352,8 @@ bool GameFlow_Frame() {
   }
   FrameLimiter_Wait();
   if (GameFlow_LobbyInPlay(net)) {
-    MpService_Get()->VoteStep();
-    if (GameFlow_LobbyInPlay(net)) MpService_Get()->ChatStep();
+    GameMultiplayerSocial_Get()->VoteStep();
+    if (GameFlow_LobbyInPlay(net)) GameMultiplayerSocial_Get()->ChatStep();
   }
   if (FrontEndService_Get()->PassedTitleScreen() && !GameFlow_PadAvailable()) {
     v.padLossPauseTimer += FrameClock_Get().frameDelta;
@@ -374,8 +376,8 @@ void GameFlow_Shutdown() {
   LevelLists_ClearAtShutdown();
   ResourceContext_Release(kFlowContextStartup);
   ResourceContext_Release(kFlowContextFrontEnd);
-  MpService_Get()->ResetVote();
-  MpService_Get()->ResetChat();
+  GameMultiplayerSocial_Get()->ResetVote();
+  GameMultiplayerSocial_Get()->ResetChat();
   LevelHeaders_Clear();
   CheckpointSlot_InstallSavedState(false);
   Game_HookAnswers() = GameHookAnswers{};

@@ -38,6 +38,9 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_match.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/flow/services/null_defaults.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
@@ -221,7 +224,7 @@ void Join_Update() {
 
 void HostWait_Update() {
   if (!GameState_CheckNetwork() || GameState_CheckPartnerLeft()) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerMatch* mp = GameMultiplayerMatch_Get();
   Loader_Update();
   GameState_ConsoleStep();
   GameState_NetPump();
@@ -237,7 +240,7 @@ void ClientWait_Update() {
   GameState_ConsoleStep();
   GameState_NetPump();
   // The multiplayer rules bind the local player's body and report ready.
-  MpService_Get()->MP_PendingSpawnStep();
+  GameMultiplayerMatch_Get()->MP_PendingSpawnStep();
   if (v.hostStarted && GamePlayerManager_Get()->LocalPlayerManagerExists() &&
       GamePlayerManager_Get()->LocalPlayerSpawned()) {
     if (!v.hostStartTold) {
@@ -255,7 +258,7 @@ void PreStart_Update() {
   GameFlowVars& v = GameFlow_Vars();
   if (!GameState_CheckNetwork() || GameState_CheckPartnerLeft()) return;
   Loader_Update();
-  if (GameState_IsHost()) MpService_Get()->MP_PendingSpawnStep();
+  if (GameState_IsHost()) GameMultiplayerMatch_Get()->MP_PendingSpawnStep();
   GameState_NetPump();
   if (Loader_IsIdle() || v.spawnPending) {
     if (!CameraService_Get()->FreeCameraActive()) Game_WarmupFrame(false);
@@ -317,7 +320,7 @@ void GameState_Exit(int32_t state) {
     case kGameStateRestartReload:
       LevelLoadReport_End();
       Level_Setup();
-      if (GameState_IsHost()) MpService_Get()->MP_HostLevelSetup();
+      if (GameState_IsHost()) GameMultiplayerMatch_Get()->MP_HostLevelSetup();
       break;
     case kGameStateLevelEnd:
       v.levelEndPending = 0;
@@ -350,8 +353,8 @@ void GameState_Enter(int32_t state) {
       v.joinPending = NetService_Get()->LobbyJoinNeeded() ? 1 : 0;
       v.spawnPending = 0;
       if (!GameType_IsSinglePlayer()) {
-        MpService_Get()->MP_ClearEndPosted();
-        if (!MpService_Get()->MP_Started()) MpService_Get()->MP_Start();
+        GameMultiplayerMatch_Get()->MP_ClearEndPosted();
+        if (!GameMultiplayerMatch_Get()->MP_Started()) GameMultiplayerMatch_Get()->MP_Start();
       }
       v.levelEndPending = 0;
       break;
@@ -490,8 +493,8 @@ void GameState_Leave() {
   GameState_Exit(v.state.current);
   v.state.current = kGameStateNone;
   if (!GameType_IsSinglePlayer()) {
-    MpService_Get()->MP_EndOfGame(0);
-    if (GameState_IsHost()) MpService_Get()->MP_HostCheckEnd();
+    GameMultiplayerMatch_Get()->MP_EndOfGame(0);
+    if (GameState_IsHost()) GameMultiplayerMatch_Get()->MP_HostCheckEnd();
   }
   GameState_CloseLoaderExtras();
   v.loadCheckpointAtStart = 0;
@@ -621,7 +624,7 @@ void Join_Exit() {
   }
   if (GamePlayerManager_Get()->PlayerStartState() != 1) {
     Level_Setup();
-    MpService_Get()->MP_HostLevelSetup();
+    GameMultiplayerMatch_Get()->MP_HostLevelSetup();
   }
   if (v.spawnPending) return;
   GamePlayerManager_Get()->ResetSpawn();
@@ -642,8 +645,8 @@ void PreStart_Enter() {
   AiService_Get()->AIModule_Reset();
   // Every level entity exists now: the node index is laid out once per level.
   EngineEntityService_Get()->NodeIndex_Build();
-  MpService* mp = MpService_Get();
-  mp->Stats_ClearLevelCounter();
+  GameMultiplayerMatch* mp = GameMultiplayerMatch_Get();
+  GameMultiplayerStats_Get()->Stats_ClearLevelCounter();
   if (GameType_IsSinglePlayer()) return;
   mp->MP_ResetScores();
   const uint32_t type = GameType_Current();
@@ -700,7 +703,7 @@ void RestartBegin_Enter() {
   DelayedMessages_Clear();
   GamePlayerManager_Get()->ClearRespawnValue();
   GamePlayerManager_Get()->SetRestartMode(v.restartFromStart != 0);
-  if (!GameType_IsSinglePlayer()) MpService_Get()->MP_ResetPerGameValues();
+  if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->MP_ResetPerGameValues();
   GuiService_Get()->GUIMenu_CloseAll(false, false);
   if (!GameType_IsSinglePlayer()) GuiService_Get()->MessageBox_CloseAll();
   if (!GameState_IsHost()) v.hostStarted = 0;
@@ -776,7 +779,7 @@ void LevelEnd_RecordSuccess() {
     ProfileProgress_SetLevel(progress, next, true);
     if (GameType_IsSinglePlayer()) {
       if (index < kGameStateScoredLevels) {
-        MpService* mp = MpService_Get();
+        GameMultiplayerDifficulty* mp = GameMultiplayerDifficulty_Get();
         const AttribSet* weapon = mp->Difficulty_GetWeaponBlueprint();
         const AttribSet* tactical = mp->Difficulty_GetTacticalBlueprint();
         const AttribSet* ai = mp->Difficulty_GetAIBlueprint();
@@ -821,7 +824,7 @@ void LevelEnd_Enter() {
   GuiService_Get()->GUIMenu_CloseAll(true, true);
   SlowMotion_Reset();
   SceneService_Get()->ScreenFade_Start(1, 0.0f, 0xFF000000u, 255, false);
-  if (!GameType_IsSinglePlayer()) MpService_Get()->MP_EndOfGame(e.result);
+  if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->MP_EndOfGame(e.result);
   if (e.result) LevelEnd_RecordSuccess();
   ProfileOp_RequestByKey(0);
   v.levelEndActed = 0;

@@ -27,6 +27,10 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
+#include "game/flow/services/game_multiplayer_player_managers.h"
+#include "game/flow/services/game_multiplayer_social.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "physics/characters/box_shapes.h"
 #include "resources/materials/material_table.h"
@@ -55,9 +59,9 @@ LevelSetupState g_levelSetup;
 // ---- the level's steps
 
 // The managers' pre-update runs the players' controllers.
-void SetupStepControllers() { MpService_Get()->PlayerManagers_PreUpdate(); }
+void SetupStepControllers() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_PreUpdate(); }
 void SetupStepManagers() {
-  MpService_Get()->PlayerManagers_Update();
+  GameMultiplayerPlayerManagers_Get()->PlayerManagers_Update();
   GameCharactersLevelSteps_Get()->Characters_SampleLight();
 }
 void SetupStepMaterialOverride() { Materials_ClearOverride(); }
@@ -65,17 +69,17 @@ void SetupStepHitReactions() {
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial())
     GameCharactersHitReactions_Get()->Characters_UpdateHitReactionBudget(0);
 }
-void SetupStepManagersLate() { MpService_Get()->PlayerManagers_LateUpdate(); }
-void SetupStepManagersSecond() { MpService_Get()->PlayerManagers_SecondUpdate(); }
+void SetupStepManagersLate() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_LateUpdate(); }
+void SetupStepManagersSecond() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_SecondUpdate(); }
 void SetupStepWeapons() { GameWeaponsModule_Get()->Weapons_Step(); }
-void SetupStepRules() { MpService_Get()->RulesStep(); }
-void SetupStepRulesLate() { MpService_Get()->RulesLateStep(); }
-void SetupStepAchievements() { MpService_Get()->Achievements_Step(); }
-void SetupStepDraw() { MpService_Get()->PlayerManagers_Draw(); }
+void SetupStepRules() { GameMultiplayerPlayerManagers_Get()->RulesStep(); }
+void SetupStepRulesLate() { GameMultiplayerPlayerManagers_Get()->RulesLateStep(); }
+void SetupStepAchievements() { GameMultiplayerStats_Get()->Achievements_Step(); }
+void SetupStepDraw() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_Draw(); }
 void SetupStepBulletCam() { CameraService_Get()->BulletCam_DrawStep(); }
-void SetupStepSpawnDrawA() { MpService_Get()->SpawnManager_Draw(0); }
-void SetupStepSpawnDrawB() { MpService_Get()->SpawnManager_Draw(1); }
-void SetupStepSpawnDrawC() { MpService_Get()->SpawnManager_Draw(2); }
+void SetupStepSpawnDrawA() { GameMultiplayerPlayerManagers_Get()->SpawnManager_Draw(0); }
+void SetupStepSpawnDrawB() { GameMultiplayerPlayerManagers_Get()->SpawnManager_Draw(1); }
+void SetupStepSpawnDrawC() { GameMultiplayerPlayerManagers_Get()->SpawnManager_Draw(2); }
 
 enum LevelStepPlace : uint8_t { kStepBefore, kStepAfter, kStepAtEnd };
 
@@ -179,7 +183,7 @@ void Level_Setup() {
     RuntimeObjects_Start();
     AudioWorld_Get()->SoundWorld_Reset();
   } else {
-    MpService* mp = MpService_Get();
+    GameMultiplayerPlayerManagers* mp = GameMultiplayerPlayerManagers_Get();
     GameWeaponsModule* weapons = GameWeaponsModule_Get();
     if (v.localPlayerCount != 0) mp->CreateLocalPlayerManager();
     // The host's own player joins the game: its PLAYERINFO entity (the
@@ -194,7 +198,7 @@ void Level_Setup() {
     if (EventRegistry_IsRegistered(kSetupLevelEvent)) EventRegistry_Fire(kSetupLevelEvent);
     v.gameUnpausedTime = 999.0f;
     mp->InstallSpawnHook();
-    mp->ResetStatsRecords();
+    GameMultiplayerStats_Get()->ResetStatsRecords();
     weapons->ScopeGlints_Reset();
     EngineEntityService_Get()->ObjectiveHooks_Install(&Game_Hook_ObjectivePosition, &Game_Hook_ObjectiveNoticeA,
                                                       &Game_Hook_ObjectiveNoticeB);
@@ -233,11 +237,11 @@ void Level_Teardown() {
   LevelSetupState& s = g_levelSetup;
   GameFlowVars& v = GameFlow_Vars();
   NetService* net = NetService_Get();
-  MpService* mp = MpService_Get();
+  GameMultiplayerPlayerManagers* mp = GameMultiplayerPlayerManagers_Get();
   GameWeaponsModule* weapons = GameWeaponsModule_Get();
   CameraService* camera = CameraService_Get();
   DelayedMessages_Clear();
-  mp->ResetStatsRecords();
+  GameMultiplayerStats_Get()->ResetStatsRecords();
   weapons->Firearms_ClearObjects();
   weapons->ScopeGlints_Reset();
   camera->CameraShake_StopAll();
@@ -250,7 +254,7 @@ void Level_Teardown() {
   PlayerInfoStore_Clear();
   HudService_Get()->ClearLevelByte();
   if (!GameType_IsSinglePlayer()) {
-    if (GameType_IsAdversarial()) mp->MP_EndOfLevel();
+    if (GameType_IsAdversarial()) GameMultiplayerMatch_Get()->MP_EndOfLevel();
     if (net->LobbyActive() && net->LobbyState() == 15 && net->NetLinkConnected() && net->LobbyPlayerCount() > 0)
       net->Lobby_EndGame();
     net->Lobby_SetLevelDone();
@@ -259,7 +263,7 @@ void Level_Teardown() {
     net->Matchmaking_Advance();
     s.singlePlayerMatchmakingStarted = 0;
   }
-  mp->ResetChat();
+  GameMultiplayerSocial_Get()->ResetChat();
   FrontEndService_Get()->MpLevelReset(0);
   HudService_Get()->ClearPendingMarker();
   SceneService_Get()->XRay_Release();

@@ -14,6 +14,7 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "resources/async_loader.h"
 #include "resources/resource_load.h"
 
@@ -45,7 +46,7 @@ void Level_ResetLoadState() {
   Loader_ClearQueue();
   Loader_CloseLoadingPages();
   Engine_UnloadLevel();
-  MpService_Get()->ResetVote();
+  GameMultiplayerSocial_Get()->ResetVote();
 }
 
 void LoadList_Build() {

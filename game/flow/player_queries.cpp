@@ -17,6 +17,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
 #include "resources/services/render_service.h"
 #include "resources/services/render_effects_fsfx_presets.h"
 
@@ -127,7 +128,7 @@ uint32_t Game_GetPartnerPlayerId() {
 
 bool Game_IsWarmupActive() {
   if (GameType_IsSinglePlayer() || !GameType_IsAdversarial()) return false;
-  return MpService_Get()->WarmupConfigured() && GameFlow_Vars().gameStartTime > GameClock_Time();
+  return GameMultiplayerMatch_Get()->WarmupConfigured() && GameFlow_Vars().gameStartTime > GameClock_Time();
 }
 
 float BulletCam_GetProgress() {

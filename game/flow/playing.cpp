@@ -27,6 +27,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
 #include "network/base/net_game.h"
 #include "platform/time.h"
 #include "render/scene/lights/light.h"
@@ -75,7 +76,7 @@ void Playing_Update() {
   GamePlayerControllers_Get()->LocalController_UpdatePhotoModeKeys();
   if (!GameState_CheckNetwork()) return;
   if (v.host) {
-    MpService_Get()->MP_PendingSpawnStep();
+    GameMultiplayerMatch_Get()->MP_PendingSpawnStep();
     if (FrontEndService_Get()->LoadoutChosen() && Loader_GetState() != kLoaderIdle) {
       if (!GamePlayerRecords_Get()->LocalPlayerInfoExists()) {
         v.spawnPending = 0;
@@ -92,7 +93,7 @@ void Playing_Update() {
     }
   }
   Playing_UpdateLate();
-  if (!GameType_IsSinglePlayer() && v.host) MpService_Get()->MP_HostCheckEnd();
+  if (!GameType_IsSinglePlayer() && v.host) GameMultiplayerMatch_Get()->MP_HostCheckEnd();
   NetService* net = NetService_Get();
   if (v.levelEndPending && !Playing_LobbyEnding() && !net->LobbyEnded()) {
     SceneService* scene = SceneService_Get();

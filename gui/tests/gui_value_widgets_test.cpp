@@ -10,6 +10,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "gui/elements/menu_path.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
@@ -281,11 +282,11 @@ TEST_F(ValueFixture, SelectAllOnEditReplacesOnTheFirstKeyAndBackspaceEmpties) {
 }
 
 TEST_F(ValueFixture, EndingAnEntrySetsTheVariableRunsItsCommandAndClearsOrContinues) {
-  struct Chat : MpService {
+  struct Chat : GameMultiplayerAnswers {
     std::vector<std::string> noted;
     void Chat_NoteQuotedText(const char16_t* t) override { noted.push_back(U8(t)); }
   } chat;
-  MpService_Install(&chat);
+  GameMultiplayerAnswers_Install(&chat);
   MenuTextBox* b = Box(16, false);
   std::snprintf(b->commitCommand.text, sizeof b->commitCommand.text, "GuiTest.Run");
   std::snprintf(b->commitCommand.parameter, sizeof b->commitCommand.parameter, "commit");
@@ -314,7 +315,7 @@ TEST_F(ValueFixture, EndingAnEntrySetsTheVariableRunsItsCommandAndClearsOrContin
   EXPECT_EQ(ran, (std::vector<std::string>{"cancel", "commit", "cancel"}));
   // Each ending tells the chat its text.
   EXPECT_EQ(chat.noted, (std::vector<std::string>{"ab", "cd", ""}));
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 TEST_F(ValueFixture, AResetShrinksTheBoxToTheVariableAndHugeCapacitiesAreRefused) {

@@ -15,6 +15,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_player_managers.h"
 #include "game/player/controller/player_controller.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
@@ -115,7 +116,7 @@ bool BulletCamQuery(bool help) {
 bool BinocularsQuery(bool help) { return QueryAnswer(help, PageOpen(6)); }
 
 bool PauseBackRequest(bool help) {
-  if (!help && GamePlayerControllers_Get()->LocalControllerExists()) MpService_Get()->PlayerManager_RequestPause(false);
+  if (!help && GamePlayerControllers_Get()->LocalControllerExists()) GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(false);
   return true;
 }
 bool PauseDeInit(bool help) {
@@ -204,7 +205,7 @@ void InGamePage_Request(uint32_t pageIndex, int32_t value) {
 void InGamePages_RequestPause() {
   if (Adversarial() && GameEnded()) return;
   if (!AnyPaused()) {
-    if (GamePlayerControllers_Get()->LocalControllerExists()) MpService_Get()->PlayerManager_RequestPause(true);
+    if (GamePlayerControllers_Get()->LocalControllerExists()) GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(true);
     return;
   }
   if (g_screen.open && !g_screen.closing) return;

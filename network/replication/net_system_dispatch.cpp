@@ -11,6 +11,7 @@
 #include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/game/net_game_connections.h"
@@ -99,7 +100,7 @@ bool Achievement(NetMessage* m) {
   if (!FromHostOrHere(m)) return Drop(m, "not from the host");
   if (Short(m, 8)) return false;
   const uint32_t value = Word(m, 1);
-  MpService_Get()->AchievementEvent_Dispatch(Word(m, 0), int32_t(value), 0.0f);
+  GameMultiplayerStats_Get()->AchievementEvent_Dispatch(Word(m, 0), int32_t(value), 0.0f);
   return true;
 }
 

@@ -28,6 +28,7 @@
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "app/console.h"
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
@@ -315,6 +316,7 @@
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "game/weapons/services/game_weapons_combat.h"
 #include "game/characters/services/game_weapons_projectiles.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
@@ -1537,10 +1539,10 @@ const InstalledCheck kInstalled[] = {
        ServerSettings* active = ServerSettings_Active();
        const int32_t wind = active->WindStrength;
        active->WindStrength = 255;
-       const bool windRead = MpService_Get()->ServerSettings_WindStrength() == -1;
+       const bool windRead = GameMultiplayerServerSettings_Get()->ServerSettings_WindStrength() == -1;
        active->WindStrength = wind;
        ConsoleVariable* v = Console_FindVariable(u"Corvane.Settings.BulletCam");
-       return Multiplayer_Installed() && MpService_Get() == Multiplayer_Service() && windRead && v &&
+       return Multiplayer_Installed() && GameMultiplayerMatch_Get() == Multiplayer_Service() && windRead && v &&
               v->desc.storage == &active->BulletCam && Console_FindVariable(u"Corvane.TraceRules") != nullptr;
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",

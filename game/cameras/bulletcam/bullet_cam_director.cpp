@@ -29,6 +29,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
 #include "resources/services/audio_service.h"
@@ -175,7 +176,7 @@ bool BulletCamDirector_SkipRequested(const BulletCamDirector* d) {
         GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionSkipBulletCam) > 0.0f)
       return true;
   }
-  return !MpService_Get()->PlayerManager_ShouldStartBulletCam(0, 0.0f, d->targetId, true);
+  return !GameMultiplayerBulletCam_Get()->PlayerManager_ShouldStartBulletCam(0, 0.0f, d->targetId, true);
 }
 
 void BulletCamDirector_Advance(BulletCamDirector* d, float* time) {

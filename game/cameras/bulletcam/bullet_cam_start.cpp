@@ -28,6 +28,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "network/base/net_game.h"
@@ -284,7 +285,7 @@ float BulletCam_WindowOffset() {
   if (!mode) return 100.0f;
   float offset = AttribSet_GetFloat(mode, kModeWindowOffset, 100.0f);
   if (AttribSet_GetBool(mode, kModeAddsFrequency, false) && GamePlayerManager_Get()->LocalPlayerManagerExists())
-    offset += MpService_Get()->PlayerManager_BulletCamFrequency();
+    offset += GameMultiplayerBulletCam_Get()->PlayerManager_BulletCamFrequency();
   return offset;
 }
 
@@ -488,7 +489,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     d->mixActive = 1;
   }
   // 22.
-  if (GamePlayerManager_Get()->LocalPlayerManagerExists()) MpService_Get()->PlayerManager_OnBulletCamStart(0, score);
+  if (GamePlayerManager_Get()->LocalPlayerManagerExists()) GameMultiplayerBulletCam_Get()->PlayerManager_OnBulletCamStart(0, score);
   d->sharedShot = shared ? 1 : 0;
   // 23. The other machines.
   if (GameType_IsSinglePlayer() || record) return;

@@ -17,6 +17,8 @@
 #include "game/characters/actor/actor.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "physics/geometry/ray_tests.h"
 #include "resources/blueprint.h"
@@ -334,11 +336,11 @@ void BulletCamDirector_DamageOrgan(BulletCamDirector* d, uint32_t index) {
   BulletCamDirector_ShowExitModel(d);
   // The achievements are the shooter's: a replay raises none.
   if (!d->selectingOrgans || !set) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerStats* mp = GameMultiplayerStats_Get();
   if (const uint32_t event = AttribSet_GetHash(set, kOrganAchievement, 0)) mp->AchievementEvent_Dispatch(event, 0, 0.0f);
   if (organ.nameHash == kOrganHeartA || organ.nameHash == kOrganHeartB)
     mp->AchievementEvent_Dispatch(kOrganHeartAchievement, int32_t(d->targetId), 0.0f);
-  if (organ.nameHash == kOrganHandLeft || organ.nameHash == kOrganHandRight) mp->GameCallback_Invoke(kOrganHandCallback);
+  if (organ.nameHash == kOrganHandLeft || organ.nameHash == kOrganHandRight) GameMultiplayerSetup_Get()->GameCallback_Invoke(kOrganHandCallback);
 }
 
 int32_t BulletCamDirector_GetWoundBonePoint(BulletCamDirector* d, Vec3* out, const Vec3& point, uint32_t wound) {

@@ -50,6 +50,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -133,7 +134,7 @@ struct Rules {
 };
 
 // ---- doubles
-class StartRules : public MpService {
+class StartRules : public GameMultiplayerAnswers {
  public:
   void PlayerManager_OnBulletCamStart(uint32_t, float score) override { started.push_back(score); }
   std::vector<float> started;
@@ -167,7 +168,7 @@ class BulletCamStartTest : public ::testing::Test {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&StartRoute));
     NetDeliveryHooks_Install(&hooks);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     GamePlayerManager_Install(&player);
     GameType_Reset();
     DelayedMessages_Reset();
@@ -183,7 +184,7 @@ class BulletCamStartTest : public ::testing::Test {
     DelayedMessages_Clear();
     NetDeliveryHooks_Install(nullptr);
     NetGame_End();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     PlayerSeams_Reset();
     GameType_Reset();
   }

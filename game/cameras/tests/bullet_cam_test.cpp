@@ -40,6 +40,7 @@
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
@@ -123,7 +124,7 @@ class CamPlayer : public GamePlayerManager,
   int bindingRefreshes = 0;
 };
 
-class CamRules : public MpService {
+class CamRules : public GameMultiplayerAnswers {
  public:
   bool PlayerManager_ShouldStartBulletCam(uint32_t, float, uint32_t, bool) override { return allow; }
   bool allow = true;
@@ -169,7 +170,7 @@ class BulletCamTest : public ::testing::Test {
     GamePlayerControllers_Install(&player);
     GamePlayerInputState_Install(&player);
     GamePlayerBodyControl_Install(&player);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     AudioAnswers_Install(&audio);
     ASSERT_TRUE(NetGame_Begin(&CamRoute));
     DelayedMessages_Reset();
@@ -184,7 +185,7 @@ class BulletCamTest : public ::testing::Test {
     DelayedMessages_Clear();
     NetGame_End();
     PlayerSeams_Reset();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     AudioAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();

@@ -39,6 +39,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
@@ -67,7 +68,7 @@ class XRayEntities : public GameEntitiesXRay {
   std::vector<View> views;
 };
 
-class Achievements : public MpService {
+class Achievements : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t, float) override { events.push_back(eventId); }
   void GameCallback_Invoke(uint32_t key) override { events.push_back(key); }
@@ -93,7 +94,7 @@ class BulletCamXRayTest : public AnimTestBase {
     ASSERT_TRUE(NetGame_Begin(&XRayRoute));
     DelayedMessages_Reset();
     GameEntitiesXRay_Install(&entities);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     BulletCamDirector_CreateLocal();
     d = BulletCamDirector_Local();
     AddSkeleton("xbody", 1);
@@ -116,7 +117,7 @@ class BulletCamXRayTest : public AnimTestBase {
     Blueprints_ReleaseAll();
     DelayedMessages_Clear();
     NetGame_End();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesXRay_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);

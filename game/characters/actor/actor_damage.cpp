@@ -48,6 +48,8 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/characters/char_physics.h"
@@ -194,7 +196,7 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
   const bool explosive = DamageType_Bool(type, kDamageTypeIsExplosive);
   const Vec3 direction = DamageRecord_Direction(r);
   if (Actor_IsPlayerControlled(a)) {
-    if (explosive) MpService_Get()->GameEvent_Raise(kEventPlayerHit);
+    if (explosive) GameMultiplayerBodies_Get()->GameEvent_Raise(kEventPlayerHit);
     if (type) {
       const AttribSet* t = Blueprint_FindProperty(kDamageTypeCategory, type);
       if (const uint32_t shake = t ? AttribSet_GetHash(t, kDamageTypeShake, 0) : 0)
@@ -282,9 +284,9 @@ void Actor_CountKillStats(Actor* /*a*/, const DamageRecord& r) {
   for (uint32_t i = 0; i < n; ++i) Stats_Add(stats[i], 1);
   if (DamageType_Bool(DmgType(r), kDamageTypeIsExplosive)) {
     int32_t weaponType = 0;
-    if (NetAdversarial()) MpService_Get()->GameEvent_Raise(kEventExplosiveKill);
+    if (NetAdversarial()) GameMultiplayerBodies_Get()->GameEvent_Raise(kEventExplosiveKill);
     if (!WeaponEntry_Int(r.field8[0], kWeaponTypeKey, &weaponType))
-      MpService_Get()->GameEvent_Raise(kEventUnknownWeaponKill);
+      GameMultiplayerBodies_Get()->GameEvent_Raise(kEventUnknownWeaponKill);
   }
 }
 
@@ -296,7 +298,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   }
   const uint32_t killer = DmgSource(r) == kEntityGuidNone ? DmgAttacker(r) : DmgSource(r);
   Actor* local = LocalBody();
-  MpService* mp = MpService_Get();
+  GameMultiplayerBodies* mp = GameMultiplayerBodies_Get();
   if (local) {
     Actor* attackerBody = ActorRegistry_Find(DmgAttacker(r));
     const bool byLocal = IsLocalPlayerId(DmgAttacker(r)) || attackerBody == local ||
@@ -336,7 +338,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   a->heldState = 4;
   if (Actor_IsPlayerControlled(a)) {
     CameraService_Get()->BulletCam_EndShot(false);
-    if (NetAdversarial()) mp->DeathCamera_Start(a->guid, killer);
+    if (NetAdversarial()) GameMultiplayerBulletCam_Get()->DeathCamera_Start(a->guid, killer);
     Console_SetBoolVariable("Corvane.HUD.Enable", false);
     GuiService* gui = GuiService_Get();
     if (gui->GUIMenu_IsPageOpen(kPageScope)) gui->GUIMenu_ClosePage(kPageScope, true);

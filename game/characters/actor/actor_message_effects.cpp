@@ -21,6 +21,7 @@
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -63,7 +64,7 @@ void Actor_IgnorePartnersBody(Actor* a) {
 
 void Actor_OnReviveCompleted(Actor* a) {
   if (Actor_IsPlayerControlled(a) && NetGame_IsNetworked() && !NetGame_IsHost() && !Game_IsAdversarial())
-    MpService_Get()->Stats_Add(kStatRevivesCompleted, 1);
+    GameMultiplayerStats_Get()->Stats_Add(kStatRevivesCompleted, 1);
   if (Actor_IsPlayerBody(a)) Actor_IgnorePartnersBody(a);
 }
 

@@ -39,6 +39,7 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -456,7 +457,7 @@ bool Actor_IsOpponentOfLocalPlayer(Actor* a) {
   if (type == 5 || type == 7) return true;
   if (type == 4 || type == 6 || type == 8 || type == 10 || type == 11 || type == 12 || type == 13) {
     uint8_t mine = 0, theirs = 0;
-    MpService* mp = MpService_Get();
+    GameMultiplayerSetup* mp = GameMultiplayerSetup_Get();
     const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
     if (local == kEntityGuidNone || a->playerId == kEntityGuidNone) return false;
     if (!mp->PlayerList_Side(local, &mine) || !mp->PlayerList_Side(a->playerId, &theirs)) return false;

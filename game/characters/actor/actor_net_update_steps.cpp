@@ -18,6 +18,7 @@
 #include "game/characters/moves/game_move.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -62,7 +63,7 @@ void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
   const bool was = a->corpsePlaced != 0;
   a->corpsePlaced = placed ? 1 : 0;
   if (placed != was) {
-    const float time = MpService_Get()->ModeClock() + a->flagCarryStart;
+    const float time = GameMultiplayerScores_Get()->ModeClock() + a->flagCarryStart;
     HudService_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);
     if (was) Actor_ClearTeamMarkers(a);
   }

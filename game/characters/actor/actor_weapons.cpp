@@ -29,6 +29,7 @@
 #include "game/flow/profile/loadout.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -171,7 +172,7 @@ uint32_t Actor_GetTeam(Actor* a) {
   if (GameType_IsSinglePlayer() || !Game_IsAdversarial()) return a->faction;
   if (GameType_IsTeamGame(GameType_Current())) {
     uint8_t side = 0;
-    return MpService_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
+    return GameMultiplayerSetup_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
   }
   return a->playerId;
 }

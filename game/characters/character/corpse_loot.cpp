@@ -21,6 +21,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
@@ -194,12 +196,12 @@ void Actor_UpdateTeamMarkers(Actor* a) {
   if (!t) return;
   uint32_t key = kMarkerUndetermined;
   uint8_t mine = 0, theirs = 0;
-  MpService* mp = MpService_Get();
+  GameMultiplayerTeams* mp = GameMultiplayerTeams_Get();
   if (mp->Lobby_Teams(a->playerId, &mine, &theirs)) {
     if (GameType_Current() == 8) {
       key = mine == theirs ? kMarkerSameSide : kMarkerOtherSide;
     } else {
-      key = mp->GameMode_ActiveTeam() == int32_t(mine) ? kMarkerOtherSide : kMarkerSameSide;
+      key = GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() == int32_t(mine) ? kMarkerOtherSide : kMarkerSameSide;
     }
   }
   const AttribSet* entry = Blueprint_FindProperty(kMarkerBlueprint, key);

@@ -30,6 +30,7 @@
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
@@ -397,7 +398,7 @@ void GhostImage_Create(GhostImageLink* link, uint32_t playerId) {
 }
 
 void GhostImage_Update(GhostImageLink* link) {
-  const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
+  const AttribSet* tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
   if (tactical && !AttribSet_GetBool(tactical, kGhostEnable, true)) return;
   GameEntitiesGhosts* entities = GameEntitiesGhosts_Get();
   // What the soldiers know is kept by the player's Character (not by the

@@ -54,6 +54,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "resources/services/renderer_services.h"
 #include "tools/testsupport/player_seams.h"
@@ -144,7 +145,7 @@ class ActorObjectStepsTest : public CharactersTest {
     GameWeaponsProjectiles_Install(nullptr);
     PlayerSeams_Reset();
     CameraService_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     HudService_Install(nullptr);
     GameType_Set(kGameTypeCampaign);
     GameType_ApplyFlags(kGameTypeCampaign);
@@ -242,7 +243,7 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
     }
     float angle = 0.0f;
   } camera;
-  struct Spotting : public MpService {
+  struct Spotting : public GameMultiplayerAnswers {
     bool ServerSettings_Spotting() override { return true; }
   } mp;
   struct Teams : public GameEntitiesPlayerTeams {
@@ -252,7 +253,7 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
     }
   } teams;
   CameraService_Install(&camera);
-  MpService_Install(&mp);
+  GameMultiplayerAnswers_Install(&mp);
   GameEntitiesPlayerTeams_Install(&teams);
   NetGame_Get()->host = false;
   GameType_SetSinglePlayer(false);

@@ -12,6 +12,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 constexpr uint32_t kRifle = 31;
@@ -46,7 +47,7 @@ struct Turrets : public VehicleService {
   }
 };
 
-struct EndPhase : public MpService {
+struct EndPhase : public GameMultiplayerAnswers {
   bool EndPhaseTimerExpired() override { return true; }
 };
 
@@ -71,7 +72,7 @@ class CharacterHostileTest : public CharactersTest {
     GamePlayerLocal_Install(nullptr);
     GameWeaponsSlots_Install(nullptr);
     VehicleService_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     HudService_Install(nullptr);
     GameEntity_SetRemainingHostileEnemies(0);
     GameType_Reset();
@@ -182,7 +183,7 @@ TEST_F(CharacterHostileTest, ABodyAnswersAsATargetAndAsAnOpponent) {
 TEST_F(CharacterHostileTest, TheEndPhaseTagsTheHostileSoldiersBodies) {
   EndPhase rules;
   TagMarkers hud;
-  MpService_Install(&rules);
+  GameMultiplayerAnswers_Install(&rules);
   HudService_Install(&hud);
   GameType_Set(1);
   GameEntity_SetRemainingHostileEnemies(2);

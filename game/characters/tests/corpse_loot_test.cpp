@@ -25,6 +25,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/animation/animation_chunks.h"
 #include "resources/blueprint.h"
 #include "resources/models/model_chunks.h"
@@ -255,7 +256,7 @@ class MarkerTable : public ChildObjectTable {
     return key;
   }
 };
-struct MarkerLobby : public MpService {
+struct MarkerLobby : public GameMultiplayerAnswers {
   bool Lobby_Teams(uint32_t, uint8_t* local, uint8_t* player) override {
     *local = localTeam;
     *player = 0;
@@ -269,7 +270,7 @@ class TeamMarkerTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    MpService_Install(&lobby_);
+    GameMultiplayerAnswers_Install(&lobby_);
     BlueprintWriterBlueprint markers;
     markers.key = kMarkerBlueprint;
     for (uint32_t key : {kMarkerSameSide, kMarkerOtherSide, kMarkerUndetermined}) {
@@ -285,7 +286,7 @@ class TeamMarkerTest : public CharactersTest {
     body_->childTable = new MarkerTable(body_);
   }
   void TearDown() override {
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     Blueprints_ReleaseAll();
     GameType_Reset();
     CharactersTest::TearDown();
@@ -350,7 +351,7 @@ TEST_F(TeamMarkerTest, AnAttachedMarkerIsShownAndItsAnimationHeld) {
   Blueprints_ReleaseAll();
   ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   static_cast<MarkerTable*>(body_->childTable)->modelHash = NameHash_Compute("marker");
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   Actor_UpdateTeamMarkers(body_);
   auto* child = static_cast<MarkerChild*>(ChildObjectTable_Find(body_->childTable, kMarkerUndetermined));
   ASSERT_NE(child, nullptr);
@@ -367,7 +368,7 @@ TEST_F(TeamMarkerTest, AnAttachedMarkerIsShownAndItsAnimationHeld) {
 }
 
 TEST_F(TeamMarkerTest, WithoutTheLobbyTheRelationIsUndetermined) {
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   Actor_UpdateTeamMarkers(body_);
   EXPECT_TRUE(Has(kMarkerUndetermined));
   Actor_ClearTeamMarkers(body_);

@@ -14,6 +14,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "resources/properties/object_properties.h"
@@ -118,11 +120,11 @@ bool CorvaneGameProperties_Installed() { return g_gamePropertiesInstalled; }
 
 bool GameEntity_EndPhaseTagsHostiles() {
   if (GameType_Current() != kEndPhaseGameType || g_remainingHostileEnemies <= 0) return false;
-  MpService* mp = MpService_Get();
+  GameMultiplayerServerSettings* mp = GameMultiplayerServerSettings_Get();
   const AttribSet* settings = mp->MatchSettings();
   const int32_t threshold =
       settings ? AttribSet_GetInt(settings, kMatchTagThresholdAttr, kMatchTagThresholdDefault) : kMatchTagThresholdDefault;
-  return g_remainingHostileEnemies <= threshold && mp->EndPhaseTimerExpired();
+  return g_remainingHostileEnemies <= threshold && GameMultiplayerGameSettings_Get()->EndPhaseTimerExpired();
 }
 
 void GameEntity_SetRemainingHostileEnemies(int32_t count) { g_remainingHostileEnemies = count; }

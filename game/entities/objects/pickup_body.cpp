@@ -27,6 +27,8 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/context/context_move.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -70,7 +72,7 @@ bool PickupFromHost(const NetMessage* m) {
 const AttribSet* PickupBodyDefinition(const CorvanePickupObjectBody* b) { return PickupBodyPart_Definition(b); }
 
 bool PickupIsCollected(int32_t index) {
-  return index >= 0 && uint32_t(index) < kCollectedTableSize && MpService_Get()->Collected_IsSet(uint32_t(index));
+  return index >= 0 && uint32_t(index) < kCollectedTableSize && GameMultiplayerFlags_Get()->Collected_IsSet(uint32_t(index));
 }
 
 uint32_t PickupLocalTeam() {
@@ -104,7 +106,7 @@ uint32_t PickupFlagStateEffect(const CorvanePickupObjectBody* b) {
 }
 
 bool PickupNoticeWaits() {
-  return NetGame_IsNetworked() && GameType_IsAdversarial() && MpService_Get()->StartCountdown_Running();
+  return NetGame_IsNetworked() && GameType_IsAdversarial() && GameMultiplayerGameSettings_Get()->StartCountdown_Running();
 }
 
 void PickupSwapSideModel(CorvanePickupObjectBody* b) {
@@ -219,7 +221,7 @@ bool CorvanePickupObjectBody::ReadState(ChunkReader* stream, float time) {
   if (BitReader_ReadBits(&r, 8)) flags |= kPickupBodySpawned;
   if (BitReader_ReadBits(&r, 8)) flags |= kPickupBodyVanishAtRest;
   flags |= (BitReader_ReadBits(&r, 32) & 7u) << kPickupBodyTeamShift;
-  MpService_Get()->FlagDrop_SetTimeWord(BitReader_ReadBits(&r, 32));
+  GameMultiplayerFlags_Get()->FlagDrop_SetTimeWord(BitReader_ReadBits(&r, 32));
   if (BitReader_ReadBits(&r, 8)) flags |= kPickupBodyUnowned;
   bodyPickupFlags = flags;
   Heap_Free(bytes);
@@ -251,7 +253,7 @@ bool CorvanePickupObjectBody_ApplyStateRecord(CorvanePickupObjectBody* b, const 
     if (now && !was) {
       PickupEndEffect(b);
       b->effectId = PickupStartEffect(b->homeEffectKey, PickupRaised(b, kFlagEffectRaise), Matrix3_Identity());
-      MpService_Get()->FlagBase_RemoveMarker(CorvanePickupObjectBody_Team(b));
+      GameMultiplayerFlags_Get()->FlagBase_RemoveMarker(CorvanePickupObjectBody_Team(b));
       if (GameType_Current() == 8) {
         HudService_Get()->Notice_PostModeEvent(false, 0, 1, b->guid, -1.0f, 1);
         b->claimerId = kEntityGuidNone;
@@ -318,7 +320,7 @@ void CorvanePickupObjectBody::OnActivated() {
   const uint32_t team = CorvanePickupObjectBody_Team(this);
   if (kind == kPickupKindFlag) {
     objectFlags |= kGameObjIgnoreNetRender;
-    if (GameType_Current() == 12) MpService_Get()->GameMode_SetFlag(team, guid);
+    if (GameType_Current() == 12) GameMultiplayerGameSettings_Get()->GameMode_SetFlag(team, guid);
     if (quantity != 0) {
       if (PickupNoticeWaits()) bodyPickupFlags |= kPickupBodyNoticePending;
       else HudService_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
@@ -380,8 +382,8 @@ void CorvanePickupObjectBody::Update() {
 // ---- the characters' and player records' calls ---------------------------------------------
 
 void CorvanePickupObjectBody_OnPickedUp(CorvanePickupObjectBody* b, uint32_t flagWord) {
-  if (flagWord != 0) MpService_Get()->FlagBase_RemoveAllMarkers();
-  else MpService_Get()->FlagBase_ShowMarker(CorvanePickupObjectBody_Team(b), b->awayEffectKey);
+  if (flagWord != 0) GameMultiplayerFlags_Get()->FlagBase_RemoveAllMarkers();
+  else GameMultiplayerFlags_Get()->FlagBase_ShowMarker(CorvanePickupObjectBody_Team(b), b->awayEffectKey);
   PickupEndEffect(b);
 }
 
@@ -394,8 +396,8 @@ void CorvanePickupObjectBody_RefreshFlagVisuals(CorvanePickupObjectBody* b) {
   PickupEndEffect(b);
   b->effectId = PickupStartEffect(PickupFlagStateEffect(b), PickupRaised(b, kFlagEffectRaise), Matrix3_Identity());
   if (!(b->bodyPickupFlags & kPickupBodyUnowned)) {
-    MpService_Get()->FlagBase_RemoveMarker(team);
-    MpService_Get()->FlagBase_ShowMarker(team, b->awayEffectKey);
+    GameMultiplayerFlags_Get()->FlagBase_RemoveMarker(team);
+    GameMultiplayerFlags_Get()->FlagBase_ShowMarker(team, b->awayEffectKey);
   }
 }
 

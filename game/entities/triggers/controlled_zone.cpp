@@ -16,6 +16,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -157,7 +158,7 @@ void ControlledZone_Load(ControlledZone* z, ChunkReader* reader) {
     z->marker = ContainerService_Get()->Container_Create(kind, global ? *global : IdList{}, z->zone.position,
                                                        Quat{0, 0, 0, 1});
   }
-  z->settingWord = MpService_Get()->GameSettings_ZoneWord();
+  z->settingWord = GameMultiplayerGameSettings_Get()->GameSettings_ZoneWord();
   z->zoneShape.rotation = Quat{0, 0, 0, 1};
   z->zoneShape.top = z->zone.position;
   if (blueprint) {

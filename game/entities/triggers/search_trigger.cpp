@@ -15,6 +15,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -285,7 +286,7 @@ void SearchTriggerRuntime_OnTrigger(SearchTriggerRuntime* o) {
   if (local) {
     SrHideBar();
     hud->HudSearch_CarryingPart(o->givesPart != 0);
-    if (GameType_Current() == 2 && o->needsPart) MpService_Get()->Stats_Add(kSearchPlacedPartStat, 1);
+    if (GameType_Current() == 2 && o->needsPart) GameMultiplayerStats_Get()->Stats_Add(kSearchPlacedPartStat, 1);
   }
   if (Actor* a = ActorRegistry_Find(searcher)) {
     a->interacting = 0;

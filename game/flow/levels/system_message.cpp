@@ -21,6 +21,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/chunk_dispatcher.h"
@@ -219,7 +220,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case kGameMsgLevelEnd: {
       if (size < kLevelEndRecordSize) return SysMsgDrop(m, "too short");
-      if (!GameType_IsSinglePlayer()) MpService_Get()->SetEndType(SysMsgReadU32(payload + 8));
+      if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->SetEndType(SysMsgReadU32(payload + 8));
       GameState_ReceiveLevelEnd(payload, size);
       v.endTime = m->time;
       return true;
@@ -298,7 +299,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       v.waitForHostLevel = 0;
       return true;
     case kGameMsgLanScores:
-      return MpService_Get()->LanScores_Receive(payload, size);
+      return GameMultiplayerMatch_Get()->LanScores_Receive(payload, size);
     case 118:
     case 119:
       // {shake name hash (118; ignored by 119), source entity}; a message

@@ -14,6 +14,7 @@
 #include "game/flow/profile/loadout.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_mixer.h"
@@ -311,7 +312,7 @@ void ProfileProgress_SetLevel(ProfileProgress& g, uint32_t levelId, bool complet
 }
 
 void ProfileProgress_ApplyDifficulty(const ProfileProgress& g, bool useAlt) {
-  MpService* mp = MpService_Get();
+  GameMultiplayerDifficulty* mp = GameMultiplayerDifficulty_Get();
   if (GameType_IsSinglePlayer()) {
     const ProfileDifficulty& d = useAlt ? g.altDifficulty : g.difficulty;
     if (d.id != 0) {

@@ -64,6 +64,7 @@
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "resources/services/render_effects_answers.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 void GameFlowTestBase::SetUp() {
   ASSERT_TRUE(Files_SetWorkingFolder());
@@ -134,7 +135,7 @@ void GameFlowTestBase::TearDown() {
   GuiService_Install(nullptr);
   HudService_Install(nullptr);
   FrontEndService_Install(nullptr);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   GameFlowView_Install(nullptr);
   GameEntitiesPlaneProbes_Install(nullptr);
   GameEntitiesGhosts_Install(nullptr);

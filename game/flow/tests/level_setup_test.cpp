@@ -35,6 +35,7 @@
 #include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
 #include "resources/services/render_effects_answers.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 // One log shared by the recording doubles, in call order.
 class LevelSetupLog {
@@ -52,7 +53,7 @@ class LevelSetupLog {
   }
 };
 
-class LevelSetupTestMp : public MpService {
+class LevelSetupTestMp : public GameMultiplayerAnswers {
  public:
   explicit LevelSetupTestMp(LevelSetupLog* log) : log_(log) {}
   void CreateLocalPlayerManager() override { log_->calls.push_back("create manager"); }
@@ -121,7 +122,7 @@ class LevelSetupTest : public GameFlowTestBase {
     Engine_RegisterUpdateStages();
     updateCount = Engine_StageList(kStageListUpdate)->count;
     renderCount = Engine_StageList(kStageListFirst)->count;
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     EngineEntityService_Install(&engine);
     GameEntitiesGhosts_Install(&entities);
     GameEntitiesPlayerInfo_Install(&entities);

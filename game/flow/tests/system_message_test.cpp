@@ -62,7 +62,7 @@ class SysMsgTestEntities : public GameEntitiesContacts {
   int32_t lastB = 0, lastC = 0;
 };
 
-class SysMsgTestMp : public MpService {
+class SysMsgTestMp : public GameMultiplayerAnswers {
  public:
   void SetEndType(uint32_t t) override { endTypes.push_back(t); }
   std::vector<uint32_t> endTypes;
@@ -77,7 +77,7 @@ class SystemMessageTest : public GameFlowTestBase {
     CameraService_Install(&camera);
     RenderEffectsAnswers_Install(&effects);
     GameEntitiesContacts_Install(&entities);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
   }
   static NetMessage Message(uint16_t type, const void* payload, uint32_t size, uint32_t sender = kNetMachineLocal) {
     NetMessage m{};
@@ -320,6 +320,7 @@ TEST_F(SystemMessageTest, CameraShakesStartAndStopFromAnyMemberByLength) {
 #include "game/flow/services/hud_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 // The receivers of the presentation messages, recording what they were asked.

@@ -15,6 +15,7 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/team_roster.h"
@@ -62,7 +63,7 @@ void AchPush(uint32_t index, bool isFloat, float value, float maximum) {
 
 bool AchUnlocked(uint32_t index) { return Galaxy_IsAchievementUnlocked(index); }
 
-float AchExponent() { return MpService_Get()->Match_DistanceExponent(); }
+float AchExponent() { return GameMultiplayerScores_Get()->Match_DistanceExponent(); }
 // A distance in centimetres, in metres raised to the shot exponent.
 float AchShotDistance(uint32_t centimetres) { return std::pow(float(centimetres) * 0.01f, AchExponent()); }
 

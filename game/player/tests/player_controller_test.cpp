@@ -6,6 +6,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "animation/services/net_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -187,13 +188,13 @@ TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
   NetService_Install(nullptr);
 }
 
-struct WarmupRules : public MpService {
+struct WarmupRules : public GameMultiplayerAnswers {
   bool WarmupConfigured() override { return true; }
 };
 
 TEST_F(PlayerControllerTest, TheWarmupBlocksMovementAndFireOnly) {
   WarmupRules rules;
-  MpService_Install(&rules);
+  GameMultiplayerAnswers_Install(&rules);
   Adversarial();
   NetGame_Get()->networked = true;
   GameFlow_Vars().gameStartTime = GameClock_Time() + 10.0f;
@@ -202,7 +203,7 @@ TEST_F(PlayerControllerTest, TheWarmupBlocksMovementAndFireOnly) {
   GameFlow_Vars().gameStartTime = 0.0f;
   EXPECT_FALSE(PlayerCtrl_IsActionBlocked(pc, 33));
   NetGame_Get()->networked = false;
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 TEST_F(PlayerControllerTest, TheSavedStateRoundTripsAndRefusesWhatDoesNotFit) {

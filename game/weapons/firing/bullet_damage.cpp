@@ -24,6 +24,9 @@
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
+#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
@@ -267,7 +270,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   shot.entityHit = true;
   float damage = s.damage * s.damageFactor;
   if (record && (ricochet || !record->firstEntry)) damage = 0.0f;
-  MpService* mp = MpService_Get();
+  GameMultiplayerServerSettings* mp = GameMultiplayerServerSettings_Get();
   if (record && !record->parts[10] && mp->ServerSettings_HeadShotsOnly()) damage = 0.0f;
   if (s.penetration != 0.0f) damage *= energy / s.penetration;
   for (uint32_t i = 1; i < shot.count; ++i)
@@ -345,7 +348,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     killed = true;
     ++shot.kills;
     if (shot.candidateKey) ++shot.scoredKills;
-    if (g_bulletTargets->CountsForMode(guid)) mp->Mode_RaiseKillCount();
+    if (g_bulletTargets->CountsForMode(guid)) GameMultiplayerScores_Get()->Mode_RaiseKillCount();
     shot.lastKilled = guid;
     hitScore = tankCase ? AttribSet_GetFloat(g_bulletTargets->Blueprint(guid), kTankScore, 0.0f)
                         : g_bulletTargets->Score(guid);
@@ -718,9 +721,9 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
 }
 
 bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float shotScore) {
-  MpService* mp = MpService_Get();
+  GameMultiplayerBulletCam* mp = GameMultiplayerBulletCam_Get();
   // Game type 1 shows the shot everywhere once the mode's kills are enough.
-  if (GameType_Current() == 1 && mp->Mode_KillCountReached()) shot->bulletCamPriority = true;
+  if (GameType_Current() == 1 && GameMultiplayerScores_Get()->Mode_KillCountReached()) shot->bulletCamPriority = true;
   if (!shot->candidateKey || !GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
   const ScoringSettings& ss = ScoringSettings_Get();
   const float multiKill = shot->kills > 0 ? float(shot->kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
@@ -749,7 +752,7 @@ bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float 
     if (const uint32_t replaced = victim ? AttribSet_GetHash(victim, kBulletCamKillKeys[which], 0) : 0)
       shot->candidateKey = replaced;
   }
-  if (s.localPlayer && mp->ServerSettings_BulletCam())
+  if (s.localPlayer && GameMultiplayerServerSettings_Get()->ServerSettings_BulletCam())
     mp->PlayerManager_StartBulletCam(0, s.sourceBody, shot->path, shot->count, s.ownerId, s.shotTag,
                                      shot->candidateKey, score, shot->bulletCamPriority);
   if (!s.localPlayer || !(GameType_IsSinglePlayer() || GameType_Current() <= kGameTypeLastCoop)) return false;

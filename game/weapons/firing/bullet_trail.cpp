@@ -5,6 +5,7 @@
 #include "foundation/spatial/spline.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/weapons/damage/damage_records.h"
 #include "resources/services/render_effects_particles.h"
 #include "resources/services/render_effects_trails.h"
@@ -97,7 +98,7 @@ int32_t BulletTrails_FindSlot() {
 }
 
 uint32_t BulletTrail_Spawn(const ShotTrace& t) {
-  if (!MpService_Get()->ServerSettings_BulletTrails()) return 0;
+  if (!GameMultiplayerServerSettings_Get()->ServerSettings_BulletTrails()) return 0;
   if (!g_slots[0].spline) BulletTrails_Init();
   BulletTrails_ReleaseFinished();
   const uint32_t n = t.count < kShotTraceMaxPoints ? t.count : kShotTraceMaxPoints;

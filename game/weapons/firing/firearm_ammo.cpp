@@ -12,6 +12,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/child_object_table.h"
 #include "game/weapons/combat_trace.h"
@@ -60,7 +61,7 @@ float AmmoInputValue(const PlayerController* pc, uint32_t slot) {
 }  // namespace
 
 bool Firearm_HasInfiniteAmmo(const Firearm* f) {
-  return f->weaponType == kPistolType && MpService_Get()->ServerSettings_InfinitePistolAmmo();
+  return f->weaponType == kPistolType && GameMultiplayerServerSettings_Get()->ServerSettings_InfinitePistolAmmo();
 }
 
 bool Firearm_Reload(Firearm* f) {

@@ -7,6 +7,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/manager/local_player_manager.h"
 #include "game/weapons/firing/bullet_trail.h"
@@ -115,7 +116,7 @@ void Firearm::PlayFireFx() {
       pc->kickImpulse += Firearm_RecoilCurveValue(this) * kScopeKickPerRecoil;
   // The scoped local player hears the shot's own sound only while the
   // player manager may still start bullet cameras.
-  if (!scoped || (LocalPlayerManager_Get() && MpService_Get()->PlayerManager_BulletCamBelowLimit()))
+  if (!scoped || (LocalPlayerManager_Get() && GameMultiplayerBulletCam_Get()->PlayerManager_BulletCamBelowLimit()))
     WeaponFx_PlayShotSound(f, 1.0f);
   WeaponFx_OnEvent(f, clipRounds == 0 ? 10u : uint32_t(kWeaponFxShoot));
   if (slot && slot->holder) f->ownerId = slot->holder->ownerId;

@@ -15,6 +15,7 @@
 #include "game/characters/services/game_player_room_tests.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
@@ -276,8 +277,8 @@ void ThrownItem_Throw(ThrownItem* i, const Vec3& hand, const Quat& handRotation,
   i->fuse = 0.0f;
   i->thrown = true;
   if (WeaponHolder_OwnerQueryA(ThrownHolder(i)) && i->weaponType == 7) {
-    MpService_Get()->AchievementEvent_Dispatch(kThrownUseWeaponEvent, 7, 0.0f);
-    MpService_Get()->Stats_Add(kThrownStatistic, 1);
+    GameMultiplayerStats_Get()->AchievementEvent_Dispatch(kThrownUseWeaponEvent, 7, 0.0f);
+    GameMultiplayerStats_Get()->Stats_Add(kThrownStatistic, 1);
   }
 }
 

@@ -19,6 +19,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
@@ -442,7 +443,7 @@ struct RecordingEffects : RenderEffectsAnswers {
     return uint32_t(templates.size());
   }
 };
-struct TrailSetting : MpService {
+struct TrailSetting : GameMultiplayerAnswers {
   bool on = true;
   bool ServerSettings_BulletTrails() override { return on; }
 };
@@ -451,7 +452,7 @@ TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
   RecordingEffects effects;
   RenderEffectsAnswers_Install(&effects);
   TrailSetting setting;
-  MpService_Install(&setting);
+  GameMultiplayerAnswers_Install(&setting);
   GameWeaponService weapons;
   ShotTrace t;
   t.count = 3;
@@ -482,7 +483,7 @@ TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
     ASSERT_EQ(effects.at.size(), c.x.size());
     for (size_t i = 0; i < c.x.size(); ++i) EXPECT_FLOAT_EQ(effects.at[i].x, c.x[i]);
   }
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   RenderEffectsAnswers_Install(nullptr);
 }
 

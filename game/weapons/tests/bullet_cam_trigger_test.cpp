@@ -28,6 +28,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "game/weapons/damage/damage_records.h"
@@ -140,7 +141,7 @@ class TriggerTargets : public BulletTargets {
   uint32_t askedIgnore = 0;
 };
 
-class TriggerRules : public MpService {
+class TriggerRules : public GameMultiplayerAnswers {
  public:
   bool PlayerManager_ShouldStartBulletCam(uint32_t, float score, uint32_t target, bool flag) override {
     asked.push_back({score, target, flag});
@@ -230,7 +231,7 @@ class BulletCamTriggerTest : public ::testing::Test {
   void SetUp() override {
     BulletFlight_SetRayCast(&TriggerCast);
     BulletTargets_Install(&targets);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     GamePlayerManager_Install(&player);
     GamePlayerLocal_Install(&player);
     HudService_Install(&hud);
@@ -247,7 +248,7 @@ class BulletCamTriggerTest : public ::testing::Test {
     g_secondBody = false;
     g_subPart = -1;
     BulletTargets_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     PlayerSeams_Reset();
     HudService_Install(nullptr);
     Blueprints_ReleaseAll();

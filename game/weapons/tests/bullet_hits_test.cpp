@@ -12,6 +12,7 @@
 #include "animation/services/damage_record.h"
 #include "foundation/time/random.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "game/weapons/damage/damage_records.h"
@@ -349,7 +350,7 @@ TEST_F(BulletHitsTest, AKillAt120UnitsScores28TimesTheHitScoreAndATeamMateIsNoKi
 }
 
 // The server's HeadShotsOnly, OneShotKills and FriendlyFire settings.
-struct BulletHitsSettings : MpService {
+struct BulletHitsSettings : GameMultiplayerAnswers {
   bool headShotsOnly = false, oneShotKills = false, friendlyFire = false;
   bool ServerSettings_HeadShotsOnly() override { return headShotsOnly; }
   bool ServerSettings_OneShotKills() override { return oneShotKills; }
@@ -381,7 +382,7 @@ TEST_F(BulletHitsTest, ServerSettingsGateBodyDamageInstantKillsAndTeamMates) {
       {true, false, true, true, 1, 0.0f, 0},       // no instant kill for a pistol
   };
   BulletHitsSettings settings;
-  MpService_Install(&settings);
+  GameMultiplayerAnswers_Install(&settings);
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     targets.characterGuid = c.character ? 7 : 0;
@@ -399,7 +400,7 @@ TEST_F(BulletHitsTest, ServerSettingsGateBodyDamageInstantKillsAndTeamMates) {
     EXPECT_NEAR(amount, c.amount, 1e-3f);
     EXPECT_EQ(shot.kills, c.kills);
   }
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 // The spine areas: a chest hit (parts 3, 4) whose line passes within the

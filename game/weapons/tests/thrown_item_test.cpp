@@ -13,6 +13,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/characters/actor/actor.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_actor_ops.h"
@@ -173,7 +174,7 @@ TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
 
 // A player's throw of a weapon-type-7 item counts for its achievement
 // event and statistic 12; other throws and other throwers do not.
-class ThrowRecords : public MpService {
+class ThrowRecords : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
     events.push_back({eventId, index});
@@ -204,7 +205,7 @@ TEST_F(ThrownItemTest, APlayersThrowOfTypeSevenCountsOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ThrowRecords records;
-    MpService_Install(&records);
+    GameMultiplayerAnswers_Install(&records);
     ThrowerEntity thrower(c.player);
     holder->ownerEntity = &thrower;
     ThrownItem* g = Grenade(2);
@@ -224,7 +225,7 @@ TEST_F(ThrownItemTest, APlayersThrowOfTypeSevenCountsOnce) {
     }
     holder->ownerEntity = nullptr;
     WeaponSlot_RemoveItem(slot, kGrenadeId);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/spatial/spline.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_trail.h"
 #include "resources/services/render_service.h"
@@ -38,7 +39,7 @@ struct TrailPoolEffects : RenderEffectsAnswers {
     return true;
   }
 };
-struct TrailPoolSetting : MpService {
+struct TrailPoolSetting : GameMultiplayerAnswers {
   bool on = true;
   bool ServerSettings_BulletTrails() override { return on; }
 };
@@ -47,14 +48,14 @@ class BulletTrailsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RenderEffectsAnswers_Install(&effects);
-    MpService_Install(&setting);
+    GameMultiplayerAnswers_Install(&setting);
     GameType_ApplyFlags(3);  // co-operative
     BulletTrails_Init();
   }
   void TearDown() override {
     GameType_ApplyFlags(3);
     BulletTrails_Init();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     RenderEffectsAnswers_Install(nullptr);
   }
   // A straight shot along x through points 0, 10, 20 ..., ricocheting at

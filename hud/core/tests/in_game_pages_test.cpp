@@ -10,6 +10,7 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "gui/gui_menu_service.h"
 #include "gui/manager/gui_menu.h"
 #include "hud/core/hud_install.h"
@@ -20,7 +21,7 @@
 
 namespace {
 
-class PauseDouble : public MpService {
+class PauseDouble : public GameMultiplayerAnswers {
  public:
   void PlayerManager_RequestPause(bool pause) override { requests.push_back(pause); }
   std::vector<bool> requests;
@@ -40,7 +41,7 @@ class InGamePagesTest : public ::testing::Test {
   void SetUp() override {
     InGamePages_Reset();
     GuiService_Install(&gui);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     FrontEndService_Install(&fe);
     GamePlayerControllers_Install(&controllers);
     GameType_SetSinglePlayer(true);
@@ -55,7 +56,7 @@ class InGamePagesTest : public ::testing::Test {
     ScreenFade_Start(0, 0.0f, 0, 0, true);
     PhotoMode_State().active = false;
     GuiService_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     FrontEndService_Install(nullptr);
     GamePlayerControllers_Install(nullptr);
   }

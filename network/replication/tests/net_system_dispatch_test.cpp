@@ -9,6 +9,7 @@
 #include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
@@ -39,7 +40,7 @@ class MixAudio : public AudioAnswers {
   std::vector<Call> calls;
 };
 
-class AchievementRecorder : public MpService {
+class AchievementRecorder : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
     events.push_back({eventId, index});
@@ -57,7 +58,7 @@ class NetSystemDispatchTest : public ::testing::Test {
   void SetUp() override {
     NetMsgDescTable_Install();
     AudioAnswers_Install(&audio_);
-    MpService_Install(&mp_);
+    GameMultiplayerAnswers_Install(&mp_);
     g_gameHook.clear();
     g_callbackRuns = 0;
     callback_ = CallbackTree_Add(&CountRun, nullptr);
@@ -70,7 +71,7 @@ class NetSystemDispatchTest : public ::testing::Test {
     NetGameConnections_Game()->established = false;
     if (NetGame_Get()) NetGame_End();
     AudioAnswers_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     CallbackTree_Remove(callback_);
     NetMsgDescTable_Uninstall();
     GameClock_SetTime(time_);

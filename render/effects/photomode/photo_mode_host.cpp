@@ -20,6 +20,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_look.h"
 #include "physics/bodies/body_integration.h"
@@ -211,7 +212,7 @@ class HostEngineHost final : public PhotoModeHost {
     whitePoint_ = whitePoint;
     SetBrightness(brightness);
   }
-  bool MultiplayerPermitsPhotoMode() override { return MpService_Get()->GameSettings_PhotoModeAllowed(); }
+  bool MultiplayerPermitsPhotoMode() override { return GameMultiplayerGameSettings_Get()->GameSettings_PhotoModeAllowed(); }
   void ApplyDisplayOptions() override { FrontEndService_Get()->FrontendOptions_ApplyDisplay(false); }
   // ---- pages: open, and active (open and not closing)
   bool ScopePageActive() override { return PageOpenAndActive(kPhotoScopePage); }

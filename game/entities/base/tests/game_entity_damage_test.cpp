@@ -30,6 +30,7 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/profile/damage_filter.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
@@ -118,7 +119,7 @@ class VictimEntity : public GameEntity {
 };
 
 // The score records of the multiplayer rules, kept by player id.
-class ScoreDouble : public MpService {
+class ScoreDouble : public GameMultiplayerAnswers {
  public:
   bool ScoreRecord_Get(uint32_t id, MpScoreRecord* out) override {
     for (const MpScoreRecord& r : records)
@@ -215,7 +216,7 @@ class GameEntityDamageTest : public GameEntitiesTest {
     GameEntitiesTest::SetUp();
     StartGame();
     GameEntitiesDamage_Install(&service_);
-    MpService_Install(&scores_);
+    GameMultiplayerAnswers_Install(&scores_);
     GameType_Set(kGameTypeCampaign);
     GameType_SetSinglePlayer(true);
   }
@@ -223,7 +224,7 @@ class GameEntityDamageTest : public GameEntitiesTest {
     NetGame* game = NetGame_Get();
     if (game) game->networked = false;
     GameType_Reset();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
     GameEntitiesPlayerInfo_Install(nullptr);
@@ -503,7 +504,7 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   EXPECT_EQ(scores_.Find(22)->deaths, 1);
 
   HugeExponent huge;
-  MpService_Install(&huge);
+  GameMultiplayerAnswers_Install(&huge);
   Online(6, true);
   VictimEntity* enemy = PlayerVictim(9602, kFactionGerman, 23);
   MpScoreRecord e;
@@ -516,7 +517,7 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   EXPECT_EQ(huge.Find(21)->bestDistance, INT32_MAX);
   EXPECT_EQ(huge.Find(21)->score, INT32_MAX);
   EXPECT_EQ(huge.Find(21)->kills, 1);
-  MpService_Install(&scores_);
+  GameMultiplayerAnswers_Install(&scores_);
 }
 
 // While the entity sets are walked (the level being cleared) a hit takes

@@ -16,10 +16,12 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "network/store/galaxy_platform.h"
 #include "network/store/galaxy_stats.h"
 #include "platform/store.h"
+#include "tools/testsupport/scoped_game_multiplayer_answers.h"
 
 namespace achievements_test {
 
@@ -78,8 +80,6 @@ class AchievementsTest : public ::testing::Test {
     Stats_Clear(Stats_PreviousAllKinds());
     Stats_Clear(Stats_PreviousLevel());
     std::memset(Profile_Get().progress.collectedA, 0, sizeof Profile_Get().progress.collectedA);
-    oldMp = MpService_Get();
-    MpService_Install(Multiplayer_Service());
     AchievementEvent_Clear();
     AchievementEvent_RegisterAll();
     AchievementProgress_Clear();
@@ -91,7 +91,6 @@ class AchievementsTest : public ::testing::Test {
     AchievementEvent_Clear();
     AchievementProgress_Clear();
     LevelAchievementState_Get() = LevelAchievementState();
-    MpService_Install(oldMp);
     HudService_Install(nullptr);
     Profile_Get() = saved;
     Stats_Clear(Stats_LevelBlock());
@@ -107,7 +106,7 @@ class AchievementsTest : public ::testing::Test {
     Stats_Add(int32_t(statistic), 1);
   }
   Profile saved;
-  MpService* oldMp = nullptr;
+  ScopedGameMultiplayerAnswers mpInstall{Multiplayer_Service()};
   bool singlePlayer = true;
   uint32_t type = 0;
 };
