@@ -40,6 +40,7 @@
 #include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_setup.h"
 #include "game/flow/services/game_multiplayer_social.h"
@@ -105,9 +106,9 @@ class GameFlowPlatformServices final : public PlatformServices {
   bool RecentlyOnlineAge(float* seconds) override { return NetService_Get()->RecentlyOnlineAge(seconds); }
   void ClearRecentlyOnline() override { NetService_Get()->ClearRecentlyOnline(); }
   // The HUD screen that is up.
-  int32_t InGamePageIndex() override { return HudService_Get()->HudScreen_CurrentIndex(); }
+  int32_t InGamePageIndex() override { return HudScreens_Get()->HudScreen_CurrentIndex(); }
   uint32_t InGamePageId() override {
-    return InGamePageIndex() >= 0 ? HudService_Get()->InGamePage_CurrentPageId() : 0;
+    return InGamePageIndex() >= 0 ? HudScreens_Get()->InGamePage_CurrentPageId() : 0;
   }
   // The vote keys: the bindings of "mp_voteyes" and "mp_voteno".
   bool VoteOpen() override { return GameMultiplayerSocial_Get()->Vote_AwaitsLocalBallot(); }

@@ -37,6 +37,8 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/flow/services/game_multiplayer_match.h"
@@ -85,8 +87,8 @@ void GameState_RequestLeave(int32_t reason) {
 void GameState_ConsoleStep() {}
 
 void GameState_CloseLoaderExtras() {
-  HudService_Get()->HideInGamePages();
-  HudService_Get()->ClearInventory();
+  HudLevelState_Get()->HideInGamePages();
+  HudLevelState_Get()->ClearInventory();
   FrontEndService_Get()->CloseLoadingExtras();
 }
 
@@ -657,7 +659,7 @@ void Intro_Enter() {
   GameFlowVars& v = GameFlow_Vars();
   // A level starts (or starts again) unpaused, its pause screen closed.
   v.pauseFlag = 0;
-  HudService_Get()->InGameScreen_Reset();
+  HudLevelState_Get()->InGameScreen_Reset();
   if (v.loadCheckpointAtStart) {
     LevelStart_Write();
     v.deferredCheckpointRestart = 1;
@@ -731,7 +733,7 @@ void RestartReload_Update() {
 
 void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showResults) {
   LocalPlayer_ResetStates();
-  HudService* hud = HudService_Get();
+  HudScreens* hud = HudScreens_Get();
   GuiService* gui = GuiService_Get();
   hud->HudScreen_CloseCurrent();
   if (gui->GUIMenu_IsPageOpen(0x694B6D1D)) gui->GUIMenu_ClosePage(0x694B6D1D, true);
@@ -836,7 +838,7 @@ void LevelEnd_Update() {
   Playing_UpdateLate();
   if (GameType_IsSinglePlayer()) {
     if (!v.levelEndActed && v.levelEnd.result &&
-        (HudService_IsNullDefault() || !HudService_Get()->EndPage_LeftToPlayer()))
+        (HudScreens_IsNullDefault() || !HudScreens_Get()->EndPage_LeftToPlayer()))
       LevelEnd_AnswerWithoutHud();
     return;
   }

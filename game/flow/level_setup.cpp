@@ -26,6 +26,8 @@
 #include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_match.h"
 #include "game/flow/services/game_multiplayer_player_managers.h"
@@ -218,7 +220,7 @@ void Level_Setup() {
     // The player the teleport fade moves on this machine.
     RenderEffectsTeleports_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
     RenderEffectsModule_Get()->SetEnabled(true);
-    HudService_Get()->RefreshIcons();
+    HudLevelState_Get()->RefreshIcons();
     if (!GameType_IsSinglePlayer()) net->WorldState_StartReplication();
     RenderEffectsModule_Get()->Templates_Init();
     Level_RegisterSteps(true);
@@ -252,7 +254,7 @@ void Level_Teardown() {
   Level_ResetLoadState();
   ResourceContext_Release(kSetupLevelContext);
   PlayerInfoStore_Clear();
-  HudService_Get()->ClearLevelByte();
+  HudLevelState_Get()->ClearLevelByte();
   if (!GameType_IsSinglePlayer()) {
     if (GameType_IsAdversarial()) GameMultiplayerMatch_Get()->MP_EndOfLevel();
     if (net->LobbyActive() && net->LobbyState() == 15 && net->NetLinkConnected() && net->LobbyPlayerCount() > 0)
@@ -265,10 +267,10 @@ void Level_Teardown() {
   }
   GameMultiplayerSocial_Get()->ResetChat();
   FrontEndService_Get()->MpLevelReset(0);
-  HudService_Get()->ClearPendingMarker();
+  HudLevelState_Get()->ClearPendingMarker();
   SceneService_Get()->XRay_Release();
-  HudService_Get()->ClearInGamePageTables();
-  HudService_Get()->InGameScreen_Reset();
+  HudLevelState_Get()->ClearInGamePageTables();
+  HudLevelState_Get()->InGameScreen_Reset();
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
   mp->ResetSpawnTable();
   RenderEffectsModule_Get()->ResetEffects();
@@ -300,7 +302,7 @@ bool Game_Hook_CharacterEvent(uint32_t entityId, uint32_t a, uint32_t b, float f
   return true;
 }
 
-void Game_Hook_ObjectiveNoticeA(uint32_t a, uint32_t b) { HudService_Get()->ObjectiveNoticeA(a, b); }
-void Game_Hook_ObjectiveNoticeB(uint32_t a, uint32_t b) { HudService_Get()->ObjectiveNoticeB(a, b); }
+void Game_Hook_ObjectiveNoticeA(uint32_t a, uint32_t b) { HudNotices_Get()->ObjectiveNoticeA(a, b); }
+void Game_Hook_ObjectiveNoticeB(uint32_t a, uint32_t b) { HudNotices_Get()->ObjectiveNoticeB(a, b); }
 
 void LevelSetup_Reset() { g_levelSetup = LevelSetupState{}; }

@@ -16,6 +16,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_match.h"
 #include "resources/services/render_service.h"
@@ -70,11 +71,11 @@ bool Game_IsPaused() {
   const GameFlowVars& v = GameFlow_Vars();
   if (v.levelEndPending) return false;
   if (GameType_IsSinglePlayer()) return v.pauseFlag || !(Time_GetScale() > 0.0f);
-  const uint32_t page = HudService_Get()->InGamePage_CurrentPageId();
+  const uint32_t page = HudScreens_Get()->InGamePage_CurrentPageId();
   return page != 0 && GuiService_Get()->GUIMenu_IsPageOpen(page);
 }
 
-void InGamePage_RequestPause() { HudService_Get()->InGamePage_RequestPause(); }
+void InGamePage_RequestPause() { HudScreens_Get()->InGamePage_RequestPause(); }
 
 bool PlayerInfo_AnyPaused() {
   bool any = false;

@@ -26,6 +26,8 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_match.h"
 #include "network/base/net_game.h"
@@ -66,7 +68,7 @@ void Playing_Enter() {
   SceneService_Get()->ScreenFade_Start(3, 1.0f, 0xFF000000u, 255, true);
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) {
     v.partnerRequestAnswer = 0;
-    if (v.gameOver[0]) HudService_Get()->HudScreen_CloseCurrent();
+    if (v.gameOver[0]) HudScreens_Get()->HudScreen_CloseCurrent();
   }
   v.playingFrames = 0;
 }
@@ -82,13 +84,13 @@ void Playing_Update() {
         v.spawnPending = 0;
         Join_Exit();
       } else if (Loader_GetState() == kLoaderFinished) {
-        HudService_Get()->ClearInventory();
+        HudLevelState_Get()->ClearInventory();
         FrontEndService_Get()->CloseLoadingExtras();
         Playing_Enter();
       } else {
         Loader_Update();
         Loader_SetReadyToContinue(true);
-        if (Loader_IsIdle()) HudService_Get()->HideInGamePages();
+        if (Loader_IsIdle()) HudLevelState_Get()->HideInGamePages();
       }
     }
   }
@@ -269,7 +271,7 @@ void Game_WarmupFrame(bool inputFlag) {
 void TimeScale_Update() {
   GameFlowVars& v = GameFlow_Vars();
   GamePlayerRecords_Get()->PauseStep();
-  HudService_Get()->HudScreen_Update();
+  HudScreens_Get()->HudScreen_Update();
   // A single-player game's paused local player wants the pause page.
   if (GameType_IsSinglePlayer() && v.pauseFlag && !v.gameOver[0]) InGamePage_RequestPause();
   bool paused = false;

@@ -25,6 +25,7 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
 #include "resources/async_loader.h"
 #include "resources/language_companion.h"
 #include "resources/services/render_service.h"
@@ -311,7 +312,7 @@ bool StartupLoad_Update() {
 }
 
 void StartupLoad_Finish() {
-  HudService* hud = HudService_Get();
+  HudPlayerObject* hud = HudPlayerObject_Get();
   hud->RegisterStateQueries();
   Console_RegisterVariable(u"Frontend.InGame.IsLastMission", kConsoleVarBool,
                            ConsoleVarDesc_Bool(&g_startupIsLastMission), 0, false);

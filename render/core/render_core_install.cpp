@@ -2,6 +2,8 @@
 #include "app/platform_glue/shell_services.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
+#include "game/flow/services/hud_screens.h"
 #include "animation/services/camera_service.h"
 #include "app/settings/display_settings.h"
 #include "foundation/view/view_rect.h"
@@ -79,8 +81,8 @@ class RenderWindowServices final : public ShellWindowServices {
   void Render_SetDisplayMode(int32_t mode, bool keepSize) override { ::Render_SetDisplayMode(mode, keepSize); }
   bool RendererOffersMode(int32_t width, int32_t height) override { return Render_FindBestRefresh(width, height) >= 0; }
   // The shell's pause request is the pause screen's.
-  void InGamePage_RequestPause() override { HudService_Get()->InGamePage_RequestPause(); }
-  bool ShouldPauseOnFocusLoss() override { return HudService_Get()->ShouldPauseOnFocusLoss(); }
+  void InGamePage_RequestPause() override { HudScreens_Get()->InGamePage_RequestPause(); }
+  bool ShouldPauseOnFocusLoss() override { return HudPlayerObject_Get()->ShouldPauseOnFocusLoss(); }
 };
 RenderWindowServices g_renderWindowServices;
 

@@ -18,6 +18,7 @@
 #include "game/characters/character/character_perception.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
@@ -85,7 +86,7 @@ bool SubstituteSource(uint32_t* guid, uint32_t* cls) {
 }
 
 void PulseHudNoise() {
-  if (!HudService_Get()->HudExists()) return;
+  if (!HudLevelState_Get()->HudExists()) return;
   ConsoleVariable** slot = Console_FindVariableByHash(Console_NameHash(u"Qel.HUD.PulseCurrentNoise"));
   if (!slot || !*slot) return;
   ConsoleVariable* v = *slot;

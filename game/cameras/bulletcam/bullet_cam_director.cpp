@@ -28,6 +28,8 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/weapons/damage/damage_records.h"
@@ -313,10 +315,10 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   // unless the game or the HUD keeps it hidden.
   const BulletCamDirector* local = BulletCamDirector_Local();
   const bool idle = !GamePlayerManager_Get()->LocalPlayerManagerExists() || !local || !BulletCamDirector_Busy(local);
-  HudService* hud = HudService_Get();
+  HudPlayerObject* hud = HudPlayerObject_Get();
   if (ranSequence && idle && !Game_IsHudOverride() && !hud->Hud_SuppressedAfterShot()) {
     Console_SetBoolVariable("Corvane.HUD.Enable", true);
-    hud->InGamePage_Request(0, 0);
+    HudScreens_Get()->InGamePage_Request(0, 0);
     hud->Hud_RestoreSavedState();
   }
   // 14. Settings changed during the shot reach the controller now.

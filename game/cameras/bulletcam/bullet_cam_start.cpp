@@ -27,6 +27,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
@@ -454,7 +455,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   }
   // 17. The HUD and the pages that would cover the shot.
   Console_SetBoolVariable("Corvane.HUD.Enable", false);
-  HudService_Get()->HideInGamePages();
+  HudLevelState_Get()->HideInGamePages();
   GuiService* gui = GuiService_Get();
   for (uint32_t page : kPageClosedAtStart)
     if (gui->GUIMenu_IsPageOpen(page)) gui->GUIMenu_ClosePage(page, true);

@@ -36,6 +36,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
@@ -496,7 +497,7 @@ TEST_F(BulletCamTest, TheEndFreesEachHitDetailOnce) {
 
 // ---- the rest of the end: hold times, the effect hook, the HUD, bindings
 
-class CamEndHud : public HudService {
+class CamEndHud : public HudAnswers {
  public:
   void InGamePage_Request(uint32_t page, int32_t) override { pages.push_back(page); }
   bool Hud_SuppressedAfterShot() override { return suppressed; }
@@ -528,7 +529,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   CamEndHud hud;
   CamEndEffects effects;
   CamEndPlayers players;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   RenderEffectsAnswers_Install(&effects);
   GameEntitiesNetPlayers_Install(&players);
   bool hudEnabled = true;
@@ -600,7 +601,7 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   GameEntitiesViewpoints_Install(nullptr);
   GameEntitiesSquads_Install(nullptr);
   RenderEffectsAnswers_Install(nullptr);
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
 }
 
 TEST_F(BulletCamTest, APointsBodyHitRecordComesFromThePath) {

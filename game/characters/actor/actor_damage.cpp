@@ -47,6 +47,9 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_hit_indicators.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_bodies.h"
 #include "game/flow/services/game_multiplayer_bullet_cam.h"
@@ -235,8 +238,8 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
     BloodDecal(r);
   if (cam) return;
   if (!Actor_IsDead(a)) {
-    if (Actor_IsPlayerControlled(a) && HudService_Get()->HudExists())
-      HudService_Get()->ShowDamageDirection(a->guid, DmgAttacker(r));
+    if (Actor_IsPlayerControlled(a) && HudLevelState_Get()->HudExists())
+      HudHitIndicators_Get()->ShowDamageDirection(a->guid, DmgAttacker(r));
     if (Actor_IsPlayerBody(a)) DeathVoice(a, kVoicePain);
   }
   // A hard enough hit breaks the hit part off a soldier's model.
@@ -308,7 +311,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   // Marks on the body: one the local player placed counts in an
   // adversarial network game; a kill by one of the local player's team
   // mates counts each mark not yet resolved.
-  HudService* hud = HudService_Get();
+  HudMarkers* hud = HudMarkers_Get();
   const uint32_t localPlayer = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (localPlayer != kEntityGuidNone && NetAdversarial() && hud->Marks_PlacedBy(a->guid, localPlayer))
     Stats_Add(kStatMarkedKill, 1);

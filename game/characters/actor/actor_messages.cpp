@@ -38,6 +38,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_hit_indicators.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_setup.h"
 #include "network/base/net_game.h"
@@ -228,7 +229,7 @@ void AMsgGrant(Actor* a, const NetMessage* m) {
 void AMsgTeamCall(Actor* a, const NetMessage* m) {
   const bool force = CharMsg_Byte(m, 1) != 0;
   if (a->teamCallTimer <= 0.0f || force) {
-    HudService_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1, CharMsg_Word(m, 8));
+    HudHitIndicators_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1, CharMsg_Word(m, 8));
     a->teamCallTimer = kTeamCallInterval;
   }
 }
@@ -406,8 +407,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
         const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
         if (from && (from->flags & kMsgFlagMarksman) && Time_GetScale() == 1.0f &&
-            !HudService_Get()->HitIndicator_Suppressed())
-          HudService_Get()->HitIndicator_Raise();
+            !HudHitIndicators_Get()->HitIndicator_Suppressed())
+          HudHitIndicators_Get()->HitIndicator_Raise();
         Actor_PlayMessageSoundAt(a, m, 8, 20);
         a->hitMessageTime = m->time;
         a->hitMessageSource = attacker;

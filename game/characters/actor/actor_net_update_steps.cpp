@@ -17,6 +17,8 @@
 #include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/game_move.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/flow/services/hud_optics.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_scores.h"
 #include "network/base/net_game.h"
@@ -64,7 +66,7 @@ void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
   a->corpsePlaced = placed ? 1 : 0;
   if (placed != was) {
     const float time = GameMultiplayerScores_Get()->ModeClock() + a->flagCarryStart;
-    HudService_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);
+    HudNotices_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);
     if (was) Actor_ClearTeamMarkers(a);
   }
   a->flagCarryStart = carryStart;
@@ -73,7 +75,7 @@ void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
 void ActorNetUpdate_ScopeOverlay(Actor* a) {
   if (!Actor_IsPlayerControlled(a)) return;
   const bool on = (a->flags & kUpdateScoped) != 0;
-  if (a->hud) HudService_Get()->Hud_SetScopeOverlay(a->hud, on);
+  if (a->hud) HudOptics_Get()->Hud_SetScopeOverlay(a->hud, on);
   CameraService* cameras = CameraService_Get();
   if (on && a->soundIdA == -1) {
     a->soundIdA = cameras->CameraShake_StartFor(kScopeShake, kEntityGuidNone);

@@ -24,6 +24,7 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_server_settings.h"
 #include "network/base/net_game.h"
@@ -159,7 +160,7 @@ void Actor_ProcessModelEventsOnce(Actor* a, ModelInstance* model) {
 
 bool Actor_OnContact(Actor* a, const ObjectContact* contact, GameObject* other) {
   if (!contact || !other) return false;
-  if (!HudService_Get()->MarkerTrajectoryProbe_Active()) return GameEntityBody_OnContact(a, contact, other);
+  if (!HudMarkers_Get()->MarkerTrajectoryProbe_Active()) return GameEntityBody_OnContact(a, contact, other);
   ObjectContact probe = *contact;
   probe.flags |= kObjectContactProbe;
   return GameEntityBody_OnContact(a, &probe, other);

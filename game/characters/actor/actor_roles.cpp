@@ -10,6 +10,7 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_mixer.h"
@@ -32,7 +33,7 @@ void Actor_ClearControlRecord(Actor* a) {
 }
 
 void Actor_MakeLocalPlayerRecords(Actor* a) {
-  if (!a->hud) a->hud = HudService_Get()->Hud_Create(a->guid);
+  if (!a->hud) a->hud = HudPlayerObject_Get()->Hud_Create(a->guid);
   if (!a->contextMove) a->contextMove = GamePlayerContextMove_Get()->ContextMoveState_Create(a);
   if (!a->heartRate) a->heartRate = GamePlayerHeartRate_Get()->HeartRate_Construct(a);
   Actor_EnsureControlRecord(a);
@@ -42,7 +43,7 @@ void Actor_MakeLocalPlayerRecords(Actor* a) {
 }
 
 void Actor_DeleteHud(Actor* a) {
-  if (a->hud) HudService_Get()->Hud_Destroy(a->hud);
+  if (a->hud) HudPlayerObject_Get()->Hud_Destroy(a->hud);
   a->hud = nullptr;
 }
 

@@ -36,6 +36,8 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/flow/services/hud_player_object.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -123,7 +125,7 @@ float UpdPlayerSetFloat(uint32_t set, uint32_t key, float fallback) {
 // countdown or warm-up runs, or ends the one that is pending.
 constexpr uint32_t kUpdNoticeGameType = 12;
 void UpdStartModeNotice() {
-  HudService* hud = HudService_Get();
+  HudNotices* hud = HudNotices_Get();
   if (hud->ModeNotice_Pending()) {
     hud->ModeNotice_EndPending();
     return;
@@ -318,7 +320,7 @@ void Actor_Update(Actor* a) {
   Actor_StepAnimEventFlags(a);
   UpdStep(a, 19);
   Actor_UpdateHeartRate(a);
-  if (a->hud) HudService_Get()->Hud_Update(a->hud);
+  if (a->hud) HudPlayerObject_Get()->Hud_Update(a->hud);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {

@@ -20,6 +20,7 @@
 #include "game/characters/character/character_damage.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_pickup_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/flow/services/game_multiplayer_teams.h"
@@ -53,7 +54,7 @@ bool LootIsItem(uint32_t key) {
 // A weapon entry: the count added to the weapon's item; true when given.
 bool LootGiveWeapon(WeaponHolder* h, uint32_t itemId, int32_t count) {
   GameWeaponsPickups* w = GameWeaponsPickups_Get();
-  HudService* hud = HudService_Get();
+  HudPickupNotices* hud = HudPickupNotices_Get();
   w->WeaponSlot_Add(h, kWeaponGroupWeapon, itemId, &count, 1, 1);
   if (count != 0) {
     hud->RaisePickupFlag();
@@ -95,7 +96,7 @@ void Actor_SearchCorpse(Actor* s) {
   s->searchActive = 0;
   LootPostSearched(s);
 
-  HudService* hud = HudService_Get();
+  HudPickupNotices* hud = HudPickupNotices_Get();
   WeaponHolder* h = s->weaponHolder;
   const bool hasWeapons = h && GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
   uint32_t main = hasWeapons ? GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(h, kWeaponGroupWeapon, 0) : 0;

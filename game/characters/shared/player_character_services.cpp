@@ -29,6 +29,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_difficulty.h"
 #include "physics/geometry/ray_query.h"
@@ -104,7 +105,7 @@ bool Actor_IsPosture2Or12(const Actor* a) { return PostureIs(a, kPostureCoverSid
 bool Actor_IsPosture4(const Actor* a) { return PostureIs(a, kPostureEmergedOver, kPostureEmergedOver); }
 bool Actor_IsPosture9(const Actor* a) { return PostureIs(a, kPostureEnteringCover, kPostureEnteringCover); }
 
-HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudService_Get()->MarkerRegistry_Find(entityId); }
+HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudMarkers_Get()->MarkerRegistry_Find(entityId); }
 
 int32_t WeaponItem_GetClipSize(WeaponHolder* holder, uint32_t itemId) {
   GameWeaponsItemState* weapons = GameWeaponsItemState_Get();

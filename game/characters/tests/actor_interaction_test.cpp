@@ -42,6 +42,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
@@ -101,7 +102,7 @@ struct InteractionWeapons : public GameWeaponsModule, public GameWeaponsPickups 
   uint32_t barred = 0;
   std::vector<int32_t> added;
 };
-struct InteractionHud : public HudService {
+struct InteractionHud : public HudAnswers {
   void ShowWeaponNotice(int32_t count, uint32_t, uint32_t prompt) override { notices.push_back({count, prompt}); }
   void ShowWeaponPrompt(uint32_t weapon) override { prompts.push_back(weapon); }
   std::vector<std::pair<int32_t, uint32_t>> notices;
@@ -146,7 +147,7 @@ class ActorInteractionTest : public CharactersTest {
     GamePlayerContextMove_Install(&player_);
     GameWeaponsModule_Install(&weapons_);
     GameWeaponsPickups_Install(&weapons_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     AudioAnswers_Install(&audio_);
     NetDeliveryHooks_Install(&messages_);
     body_ = Keep(new Actor(9950));
@@ -180,7 +181,7 @@ class ActorInteractionTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     AudioAnswers_Install(nullptr);
     CharactersTest::TearDown();
   }

@@ -75,6 +75,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -131,7 +132,7 @@ struct RecordCameras : public CameraService {
   std::vector<int32_t> stopped;
 };
 
-struct RecordHud : public HudService {
+struct RecordHud : public HudAnswers {
   void* Hud_Create(uint32_t) override { return &g_token[4]; }
   void Hud_Destroy(void*) override { ++destroyed; }
   bool HitIndicator_Suppressed() override { return suppressed; }
@@ -198,12 +199,12 @@ class ActorRolesTest : public CharactersTest {
     GamePlayerHeartRate_Install(&player_);
     GamePlayerContextMove_Install(&player_);
     CameraService_Install(&cameras_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
   }
   void TearDown() override {
     PlayerSeams_Reset();
     CameraService_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Time_SetFixedStep(0.0f);
     CharactersTest::TearDown();
   }

@@ -40,6 +40,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
@@ -73,7 +74,7 @@ struct ThrowingWeapons : GameWeaponsHands, GameWeaponsDamageRecords, GameWeapons
   bool busy = true, released = false;
   std::vector<uint32_t> requests, reported;
 };
-struct MarkTable : HudService {
+struct MarkTable : HudAnswers {
   bool Marks_PlacedBy(uint32_t body, uint32_t player) override { return body == markedBody && player == placer; }
   uint32_t Marks_CountUnresolved(uint32_t body) override { return body == markedBody ? unresolved : 0; }
   uint32_t markedBody = 999, placer = 999, unresolved = 0;
@@ -102,7 +103,7 @@ class ActorWoundsTest : public CharactersTest {
     GameWeaponsDamageRecords_Install(&weapons_);
     GameWeaponsSlots_Install(&weapons_);
     GameWeaponsItemState_Install(&weapons_);
-    HudService_Install(&marks_);
+    HudAnswers_Install(&marks_);
     GamePlayerLocal_Install(&player_);
     GamePlayerControllers_Install(&player_);
   }
@@ -120,7 +121,7 @@ class ActorWoundsTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     PlayerSeams_Reset();
     Blueprints_ReleaseAll();
     GameType_Reset();

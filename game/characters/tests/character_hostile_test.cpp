@@ -11,6 +11,7 @@
 #include "game/entities/base/game_entity_queries.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_answers.h"
 
@@ -51,7 +52,7 @@ struct EndPhase : public GameMultiplayerAnswers {
   bool EndPhaseTimerExpired() override { return true; }
 };
 
-struct TagMarkers : public HudService {
+struct TagMarkers : public HudAnswers {
   bool LocalPlayer_HasMarkerList() override { return true; }
   void TagMarker_Add(uint32_t guid, uint32_t owner, bool, bool) override { tagged.push_back({guid, owner}); }
   std::vector<std::pair<uint32_t, uint32_t>> tagged;
@@ -73,7 +74,7 @@ class CharacterHostileTest : public CharactersTest {
     GameWeaponsSlots_Install(nullptr);
     VehicleService_Install(nullptr);
     GameMultiplayerAnswers_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameEntity_SetRemainingHostileEnemies(0);
     GameType_Reset();
     CharactersTest::TearDown();
@@ -184,7 +185,7 @@ TEST_F(CharacterHostileTest, TheEndPhaseTagsTheHostileSoldiersBodies) {
   EndPhase rules;
   TagMarkers hud;
   GameMultiplayerAnswers_Install(&rules);
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   GameType_Set(1);
   GameEntity_SetRemainingHostileEnemies(2);
   weapons_.inHand = kRifle;

@@ -24,6 +24,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/animation/animation_chunks.h"
@@ -62,7 +63,7 @@ struct LootWeapons : public GameWeaponsSlots, public GameWeaponsPickups {
   int32_t remaining = 5;
   bool full = false;
 };
-struct LootHud : public HudService {
+struct LootHud : public HudAnswers {
   void ShowNothingFound() override { ++nothing; }
   void ShowWeaponNotice(int32_t count, uint32_t id, uint32_t prompt) override { notices.push_back({count, id, prompt}); }
   int nothing = 0;
@@ -79,7 +80,7 @@ class CorpseLootTest : public CharactersTest {
     CharactersTest::SetUp();
     GameWeaponsSlots_Install(&weapons_);
     GameWeaponsPickups_Install(&weapons_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     searcher_ = Keep(new Actor(9800));
     searcher_->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderTag_);
     corpse_ = Keep(new Actor(9801));
@@ -100,7 +101,7 @@ class CorpseLootTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Blueprints_ReleaseAll();
     CharactersTest::TearDown();
   }

@@ -13,6 +13,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/flow/services/game_multiplayer_server_settings.h"
@@ -141,7 +142,7 @@ void GameEntityBody_TagOnHud(GameEntityBody* body, uint32_t owner) {
     GameEntityBody* local = GameEntityBodyRegistry_Find(GamePlayerLocal_Get()->LocalPlayerEntityId());
     if (local && body->GetFaction() == local->GetFaction()) return;
   }
-  HudService* hud = HudService_Get();
+  HudMarkers* hud = HudMarkers_Get();
   if (!hud->LocalPlayer_HasMarkerList()) return;
   body->bodyFlags |= kBodyFlagTagged;
   hud->TagMarker_Add(body->guid, owner, false, true);

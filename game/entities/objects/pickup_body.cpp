@@ -26,6 +26,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
@@ -255,7 +256,7 @@ bool CorvanePickupObjectBody_ApplyStateRecord(CorvanePickupObjectBody* b, const 
       b->effectId = PickupStartEffect(b->homeEffectKey, PickupRaised(b, kFlagEffectRaise), Matrix3_Identity());
       GameMultiplayerFlags_Get()->FlagBase_RemoveMarker(CorvanePickupObjectBody_Team(b));
       if (GameType_Current() == 8) {
-        HudService_Get()->Notice_PostModeEvent(false, 0, 1, b->guid, -1.0f, 1);
+        HudNotices_Get()->Notice_PostModeEvent(false, 0, 1, b->guid, -1.0f, 1);
         b->claimerId = kEntityGuidNone;
       }
     }
@@ -323,7 +324,7 @@ void CorvanePickupObjectBody::OnActivated() {
     if (GameType_Current() == 12) GameMultiplayerGameSettings_Get()->GameMode_SetFlag(team, guid);
     if (quantity != 0) {
       if (PickupNoticeWaits()) bodyPickupFlags |= kPickupBodyNoticePending;
-      else HudService_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
+      else HudNotices_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
     }
     if (team != kPickupTeamNone && def) {
       const bool enemy = team != PickupLocalTeam();
@@ -369,7 +370,7 @@ void CorvanePickupObjectBody::Update() {
   }
   GameEntityBody::Update();
   if (!(bodyPickupFlags & kPickupBodyNoticePending) || PickupNoticeWaits()) return;
-  if (HudService_Get()->Notice_Queue(kEntityGuidNone, 5, 6, 1)) {
+  if (HudNotices_Get()->Notice_Queue(kEntityGuidNone, 5, 6, 1)) {
     AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* sound = audio->FindDefinition(kFlagPlacedSound)) {
       int32_t voice = -1;

@@ -15,6 +15,7 @@
 #include "game/entities/base/host_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
 #include "network/base/net_game.h"
@@ -263,7 +264,7 @@ bool ControlledZoneRuntime_HandleMessage(ControlledZoneRuntime* r, NetMessage* m
     if (!HostMessage_Accepted(m, "zone", r->guid)) return true;
     if (m->type == 153) {
       ReadAnnounce(&r->zone, m);
-      HudService_Get()->Hud_PostZoneNotice(r->guid);
+      HudNotices_Get()->Hud_PostZoneNotice(r->guid);
     }
     return true;
   }

@@ -20,6 +20,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_match.h"
 #include "network/base/net_game.h"
@@ -290,10 +291,10 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       v.joinPending = 0;
       return true;
     case kGameMsgShotScore:
-      HudService_Get()->HandleMessageA(m);
+      HudLevelState_Get()->HandleMessageA(m);
       return true;
     case kGameMsgShotScoreTotal:
-      HudService_Get()->HandleMessageB(m);
+      HudLevelState_Get()->HandleMessageB(m);
       return true;
     case kGameMsgHostLevelReady:
       v.waitForHostLevel = 0;

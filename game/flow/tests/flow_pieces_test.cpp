@@ -42,6 +42,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -177,7 +178,7 @@ class PiecesTestFrontEnd : public FrontEndService {
   int pauses = 0;
 };
 
-class PiecesTestHud : public HudService {
+class PiecesTestHud : public HudAnswers {
  public:
   MpNoticeState* NoticeState() override { return &notice; }
   uint32_t LevelTimerValue() override { return timer; }
@@ -208,7 +209,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GamePlayerControllers_Install(&players);
     GamePlayerInputState_Install(&players);
     FrontEndService_Install(&frontEnd);
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     TextTableRegistry_Clear();
     EventBlueprintIndex_Reset();
     LeaderboardCategory_SetCurrent(0);

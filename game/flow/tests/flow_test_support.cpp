@@ -54,6 +54,7 @@
 #include "game/flow/startup_load.h"
 #include "tools/chunk_builder.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "platform/time.h"
@@ -133,7 +134,7 @@ void GameFlowTestBase::TearDown() {
   SceneService_Install(nullptr);
   CameraService_Install(nullptr);
   GuiService_Install(nullptr);
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
   FrontEndService_Install(nullptr);
   GameMultiplayerAnswers_Install(nullptr);
   GameFlowView_Install(nullptr);

@@ -318,6 +318,7 @@ TEST_F(SystemMessageTest, CameraShakesStartAndStopFromAnyMemberByLength) {
 #include "entity/scripts/delayed_queue.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "game/flow/services/game_multiplayer_answers.h"
@@ -462,7 +463,7 @@ TEST_F(PresentationMessageTest, AMovieNameMustEndInItsFieldAndStayADataPath) {
 namespace {
 
 // The HUD's two shot-score handlers, counted.
-class ShotScoreHud : public HudService {
+class ShotScoreHud : public HudAnswers {
  public:
   void HandleMessageA(const NetMessage* m) override { victims.push_back(m->target); }
   void HandleMessageB(const NetMessage* m) override { assists.push_back(m->target); }
@@ -474,7 +475,7 @@ class ShotScoreHud : public HudService {
 TEST_F(SystemMessageTest, ShotScoresComeFromTheHostOrTheShootersMachine) {
   constexpr uint32_t kHostPlayer = 1000, kShooter = 1001, kOther = 1002;
   ShotScoreHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   NetGame* game = NetGame_Get();
   game->host = true;
@@ -502,7 +503,7 @@ TEST_F(SystemMessageTest, ShotScoresComeFromTheHostOrTheShootersMachine) {
     taken += r.taken ? 1 : 0;
   }
   EXPECT_EQ(hud.victims.size() + hud.assists.size(), taken);
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
 }
 
 }  // namespace

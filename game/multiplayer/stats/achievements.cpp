@@ -14,6 +14,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_scores.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -369,7 +370,7 @@ void AchievementProgress_Clear() { g_achQueued = 0; }
 
 void AchievementProgress_ShowNext() {
   if (g_achQueued == 0) return;
-  HudService* hud = HudService_Get();
+  HudNotices* hud = HudNotices_Get();
   if (Game_GetLocalPlayerId() == kMpPlayerNone || !hud->Hud_ProgressPopupIdle()) return;
   const AchievementProgressEntry e = g_achQueue[0];
   const char16_t* title = Galaxy_GetAchievementName(Achievement_ApiName(e.index));

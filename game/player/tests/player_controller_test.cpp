@@ -17,6 +17,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/tests/player_test_support.h"
 #include "tools/input_state_writer.h"
+#include "game/flow/services/hud_answers.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHol
   PcPhotoModeRenderer renderer;
   PcPhotoModeHud photoHud{&world};
   RendererServices_Install(&renderer);
-  HudService_Install(&photoHud);
+  HudAnswers_Install(&photoHud);
   Set(kActTogglePhotoMode, 1.0f);
   PlayerController_UpdatePhotoModeKeys(pc);
   EXPECT_TRUE(renderer.active);
@@ -332,7 +333,7 @@ TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHol
   PlayerController_Delete(PlayerController_New(kManagerId + 1));
   EXPECT_FALSE(renderer.active);
   EXPECT_EQ(renderer.leaves, 3);
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   RendererServices_Install(nullptr);
 }
 

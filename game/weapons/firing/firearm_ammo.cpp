@@ -11,6 +11,7 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/player/controller/player_controller.h"
@@ -97,7 +98,7 @@ bool Firearm_TryAutoReload(Firearm* f) {
   if (AmmoReserve(AmmoDef(f)) < 1 && !Firearm_HasInfiniteAmmo(f)) return false;
   if (!WeaponItem_RequestAction(f, kFirearmSubReload, 0)) return false;
   f->autoReloadPending = 1;
-  HudService_Get()->HudPrompt_ShowImmediate(1, kEntityGuidNone);
+  HudPrompts_Get()->HudPrompt_ShowImmediate(1, kEntityGuidNone);
   return true;
 }
 

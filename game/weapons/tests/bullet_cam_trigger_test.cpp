@@ -27,6 +27,7 @@
 #include "network/base/net_message.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
@@ -185,7 +186,7 @@ class TriggerPlayer : public GamePlayerManager, public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return 1000; }
 };
 
-class TriggerHud : public HudService {
+class TriggerHud : public HudAnswers {
  public:
   void LastShot_SetHit(int32_t kind, float, float) override { kinds.push_back(kind); }
   void LastShot_SetKillCount(uint32_t kills) override { killCount = int32_t(kills); }
@@ -234,7 +235,7 @@ class BulletCamTriggerTest : public ::testing::Test {
     GameMultiplayerAnswers_Install(&rules);
     GamePlayerManager_Install(&player);
     GamePlayerLocal_Install(&player);
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     s.ownerGuid = s.ownerId = s.sourceBody = kShooter;
     s.playerControlled = s.scoped = s.bulletCamEnabled = s.localPlayer = true;
     s.weaponClass = 0;
@@ -250,7 +251,7 @@ class BulletCamTriggerTest : public ::testing::Test {
     BulletTargets_Install(nullptr);
     GameMultiplayerAnswers_Install(nullptr);
     PlayerSeams_Reset();
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Blueprints_ReleaseAll();
   }
   // The rule set (its shortest distance, radius, flags) and the victim's

@@ -9,6 +9,7 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_answers.h"
 #include "gui/gui_menu_service.h"
@@ -136,7 +137,7 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   EXPECT_EQ(fe.InGamePage(), -1);
   // Losing the window's focus asks for the pause only in a level, outside
   // photo mode, with no in-game page showing.
-  HudService* hud = HudService_Get();
+  HudPlayerObject* hud = HudPlayerObject_Get();
   EXPECT_FALSE(hud->ShouldPauseOnFocusLoss());
   GameFlow_Vars().mode.current = kTopModeInGame;
   EXPECT_TRUE(hud->ShouldPauseOnFocusLoss());
@@ -182,7 +183,7 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   EXPECT_FALSE(HudScreen_IsUp(false, false));
   EXPECT_EQ(fe.InGamePage(), -1);
   EXPECT_TRUE(hud->ShouldPauseOnFocusLoss());
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
   GUIMenu_SetUnloadHook(nullptr);
 }
 

@@ -19,6 +19,8 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_optics.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/controller/player_controller.h"
@@ -217,8 +219,8 @@ class HostEngineHost final : public PhotoModeHost {
   // ---- pages: open, and active (open and not closing)
   bool ScopePageActive() override { return PageOpenAndActive(kPhotoScopePage); }
   bool BinocularsPageOpen() override { return PageOpen(kPhotoBinocularsPage); }
-  void CloseScope() override { HudService_Get()->HudScope_Close(true); }
-  void CloseBinoculars() override { HudService_Get()->HudBinoculars_Close(true); }
+  void CloseScope() override { HudOptics_Get()->HudScope_Close(true); }
+  void CloseBinoculars() override { HudOptics_Get()->HudBinoculars_Close(true); }
   bool PageOpenAndActive(uint32_t page) override {
     return GuiService_Get()->GUIMenu_IsPageOpen(page) && !GuiService_Get()->GUIMenu_IsPageClosing(page);
   }
@@ -227,8 +229,8 @@ class HostEngineHost final : public PhotoModeHost {
   void CloseOverlayPage() override {
     if (FrontEndService_Get()->FrontendMP_IsOverlayPageOpen()) FrontEndService_Get()->FrontendMP_CloseOverlayPage();
   }
-  void RequestInGamePage(uint32_t page) override { HudService_Get()->InGamePage_Request(page, 0); }
-  void FlushHudRequests() override { HudService_Get()->HudScreen_FlushRequests(); }
+  void RequestInGamePage(uint32_t page) override { HudScreens_Get()->InGamePage_Request(page, 0); }
+  void FlushHudRequests() override { HudScreens_Get()->HudScreen_FlushRequests(); }
   void RequestPause() override { WindowServices_Get().InGamePage_RequestPause(); }
   void SetAudioPhotoFlag(bool on) override { AudioWorld_Get()->SetPhotoMode(on); }
   // ---- the controller and the player camera

@@ -37,6 +37,7 @@
 #include "foundation/time/timer_list.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_answers.h"
 #include "tools/testsupport/game_entity_seams.h"
@@ -57,7 +58,7 @@ class TestVehicles : public VehicleService {
   int seatFills = 0;
 };
 
-class TestHud : public HudService {
+class TestHud : public HudAnswers {
  public:
   bool HudExists() override { return exists; }
   bool exists = true;
@@ -89,7 +90,7 @@ class AIModuleTest : public EntityFrameworkTest {
     Time_SetScale(1.0f);
     AITuning_Restore();
     VehicleService_Install(&vehicles_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     GameEntitiesSquads_Install(&entities_);
     GameEntitiesAiMarkup_Install(&entities_);
     AudioAnswers_Install(&audio_);
@@ -109,7 +110,7 @@ class AIModuleTest : public EntityFrameworkTest {
     AISystem_SetFactory(nullptr);
     Console_UnregisterVariable(u"Qel.HUD.PulseCurrentNoise");
     VehicleService_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameEntitySeams_Reset();
     AudioAnswers_Install(nullptr);
     AITuning_Restore();
