@@ -9,6 +9,8 @@
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_net_game.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/lobby/lobby_game_data.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/multiplayer_root.h"
@@ -134,7 +136,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
         MultiplayerRootState& mp = MultiplayerRoot_State();
         mp.matchInterrupted = true;
         mp.matchEndTime = GameClock_Time();
-        FrontEndWorld* w = FrontEndWorld_Get();
+        FrontendNetGame* w = FrontendNetGame_Get();
         if (w->NetGame_Exists()) w->NetGame_End();
       }
       // The lobby's settings become the live ones (a record the host should
@@ -172,12 +174,12 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       // the member changes often.
       if (net->Lobby_IsHost() && !s.restrictedWarned && net->LobbyMember_ConnectionCheck(member->memberId) == 3) {
         s.restrictedWarned = 1;
-        FrontEndWorld_Get()->FrontEndPopup_Open(kEvRestrictedText, kEvNetworkTable, 1, nullptr, nullptr, 3);
+        FrontendPopups_Get()->FrontEndPopup_Open(kEvRestrictedText, kEvNetworkTable, 1, nullptr, nullptr, 3);
       }
     }
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
     if (remote && EvHasLocalMember()) GameMultiplayerSocial_Get()->ChatLog_PlayerJoined(member->name);
-    if (EvSys()->gamePhase == 6 && FrontEndWorld_Get()->NetGame_Exists()) {
+    if (EvSys()->gamePhase == 6 && FrontendNetGame_Get()->NetGame_Exists()) {
       // A member joining the running match: its in-match record starts
       // from the first member's round values.
       uint8_t record[kLobbyMemberDataSize] = {};
@@ -201,7 +203,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       const uint32_t card = NameHash_Compute("PlayerCard");
       if (GUIMenu_IsPageOpen(card)) GUIMenu_ClosePage(card, false);
     }
-    if (FrontEndWorld_Get()->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
+    if (FrontendNetGame_Get()->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
   }
 }
 

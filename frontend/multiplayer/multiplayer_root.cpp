@@ -10,6 +10,8 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/popups/front_end_popups.h"
 #include "frontend/popups/multiplayer_popups.h"
@@ -46,7 +48,6 @@ constexpr uint32_t kMrHudGroup = 0x000194F7u;        // "hud"
 constexpr uint32_t kMrHudTuning = 0x94FD5E8Fu;
 
 NetService* MrNet() { return NetService_Get(); }
-FrontEndWorld* MrW() { return FrontEndWorld_Get(); }
 bool MrAdversarialGame() { return !GameType_IsSinglePlayer() && GameType_IsAdversarial(); }
 bool MrHelp(bool help, const char* text) {
   if (help && text) Console_PrintfNarrow("%s", text);
@@ -65,7 +66,7 @@ bool CmdConnect(int32_t type, bool noArgument, bool help) {
     Console_PrintfNarrow("Invalid NetLink type");
     return false;
   }
-  MrW()->GameSettings_SetMultiplayerFrontEnd();
+  FrontendGameMode_Get()->GameSettings_SetMultiplayerFrontEnd();
   NetService* net = MrNet();
   // The link always starts as the internet link, whatever valid type.
   if (!(net->NetLink_Status() == 2 && net->NetLink_Level() >= 1)) net->NetLink_Connect(0);
@@ -402,7 +403,7 @@ bool FrontendMP_IsOverlayPageOpen() {
 }
 
 void FrontendMP_ToggleOverlayPage(bool closeIfOpen) {
-  if (PhotoMode_IsActive() || MrW()->HudScreen_Open() || !MrAdversarialGame()) return;
+  if (PhotoMode_IsActive() || FrontendGameStates_Get()->HudScreen_Open() || !MrAdversarialGame()) return;
   if (!GUIMenu_IsPageOpen(kMpScoreboardPage)) {
     GUIMenu_OpenPage(kMpScoreboardPage, 0, true, false);
   } else if (closeIfOpen) {

@@ -10,6 +10,7 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "game/flow/services/mp_service.h"
@@ -183,7 +184,7 @@ bool BrJoinLobby(bool) {
   LobbySearchResult* r = BrSelected();
   if (r && r->hasPassword) {
     BrClear(join.typedPassword);
-    FrontEndWorld_Get()->FrontEndPopup_Open(kServerBrowserPasswordText, kBrowserMenuTable, 0, &BrPasswordConfirmed,
+    FrontendPopups_Get()->FrontEndPopup_Open(kServerBrowserPasswordText, kBrowserMenuTable, 0, &BrPasswordConfirmed,
                                             nullptr, 0x24);
     return true;
   }

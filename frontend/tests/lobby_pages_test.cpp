@@ -20,6 +20,7 @@
 #include "app/console_registry.h"
 #include "foundation/text/name_hash.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
 #include "frontend/lobby/lobby_game_data.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
@@ -219,7 +220,7 @@ class LobbyNet : public NetService {
   }
 };
 
-class PageWorld : public FrontEndWorld {
+class PageWorld : public FrontendAnswers {
  public:
   std::vector<std::string> log;
   std::set<uint32_t> open;
@@ -273,7 +274,7 @@ class LobbyPagesTest : public ::testing::Test {
     savedActive.GameType = ServerSettings_Active()->GameType;
     NetService_Install(&net);
     GameMultiplayerAnswers_Install(&mp);
-    FrontEndWorld_Install(&world);
+    FrontendAnswers_Install(&world);
     g_clock = 100.0f;
     LobbyMenus_SetClock(&FakeClock);
     LobbyMenus_Register();
@@ -304,7 +305,7 @@ class LobbyPagesTest : public ::testing::Test {
     std::memset(GameFlow_Vars().lobbyBlock, 0, sizeof GameFlow_Vars().lobbyBlock);
     GameFlow_Vars().lobbyBlockDirty = 0;
     LobbyMenusHooks_Install(nullptr);
-    FrontEndWorld_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
     GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();

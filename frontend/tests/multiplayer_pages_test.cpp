@@ -12,6 +12,7 @@
 #include "app/console_registry.h"
 #include "foundation/streams/memory_stream.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "frontend/multiplayer/server_browser.h"
@@ -86,7 +87,7 @@ class VoteMp : public GameMultiplayerAnswers {
   void ResetVote() override { ++votesReset; }
 };
 
-class PopupWorld : public FrontEndWorld {
+class PopupWorld : public FrontendAnswers {
  public:
   uint32_t text = 0, style = 0;
   void (*yes)() = nullptr;
@@ -137,7 +138,7 @@ class MultiplayerPagesTest : public ::testing::Test {
     savedFrontend.GameType = ServerSettings_Frontend()->GameType;
     NetService_Install(&net);
     GameMultiplayerAnswers_Install(&mp);
-    FrontEndWorld_Install(&world);
+    FrontendAnswers_Install(&world);
     LobbyMenusHooks_Install(&lobby);
     ServerBrowser_SetClock(&FakeNow);
     g_now = 1000;
@@ -160,7 +161,7 @@ class MultiplayerPagesTest : public ::testing::Test {
     LobbyFilter_SetDefaults(LobbyFilter_Backup());
     ServerSettingsPage_State() = ServerSettingsPageState();
     LobbyMenusHooks_Install(nullptr);
-    FrontEndWorld_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
     GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
