@@ -119,7 +119,8 @@ bool PlayMusicTrackCommand(const char*, bool, bool helpRequested) {
 
 bool StopMusicCommand(bool helpRequested) {
   if (helpRequested) Console_PrintfNarrow("Stops the current music from playing.");
-  else AudioMusic_Get()->Music_StopAll();
+  else
+    AudioMusic_Get()->Music_StopAll();
   return true;
 }
 

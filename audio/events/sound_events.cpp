@@ -117,7 +117,8 @@ void StopPlayer(DialoguePlayer* p) {
 void DestroyPlayer(DialoguePlayer* p) {
   if (!p) return;
   if (p->snapshotActive) {
-    if (const DialogueLineType* t = LineType(p->lineTypeId)) AudioMixer_Get()->SoundMix_Deactivate(t->snapshotId, -1.0f);
+    if (const DialogueLineType* t = LineType(p->lineTypeId))
+      AudioMixer_Get()->SoundMix_Deactivate(t->snapshotId, -1.0f);
     p->snapshotActive = false;
   }
   StopPlayer(p);

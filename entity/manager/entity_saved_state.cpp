@@ -59,4 +59,6 @@ void EntitySavedStateServices::ResetEntityManagerLevel() { EntityManager_ResetLe
 // empties only the delayed queue, whose pending messages the state brings.
 void EntitySavedStateServices::ClearMessageScripts() { DelayedQueue_Clear(DelayedQueue_Global()); }
 
-void EntitySavedStateServices::ClearScreenEffectMixes() { RenderEffectsFsfxPresets_Get()->FSFXPresetMix_ClearAllEntries(); }
+void EntitySavedStateServices::ClearScreenEffectMixes() {
+  RenderEffectsFsfxPresets_Get()->FSFXPresetMix_ClearAllEntries();
+}

@@ -58,10 +58,11 @@ bool g_standardDef = false;
 bool g_traceStates = false;
 bool g_controllerSelected = false;
 
-
 bool Benign(int32_t reason) { return reason == 0 || reason == 2 || reason == 27 || reason == 100; }
 
-bool GameAdversarial() { return !FrontendGameMode_Get()->Game_IsSinglePlayer() && FrontendGameMode_Get()->Game_IsAdversarial(); }
+bool GameAdversarial() {
+  return !FrontendGameMode_Get()->Game_IsSinglePlayer() && FrontendGameMode_Get()->Game_IsAdversarial();
+}
 
 void CloseAllPages() { FrontendMenuPages_Get()->GUIMenu_CloseAllOpen(); }
 
@@ -96,7 +97,8 @@ void LeaveLoading() {
 bool LobbyBusy() {
   const int32_t s = FrontendLobby_Get()->Lobby_State();
   if ((s >= 10 && s <= 14) || (s >= 16 && s <= 19)) return true;
-  return (s == 2 || s == 15) && FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobby_Get()->Lobby_SessionJoined();
+  return (s == 2 || s == 15) && FrontendLobby_Get()->Lobby_SessionExists() &&
+         FrontendLobby_Get()->Lobby_SessionJoined();
 }
 
 bool LobbyInSession() {
@@ -122,10 +124,12 @@ void UpdateLoading() {
   }
   if (GameAdversarial() && FrontendMatchRules_Get()->Rules_TeamsHavePlayers()) {
     const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
-    if (error == 2 || (error == 0 && (FrontendNetGame_Get()->Game_DisconnectReason() == 2 || FrontendLobby_Get()->Lobby_MatchInterrupted() ||
+    if (error == 2 || (error == 0 && (FrontendNetGame_Get()->Game_DisconnectReason() == 2 ||
+                                      FrontendLobby_Get()->Lobby_MatchInterrupted() ||
                                       FrontendMatchRules_Get()->Rules_OutcomeCode() == 4))) {
       FrontendNetGame_Get()->LocalGameData_SetFinishing(true);
-      if (!FrontendGameStates_Get()->PhotoMode_Active() && !FrontendGameStates_Get()->HudScreen_Open() && !FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndScoreboardPage))
+      if (!FrontendGameStates_Get()->PhotoMode_Active() && !FrontendGameStates_Get()->HudScreen_Open() &&
+          !FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndScoreboardPage))
         FrontendMenuPages_Get()->GUIMenu_OpenPage(kFrontEndScoreboardPage, 0, true, false);
     }
   }
@@ -225,10 +229,12 @@ void EnterMainMenu() {
       FrontendLobbyMenus_Get()->LobbyMenus_ResetState();
       // A host back from a match plays the rotation's next map, unless the
       // rotation already moved during the match.
-      if (FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobby_Get()->Lobby_IsHost() && !r.rotationRequested) FrontendMatchRules_Get()->MapRotation_Advance();
+      if (FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobby_Get()->Lobby_IsHost() && !r.rotationRequested)
+        FrontendMatchRules_Get()->MapRotation_Advance();
       r.rotationRequested = 0;
     } else if (adversarial) {
-      page = FrontendLobby_Get()->Lobby_SessionExists() ? kFrontEndAdversarialSessionPage : kFrontEndAdversarialRootPage;
+      page =
+          FrontendLobby_Get()->Lobby_SessionExists() ? kFrontEndAdversarialSessionPage : kFrontEndAdversarialRootPage;
     } else {
       page = FrontendLobby_Get()->Lobby_SessionExists() ? kFrontEndCoopSessionPage : kFrontEndCoopRootPage;
     }
@@ -260,14 +266,16 @@ void EnterMainMenu() {
   }
   r.returnedFromGame = FrontEnd_OnlineConnected() ? 1 : 0;
   if (page) FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true);
-  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndCoopRootPage) && FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage)) {
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndCoopRootPage) &&
+      FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage)) {
     FrontendMenuPages_Get()->GUIMenu_SetBackLink(kFrontEndCoopRootPage, kFrontEndMainPage, 0);
     FrontendMenuPages_Get()->GUIMenu_SetBackLink(kFrontEndAdversarialRootPage, kFrontEndMainPage, 0);
   }
 }
 
 void ExitMainMenu() {
-  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised() && !FrontendLobbyMenus_Get()->LobbyMenus_Active()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised() && !FrontendLobbyMenus_Get()->LobbyMenus_Active())
+    FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
 }
 
 // ---- state 8
@@ -285,7 +293,9 @@ void EnterOnline() {
   if (FrontendLobbyMenus_Get()->LobbySystem_Initialised() && FrontendLobby_Get()->Lobby_SessionExists())
     page = adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage;
   const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
-  if ((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending() || FrontendLobby_Get()->Lobby_InvitedToGame() || r.invitationConnect) return;
+  if ((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending() ||
+      FrontendLobby_Get()->Lobby_InvitedToGame() || r.invitationConnect)
+    return;
   if (!FrontendMenuPages_Get()->GUIMenu_IsPageOpen(page)) {
     CloseAllPages();
     FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true);
@@ -301,11 +311,13 @@ void EnterOnline() {
       break;
     case kFrontEndCoopSessionPage:
       FrontEnd_Transition("pregame", false, false);
-      if (FrontendMenuPages_Get()->MenuPage_GetReturnPageId(page) == 0) FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndCoopRootPage, 0);
+      if (FrontendMenuPages_Get()->MenuPage_GetReturnPageId(page) == 0)
+        FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndCoopRootPage, 0);
       break;
     default:
       FrontEnd_Transition("mainmenu-leaderboards", false, false);
-      if (FrontendMenuPages_Get()->MenuPage_GetReturnPageId(page) == 0) FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndAdversarialRootPage, 0);
+      if (FrontendMenuPages_Get()->MenuPage_GetReturnPageId(page) == 0)
+        FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndAdversarialRootPage, 0);
       break;
   }
 }
@@ -349,13 +361,15 @@ void UpdateMenus(bool titleMode) {
   if (r.introPending && !FrontEnd_IsTransitionCutscene()) r.introPending = 0;
   if (FrontendScreen_Get()->GUIMenu_HasTopPointerPage()) FrontEnd_MapCursorToScreen();
   if (FrontendLobby_Get()->Lobby_InvitedToGame()) r.invitePopupArmed = 1;
-  if (FrontendLobby_Get()->Lobby_ErrorCode() == 9 && r.invitePopupArmed && FrontendLobbySearch_Get()->Lobby_NumSearchResults() > 0 &&
-      !FrontendLobby_Get()->Lobby_InvitedToGame() && !FrontendLobbySearch_Get()->Lobby_FirstResultOffered()) {
+  if (FrontendLobby_Get()->Lobby_ErrorCode() == 9 && r.invitePopupArmed &&
+      FrontendLobbySearch_Get()->Lobby_NumSearchResults() > 0 && !FrontendLobby_Get()->Lobby_InvitedToGame() &&
+      !FrontendLobbySearch_Get()->Lobby_FirstResultOffered()) {
     if (FrontendLobby_Get()->Lobby_State() == 0) FrontendLobby_Get()->Lobby_SetErrorCode(0);
     FrontendLobbySearch_Get()->Lobby_MarkFirstResultOffered();
     if (!FrontendLobby_Get()->Lobby_SessionExists()) FrontendLobbySearch_Get()->Lobby_ClearJoinPassword();
     FrontendPopups_Get()->MessageBox_ClearTextInput();
-    FrontendPopups_Get()->FrontEndPopup_Open(kInvitationText, kMenuTable, 1, &AcceptInvite, &FrontEnd_AbandonInvite, 0x24);
+    FrontendPopups_Get()->FrontEndPopup_Open(kInvitationText, kMenuTable, 1, &AcceptInvite, &FrontEnd_AbandonInvite,
+                                             0x24);
   }
   if (r.inviteJoinAccepted) {
     r.invitePopupArmed = 0;
@@ -363,13 +377,14 @@ void UpdateMenus(bool titleMode) {
     FrontendLobbySearch_Get()->ServerBrowser_JoinResult(0);
   }
   if (FrontEnd_OnlineConnected()) {
-    if (!FrontendPopups_Get()->MessageBox_AnyQueued() && r.previousState != kFrontEndOnline && !FrontendPopups_Get()->Leaderboards_Waiting() &&
-        FrontendNetLink_Get()->NetLink_Mode() == 5)
+    if (!FrontendPopups_Get()->MessageBox_AnyQueued() && r.previousState != kFrontEndOnline &&
+        !FrontendPopups_Get()->Leaderboards_Waiting() && FrontendNetLink_Get()->NetLink_Mode() == 5)
       r.state = kFrontEndOnline;
   } else {
     const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
-    if (((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending()) && r.previousState == kFrontEndMainMenu &&
-        !FrontendPopups_Get()->NetLinkStatusPopup_Queued() && !FrontendPopups_Get()->CampaignContinuePopup_Queued() && FrontendLoader_Get()->Loader_State() != 1 &&
+    if (((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending()) &&
+        r.previousState == kFrontEndMainMenu && !FrontendPopups_Get()->NetLinkStatusPopup_Queued() &&
+        !FrontendPopups_Get()->CampaignContinuePopup_Queued() && FrontendLoader_Get()->Loader_State() != 1 &&
         !FrontendGameStates_Get()->ScreenFade_Running() && !FrontEnd_IsTransitionCutscene()) {
       if (FrontendNetLink_Get()->NetLink_Connect(0)) r.connectRequested = 1;
     }
@@ -483,9 +498,13 @@ bool FrontEnd_UnlockLevels() { return g_unlockLevels; }
 int32_t FrontEnd_BackToMenu() { return g_backToMenu; }
 bool FrontEnd_TraceStates() { return g_traceStates; }
 
-bool FrontEnd_OnlineConnected() { return FrontendNetLink_Get()->NetLink_Status() == 2 && FrontendNetLink_Get()->NetLink_Level() >= 1; }
+bool FrontEnd_OnlineConnected() {
+  return FrontendNetLink_Get()->NetLink_Status() == 2 && FrontendNetLink_Get()->NetLink_Level() >= 1;
+}
 
-bool FrontEnd_IsAdversarial() { return !FrontendGameMode_Get()->Game_IsSinglePlayer() && FrontendGameMode_Get()->Game_IsFrontEndAdversarial(); }
+bool FrontEnd_IsAdversarial() {
+  return !FrontendGameMode_Get()->Game_IsSinglePlayer() && FrontendGameMode_Get()->Game_IsFrontEndAdversarial();
+}
 
 void FrontEnd_RegisterVariables() {
   Console_RegisterVariable(u"Frontend.BackToMenu", kConsoleVarInt, ConsoleVarDesc_Int(&g_backToMenu, 0, 2147483647), 0,
@@ -541,7 +560,8 @@ void FrontEnd_Enter() {
 void FrontEnd_Exit() {
   FrontEndRecord& r = g_record;
   FrontEnd_DisableVignette();
-  if (FrontendNetGame_Get()->NetGame_Exists() && !FrontendNetGame_Get()->NetGame_Persists()) FrontendNetGame_Get()->NetGame_End();
+  if (FrontendNetGame_Get()->NetGame_Exists() && !FrontendNetGame_Get()->NetGame_Persists())
+    FrontendNetGame_Get()->NetGame_End();
   FrontendGameStates_Get()->Game_StopLoading();
   FrontEnd_ResetTransitions();
   FrontendLoader_Get()->ResourceContext_Release(kFrontEndContext);
@@ -614,7 +634,8 @@ bool FrontEnd_QueueSceneLoad(bool clearQueue, bool showLoadingScreen) {
     FrontendLoader_Get()->Loader_SetAutoClose(false);
     FrontendLoader_Get()->Loader_ClearQueue();
   }
-  if (showLoadingScreen) FrontendLoader_Get()->Loader_OpenLoadingScreen("GUIMenu\\loading.gui", kFrontEndLoadingPage, true);
+  if (showLoadingScreen)
+    FrontendLoader_Get()->Loader_OpenLoadingScreen("GUIMenu\\loading.gui", kFrontEndLoadingPage, true);
   const char* level = FrontEnd_GetLevelFileName();
   char companion[kCompanionCapacity];
   LevelPath_StreamingCompanion(level, companion, kCompanionCapacity);

@@ -60,7 +60,6 @@
 
 namespace {
 
-
 bool g_extraHeadersLoaded = false;
 bool g_brightnessAdjusted = false;
 bool g_frontEndReady = false;
@@ -94,7 +93,6 @@ void EndOfDraw() {
 }
 
 }  // namespace
-
 
 // ---- the loader
 
@@ -168,7 +166,7 @@ void FrontendMenuPages::GUIMenu_CloseAllOpen() {
 }
 void FrontendPopups::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
 void FrontendPopups::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
-                                       uint32_t style) {
+                                        uint32_t style) {
   FrontEndPopup_OpenFn(text, table, priority, yes, no, style);
 }
 bool FrontendPopups::Leaderboards_Waiting() {
@@ -332,7 +330,9 @@ void FrontendLobbySearch::Automatch_Cancel() { NetService_Get()->Matchmaking_Can
 void FrontendLobbySearch::Automatch_Accept() { NetService_Get()->Automatch_SetAccept(); }
 uint32_t FrontendMatchRules::Rules_RequiredPlayers() { return GameMultiplayerOutcome_Get()->Rules_RequiredPlayers(); }
 int32_t FrontendMatchRules::Rules_OutcomeCode() { return GameMultiplayerOutcome_Get()->Rules_OutcomeCode(); }
-void FrontendMatchRules::Rules_SetOutcomeCode(int32_t code) { GameMultiplayerOutcome_Get()->Rules_SetOutcomeCode(code); }
+void FrontendMatchRules::Rules_SetOutcomeCode(int32_t code) {
+  GameMultiplayerOutcome_Get()->Rules_SetOutcomeCode(code);
+}
 float FrontendMatchRules::Rules_MatchEndTime() { return GameMultiplayerOutcome_Get()->Rules_MatchEndTime(); }
 bool FrontendLobbyMenus::LobbyMenus_LaunchAbort() { return LobbyMenusHooks_Get()->LobbyMenus_LaunchAbort(); }
 void FrontendLobbyMenus::LobbyMenus_Initialise() { LobbyMenusHooks_Get()->LobbyMenus_Initialise(); }
@@ -345,7 +345,9 @@ int32_t FrontendGameStates::GameState_Current() { return GameFlow_Vars().state.c
 int32_t FrontendGameStates::GameState_Requested() { return GameFlow_Vars().state.requested; }
 void FrontendGameStates::GameState_Request(int32_t state) { ::GameState_Request(state); }
 bool FrontendMatchRules::Loadout_Confirmed() { return Loadout_State().confirmed != 0; }
-bool FrontendMatchRules::Rules_AllLoadoutsConfirmed() { return GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed(); }
+bool FrontendMatchRules::Rules_AllLoadoutsConfirmed() {
+  return GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed();
+}
 void FrontendGameMode::GameSettings_SetFrontEndAdversarial(bool on) { GameType_SetFrontEndAdversarial(on); }
 int32_t FrontendProfile::Profile_LoadAndSaveResult() { return Profile_PendingLoad(); }
 

@@ -241,7 +241,8 @@ bool CmdConfirmed(bool help) {
   return true;
 }
 bool CmdAllConfirmed(bool help) {
-  if (!help) PrintBool(GameType_IsSinglePlayer() || GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed());
+  if (!help)
+    PrintBool(GameType_IsSinglePlayer() || GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed());
   return true;
 }
 bool CmdDummy(bool) { return true; }

@@ -242,8 +242,10 @@ bool LobbyMenus_OnPeerMessage(uint32_t sender, uint32_t type, const uint8_t* bod
     LobbyMenus_ReceiveStartTime(body, size);
     return true;
   }
-  if (type == 32912) GameMultiplayerSocial_Get()->Chat_OnLobbyMessage(sender, body, size);
-  else GameMultiplayerSocial_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+  if (type == 32912)
+    GameMultiplayerSocial_Get()->Chat_OnLobbyMessage(sender, body, size);
+  else
+    GameMultiplayerSocial_Get()->Vote_OnLobbyMessage(sender, type, body, size);
   return true;
 }
 

@@ -206,7 +206,8 @@ bool CmdUpdateLobby(bool help) {
   const uint32_t current = LobbyMenus_GetLobbyPageId();
   const uint32_t pages[4] = {kLobbyPageCoop, kLobbyPageTeams, kLobbyPageVariantA, kLobbyPageVariantB};
   for (uint32_t id : pages)
-    if (id != current && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(id)) FrontendMenuPages_Get()->GUIMenu_ClosePage(id, true);
+    if (id != current && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(id))
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(id, true);
   return true;
 }
 bool CmdLeaveLobby(bool help) {

@@ -46,7 +46,6 @@ const uint32_t kDiffLevelIds[3] = {kDifficultyEasy, kDifficultyMedium, kDifficul
 
 DifficultyPageState g_page;
 
-
 MenuWidget* DiffSelectedWidget(MenuPage* page, uint32_t id, uint32_t type) {
   MenuElement* e = MenuPage_FindWidget(page, id);
   if (!e || e->typeId != type) return nullptr;
@@ -253,14 +252,16 @@ void DifficultyPage_FocusButtonFor(uint32_t id) {
 
 void DifficultyPage_OnDifficultyPressed() {
   if (FrontendNetLink_Get()->NetLink_StartState() <= 4 || FrontendLobby_Get()->Lobby_OutsideJoinPending()) {
-    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kDifficultyPage)) FrontendMenuPages_Get()->GUIMenu_ClosePage(kDifficultyPage, false);
+    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kDifficultyPage))
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(kDifficultyPage, false);
     FrontendGameStates_Get()->SceneFade_Stop();
     return;
   }
   if (!FrontendGameMode_Get()->Game_IsSinglePlayer()) {
     FrontEndPages_CloseAll();
     const bool adversarial = FrontendGameMode_Get()->Game_IsFrontEndAdversarial();
-    FrontendMenuPages_Get()->GUIMenu_OpenPage(adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage, 0, true, false);
+    FrontendMenuPages_Get()->GUIMenu_OpenPage(adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage,
+                                              0, true, false);
     if (!adversarial) FrontEnd_Transition("multimodes-pregame", false, false);
     return;
   }
@@ -314,7 +315,8 @@ bool SinglePlayer_StartSelectedLevel() {
     }
   }
   if (!SinglePlayer_BeginLevel(String_Text(&path), hash, fromChallengeList)) return false;
-  if (s.selectedLevel >= 0) Profile_SetCurrentLevelId(!FrontendGameMode_Get()->Game_IsSinglePlayer(), Level_CurrentId());
+  if (s.selectedLevel >= 0)
+    Profile_SetCurrentLevelId(!FrontendGameMode_Get()->Game_IsSinglePlayer(), Level_CurrentId());
   ProfileOp_RequestByKey(0);
   FrontendGameStates_Get()->TopMode_Request(kTopModeInGame);
   return true;

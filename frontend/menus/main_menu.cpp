@@ -18,7 +18,6 @@ namespace {
 
 MainMenuState g_menu;
 
-
 void MenuOpenRoot(uint32_t page, const char* transition) {
   FrontEndPages_CloseAll();
   FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true);

@@ -36,7 +36,6 @@ namespace {
 
 SinglePlayerPagesState g_state;
 
-
 void SpSetLevelPath(const char* path) {
   // Stored with "/" as "\" and no leading "\".
   const char* p = path ? path : "";

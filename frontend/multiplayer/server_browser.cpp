@@ -185,7 +185,7 @@ bool BrJoinLobby(bool) {
   if (r && r->hasPassword) {
     BrClear(join.typedPassword);
     FrontendPopups_Get()->FrontEndPopup_Open(kServerBrowserPasswordText, kBrowserMenuTable, 0, &BrPasswordConfirmed,
-                                            nullptr, 0x24);
+                                             nullptr, 0x24);
     return true;
   }
   ServerBrowser_JoinResult(uint32_t(g_browser.selectedRow));

@@ -104,7 +104,8 @@ void BoardsLeaveLostPage() {
   uint32_t count = 0;
   for (uint32_t i = 0; i < GUIMenu_OpenPageCount() && count < 64; ++i) ids[count++] = GUIMenu_OpenPageIdAt(i);
   for (uint32_t i = 0; i < count; ++i)
-    if (!FrontendMenuPages_Get()->GUIMenu_IsPageClosing(ids[i])) FrontendMenuPages_Get()->GUIMenu_ClosePage(ids[i], true);
+    if (!FrontendMenuPages_Get()->GUIMenu_IsPageClosing(ids[i]))
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(ids[i], true);
   if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kLeaderboardsPage)) {
     const uint32_t back = FrontendMenuPages_Get()->MenuPage_GetReturnPageId(kLeaderboardsPage);
     const char* name = back == kFrontEndMainPage ? "leaderboards-mainmenu"
@@ -235,7 +236,8 @@ bool BoardsHeaderPlayerTitle(bool help) {
 
 bool BoardsStatsOpen(bool help) {
   if (help) return true;
-  const bool open = FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kLeaderboardsStatsPage) && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLeaderboardsStatsPage);
+  const bool open = FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kLeaderboardsStatsPage) &&
+                    FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLeaderboardsStatsPage);
   Console_Print(open ? u"1" : u"0");
   return true;
 }

@@ -100,7 +100,8 @@ int32_t FrontEndPopup::OnDecline() {
 
 int32_t FrontEndPopup::OnFrame() {
   // A pending invitation (or the lobby's error 3) declines the question.
-  if (FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd && (FrontendLobby_Get()->Lobby_InvitePending() || FrontendLobby_Get()->Lobby_ErrorCode() == 3))
+  if (FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd &&
+      (FrontendLobby_Get()->Lobby_InvitePending() || FrontendLobby_Get()->Lobby_ErrorCode() == 3))
     return OnDecline();
   return 0;
 }
@@ -165,7 +166,9 @@ int32_t ConfirmPopup::OnFrame() {
   if (!FrontendGameMode_Get()->Game_IsSinglePlayer()) {
     if (PopupConnectionPending() && !FrontendLobbyMenus_Get()->LobbyMenus_LaunchAbort()) return 1;
     const int32_t state = GameFlow_Vars().state.current;
-    if (FrontendMatchRules_Get()->Rules_MatchEndTime() != 0.0f && yesFn == &Game_ReturnToFrontEnd && state >= 4 && state <= 6) return 1;
+    if (FrontendMatchRules_Get()->Rules_MatchEndTime() != 0.0f && yesFn == &Game_ReturnToFrontEnd && state >= 4 &&
+        state <= 6)
+      return 1;
   }
   if (g_displayRevert && noFn == g_displayRevert && ConfirmPopup_RemainingMs() == 0) {
     noFn();
@@ -202,7 +205,8 @@ int32_t ConfirmPopup::OnAccept() {
   if (yesPage != 0) {
     FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
     FrontendMenuPages_Get()->GUIMenu_OpenPage(yesPage, 0, true, true);
-    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(yesPage)) FrontendMenuPages_Get()->GUIMenu_SetBackLink(yesPage, remembered, 0);
+    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(yesPage))
+      FrontendMenuPages_Get()->GUIMenu_SetBackLink(yesPage, remembered, 0);
   }
   if (yesFn) yesFn();
   if (goBackOnYes) {
@@ -259,7 +263,8 @@ const char16_t* ConfirmPopup_CountdownBuffer() { return g_countdown; }
 
 bool BenchmarkResultsPopup::IsWanted() {
   return Benchmark_Figures().finished && FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd &&
-         FrontendGameStates_Get()->TopMode_Requested() != kTopModeInGame && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kPopupMainMenuPage);
+         FrontendGameStates_Get()->TopMode_Requested() != kTopModeInGame &&
+         FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kPopupMainMenuPage);
 }
 
 void BenchmarkResultsPopup::OnShow() { MessageBox_SetStyle(this, 2); }

@@ -64,7 +64,9 @@ bool ConnectionPending() {
   const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
   return mode >= 0 && mode <= 4;
 }
-bool PageOpenNotClosing(uint32_t page) { return FrontendMenuPages_Get()->GUIMenu_IsPageOpen(page) && !FrontendMenuPages_Get()->GUIMenu_IsPageClosing(page); }
+bool PageOpenNotClosing(uint32_t page) {
+  return FrontendMenuPages_Get()->GUIMenu_IsPageOpen(page) && !FrontendMenuPages_Get()->GUIMenu_IsPageClosing(page);
+}
 bool NoCurrentPage() {
   const uint32_t page = FrontendMenuPages_Get()->GUIMenu_CurrentPageId();
   return page == 0 || FrontendMenuPages_Get()->GUIMenu_IsPageClosing(page);
@@ -90,18 +92,23 @@ bool CoopPartner_IsSyncing() {
   if (SinglePlayer() || !FrontendLoader_Get()->Loader_Loading()) return false;
   const int32_t state = FrontendGameStates_Get()->GameState_Current();
   if (state < 4 || state > 6) return false;
-  return Adversarial() ? FrontendMatchRules_Get()->Loadout_Confirmed() : FrontendMatchRules_Get()->Rules_AllLoadoutsConfirmed();
+  return Adversarial() ? FrontendMatchRules_Get()->Loadout_Confirmed()
+                       : FrontendMatchRules_Get()->Rules_AllLoadoutsConfirmed();
 }
 
 bool CoopPartner_IsShortOfPlayers() {
   if (SinglePlayer() || Adversarial() || FrontendGameStates_Get()->GameState_Current() != 11) return false;
   const int32_t outcome = FrontendMatchRules_Get()->Rules_OutcomeCode();
   if (outcome == 3 || outcome == 4 || outcome == 7 || outcome == 8) return false;
-  return FrontendLobbyMenus_Get()->LobbySystem_Initialised() && FrontendLobby_Get()->Lobby_MemberCount() < FrontendMatchRules_Get()->Rules_RequiredPlayers();
+  return FrontendLobbyMenus_Get()->LobbySystem_Initialised() &&
+         FrontendLobby_Get()->Lobby_MemberCount() < FrontendMatchRules_Get()->Rules_RequiredPlayers();
 }
 
 namespace {
-bool PartnerLeft() { return !SinglePlayer() && FrontendGameStates_Get()->GameState_Current() == 11 && FrontendMatchRules_Get()->Rules_OutcomeCode() == 3; }
+bool PartnerLeft() {
+  return !SinglePlayer() && FrontendGameStates_Get()->GameState_Current() == 11 &&
+         FrontendMatchRules_Get()->Rules_OutcomeCode() == 3;
+}
 }  // namespace
 
 bool CoopPartnerPopup::IsWanted() {
@@ -144,7 +151,8 @@ int32_t CoopPartnerPopup::OnAccept() {
 
 bool CoopPartnerPopup::PopulateDialog() {
   if (PartnerLeft()) {
-    const bool lobbyStays = !FrontendNetGame_Get()->NetGame_Exists() && FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobby_Get()->Lobby_MemberCount() > 1;
+    const bool lobbyStays = !FrontendNetGame_Get()->NetGame_Exists() && FrontendLobby_Get()->Lobby_SessionExists() &&
+                            FrontendLobby_Get()->Lobby_MemberCount() > 1;
     PrintTextOr(kPopupMenuTable, lobbyStays ? kPartnerLeftLobbyText : kPartnerLeftText,
                 u"Not enough players to play the game");
   } else if (CoopPartner_IsSyncing()) {
@@ -215,7 +223,9 @@ void LobbyStatusPopup_Snapshot(LobbyStatusPopup* p) {
   const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
   if (FrontEnd_Record().networkError || FrontEnd_Record().previousState == kFrontEndMainMenu) {
     bool shutDown = error != 0 && error != 3;
-    if (error == 9) shutDown = FrontendLobbySearch_Get()->Lobby_NumSearchResults() > 0 && FrontendLobbySearch_Get()->Lobby_FirstResultOffered();
+    if (error == 9)
+      shutDown = FrontendLobbySearch_Get()->Lobby_NumSearchResults() > 0 &&
+                 FrontendLobbySearch_Get()->Lobby_FirstResultOffered();
     if (shutDown) {
       FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
       const int32_t status = FrontendNetLink_Get()->NetLink_Status();
@@ -243,7 +253,8 @@ bool LobbyStatusPopup::IsWanted() {
   if (FrontendLoader_Get()->Loader_Loading()) return false;
   if (FrontEndPopup_LiveCount() != 0) return false;
   if (FrameClock_Get().frameCounter == FrontEndPopup_LastDestroyedFrame()) return false;
-  const bool frontEnd = FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd || FrontendGameStates_Get()->TopMode_Requested() == kTopModeFrontEnd;
+  const bool frontEnd = FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd ||
+                        FrontendGameStates_Get()->TopMode_Requested() == kTopModeFrontEnd;
   if (frontEnd && NoCurrentPage()) return false;
   if (FrontendNetLink_Get()->NetLink_Error() != 0) return false;
   const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
@@ -253,11 +264,13 @@ bool LobbyStatusPopup::IsWanted() {
       (state < 7 || state > 10 || FrontendGameStates_Get()->GameState_Current() != 8))
     return false;
   if (MessageBox_IsQueued(this) || state != 0) {
-    if (state == 17) return !FrontendLobby_Get()->Lobby_SessionExists() || FrontendLobby_Get()->Lobby_MemberCount() < 2 || error != 0;
+    if (state == 17)
+      return !FrontendLobby_Get()->Lobby_SessionExists() || FrontendLobby_Get()->Lobby_MemberCount() < 2 || error != 0;
     if (!StateIsRest(state)) return true;
     return error != 0;
   }
-  return (!FrontendLobby_Get()->Lobby_SessionExists() && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(SessionPage())) || error != 0;
+  return (!FrontendLobby_Get()->Lobby_SessionExists() && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(SessionPage())) ||
+         error != 0;
 }
 
 void LobbyStatusPopup::OnShow() {
@@ -267,7 +280,8 @@ void LobbyStatusPopup::OnShow() {
 
 int32_t LobbyStatusPopup::OnFrame() {
   // 1. A change of the lobby's state or error is remembered.
-  if (IsWanted() && (FrontendLobby_Get()->Lobby_State() != rememberedState || FrontendLobby_Get()->Lobby_ErrorCode() != rememberedError)) {
+  if (IsWanted() && (FrontendLobby_Get()->Lobby_State() != rememberedState ||
+                     FrontendLobby_Get()->Lobby_ErrorCode() != rememberedError)) {
     LobbyStatusPopup_Snapshot(this);
     LobbyInitialiseWhenJoining(this);
   }
@@ -291,7 +305,8 @@ int32_t LobbyStatusPopup::OnFrame() {
     if (rememberedError >= 7 && rememberedError <= 9) hold = 2000;
     if (rememberedError == kLobbyErrorLeftByUser) hold = 3000;
     if (NowMs() - rememberedTime >= hold) {
-      if (!(style & kActivityStyle) || FrontendLobby_Get()->Lobby_SessionExists() || FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndCoopRootPage) ||
+      if (!(style & kActivityStyle) || FrontendLobby_Get()->Lobby_SessionExists() ||
+          FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndCoopRootPage) ||
           FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
         return 1;
       if (SinglePlayer() || !FrontEndAdversarial()) {
@@ -317,19 +332,23 @@ int32_t LobbyStatusPopup::OnFrame() {
 
 int32_t LobbyStatusPopup::OnAccept() {
   const uint32_t session = SessionPage();
-  if (ErrorIsReal(rememberedError) && FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(session) && FrontendMenuPages_Get()->GUIMenu_PageState(session) == 0x2000)
+  if (ErrorIsReal(rememberedError) && FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(session) &&
+      FrontendMenuPages_Get()->GUIMenu_PageState(session) == 0x2000)
     FrontendLobbyMenus_Get()->LobbyMenus_LeaveLobby();
   ClearLobbyErrorUnlessInState();
   FrontendNetGame_Get()->Game_ClearDisconnectReason();
   if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage)) {
     if (!FrontendLobby_Get()->Lobby_InvitePending()) FrontendLobbySearch_Get()->ServerBrowser_Refresh();
-  } else if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kServerSettingsPageA) || FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kServerSettingsPageB) ||
+  } else if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kServerSettingsPageA) ||
+             FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kServerSettingsPageB) ||
              FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLobbyExtraPage)) {
     FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
     OpenWithBackLink(kFrontEndAdversarialRootPage);
   }
-  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLobbyOverlayPage)) FrontendMenuPages_Get()->GUIMenu_ClosePage(kLobbyOverlayPage, false);
-  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kPlayerCardPage)) FrontendMenuPages_Get()->GUIMenu_ClosePage(kPlayerCardPage, false);
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLobbyOverlayPage))
+    FrontendMenuPages_Get()->GUIMenu_ClosePage(kLobbyOverlayPage, false);
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kPlayerCardPage))
+    FrontendMenuPages_Get()->GUIMenu_ClosePage(kPlayerCardPage, false);
   return 1;
 }
 
@@ -339,7 +358,8 @@ int32_t LobbyStatusPopup::OnDecline() {
   FrontendLobby_Get()->Lobby_LeaveIfActive(kLobbyErrorLeftByUser);
   FrontendNetGame_Get()->Game_ClearDisconnectReason();
   if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
-  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage) && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage) &&
+      FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
     FrontendLobbySearch_Get()->ServerBrowser_Refresh();
   return 2;
 }
@@ -353,7 +373,8 @@ void LobbyStatusPopup::OnClose() {
 }
 
 bool LobbyStatusPopup::PopulateDialog() {
-  if (ErrorIsReal(rememberedError) && (StateIsRest(FrontendLobby_Get()->Lobby_State()) || StateIsRest(rememberedState))) {
+  if (ErrorIsReal(rememberedError) &&
+      (StateIsRest(FrontendLobby_Get()->Lobby_State()) || StateIsRest(rememberedState))) {
     const char16_t* text = FrontendLobbyMenus_Get()->LobbyMessages_FindReasonText(rememberedError);
     Console_Print(text ? text : u"An unknown error has occured");
     return true;
@@ -386,7 +407,8 @@ const char16_t* NetLinkError_FindText(int32_t code) {
 }
 
 bool NetLinkStatusPopup::IsWanted() {
-  if (FrontendLoader_Get()->Loader_Loading() || NoCurrentPage() || FrontendProfile_Get()->ProfileOp_Pending() != 0) return false;
+  if (FrontendLoader_Get()->Loader_Loading() || NoCurrentPage() || FrontendProfile_Get()->ProfileOp_Pending() != 0)
+    return false;
   const int32_t status = FrontendNetLink_Get()->NetLink_Status();
   shownCode = status;
   fullLinkDropped = FrontendNetLink_Get()->NetLink_FullLinkDropped();
@@ -419,8 +441,8 @@ bool NetLinkStatusPopup::IsWanted() {
 void NetLinkStatusPopup::OnShow() {
   FrontEndRecord& r = FrontEnd_Record();
   connectedDelay = 0.5f;
-  const bool joining = ConnectionPending() || FrontendLobby_Get()->Lobby_InvitePending() || FrontendLobby_Get()->Lobby_InvitedToGame() ||
-                       r.inviteJoinAccepted || r.connectRequested;
+  const bool joining = ConnectionPending() || FrontendLobby_Get()->Lobby_InvitePending() ||
+                       FrontendLobby_Get()->Lobby_InvitedToGame() || r.inviteJoinAccepted || r.connectRequested;
   r.connectRequested = 0;
   joinAfterConnect = joining;
   r.invitationConnect = joining ? 1 : 0;
@@ -478,7 +500,8 @@ int32_t NetLinkStatusPopup::OnAccept() {
 }
 
 void NetLinkStatusPopup::OnClose() {
-  if (FrontendNetLink_Get()->NetLink_Status() == 2 && !LinkFailure()) FrontendLobbySearch_Get()->FrontendMP_LoadMatchmakingTuning();
+  if (FrontendNetLink_Get()->NetLink_Status() == 2 && !LinkFailure())
+    FrontendLobbySearch_Get()->FrontendMP_LoadMatchmakingTuning();
   FrontEnd_Record().connectRequested = 0;
   joinAfterConnect = false;
   MainMenu_State().linkAsked = false;
@@ -493,16 +516,20 @@ bool NetLinkStatusPopup::PopulateDialog() {
 
 bool GameErrorPopup::IsWanted() {
   if (FrontendLoader_Get()->Loader_Loading() || NoCurrentPage()) return false;
-  return FrontendNetGame_Get()->Game_DisconnectReason() != 0 && FrontendLobby_Get()->Lobby_ErrorCode() == 0 && FrontendNetLink_Get()->NetLink_Error() == 0;
+  return FrontendNetGame_Get()->Game_DisconnectReason() != 0 && FrontendLobby_Get()->Lobby_ErrorCode() == 0 &&
+         FrontendNetLink_Get()->NetLink_Error() == 0;
 }
 
 void GameErrorPopup::OnShow() {
-  if (!FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+  if (!FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobbyMenus_Get()->LobbyMenus_Initialised())
+    FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
 }
 
 int32_t GameErrorPopup::OnFrame() {
   if (FrontendLobby_Get()->Lobby_InvitePending()) return OnAccept();
-  if (FrontendLobby_Get()->Lobby_ErrorCode() == 0 && !FrontendLobby_Get()->Lobby_InvitedToGame() && FrontendNetLink_Get()->NetLink_Error() == 0) return 0;
+  if (FrontendLobby_Get()->Lobby_ErrorCode() == 0 && !FrontendLobby_Get()->Lobby_InvitedToGame() &&
+      FrontendNetLink_Get()->NetLink_Error() == 0)
+    return 0;
   FrontendNetGame_Get()->Game_ClearDisconnectReason();
   return 1;
 }
@@ -514,7 +541,8 @@ int32_t GameErrorPopup::OnAccept() {
 }
 
 bool GameErrorPopup::PopulateDialog() {
-  const char16_t* text = FrontendLobbyMenus_Get()->LobbyMessages_FindReasonText(FrontendNetGame_Get()->Game_DisconnectReason());
+  const char16_t* text =
+      FrontendLobbyMenus_Get()->LobbyMessages_FindReasonText(FrontendNetGame_Get()->Game_DisconnectReason());
   Console_Print(text ? text : u"A Game Error Occurred");
   return true;
 }
@@ -550,7 +578,8 @@ int32_t QuickMatchSearchPopup::OnFrame() {
     FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
     OpenWithBackLink(session);
     if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(session))
-      FrontendMenuPages_Get()->GUIMenu_SetBackLink(session, FrontEndAdversarial() ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage, 0);
+      FrontendMenuPages_Get()->GUIMenu_SetBackLink(
+          session, FrontEndAdversarial() ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage, 0);
     if (!FrontEndAdversarial()) FrontEnd_Transition("searching-pregame", false, false);
     return 1;
   }

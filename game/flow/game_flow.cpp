@@ -107,9 +107,7 @@ class GameFlowPlatformServices final : public PlatformServices {
   void ClearRecentlyOnline() override { NetService_Get()->ClearRecentlyOnline(); }
   // The HUD screen that is up.
   int32_t InGamePageIndex() override { return HudScreens_Get()->HudScreen_CurrentIndex(); }
-  uint32_t InGamePageId() override {
-    return InGamePageIndex() >= 0 ? HudScreens_Get()->InGamePage_CurrentPageId() : 0;
-  }
+  uint32_t InGamePageId() override { return InGamePageIndex() >= 0 ? HudScreens_Get()->InGamePage_CurrentPageId() : 0; }
   // The vote keys: the bindings of "mp_voteyes" and "mp_voteno".
   bool VoteOpen() override { return GameMultiplayerSocial_Get()->Vote_AwaitsLocalBallot(); }
   uint32_t VoteYesKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteyes")); }

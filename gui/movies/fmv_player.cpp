@@ -301,7 +301,8 @@ int32_t FmvSound_Start(const char* movieName) {
   Fmv_SoundPath(file, sound, sizeof sound);
   AudioSoundData* audio = AudioSoundData_Get();
   audio->RegisterSoundStream(sound, sound, 0, false);
-  const int32_t voice = AudioDeviceVoices_Get()->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  const int32_t voice =
+      AudioDeviceVoices_Get()->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
   // Heard as music is, on the front pair in real time: a voice that nothing
   // places sends nothing to the speakers.
   if (voice != -1 && !AudioDevice_Lost())

@@ -94,7 +94,8 @@ void MenuSlider_PlaySound(MenuSlider* s) {
   if (s->options & kSliderHeldVoice) {
     if (s->voice >= 0) return;
     audio->PlayUnplaced(def, &s->voice, 1.0f, 999);
-    if (s->voice >= 0 && (s->options & kSliderVolumeFollows)) AudioDeviceVoices_Get()->SetVoiceVolume(s->voice, s->value, false);
+    if (s->voice >= 0 && (s->options & kSliderVolumeFollows))
+      AudioDeviceVoices_Get()->SetVoiceVolume(s->voice, s->value, false);
     return;
   }
   int32_t shot = -1;

@@ -205,7 +205,8 @@ bool MatchTimers(const char16_t* name, bool* result) {
       PrintClock(m, s < 0 ? 0 : s);
     }
   } else if (Is(name, u"Qel.HUD.RenderSuddenDeathTimer")) {
-    if (GameMultiplayerSetup_Get()->TimeLimitMinutes() > 0.0f) PrintClock(0, HudMatch_SuddenDeathSeconds(match.suddenDeathEnd, now));
+    if (GameMultiplayerSetup_Get()->TimeLimitMinutes() > 0.0f)
+      PrintClock(0, HudMatch_SuddenDeathSeconds(match.suddenDeathEnd, now));
   } else if (Is(name, u"Qel.HUD.RenderSuddenDeathText")) {
     MenuElement* e = MenuElement_CurrentScriptElement();
     if (!e || e->typeId != 1002) return true;

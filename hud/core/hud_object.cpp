@@ -344,9 +344,8 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   v.displayPlayerKills = GameType_Current() == 1;
   if (!IsMultiplayer()) GameMultiplayerScores_Get()->Rules_SetRemainingCount(-1);
   // 12.
-  v.emptyLungSaturateAtDuration =
-      AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint(), kLungDurationKey,
-                         v.emptyLungSaturateAtDuration);
+  v.emptyLungSaturateAtDuration = AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint(),
+                                                     kLungDurationKey, v.emptyLungSaturateAtDuration);
   // 13.
   g_state.scopeDisplayAmmo = 0;
   g_state.scopeAmmoTimer = 0.0f;

@@ -116,7 +116,8 @@ bool BulletCamQuery(bool help) {
 bool BinocularsQuery(bool help) { return QueryAnswer(help, PageOpen(6)); }
 
 bool PauseBackRequest(bool help) {
-  if (!help && GamePlayerControllers_Get()->LocalControllerExists()) GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(false);
+  if (!help && GamePlayerControllers_Get()->LocalControllerExists())
+    GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(false);
   return true;
 }
 bool PauseDeInit(bool help) {
@@ -205,7 +206,8 @@ void InGamePage_Request(uint32_t pageIndex, int32_t value) {
 void InGamePages_RequestPause() {
   if (Adversarial() && GameEnded()) return;
   if (!AnyPaused()) {
-    if (GamePlayerControllers_Get()->LocalControllerExists()) GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(true);
+    if (GamePlayerControllers_Get()->LocalControllerExists())
+      GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(true);
     return;
   }
   if (g_screen.open && !g_screen.closing) return;

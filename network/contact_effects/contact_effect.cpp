@@ -70,7 +70,8 @@ void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t ow
   Matrix3_FromDirection(&basis, normal);
   e->mainEffect.position = at;
   if (e->mainEffect.templateHash)
-    e->mainEffect.liveId = RenderEffectsParticles_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
+    e->mainEffect.liveId =
+        RenderEffectsParticles_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
   if (e->mainEffect.liveId) e->flags |= kContactEffectStarted | kContactMoved | kContactTurned;
 }
 

@@ -1487,7 +1487,9 @@ const InstalledCheck kInstalled[] = {
     // orvex_hud: installed right after the GUI; the HUD service is the HUD's
     // own (no HUD object before a local player's body exists)
     {"hud", "the HUD service in place, no HUD object yet",
-     [] { return Hud_Installed() && !HudLevelState_Get()->HudExists() && HudPlayerObject_Get()->Hud_Create(0) == nullptr; }},
+     [] {
+       return Hud_Installed() && !HudLevelState_Get()->HudExists() && HudPlayerObject_Get()->Hud_Create(0) == nullptr;
+     }},
     // orvex_frontend: installed after the GUI; the front end the game flow
     // drives is the controller, its console names registered
     {"frontend", "the front-end controller's service; its console names registered",

@@ -69,7 +69,9 @@ class RenderSceneService final : public SceneService {
   void Stereo_SetAllowed(bool allowed) override { ::Stereo_SetAllowed(allowed); }
   IdPool* VisRecordPool() override { return Coronas_Pool(); }
   // A model instance going away takes its decals off the model-decal lists.
-  void RemoveModel(ModelInstance* instance) override { RenderEffectsWorldSteps_Get()->ModelDecals_DetachModel(instance); }
+  void RemoveModel(ModelInstance* instance) override {
+    RenderEffectsWorldSteps_Get()->ModelDecals_DetachModel(instance);
+  }
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
   void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }

@@ -192,9 +192,6 @@ struct SoundEvent {
 // an event hash.
 constexpr int32_t kSoundEventFirstFull = 50;
 
-
-
-
 // ---- dialogue -----------------------------------------------------------------
 
 struct DialogueLineRef {

@@ -17,7 +17,7 @@ class AudioWorld {
   // The sound world's reset, and the sound events' subtitle hook (null
   // removes it).
   virtual void SoundWorld_Reset() {}
-  virtual void SetSubtitleHook(void (*/*hook*/)(const char16_t*)) {}
+  virtual void SetSubtitleHook(void (* /*hook*/)(const char16_t*)) {}
   // The frame's subtitle line, drawn once per frame by the scene renderer.
   virtual void Subtitle_Draw() {}
   // ---- the placed emitter of a GUID (none by default) and the sound

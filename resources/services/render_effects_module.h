@@ -23,7 +23,7 @@ class RenderEffectsModule {
   virtual void EffectLayerOverride_Destroy() {}
   // The effect events' character hook (entity id, two values, a float);
   // null removes it.
-  virtual void SetCharacterEventHook(bool (*/*hook*/)(uint32_t, uint32_t, uint32_t, float)) {}
+  virtual void SetCharacterEventHook(bool (* /*hook*/)(uint32_t, uint32_t, uint32_t, float)) {}
 };
 
 RenderEffectsModule* RenderEffectsModule_Get();

@@ -30,27 +30,52 @@ RenderEffectsSeams g_renderEffectsSeams;
 }  // namespace
 
 RenderEffectsFsfxPresets* RenderEffectsFsfxPresets_Get() { return g_renderEffectsSeams.renderEffectsFsfxPresets; }
-void RenderEffectsFsfxPresets_Install(RenderEffectsFsfxPresets* service) { g_renderEffectsSeams.renderEffectsFsfxPresets = service ? service : &g_renderEffectsSeams.defaultRenderEffectsFsfxPresets; }
+void RenderEffectsFsfxPresets_Install(RenderEffectsFsfxPresets* service) {
+  g_renderEffectsSeams.renderEffectsFsfxPresets =
+      service ? service : &g_renderEffectsSeams.defaultRenderEffectsFsfxPresets;
+}
 RenderEffectsParticles* RenderEffectsParticles_Get() { return g_renderEffectsSeams.renderEffectsParticles; }
-void RenderEffectsParticles_Install(RenderEffectsParticles* service) { g_renderEffectsSeams.renderEffectsParticles = service ? service : &g_renderEffectsSeams.defaultRenderEffectsParticles; }
+void RenderEffectsParticles_Install(RenderEffectsParticles* service) {
+  g_renderEffectsSeams.renderEffectsParticles = service ? service : &g_renderEffectsSeams.defaultRenderEffectsParticles;
+}
 RenderEffectsTrails* RenderEffectsTrails_Get() { return g_renderEffectsSeams.renderEffectsTrails; }
-void RenderEffectsTrails_Install(RenderEffectsTrails* service) { g_renderEffectsSeams.renderEffectsTrails = service ? service : &g_renderEffectsSeams.defaultRenderEffectsTrails; }
+void RenderEffectsTrails_Install(RenderEffectsTrails* service) {
+  g_renderEffectsSeams.renderEffectsTrails = service ? service : &g_renderEffectsSeams.defaultRenderEffectsTrails;
+}
 RenderEffectsModule* RenderEffectsModule_Get() { return g_renderEffectsSeams.renderEffectsModule; }
-void RenderEffectsModule_Install(RenderEffectsModule* service) { g_renderEffectsSeams.renderEffectsModule = service ? service : &g_renderEffectsSeams.defaultRenderEffectsModule; }
+void RenderEffectsModule_Install(RenderEffectsModule* service) {
+  g_renderEffectsSeams.renderEffectsModule = service ? service : &g_renderEffectsSeams.defaultRenderEffectsModule;
+}
 RenderEffectsDecals* RenderEffectsDecals_Get() { return g_renderEffectsSeams.renderEffectsDecals; }
-void RenderEffectsDecals_Install(RenderEffectsDecals* service) { g_renderEffectsSeams.renderEffectsDecals = service ? service : &g_renderEffectsSeams.defaultRenderEffectsDecals; }
+void RenderEffectsDecals_Install(RenderEffectsDecals* service) {
+  g_renderEffectsSeams.renderEffectsDecals = service ? service : &g_renderEffectsSeams.defaultRenderEffectsDecals;
+}
 RenderEffectsPhotoMode* RenderEffectsPhotoMode_Get() { return g_renderEffectsSeams.renderEffectsPhotoMode; }
-void RenderEffectsPhotoMode_Install(RenderEffectsPhotoMode* service) { g_renderEffectsSeams.renderEffectsPhotoMode = service ? service : &g_renderEffectsSeams.defaultRenderEffectsPhotoMode; }
+void RenderEffectsPhotoMode_Install(RenderEffectsPhotoMode* service) {
+  g_renderEffectsSeams.renderEffectsPhotoMode = service ? service : &g_renderEffectsSeams.defaultRenderEffectsPhotoMode;
+}
 RenderEffectsTeleports* RenderEffectsTeleports_Get() { return g_renderEffectsSeams.renderEffectsTeleports; }
-void RenderEffectsTeleports_Install(RenderEffectsTeleports* service) { g_renderEffectsSeams.renderEffectsTeleports = service ? service : &g_renderEffectsSeams.defaultRenderEffectsTeleports; }
+void RenderEffectsTeleports_Install(RenderEffectsTeleports* service) {
+  g_renderEffectsSeams.renderEffectsTeleports = service ? service : &g_renderEffectsSeams.defaultRenderEffectsTeleports;
+}
 RenderEffectsGlows* RenderEffectsGlows_Get() { return g_renderEffectsSeams.renderEffectsGlows; }
-void RenderEffectsGlows_Install(RenderEffectsGlows* service) { g_renderEffectsSeams.renderEffectsGlows = service ? service : &g_renderEffectsSeams.defaultRenderEffectsGlows; }
+void RenderEffectsGlows_Install(RenderEffectsGlows* service) {
+  g_renderEffectsSeams.renderEffectsGlows = service ? service : &g_renderEffectsSeams.defaultRenderEffectsGlows;
+}
 RenderEffectsStartup* RenderEffectsStartup_Get() { return g_renderEffectsSeams.renderEffectsStartup; }
-void RenderEffectsStartup_Install(RenderEffectsStartup* service) { g_renderEffectsSeams.renderEffectsStartup = service ? service : &g_renderEffectsSeams.defaultRenderEffectsStartup; }
+void RenderEffectsStartup_Install(RenderEffectsStartup* service) {
+  g_renderEffectsSeams.renderEffectsStartup = service ? service : &g_renderEffectsSeams.defaultRenderEffectsStartup;
+}
 RenderEffectsWorldSteps* RenderEffectsWorldSteps_Get() { return g_renderEffectsSeams.renderEffectsWorldSteps; }
-void RenderEffectsWorldSteps_Install(RenderEffectsWorldSteps* service) { g_renderEffectsSeams.renderEffectsWorldSteps = service ? service : &g_renderEffectsSeams.defaultRenderEffectsWorldSteps; }
+void RenderEffectsWorldSteps_Install(RenderEffectsWorldSteps* service) {
+  g_renderEffectsSeams.renderEffectsWorldSteps =
+      service ? service : &g_renderEffectsSeams.defaultRenderEffectsWorldSteps;
+}
 RenderEffectsPostPasses* RenderEffectsPostPasses_Get() { return g_renderEffectsSeams.renderEffectsPostPasses; }
-void RenderEffectsPostPasses_Install(RenderEffectsPostPasses* service) { g_renderEffectsSeams.renderEffectsPostPasses = service ? service : &g_renderEffectsSeams.defaultRenderEffectsPostPasses; }
+void RenderEffectsPostPasses_Install(RenderEffectsPostPasses* service) {
+  g_renderEffectsSeams.renderEffectsPostPasses =
+      service ? service : &g_renderEffectsSeams.defaultRenderEffectsPostPasses;
+}
 
 void RenderEffectsAnswers_Install(RenderEffectsAnswers* service) {
   RenderEffectsFsfxPresets_Install(service);

@@ -191,5 +191,3 @@ struct HdrRadialSettings {
 };
 
 constexpr int32_t kEffectStateGone = 3;
-
-

@@ -39,7 +39,9 @@ const AttribSet* FindBlock(const AISenseSettings* s, const char* sense, uint32_t
   return blueprint ? Blueprint_FindProperty(kSettingsBlueprintClass, blueprint) : nullptr;
 }
 
-float Scale(uint32_t key) { return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), key, 1.0f); }
+float Scale(uint32_t key) {
+  return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), key, 1.0f);
+}
 
 NameHash ConeKey(uint32_t index, const char* field) {
   char key[48];
@@ -91,7 +93,8 @@ float AISenseSettings_GetHearingRange(const AISenseSettings* s, uint32_t kind) {
   if (!s->hearing) return 0.0f;
   const float range = AttribSet_GetFloat(s->hearing, key ? NameHash_Compute(key) : kSpecialSoundRangeKey, 0.0f);
   if (!scale) return range;
-  return range * AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), NameHash_Compute(scale), 1.0f);
+  return range * AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(),
+                                    NameHash_Compute(scale), 1.0f);
 }
 
 float AISenseSettings_HearingMemory(const AISenseSettings* s) {

@@ -21,7 +21,6 @@
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_difficulty.h"
 
-
 // ---- 1003 -------------------------------------------------------------------------------
 
 bool BTReloadNode::Load(ChunkReader* reader) {

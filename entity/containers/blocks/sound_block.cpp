@@ -22,9 +22,7 @@ const SoundDefinition* SoundDefinitionOf(const SoundBlock* b) {
   return static_cast<const SoundDefinition*>(b->definition);
 }
 
-bool SoundVoicePlaying(const SoundBlock* b) {
-  return b->voice != -1 && AudioVoices_Get()->VoicePlaying(b->voice);
-}
+bool SoundVoicePlaying(const SoundBlock* b) { return b->voice != -1 && AudioVoices_Get()->VoicePlaying(b->voice); }
 
 void SoundFollowBlock(SoundBlock* b, const Vec3& position) {
   if (!(b->flags & kBlockHidden) && SoundVoicePlaying(b)) AudioVoices_Get()->SetVoicePosition(b->voice, position);
@@ -94,7 +92,8 @@ void SoundBlock::SetEnabled(bool on) {
     SoundBlock_Play(this, false);
     return;
   }
-  if (!(flags & kBlockHidden) && SoundVoicePlaying(this)) AudioDeviceVoices_Get()->SetVoiceVolume(voice, silent ? 0.0f : 1.0f, false);
+  if (!(flags & kBlockHidden) && SoundVoicePlaying(this))
+    AudioDeviceVoices_Get()->SetVoiceVolume(voice, silent ? 0.0f : 1.0f, false);
 }
 
 void SoundBlock::SetTransform(const Vec3& p, const Matrix3& r) {

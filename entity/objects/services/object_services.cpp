@@ -20,7 +20,9 @@ uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32
                         EntityGuid owner) {
   return RenderEffectsParticles_Get()->Spawn(position, orientation, templateId, kind, owner);
 }
-void Fx_QueueSetActive(uint32_t effectId, bool active) { RenderEffectsParticles_Get()->QueueSetActive(effectId, active); }
+void Fx_QueueSetActive(uint32_t effectId, bool active) {
+  RenderEffectsParticles_Get()->QueueSetActive(effectId, active);
+}
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, const FxTarget* target,
                         uint32_t kind, EntityGuid owner, FxSpawnListener* listener) {
   return RenderEffectsParticles_Get()->SpawnPlaced(position, orientation, templateId, target, kind, owner, listener);

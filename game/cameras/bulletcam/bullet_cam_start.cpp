@@ -490,7 +490,8 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
     d->mixActive = 1;
   }
   // 22.
-  if (GamePlayerManager_Get()->LocalPlayerManagerExists()) GameMultiplayerBulletCam_Get()->PlayerManager_OnBulletCamStart(0, score);
+  if (GamePlayerManager_Get()->LocalPlayerManagerExists())
+    GameMultiplayerBulletCam_Get()->PlayerManager_OnBulletCamStart(0, score);
   d->sharedShot = shared ? 1 : 0;
   // 23. The other machines.
   if (GameType_IsSinglePlayer() || record) return;

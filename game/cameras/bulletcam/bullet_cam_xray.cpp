@@ -340,7 +340,8 @@ void BulletCamDirector_DamageOrgan(BulletCamDirector* d, uint32_t index) {
   if (const uint32_t event = AttribSet_GetHash(set, kOrganAchievement, 0)) mp->AchievementEvent_Dispatch(event, 0, 0.0f);
   if (organ.nameHash == kOrganHeartA || organ.nameHash == kOrganHeartB)
     mp->AchievementEvent_Dispatch(kOrganHeartAchievement, int32_t(d->targetId), 0.0f);
-  if (organ.nameHash == kOrganHandLeft || organ.nameHash == kOrganHandRight) GameMultiplayerSetup_Get()->GameCallback_Invoke(kOrganHandCallback);
+  if (organ.nameHash == kOrganHandLeft || organ.nameHash == kOrganHandRight)
+    GameMultiplayerSetup_Get()->GameCallback_Invoke(kOrganHandCallback);
 }
 
 int32_t BulletCamDirector_GetWoundBonePoint(BulletCamDirector* d, Vec3* out, const Vec3& point, uint32_t wound) {

@@ -204,7 +204,8 @@ void CutscenePlayer::Start(bool fromController) {
     if (!(cutsceneFlags & kCutsceneKeepDialogueVoices)) AudioDialogue_Get()->DestroyDialogueVoices();
     char stream[256];
     std::snprintf(stream, sizeof stream, "%s", String_Text(&audioName));
-    voice = AudioDeviceVoices_Get()->AudioDevice_CreateStreamVoice(NameHash_Compute(stream), false, false, audioStartOffset, 0);
+    voice = AudioDeviceVoices_Get()->AudioDevice_CreateStreamVoice(NameHash_Compute(stream), false, false,
+                                                                   audioStartOffset, 0);
     if (voice >= 0) {
       g_audioCutscene = this;
       ApplyAudioVolume(this);
@@ -213,7 +214,8 @@ void CutscenePlayer::Start(bool fromController) {
       // fixed step, a test's fake clock) cannot hold it for ever.
       const int64_t begin = PlatTime_Counter();
       const int64_t limit = PlatTime_Frequency() * int64_t(kCutsceneAudioWaitMs) / 1000;
-      for (uint32_t pumps = 0; pumps < kCutsceneAudioWaitPumps && AudioDeviceVoices_Get()->StreamVoicePreparing(voice); ++pumps) {
+      for (uint32_t pumps = 0; pumps < kCutsceneAudioWaitPumps && AudioDeviceVoices_Get()->StreamVoicePreparing(voice);
+           ++pumps) {
         if (PlatTime_Counter() - begin >= limit) break;
         if (audio->MixActive()) audio->PumpMix();
         PlatTime_Yield();

@@ -229,7 +229,8 @@ void AMsgGrant(Actor* a, const NetMessage* m) {
 void AMsgTeamCall(Actor* a, const NetMessage* m) {
   const bool force = CharMsg_Byte(m, 1) != 0;
   if (a->teamCallTimer <= 0.0f || force) {
-    HudHitIndicators_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1, CharMsg_Word(m, 8));
+    HudHitIndicators_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1,
+                                          CharMsg_Word(m, 8));
     a->teamCallTimer = kTeamCallInterval;
   }
 }

@@ -70,7 +70,8 @@ bool ObjTeamGameType(uint32_t type) {
 // The spotting test: a client in an adversarial game with the option on
 // marks an enemy player's body it aims at through a scope.
 void ObjSpot(Actor* a) {
-  if (NetGame_IsHost() || !GameType_IsAdversarial() || !GameMultiplayerServerSettings_Get()->ServerSettings_Spotting()) return;
+  if (NetGame_IsHost() || !GameType_IsAdversarial() || !GameMultiplayerServerSettings_Get()->ServerSettings_Spotting())
+    return;
   if (!Actor_IsPlayerBody(a) || Actor_IsPlayerControlled(a) || Actor_IsDead(a) || a->spotTimer > 0.0f) return;
   if (!(a->flags & kActorFlag5)) return;
   WeaponHolder* holder = nullptr;

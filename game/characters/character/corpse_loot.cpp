@@ -202,7 +202,8 @@ void Actor_UpdateTeamMarkers(Actor* a) {
     if (GameType_Current() == 8) {
       key = mine == theirs ? kMarkerSameSide : kMarkerOtherSide;
     } else {
-      key = GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() == int32_t(mine) ? kMarkerOtherSide : kMarkerSameSide;
+      key = GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() == int32_t(mine) ? kMarkerOtherSide
+                                                                                      : kMarkerSameSide;
     }
   }
   const AttribSet* entry = Blueprint_FindProperty(kMarkerBlueprint, key);

@@ -73,7 +73,8 @@ bool PickupFromHost(const NetMessage* m) {
 const AttribSet* PickupBodyDefinition(const CorvanePickupObjectBody* b) { return PickupBodyPart_Definition(b); }
 
 bool PickupIsCollected(int32_t index) {
-  return index >= 0 && uint32_t(index) < kCollectedTableSize && GameMultiplayerFlags_Get()->Collected_IsSet(uint32_t(index));
+  return index >= 0 && uint32_t(index) < kCollectedTableSize &&
+         GameMultiplayerFlags_Get()->Collected_IsSet(uint32_t(index));
 }
 
 uint32_t PickupLocalTeam() {
@@ -107,7 +108,8 @@ uint32_t PickupFlagStateEffect(const CorvanePickupObjectBody* b) {
 }
 
 bool PickupNoticeWaits() {
-  return NetGame_IsNetworked() && GameType_IsAdversarial() && GameMultiplayerGameSettings_Get()->StartCountdown_Running();
+  return NetGame_IsNetworked() && GameType_IsAdversarial() &&
+         GameMultiplayerGameSettings_Get()->StartCountdown_Running();
 }
 
 void PickupSwapSideModel(CorvanePickupObjectBody* b) {
@@ -324,7 +326,8 @@ void CorvanePickupObjectBody::OnActivated() {
     if (GameType_Current() == 12) GameMultiplayerGameSettings_Get()->GameMode_SetFlag(team, guid);
     if (quantity != 0) {
       if (PickupNoticeWaits()) bodyPickupFlags |= kPickupBodyNoticePending;
-      else HudNotices_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
+      else
+        HudNotices_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
     }
     if (team != kPickupTeamNone && def) {
       const bool enemy = team != PickupLocalTeam();
@@ -383,8 +386,10 @@ void CorvanePickupObjectBody::Update() {
 // ---- the characters' and player records' calls ---------------------------------------------
 
 void CorvanePickupObjectBody_OnPickedUp(CorvanePickupObjectBody* b, uint32_t flagWord) {
-  if (flagWord != 0) GameMultiplayerFlags_Get()->FlagBase_RemoveAllMarkers();
-  else GameMultiplayerFlags_Get()->FlagBase_ShowMarker(CorvanePickupObjectBody_Team(b), b->awayEffectKey);
+  if (flagWord != 0)
+    GameMultiplayerFlags_Get()->FlagBase_RemoveAllMarkers();
+  else
+    GameMultiplayerFlags_Get()->FlagBase_ShowMarker(CorvanePickupObjectBody_Team(b), b->awayEffectKey);
   PickupEndEffect(b);
 }
 

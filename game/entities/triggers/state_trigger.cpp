@@ -97,7 +97,8 @@ bool StateTrigger_Test(StateTrigger* t) {
   if (StHas(mask, 3) && (offline || versus || type != 3)) holds = false;
   if (StHas(mask, 4) && !FrontEndService_Get()->FrontEnd_YesNoChoice()) holds = false;
   if (StHas(mask, 15) && (offline || !versus)) holds = false;
-  if (StHas(mask, 16) && !((type == 4 || type == 6) && GameMultiplayerGameSettings_Get()->GameSettings_TeamSpawn())) holds = false;
+  if (StHas(mask, 16) && !((type == 4 || type == 6) && GameMultiplayerGameSettings_Get()->GameSettings_TeamSpawn()))
+    holds = false;
   if (StHas(mask, 17) && type != 11) holds = false;
   const AttribSet* weapon = mp->Difficulty_GetWeaponBlueprint();
   const AttribSet* groups[3] = {weapon, mp->Difficulty_GetAIBlueprint(), mp->Difficulty_GetTacticalBlueprint()};

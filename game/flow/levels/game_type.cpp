@@ -90,7 +90,8 @@ bool GameTypeCmd_IsAdversarialFE(bool help) {
   return GameType_Print(!g_gameType.singlePlayer && g_gameType.frontEndAdversarial);
 }
 bool GameType_TimedAdversarial() {
-  return !g_gameType.singlePlayer && g_gameType.adversarial && GameMultiplayerSetup_Get()->TimeLimitMinutes() * 60.0f > 0.0f;
+  return !g_gameType.singlePlayer && g_gameType.adversarial &&
+         GameMultiplayerSetup_Get()->TimeLimitMinutes() * 60.0f > 0.0f;
 }
 bool GameTypeCmd_DisplayAMPTimer(bool help) {
   if (help) return Console_PrintfNarrow("Return true if we should display the timer for AMP games."), true;

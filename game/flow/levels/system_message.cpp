@@ -329,7 +329,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
     case 192:
       if (size < 12) return SysMsgDrop(m, "too short");
       AudioWorld_Get()->StreamingBackgroundSound_SetFlags(SysMsgReadU32(payload + 8), SysMsgReadU32(payload),
-                                                            SysMsgReadU32(payload + 4));
+                                                          SysMsgReadU32(payload + 4));
       return true;
     case 202: {
       if (size < 24) return SysMsgDrop(m, "too short");

@@ -183,8 +183,10 @@ int32_t Stats_GetValue(uint32_t code, bool singlePlayer, bool adversarial, bool 
       // 64-bit product: (t - n) x 100 must not wrap for large counts.
       return t > n ? int32_t(uint64_t(t - n) * 100u / t) : 0;
     }
-    case 1037: return GameMultiplayerSetup_Get()->Mp_LocalPlayerWon() ? 1 : 0;
-    case 1038: return GameMultiplayerSetup_Get()->Mp_LocalPlayerWon() ? 0 : 1;
+    case 1037:
+      return GameMultiplayerSetup_Get()->Mp_LocalPlayerWon() ? 1 : 0;
+    case 1038:
+      return GameMultiplayerSetup_Get()->Mp_LocalPlayerWon() ? 0 : 1;
     case 1039: return int32_t(l.counters[46]);
     case 1040: return int32_t(b.counters[0]);
     case 1041: return int32_t(b.counters[1]);

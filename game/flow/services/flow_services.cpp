@@ -32,9 +32,7 @@ AiService* g_flowAi = &g_flowDefaultAi;
 GuiService* GuiService_Get() { return g_flowGui; }
 void GuiService_Install(GuiService* service) { g_flowGui = service ? service : &g_flowDefaultGui; }
 FrontEndService* FrontEndService_Get() { return g_flowFrontEnd; }
-void FrontEndService_Install(FrontEndService* service) {
-  g_flowFrontEnd = service ? service : &g_flowDefaultFrontEnd;
-}
+void FrontEndService_Install(FrontEndService* service) { g_flowFrontEnd = service ? service : &g_flowDefaultFrontEnd; }
 bool FrontEndService_IsNullDefault() { return g_flowFrontEnd == &g_flowDefaultFrontEnd; }
 AiService* AiService_Get() { return g_flowAi; }
 void AiService_Install(AiService* service) { g_flowAi = service ? service : &g_flowDefaultAi; }
@@ -90,15 +88,20 @@ void FrontEndService::FrontEnd_Update() {
 // single-player flag until the server settings answer.
 bool GameMultiplayerServerSettings::ServerSettings_SingleBulletReload() { return GameType_IsSinglePlayer(); }
 
-bool GameMultiplayerBulletCam::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sourceBody, const BulletPathEvent* path,
-                                             uint32_t count, uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
-                                             float score, bool shared) {
+bool GameMultiplayerBulletCam::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sourceBody,
+                                                            const BulletPathEvent* path, uint32_t count,
+                                                            uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
+                                                            float score, bool shared) {
   return CameraService_Get()->BulletCam_Start(sourceBody, path, count, shooterId, shotTag, ruleKey, score, shared);
 }
 void HudScreens::InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
-void GameMultiplayerPlayerManagers::PlayerManager_RequestPause(bool pause) { GameFlow_Vars().pauseFlag = pause ? 1 : 0; }
+void GameMultiplayerPlayerManagers::PlayerManager_RequestPause(bool pause) {
+  GameFlow_Vars().pauseFlag = pause ? 1 : 0;
+}
 void GameMultiplayerPlayerManagers::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
-void GameMultiplayerPlayerManagers::DestroyLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Destroy(); }
+void GameMultiplayerPlayerManagers::DestroyLocalPlayerManager() {
+  GamePlayerManager_Get()->LocalPlayerManager_Destroy();
+}
 void GameMultiplayerPlayerManagers::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }
 void GameMultiplayerPlayerManagers::PlayerManagers_PreUpdate() {
   if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;

@@ -24,7 +24,8 @@ class GameMultiplayerSocial {
   virtual void ChatLog_PlayerLeft(const char16_t* /*name*/) {}
   // The lobby's data messages for the vote and chat rules, with the member
   // that sent them.
-  virtual void Vote_OnLobbyMessage(uint32_t /*sender*/, uint32_t /*type*/, const uint8_t* /*body*/, uint32_t /*size*/) {}
+  virtual void Vote_OnLobbyMessage(uint32_t /*sender*/, uint32_t /*type*/, const uint8_t* /*body*/, uint32_t /*size*/) {
+  }
   virtual void Chat_OnLobbyMessage(uint32_t /*sender*/, const uint8_t* /*body*/, uint32_t /*size*/) {}
 };
 

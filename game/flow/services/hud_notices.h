@@ -12,8 +12,7 @@ class HudNotices {
   // pop-up shows (its timer not positive); a progress pop-up with a title,
   // in float or integer form (false: refused, or no HUD).
   virtual bool Hud_ProgressPopupIdle() { return false; }
-  virtual bool Hud_ShowProgressPopup(const char16_t* /*title*/, bool /*isFloat*/, float /*value*/,
-                                     float /*maximum*/) {
+  virtual bool Hud_ShowProgressPopup(const char16_t* /*title*/, bool /*isFloat*/, float /*value*/, float /*maximum*/) {
     return false;
   }
   // The game-mode notice state (null: none); the level timer value.

@@ -18,6 +18,3 @@ struct HudMarker;
 struct NetMessage;
 
 struct AttribSet;
-
-
-

@@ -24,7 +24,6 @@ struct MpScoreRecord {
   int32_t teamTotals[2] = {0, 0};
 };
 
-
 enum : uint32_t {
   kLoadoutSwitchSniperRifles = 0,
   kLoadoutSwitchPistols = 1,
@@ -34,4 +33,3 @@ enum : uint32_t {
   kLoadoutSwitchTripMines = 5,
   kLoadoutSwitchTNT = 6,
 };
-

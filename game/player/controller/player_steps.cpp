@@ -106,8 +106,10 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
     }
   }
   // The HUD shows a pending choice on its wheel while it is pending.
-  if (pc->pendingWeaponId != 0) HudPickupNotices_Get()->Hud_HighlightWeaponSlot(pc->pendingWeaponId);
-  else HudPickupNotices_Get()->Hud_ClearWeaponChoice();
+  if (pc->pendingWeaponId != 0)
+    HudPickupNotices_Get()->Hud_HighlightWeaponSlot(pc->pendingWeaponId);
+  else
+    HudPickupNotices_Get()->Hud_ClearWeaponChoice();
   if (pc->pendingWeaponId != 0 && !Actor_IsWeaponBusy(a) && pc->weaponSwitchDelay <= 0.0f) {
     if (pc->pendingWeaponId != current) {
       const uint32_t pistol = Actor_GetWeaponIdByClass(a, 1);

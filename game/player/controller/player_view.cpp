@@ -218,8 +218,10 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   if (urgent || !heldOff || pc->forcedScope) PlayerController_SetViewMode(pc, w);
   // The optic's page, asked for every frame while the optic is up (the
   // first frame without the request closes it).
-  if (pc->viewMode == 3) HudScreens_Get()->InGamePage_Request(2, 0);
-  else if (pc->viewMode == 4 && weaponClass == 11) HudScreens_Get()->InGamePage_Request(6, 0);
+  if (pc->viewMode == 3)
+    HudScreens_Get()->InGamePage_Request(2, 0);
+  else if (pc->viewMode == 4 && weaponClass == 11)
+    HudScreens_Get()->InGamePage_Request(6, 0);
   // Zoom.
   const uint32_t item = Actor_GetWeaponItem(body);
   if (pc->viewMode == 2 || pc->viewMode == 3) {

@@ -26,7 +26,8 @@ void VehicleSoundSet_Read(VehicleSoundSet* s, const AttribSet* bp) {
 
 bool VehicleSound_IsLive(const VehicleSoundSet* s, uint32_t slot) {
   AudioVoices* audio = AudioVoices_Get();
-  return slot < s->count && AudioSoundData_Get()->Present() && s->voices[slot] != -1 && audio->VoicePlaying(s->voices[slot]);
+  return slot < s->count && AudioSoundData_Get()->Present() && s->voices[slot] != -1 &&
+         audio->VoicePlaying(s->voices[slot]);
 }
 
 void VehicleSound_Keep(VehicleSoundSet* s, uint32_t slot, const Vec3& at, uint32_t owner) {

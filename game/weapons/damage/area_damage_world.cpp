@@ -179,7 +179,8 @@ float AreaDamageWorld::AiDifficultyScale() {
 }
 
 float AreaDamageWorld::WeaponDifficultyScale() {
-  return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint(), kAreaDamageWeaponScale, 1.0f);
+  return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint(), kAreaDamageWeaponScale,
+                            1.0f);
 }
 
 void AreaDamageWorld::TakeDamage(const DamageRecord& record) {

@@ -381,7 +381,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     if (s.localPlayer) {
       const int32_t kind = shot.itemHit ? 3 : shot.headshot ? 1 : shot.spine02Hit ? 2 : -1;
       HudLastShot_Get()->LastShot_SetHit(kind, std::pow(shot.travelled, ScoringSettings_Get().distanceExponent),
-                                        Vec3_Length(g_bulletTargets->Velocity(guid)));
+                                         Vec3_Length(g_bulletTargets->Velocity(guid)));
     }
   }
   // Score: moving targets and distance raise it, as does the part hit.

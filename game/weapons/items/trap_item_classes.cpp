@@ -204,8 +204,10 @@ void TrapItem_Place(TrapItem* t) {
   WeaponHolder_PostToOwner(TrapHolder(t), kMsgTrapPlaced, payload, size, TrapHolder(t)->ownerId);
   TrapUsedWeapon(t, t->weaponType == 8 ? kTrapPlacedTrigger : 0u);
   t->TakeCount(1);
-  if (t->placementType == 0) GameMultiplayerStats_Get()->Stats_Add(16, 1);
-  else if (t->placementType == 2) GameMultiplayerStats_Get()->Stats_Add(18, 1);
+  if (t->placementType == 0)
+    GameMultiplayerStats_Get()->Stats_Add(16, 1);
+  else if (t->placementType == 2)
+    GameMultiplayerStats_Get()->Stats_Add(18, 1);
   TrapShake(t);
 }
 

@@ -214,7 +214,9 @@ class HostEngineHost final : public PhotoModeHost {
     whitePoint_ = whitePoint;
     SetBrightness(brightness);
   }
-  bool MultiplayerPermitsPhotoMode() override { return GameMultiplayerGameSettings_Get()->GameSettings_PhotoModeAllowed(); }
+  bool MultiplayerPermitsPhotoMode() override {
+    return GameMultiplayerGameSettings_Get()->GameSettings_PhotoModeAllowed();
+  }
   void ApplyDisplayOptions() override { FrontEndService_Get()->FrontendOptions_ApplyDisplay(false); }
   // ---- pages: open, and active (open and not closing)
   bool ScopePageActive() override { return PageOpenAndActive(kPhotoScopePage); }

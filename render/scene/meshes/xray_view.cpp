@@ -134,7 +134,8 @@ void DrawPlainAttachment(void* state, ModelInstance* model, int32_t depth) {
   if (model && model->decalOldest) {
     SkinRenderer_EndContextDraw(s);
     RenderEffectsWorldSteps_Get()->ModelDecals_BindDrawState();
-    if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0]) RenderEffectsWorldSteps_Get()->ModelDecals_DrawModel(model);
+    if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0])
+      RenderEffectsWorldSteps_Get()->ModelDecals_DrawModel(model);
   }
 }
 
