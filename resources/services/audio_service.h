@@ -6,7 +6,9 @@
 // nothing, and blocks in the audio system's own format (DSP parameter
 // blocks, master and global effect blocks, music cues and logic graphs,
 // message scripts) are then refused with their chunk. Tests install
-// recording doubles.
+// recording doubles. The audio system's own seams are the audio_*.h headers
+// beside this one; its answers object (audio_answers.h) installs into all of
+// them at once.
 #pragma once
 #include <cstdint>
 
@@ -31,7 +33,6 @@ struct SoundSampleRecord {
   uint32_t wordB = 0;
   bool flag2 = false;
 };
-
 
 struct SoundDefMember {
   uint32_t id;

@@ -3,7 +3,9 @@
 // compiled blobs and the environment parameter sets. The renderer installs
 // its implementation at start-up; the default takes nothing (a block in a
 // renderer's own format is then refused and skipped). Tests install
-// recording doubles.
+// recording doubles. The effect module's seams are the render_effects_*.h
+// headers beside this one; its answers object (render_effects_answers.h)
+// installs into all of them at once.
 #pragma once
 #include <cstdint>
 

@@ -1,6 +1,7 @@
-// What the game flow needs of the HUD: the in-game HUD pages, the inventory
-// HUD and the current HUD screen. The null default has no HUD. Tests install
-// recording doubles; null restores the default.
+// The records the HUD's seams hand over. The seams themselves (what the game
+// flow and the bodies ask of the HUD: its pages, prompts, notices, markers
+// and screens) are the hud_*.h headers beside this one; the HUD's answers
+// object (hud_answers.h) installs into all of them at once.
 #pragma once
 #include <cstdint>
 

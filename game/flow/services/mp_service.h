@@ -1,7 +1,9 @@
-// What the game flow needs of the multiplayer rules and statistics: the
-// start and end of a multiplayer game, pending spawns, votes and chat. The
-// null default has no rules: no player waits to spawn and no game ends by
-// the rules. Tests install recording doubles; null restores the default.
+// The records the multiplayer seams hand over. The seams themselves (what
+// the game flow and the game's entities ask of the multiplayer rules and
+// statistics) are the game_multiplayer_*.h headers beside this one; the
+// multiplayer rules' answers object (game_multiplayer_answers.h) installs
+// into all of them at once. Their null defaults have no rules: no player
+// waits to spawn and no game ends by the rules.
 #pragma once
 #include <cstdint>
 #include "foundation/ids/entity_ids.h"
