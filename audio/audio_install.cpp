@@ -33,6 +33,7 @@
 #include "resources/chunk_body.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 // Waves of "RSCF" type 3: a new wave reads its asset (flags bit 0 looping,
 // bit 1 deferred); false when the wave exists.
@@ -76,7 +77,7 @@ SoundDef* OwnDefinition(const AudioSoundDefinition* d) {
 
 // The audio's answers: the device layer's waves and voices, the sound
 // tables and the voice table.
-class DeviceAudioService : public AudioService {
+class DeviceAudioService : public AudioAnswers {
  public:
   bool Present() override { return true; }
   bool ReadWave(uint32_t nameHash, uint32_t flags, ChunkReader* r, uint32_t bytes) override {
@@ -485,7 +486,7 @@ void SoundInitStep() {
 }  // namespace
 
 void Audio_Install() {
-  AudioService_Install(&g_service);
+  AudioAnswers_Install(&g_service);
   AudioListenerService_Install(&g_service.listener);
   if (&DisplayServices_Get() != &g_display) {
     g_display.inner = &DisplayServices_Get();

@@ -17,6 +17,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
 #include "resources/sound/dialogue_music_chunks.h"
 #include "resources/sound/sound_chunks.h"
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ChunkReader_ReadFileHeader(&s))
       for (int i = 0; i < 256 && Chunk_Dispatch(&s, -1); ++i) {
       }
-    AudioService_Get()->InstallLoaded();
+    AudioSoundData_Get()->InstallLoaded();
     EffectChains_FreeAll();
     ReverbZones_Clear();
   } else {

@@ -26,6 +26,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/text/console_view.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 #include "resources/text/subtitles.h"
 
 namespace {
@@ -188,7 +189,8 @@ bool PlayMusicTrackCommand(const char*, bool, bool helpRequested) {
 
 bool StopMusicCommand(bool helpRequested) {
   if (helpRequested) Console_PrintfNarrow("Stops the current music from playing.");
-  else AudioService_Get()->Music_StopAll();
+  else
+    AudioMusic_Get()->Music_StopAll();
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "resources/res_file.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
 
 namespace {
 
@@ -445,7 +446,7 @@ void Loader_Update() {
       g_loader.state = kLoaderWaitingForUser;
       // What the chunks left for the main thread is built in before anyone
       // uses the loaded level.
-      AudioService_Get()->InstallLoaded();
+      AudioSoundData_Get()->InstallLoaded();
       for (uint32_t i = 0; i < g_loader.finishStepCount; ++i) g_loader.finishSteps[i]();
       Console_PinThreadLines(false);
       ReportFinished();

@@ -9,7 +9,9 @@
 #include "resources/level/level_chunks.h"
 #include "resources/level/level_data_install.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/services/texture_service.h"
 
 namespace {
@@ -37,13 +39,13 @@ class FuzzRender : public RenderService {
   bool ReadSkinnedModel(uint32_t, ChunkReader*, uint32_t) override { return true; }
 };
 
-class FuzzEffects : public EffectService {
+class FuzzEffects : public RenderEffectsAnswers {
  public:
   bool Present() override { return true; }
   bool ReadFsfxPreset(ChunkReader* r, uint32_t) override { return FuzzWord(r) != 0; }
 };
 
-class FuzzAudio : public AudioService {
+class FuzzAudio : public AudioAnswers {
  public:
   bool Present() override { return true; }
   bool ReadWave(uint32_t, uint32_t, ChunkReader*, uint32_t) override { return true; }
@@ -139,8 +141,8 @@ void LevelDataFuzz_Install() {
   LevelDataChunks_Install();
   TextureStreamingService_Install(&textures);
   RenderService_Install(&render);
-  EffectService_Install(&effects);
-  AudioService_Install(&audio);
+  RenderEffectsAnswers_Install(&effects);
+  AudioAnswers_Install(&audio);
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);
   VolumeService_Install(&volumes);

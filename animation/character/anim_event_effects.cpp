@@ -17,6 +17,7 @@
 #include "resources/blueprint.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 constexpr uint32_t kEventBoneKey = 0xBF8C943A;
@@ -99,7 +100,7 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
   Matrix3 eyeRot = Matrix3_Identity();
   const bool haveCamera = cam->CurrentCameraTransform(&eye, &eyeRot);
   if (haveCamera && Vec3_DistanceSq(eye, position) <= kEventMaxDistanceSq) {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsParticles* fx = RenderEffectsParticles_Get();
     if (effect && fx->CanStartEffect())
       fx->Spawn(position, orientation, effect, kEventEffectKind, GameCharactersBodies_Get()->Actor_Guid(actor));
     if (debris) {

@@ -17,6 +17,7 @@
 #include "foundation/updates/engine_messages.h"
 #include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ bool FaceAnim_Advance(FaceAnimSet* s, FaceAnimInstance* inst, float dt) {
   if (!clip) return false;
   bool advance = true;
   if (inst->voiceHandle != -1) {
-    AudioService* audio = AudioService_Get();
+    AudioDeviceVoices* audio = AudioDeviceVoices_Get();
     advance = !audio->DeviceShutDown() && audio->VoiceExists(inst->voiceHandle) && !audio->VoiceBusy(inst->voiceHandle);
   }
   if (advance) inst->time += dt;

@@ -8,6 +8,7 @@
 #include "foundation/time/clock.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 constexpr uint32_t kAttachEffectKind = 271;
@@ -96,7 +97,7 @@ void AttachChildRelease(AttachNode* n, ModelInstance** child) {
 
 // Starts an effect of kind 271 at the origin; 0 when effects take no more.
 uint32_t AttachStartEffect(uint32_t templateId, uint32_t startFlags) {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
   if (templateId == 0 || !fx->CanStartEffect()) return 0;
   return fx->StartAttached(templateId, kAttachEffectKind, startFlags);
 }
@@ -556,7 +557,7 @@ void AttachEffectStart(AttachNode* n, uint32_t* id, uint32_t* own, uint32_t temp
 
 // Moves a live effect to the node's world transform; false once it vanished.
 bool AttachEffectMove(uint32_t id, uint32_t own, const Vec3& p, const Matrix3& r) {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
   if (!fx->FindEffect(id)) return false;
   fx->SetEffectTransform(id, p, r, own & kEffectOwnStopPending);
   return true;
@@ -565,7 +566,7 @@ bool AttachEffectMove(uint32_t id, uint32_t own, const Vec3& p, const Matrix3& r
 void AttachEffectStopPending(uint32_t id, uint32_t* own) {
   if (!(*own & kEffectOwnStopPending)) return;
   *own &= ~kEffectOwnStopPending;
-  EffectService_Get()->QueueStop(id);
+  RenderEffectsParticles_Get()->QueueStop(id);
 }
 }  // namespace
 
@@ -574,7 +575,7 @@ EffectAttach::EffectAttach(uint32_t templateId, uint32_t startFlags) : PointAtta
 }
 
 EffectAttach::~EffectAttach() {
-  if (flags & kAttachOwnsContent) EffectService_Get()->QueueRemove(&effectId);
+  if (flags & kAttachOwnsContent) RenderEffectsParticles_Get()->QueueRemove(&effectId);
 }
 
 void EffectAttach::Update(float, bool force) {
@@ -595,16 +596,16 @@ bool EffectAttach::UpdateFromPose(const BoneTransform* t, const SkinnedModel* s,
 }
 
 void EffectAttach::SetWorldTransform(const Vec3& p, const Matrix3& r, uint32_t) {
-  if (effectId) EffectService_Get()->SetEffectTransform(effectId, p, r, ownFlags & kEffectOwnStopPending);
+  if (effectId) RenderEffectsParticles_Get()->SetEffectTransform(effectId, p, r, ownFlags & kEffectOwnStopPending);
 }
 
 void EffectAttach::SetHidden(bool hidden) {
   AttachNode::SetHidden(hidden);
-  if (effectId) EffectService_Get()->QueueSetHidden(effectId, hidden);
+  if (effectId) RenderEffectsParticles_Get()->QueueSetHidden(effectId, hidden);
 }
 
 bool EffectAttach::IsFinished() {
-  return (ownFlags & kEffectOwnRemoveWhenGone) && !EffectService_Get()->FindEffect(effectId);
+  return (ownFlags & kEffectOwnRemoveWhenGone) && !RenderEffectsParticles_Get()->FindEffect(effectId);
 }
 
 AttachNode* EffectAttach::Clone(ObjectModel* newOwner) {
@@ -622,7 +623,7 @@ OffsetEffectAttach::OffsetEffectAttach(uint32_t templateId, uint32_t startFlags)
 }
 
 OffsetEffectAttach::~OffsetEffectAttach() {
-  if (flags & kAttachOwnsContent) EffectService_Get()->QueueRemove(&effectId);
+  if (flags & kAttachOwnsContent) RenderEffectsParticles_Get()->QueueRemove(&effectId);
 }
 
 void OffsetEffectAttach::Update(float, bool force) {
@@ -637,16 +638,16 @@ void OffsetEffectAttach::Update(float, bool force) {
 }
 
 void OffsetEffectAttach::SetWorldTransform(const Vec3& p, const Matrix3& r, uint32_t) {
-  if (effectId) EffectService_Get()->SetEffectTransform(effectId, p, r, ownFlags & kEffectOwnStopPending);
+  if (effectId) RenderEffectsParticles_Get()->SetEffectTransform(effectId, p, r, ownFlags & kEffectOwnStopPending);
 }
 
 void OffsetEffectAttach::SetHidden(bool hidden) {
   AttachNode::SetHidden(hidden);
-  if (effectId) EffectService_Get()->QueueSetHidden(effectId, hidden);
+  if (effectId) RenderEffectsParticles_Get()->QueueSetHidden(effectId, hidden);
 }
 
 bool OffsetEffectAttach::IsFinished() {
-  return (ownFlags & kEffectOwnRemoveWhenGone) && !EffectService_Get()->FindEffect(effectId);
+  return (ownFlags & kEffectOwnRemoveWhenGone) && !RenderEffectsParticles_Get()->FindEffect(effectId);
 }
 
 AttachNode* OffsetEffectAttach::Clone(ObjectModel* newOwner) {

@@ -13,6 +13,9 @@
 #include "foundation/time/random.h"
 #include "resources/animation/animation.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 // The record pool: 32 records per chunk, made at start-up, freed at exit.
@@ -34,9 +37,9 @@ EventSoundRecord* EventSoundNew(ModelInstance* m) {
 }
 
 void EventSoundStopVoice(EventSoundRecord* r) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (r->flags & kEventSoundEventKind) {
-    if (r->handle != -1) audio->StopEvent(r->handle);
+    if (r->handle != -1) AudioEvents_Get()->StopEvent(r->handle);
     r->handle = -1;
   } else if (r->handle != -1) {
     audio->StopVoice(&r->handle, -1.0f, 1);
@@ -150,7 +153,7 @@ void ModelInstance::TriggerEvent(uint32_t eventId, AnimInstance* a, const Vec3* 
   bool fromClip = false;
   const AnimSoundEvent* def = EventSoundDef(this, eventId, a, &fromClip);
   if (!def) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   uint32_t waveEventId = fromClip ? eventId : 0;
   const Vec3 at = position ? *position : this->position;
   const uint32_t s = EventSoundPick(this, def);
@@ -179,15 +182,15 @@ void ModelInstance::TriggerEvent(uint32_t eventId, AnimInstance* a, const Vec3* 
     waveEventId = 0;
   }
   if (def->words[kEventDefWave]) {
-    const int32_t voice = audio->PlayWave(def->words[kEventDefWave], waveEventId);
-    if (voice != -1 && !audio->SoundOutputOff())
-      audio->StartDeviceVoice(voice, &def->words[kEventDefWaveParams], at);
+    const int32_t voice = AudioDeviceVoices_Get()->PlayWave(def->words[kEventDefWave], waveEventId);
+    if (voice != -1 && !AudioDeviceVoices_Get()->SoundOutputOff())
+      AudioDeviceVoices_Get()->StartDeviceVoice(voice, &def->words[kEventDefWaveParams], at);
   }
 }
 
 void ModelInstance_StartEventSound(ModelInstance* m, uint32_t eventId, AnimInstance* anim, uint32_t flags) {
   const uint32_t a = anim ? anim->id : 0;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (EventSoundRecord* r = EventSoundFind(m, eventId)) {
     if (!(r->flags & kEventSoundRefreshed) && (r->flags & kEventSoundContinuing) && r->animInstanceId != a) {
       bool fromClip = false;
@@ -253,7 +256,7 @@ void EventSoundProcessDepth(ModelInstance* m, int32_t depth) {
   if (m->skeletons[0] && set.root && (set.root->flags & kNodeEnabled))
     HashTable_ForEach(&set.instances, &EventSoundCollect::Visit, nullptr);
   if (m->eventSounds) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     const Vec3 root = EventSoundRootPosition(m);
     for (EventSoundRecord** link = &m->eventSounds; *link;) {
       EventSoundRecord* r = *link;
@@ -262,11 +265,11 @@ void EventSoundProcessDepth(ModelInstance* m, int32_t depth) {
         keep = false;
       } else if (r->flags & kEventSoundEventKind) {
         if (r->handle == -1) {
-          const SoundEvent* ev = audio->FindEvent(r->soundHash);
-          if (ev) audio->TriggerEvent(ev, m->ownerGuid, &root, &r->handle);
+          const SoundEvent* ev = AudioEvents_Get()->FindEvent(r->soundHash);
+          if (ev) AudioEvents_Get()->TriggerEvent(ev, m->ownerGuid, &root, &r->handle);
           keep = r->handle != -1;
-        } else if (audio->EventAlive(r->handle)) {
-          audio->SetEventPosition(r->handle, root);
+        } else if (AudioEvents_Get()->EventAlive(r->handle)) {
+          AudioEvents_Get()->SetEventPosition(r->handle, root);
         } else {
           keep = false;
         }

@@ -13,6 +13,7 @@
 #include "physics/queries/ray_cast.h"
 #include "animation/tests/char_extras_support.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 class EventFxTestCamera : public CameraService {
  public:
@@ -26,7 +27,7 @@ class EventFxTestCamera : public CameraService {
   std::vector<uint32_t> shakes;
 };
 
-class EventFxTestEffects : public EffectService {
+class EventFxTestEffects : public RenderEffectsAnswers {
  public:
   bool CanStartEffect() override { return true; }
   uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t) override {
@@ -73,10 +74,10 @@ class AnimEventEffectsTest : public CharRagdollTest {
   void SetUp() override {
     CharRagdollTest::SetUp();
     CameraService_Install(&camera);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
   }
   void TearDown() override {
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     CameraService_Install(nullptr);
     CharRagdollTest::TearDown();
   }

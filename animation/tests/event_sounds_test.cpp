@@ -11,8 +11,9 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
-class EventSoundsTestAudio : public AudioService {
+class EventSoundsTestAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     for (const AudioSoundDefinition& d : defs)
@@ -65,7 +66,7 @@ class EventSoundsTest : public AnimTestBase {
  protected:
   void SetUp() override {
     AnimTestBase::SetUp();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     AddSkeleton("snd", 2);
     AddSkeleton("snd_child", 2);
     SoundEventDesc alt, loop, v1, v2, wave;
@@ -85,7 +86,7 @@ class EventSoundsTest : public AnimTestBase {
       clip->timed = nullptr;
       clip->timedCount = 0;
     }
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     GameFlowView_Install(nullptr);
     AnimTestBase::TearDown();
   }

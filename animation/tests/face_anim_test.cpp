@@ -20,9 +20,10 @@
 #include "foundation/updates/engine_messages.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/face_chunk_writer.h"
 
-class FaceAnimTestAudio : public AudioService {
+class FaceAnimTestAudio : public AudioAnswers {
  public:
   bool VoiceExists(int32_t voice) override { return voice == live; }
   bool VoiceBusy(int32_t) override { return busy; }
@@ -55,7 +56,7 @@ class FaceAnimTest : public AnimTestBase {
     delete model_;
     FaceAnimSet_ClearRegistry();
     EngineMessageHandlers_Clear();
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesContacts_Install(nullptr);
     GameEntitiesPhysObjects_Install(nullptr);
@@ -178,7 +179,7 @@ TEST_F(FaceAnimTest, VoiceBoundInstanceWaitsForItsVoice) {
   LoadRig();
   LoadClip(300, 2.0f, 0.4f);
   FaceAnimTestAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   CharacterFaceAnimSet set(7, 42);
   ASSERT_TRUE(FaceAnimSet_GetOrCreateInstance(&set, 300, false));
   FaceAnimInstance* inst = FaceAnimSet_FindInstance(&set, 300);

@@ -1,8 +1,8 @@
 // Phonons: the sound emitters placed in a level. Each is a sound definition
 // at a position with a spherical or box-shaped audible region, optional
 // trigger regions and a repeat interval. The level's "SDPH" chunk fills
-// them (through AudioService::ApplyPhonon), the sound controllers switch,
-// move and trigger them (AudioService::Phonon_FindByGuid), and the sound
+// them (through AudioSoundData::ApplyPhonon), the sound controllers switch,
+// move and trigger them (AudioWorld::Phonon_FindByGuid), and the sound
 // frame updates each once: a phonon starts its voice when the listener is
 // in its region (or its trigger region) and stops it when the listener
 // leaves. The voice it holds is not range-managed by the voice table.

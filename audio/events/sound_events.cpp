@@ -17,6 +17,7 @@
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "network/base/net_message.h"
+#include "resources/services/audio_mixer.h"
 
 namespace {
 constexpr uint32_t kSubtitleUnits = 512;
@@ -116,7 +117,8 @@ void StopPlayer(DialoguePlayer* p) {
 void DestroyPlayer(DialoguePlayer* p) {
   if (!p) return;
   if (p->snapshotActive) {
-    if (const DialogueLineType* t = LineType(p->lineTypeId)) AudioService_Get()->SoundMix_Deactivate(t->snapshotId, -1.0f);
+    if (const DialogueLineType* t = LineType(p->lineTypeId))
+      AudioMixer_Get()->SoundMix_Deactivate(t->snapshotId, -1.0f);
     p->snapshotActive = false;
   }
   StopPlayer(p);
@@ -234,7 +236,7 @@ void RunStartActions(DialoguePlayer* p) {
   }
   StartLipSync(p, line);
   if (t->snapshotId && !p->snapshotActive) {
-    AudioService_Get()->SoundMix_Activate(t->snapshotId, -1.0f);
+    AudioMixer_Get()->SoundMix_Activate(t->snapshotId, -1.0f);
     p->snapshotActive = true;
   }
 }

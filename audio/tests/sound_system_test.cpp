@@ -21,6 +21,7 @@
 #include "resources/resource_context.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/sound/sound_chunks.h"
 #include "tools/chunk_builder.h"
 #include "tools/sound_chunk_writer.h"
@@ -352,7 +353,7 @@ TEST_F(SoundCoreTest, DisplayServicesForward) {
   EXPECT_EQ(0.5f, recorder.brightness);
   EXPECT_FALSE(DisplayServices_Get().OptionsPage_Unchanged());
   DisplayServices_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   AudioListenerService_Install(nullptr);
   Engine_ClearSteps();
 }
@@ -422,7 +423,7 @@ TEST_F(SoundCoreTest, AMixerReadOnTheLoaderThreadIsBuiltInByTheMainThread) {
   Sound_Shutdown();
   ChunkDispatcher_Reset();
   DisplayServices_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   AudioListenerService_Install(nullptr);
   Engine_ClearSteps();
   Console_Shutdown();

@@ -19,6 +19,7 @@
 #include "entity/volumes/volume.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "foundation/time/clock.h"
 #include "foundation/time/random.h"
 #include "game/cameras/view/camera.h"
@@ -461,7 +462,7 @@ bool LoadChunk(const std::vector<uint8_t>& bytes, bool (*load)(const ChunkHeader
 // field; only the table's own definitions play, a foreign record is refused.
 TEST_F(SoundVoiceTest, ChunksFillTheTables) {
   Audio_Install();
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   ChunkBuilder sb;
   SoundSampleWriter sample;
   sample.name = "crack";
@@ -548,7 +549,7 @@ TEST_F(SoundVoiceTest, ChunksFillTheTables) {
   audio->PlayUnplaced(d, &h, 1.0f, kSoundOwnerNone);
   EXPECT_NE(h, -1);
   audio->StopVoice(&h, 0.0f, 0);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   AudioListenerService_Install(nullptr);
   DisplayServices_Install(nullptr);
   Engine_ClearSteps();

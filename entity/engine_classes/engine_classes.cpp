@@ -53,6 +53,7 @@
 #include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 // physical support
 #include "entity/engine_classes/misc/conveyor.h"
 #include "entity/engine_classes/misc/physics_constraint.h"
@@ -195,7 +196,7 @@ class EngineClassesService : public EngineGS2Service {
     if (!o) return false;
     o->position = position;
     o->rotation = rotation;
-    if (o->effectId) EffectService_Get()->SetEffectTransform(o->effectId, position, rotation, first ? 1u : 0u);
+    if (o->effectId) RenderEffectsParticles_Get()->SetEffectTransform(o->effectId, position, rotation, first ? 1u : 0u);
     return true;
   }
   // ---- sound controllers: the phonon of the controller's runtime object.

@@ -5,6 +5,7 @@
 #include "entity/core/entity_set.h"
 #include "resources/entities/entity_chunk.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 #include "entity/manager/entity_manager.h"
 #include "entity/scripts/delayed_queue.h"
 #include "entity/scripts/message_scripts.h"
@@ -58,4 +59,6 @@ void EntitySavedStateServices::ResetEntityManagerLevel() { EntityManager_ResetLe
 // empties only the delayed queue, whose pending messages the state brings.
 void EntitySavedStateServices::ClearMessageScripts() { DelayedQueue_Clear(DelayedQueue_Global()); }
 
-void EntitySavedStateServices::ClearScreenEffectMixes() { EffectService_Get()->FSFXPresetMix_ClearAllEntries(); }
+void EntitySavedStateServices::ClearScreenEffectMixes() {
+  RenderEffectsFsfxPresets_Get()->FSFXPresetMix_ClearAllEntries();
+}

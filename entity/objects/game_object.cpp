@@ -10,6 +10,8 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 int32_t GameObjFrame() { return int32_t(FrameClock_Get().frameCounter); }
@@ -59,9 +61,9 @@ void GameObject_Destruct(GameObject* o) {
   o->childTable = nullptr;
   if (o->objectFlags & kGameObjInTintedSet) EntitySet_RemoveRuntimeBoth(EntitySets_TintedCopies(), o);
   o->objectFlags &= ~kGameObjInTintedSet;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (o->soundEvent != -1) {
-    audio->StopEvent(o->soundEvent);
+    AudioEvents_Get()->StopEvent(o->soundEvent);
     o->soundEvent = -1;
   }
   if (o->voice != -1) audio->StopVoice(&o->voice, -1.0f, 1);
@@ -255,7 +257,7 @@ void GameObject_Update(GameObject* o) {
   o->UpdateModel();
   o->UpdateSoundEvent();
   if (o->voice != -1) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (audio->VoicePlaying(o->voice))
       audio->SetVoicePosition(o->voice, o->GetPosition());
     else
@@ -288,7 +290,7 @@ GameObjectModelEvents::~GameObjectModelEvents() {
 
 void GameObject::UpdateSoundEvent() {
   if (soundEvent == -1) return;
-  AudioService* audio = AudioService_Get();
+  AudioEvents* audio = AudioEvents_Get();
   if (audio->EventAlive(soundEvent))
     audio->SetEventPosition(soundEvent, GetPosition());
   else
@@ -296,7 +298,7 @@ void GameObject::UpdateSoundEvent() {
 }
 
 bool GameObject_IsPlayingSoundEvent(GameObject* o, uint32_t eventHash) {
-  AudioService* audio = AudioService_Get();
+  AudioEvents* audio = AudioEvents_Get();
   if (o->soundEvent == -1) return Sound_IsPlaying(o->guid);
   if (!audio->EventAlive(o->soundEvent)) return false;
   if (eventHash == 0) return true;

@@ -11,6 +11,8 @@
 #include "foundation/ids/entity_ids.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 uint32_t GameMsgWord(const NetMessage* m, uint32_t index) {
@@ -138,7 +140,7 @@ void GameMsgPointEffect(GameObject* o, const NetMessage* m) {
 
 void GameMsgSoundEvent(GameObject* o, uint32_t hash, bool restart) {
   if (hash == 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioEvents* audio = AudioEvents_Get();
   const SoundEvent* event = audio->FindEvent(hash);
   if (!event) return;
   if (o->soundEvent != -1 && !audio->EventAlive(o->soundEvent)) audio->ReleaseEvent(&o->soundEvent);
@@ -152,7 +154,7 @@ void GameMsgSoundEvent(GameObject* o, uint32_t hash, bool restart) {
 
 void GameMsgSound(GameObject* o, uint32_t hash) {
   if (hash == 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* definition = audio->FindDefinition(hash);
   if (!definition) return;
   if (o->voice != -1) {
@@ -266,7 +268,7 @@ VoicedGameObject::VoicedGameObject(EntityGuid id) : GameObject(id) {
 }
 
 VoicedGameObject::~VoicedGameObject() {
-  if (voice != -1) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
+  if (voice != -1) AudioVoices_Get()->StopVoice(&voice, -1.0f, 1);
 }
 
 void VoicedGameObject::Update() {
@@ -277,7 +279,7 @@ void VoicedGameObject::Update() {
 bool VoicedGameObject::HandleMessage(NetMessage* m) { return VoicedGameObject_HandleMessage(this, &voice, m); }
 
 void VoicedGameObject_StepVoice(GameObject* o, int32_t voice) {
-  if (voice != -1) AudioService_Get()->SetVoicePosition(voice, o->GameObject::GetPosition());
+  if (voice != -1) AudioVoices_Get()->SetVoicePosition(voice, o->GameObject::GetPosition());
 }
 
 bool VoicedGameObject_HandleMessage(GameObject* o, int32_t* voice, NetMessage* m) {
@@ -288,7 +290,7 @@ bool VoicedGameObject_HandleMessage(GameObject* o, int32_t* voice, NetMessage* m
   }
   if (m->type != 191) return false;
   if (!GameObject_AcceptMessage(o, m)) return true;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (*voice != -1) audio->StopVoice(voice, -1.0f, 1);
   *voice = -1;
   uint32_t hash = 0;

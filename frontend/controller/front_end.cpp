@@ -10,6 +10,20 @@
 #include "frontend/controller/front_end_cursor.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
+#include "frontend/controller/frontend_level_world.h"
+#include "frontend/controller/frontend_loader.h"
+#include "frontend/controller/frontend_lobby.h"
+#include "frontend/controller/frontend_lobby_menus.h"
+#include "frontend/controller/frontend_lobby_search.h"
+#include "frontend/controller/frontend_match_rules.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_net_game.h"
+#include "frontend/controller/frontend_net_link.h"
+#include "frontend/controller/frontend_popups.h"
+#include "frontend/controller/frontend_profile.h"
+#include "frontend/controller/frontend_screen.h"
 #include "game/flow/game_state.h"
 #include "render/effects/fullscreen/fsfx_effect.h"
 #include "render/effects/fullscreen/fsfx_mix.h"
@@ -44,16 +58,16 @@ bool g_standardDef = false;
 bool g_traceStates = false;
 bool g_controllerSelected = false;
 
-FrontEndWorld* W() { return FrontEndWorld_Get(); }
-
 bool Benign(int32_t reason) { return reason == 0 || reason == 2 || reason == 27 || reason == 100; }
 
-bool GameAdversarial() { return !W()->Game_IsSinglePlayer() && W()->Game_IsAdversarial(); }
+bool GameAdversarial() {
+  return !FrontendGameMode_Get()->Game_IsSinglePlayer() && FrontendGameMode_Get()->Game_IsAdversarial();
+}
 
-void CloseAllPages() { W()->GUIMenu_CloseAllOpen(); }
+void CloseAllPages() { FrontendMenuPages_Get()->GUIMenu_CloseAllOpen(); }
 
 void LoadExtraChecks() {
-  if (!W()->Levels_ExtraHeadersLoaded()) W()->Levels_LoadExtraHeaders();
+  if (!FrontendGameMode_Get()->Levels_ExtraHeadersLoaded()) FrontendGameMode_Get()->Levels_LoadExtraHeaders();
   g_record.extraChecksDone = 1;
 }
 
@@ -64,15 +78,15 @@ void EnterLoading() {
   r.returnedFromOnlineGame = FrontEnd_OnlineConnected() ? 1 : 0;
   if (!r.titlePending || r.returnedFromGame) {
     FrontEnd_QueueSceneLoad(true, true);
-    W()->Loader_SetReadyToContinue(false);
+    FrontendLoader_Get()->Loader_SetReadyToContinue(false);
   }
 }
 
 void LeaveLoading() {
   FrontEndRecord& r = g_record;
   if (r.returnedFromGame && r.returnedFromOnlineGame) {
-    const int32_t lobby = W()->Lobby_State();
-    const bool session = W()->Lobby_SessionExists() && lobby != 0 && lobby != 19;
+    const int32_t lobby = FrontendLobby_Get()->Lobby_State();
+    const bool session = FrontendLobby_Get()->Lobby_SessionExists() && lobby != 0 && lobby != 19;
     const bool adversarial = FrontEnd_IsAdversarial();
     const char* name = adversarial ? "leaderboards" : session ? "pregame" : "multiplayer";
     FrontEnd_Transition(name, false, false);
@@ -81,106 +95,105 @@ void LeaveLoading() {
 }
 
 bool LobbyBusy() {
-  const int32_t s = W()->Lobby_State();
+  const int32_t s = FrontendLobby_Get()->Lobby_State();
   if ((s >= 10 && s <= 14) || (s >= 16 && s <= 19)) return true;
-  return (s == 2 || s == 15) && W()->Lobby_SessionExists() && W()->Lobby_SessionJoined();
+  return (s == 2 || s == 15) && FrontendLobby_Get()->Lobby_SessionExists() &&
+         FrontendLobby_Get()->Lobby_SessionJoined();
 }
 
 bool LobbyInSession() {
-  const int32_t s = W()->Lobby_State();
+  const int32_t s = FrontendLobby_Get()->Lobby_State();
   return s == 2 || (s >= 7 && s <= 18);
 }
 
 void UpdateLoading() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
-  const int32_t loader = w->Loader_State();
+  const int32_t loader = FrontendLoader_Get()->Loader_State();
   if (loader != 1) {
     if (!LobbyBusy()) {
-      w->Loader_SetReadyToContinue(true);
+      FrontendLoader_Get()->Loader_SetReadyToContinue(true);
     } else if (GameAdversarial() && LobbyInSession()) {
-      int32_t reason = w->Lobby_ErrorCode();
-      if (Benign(reason)) reason = w->Game_DisconnectReason();
+      int32_t reason = FrontendLobby_Get()->Lobby_ErrorCode();
+      if (Benign(reason)) reason = FrontendNetGame_Get()->Game_DisconnectReason();
       if (!Benign(reason)) {
-        w->Chat_UnsubscribeAll();
-        w->Lobby_LeaveIfActive(reason);
-        w->Loader_SetReadyToContinue(true);
+        FrontendLobby_Get()->Chat_UnsubscribeAll();
+        FrontendLobby_Get()->Lobby_LeaveIfActive(reason);
+        FrontendLoader_Get()->Loader_SetReadyToContinue(true);
       }
     }
   }
-  if (GameAdversarial() && w->Rules_TeamsHavePlayers()) {
-    const int32_t error = w->Lobby_ErrorCode();
-    if (error == 2 || (error == 0 && (w->Game_DisconnectReason() == 2 || w->Lobby_MatchInterrupted() ||
-                                      w->Rules_OutcomeCode() == 4))) {
-      w->LocalGameData_SetFinishing(true);
-      if (!w->PhotoMode_Active() && !w->HudScreen_Open() && !w->GUIMenu_IsPageOpen(kFrontEndScoreboardPage))
-        w->GUIMenu_OpenPage(kFrontEndScoreboardPage, 0, true, false);
+  if (GameAdversarial() && FrontendMatchRules_Get()->Rules_TeamsHavePlayers()) {
+    const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
+    if (error == 2 || (error == 0 && (FrontendNetGame_Get()->Game_DisconnectReason() == 2 ||
+                                      FrontendLobby_Get()->Lobby_MatchInterrupted() ||
+                                      FrontendMatchRules_Get()->Rules_OutcomeCode() == 4))) {
+      FrontendNetGame_Get()->LocalGameData_SetFinishing(true);
+      if (!FrontendGameStates_Get()->PhotoMode_Active() && !FrontendGameStates_Get()->HudScreen_Open() &&
+          !FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndScoreboardPage))
+        FrontendMenuPages_Get()->GUIMenu_OpenPage(kFrontEndScoreboardPage, 0, true, false);
     }
   }
-  if (loader == 0 || (loader == 2 && !w->Loader_AutoClose())) {
-    w->Loader_SetIdle();
-    w->Loader_CloseLoadingPages();
-    w->MultiplayerRules_ResetMatch();
-    w->Entities_StartLevel();
-    w->NetGame_SetLevelLoaded();
-    if (w->NetGame_MachineOfPlayer(kFrontEndLocalPlayerId) != 0) {
-      w->NetGame_AppendPendingPlayer(kFrontEndLocalPlayerId);
+  if (loader == 0 || (loader == 2 && !FrontendLoader_Get()->Loader_AutoClose())) {
+    FrontendLoader_Get()->Loader_SetIdle();
+    FrontendLoader_Get()->Loader_CloseLoadingPages();
+    FrontendMatchRules_Get()->MultiplayerRules_ResetMatch();
+    FrontendLevelWorld_Get()->Entities_StartLevel();
+    FrontendNetGame_Get()->NetGame_SetLevelLoaded();
+    if (FrontendNetGame_Get()->NetGame_MachineOfPlayer(kFrontEndLocalPlayerId) != 0) {
+      FrontendNetGame_Get()->NetGame_AppendPendingPlayer(kFrontEndLocalPlayerId);
     } else {
-      w->NetGame_AnnouncePlayer(kFrontEndLocalPlayerId);
+      FrontendNetGame_Get()->NetGame_AnnouncePlayer(kFrontEndLocalPlayerId);
     }
-    w->Entities_StartAllObjects();
+    FrontendLevelWorld_Get()->Entities_StartAllObjects();
     r.state = r.titlePending ? kFrontEndTitle : kFrontEndMainMenu;
     return;
   }
-  w->Loader_Update();
-  w->Render_BlackFrame();
+  FrontendLoader_Get()->Loader_Update();
+  FrontendScreen_Get()->Render_BlackFrame();
 }
 
 // ---- state 3
 
 void EnterTitle() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
-  w->Profile_SetFrontEndReady(false);
+  FrontendProfile_Get()->Profile_SetFrontEndReady(false);
   r.titlePending = 0;
-  if (!w->GUIMenu_IsPageOpen(kFrontEndStartPage)) {
-    w->MessageBox_CloseAll();
+  if (!FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndStartPage)) {
+    FrontendPopups_Get()->MessageBox_CloseAll();
     CloseAllPages();
   }
-  if (w->NetLink_Error() & kNetLinkErrorBits) w->NetLink_SetError(0);
-  if (!r.networkError && w->Lobby_State() == 0) w->Lobby_SetErrorCode(0);
-  w->GUIMenu_OpenPage(kFrontEndStartPage, 0, true, true);
+  if (FrontendNetLink_Get()->NetLink_Error() & kNetLinkErrorBits) FrontendNetLink_Get()->NetLink_SetError(0);
+  if (!r.networkError && FrontendLobby_Get()->Lobby_State() == 0) FrontendLobby_Get()->Lobby_SetErrorCode(0);
+  FrontendMenuPages_Get()->GUIMenu_OpenPage(kFrontEndStartPage, 0, true, true);
   r.networkError = 0;
-  w->Game_ClearDisconnectReason();
-  if (w->LobbyMenus_Initialised()) w->LobbyMenus_Shutdown();
-  if (w->Levels_ExtraHeadersLoaded()) w->Levels_FreeExtraHeaders();
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+  if (FrontendGameMode_Get()->Levels_ExtraHeadersLoaded()) FrontendGameMode_Get()->Levels_FreeExtraHeaders();
   r.extraChecksDone = 0;
-  w->Game_SetSinglePlayer(true);
+  FrontendGameMode_Get()->Game_SetSinglePlayer(true);
   g_controllerSelected = false;
-  w->Player_ClearLocalName();
+  FrontendProfile_Get()->Player_ClearLocalName();
 }
 
 // ---- state 4
 
 void EnterBoot() {
-  FrontEndWorld* w = W();
-  w->ProfileStore_ScanSlots();
-  w->Player_ClearLocalName();
-  w->Player_ReadLocalName();
+  FrontendProfile_Get()->ProfileStore_ScanSlots();
+  FrontendProfile_Get()->Player_ClearLocalName();
+  FrontendProfile_Get()->Player_ReadLocalName();
   if (!g_record.extraChecksDone) LoadExtraChecks();
 }
 
 void ExitBoot(int32_t next) {
   if (next == kFrontEndTitle) return;
-  FrontEndWorld* w = W();
   // The link is not brought up here: a network item of the menus (or an
   // invitation, step 7 of the menus' update) connects it when the player
   // asks for it, so a front end played alone never touches the store.
   if (!FrontEnd_OnlineConnected()) {
-    const int32_t mode = w->NetLink_Mode();
-    if ((mode >= 0 && mode <= 4) || w->Lobby_InvitePending()) g_record.connectRequested = 1;
+    const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
+    if ((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending()) g_record.connectRequested = 1;
   }
-  w->GUIMenu_ClosePage(kFrontEndStartPage, false);
+  FrontendMenuPages_Get()->GUIMenu_ClosePage(kFrontEndStartPage, false);
 }
 
 void UpdateMenus(bool titleMode);
@@ -188,17 +201,16 @@ void UpdateMenus(bool titleMode);
 void AcceptInvite() { g_record.inviteJoinAccepted = 1; }
 
 void UpdateBoot() {
-  FrontEndWorld* w = W();
   UpdateMenus(false);
-  const int32_t status = w->NetLink_Status();
-  if (w->ProfileOp_Pending() == 0 && status != 1 && status != 5) {
-    w->Profile_SetFrontEndReady(true);
-    if (w->Profile_SaveFound() && w->Profile_BrightnessAdjusted()) {
+  const int32_t status = FrontendNetLink_Get()->NetLink_Status();
+  if (FrontendProfile_Get()->ProfileOp_Pending() == 0 && status != 1 && status != 5) {
+    FrontendProfile_Get()->Profile_SetFrontEndReady(true);
+    if (FrontendProfile_Get()->Profile_SaveFound() && FrontendProfile_Get()->Profile_BrightnessAdjusted()) {
       g_record.state = kFrontEndMainMenu;
     } else {
       g_firstTimeStartup = true;
-      w->DisplayOptions_OnInit(false);
-      w->GUIMenu_OpenPage(kFrontEndBrightnessPage, 0, true, true);
+      FrontendProfile_Get()->DisplayOptions_OnInit(false);
+      FrontendMenuPages_Get()->GUIMenu_OpenPage(kFrontEndBrightnessPage, 0, true, true);
     }
   }
 }
@@ -206,120 +218,125 @@ void UpdateBoot() {
 // ---- state 5
 
 void EnterMainMenu() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
   if (r.mainMenuSuppressed) return;
-  w->Game_SetMainMenuReached();
+  FrontendGameMode_Get()->Game_SetMainMenuReached();
   uint32_t page = 0;
   const bool adversarial = FrontEnd_IsAdversarial();
   if (FrontEnd_OnlineConnected()) {
-    if (w->LobbyMenus_Initialised()) {
+    if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) {
       page = adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage;
-      w->LobbyMenus_ResetState();
+      FrontendLobbyMenus_Get()->LobbyMenus_ResetState();
       // A host back from a match plays the rotation's next map, unless the
       // rotation already moved during the match.
-      if (w->Lobby_SessionExists() && w->Lobby_IsHost() && !r.rotationRequested) w->MapRotation_Advance();
+      if (FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobby_Get()->Lobby_IsHost() && !r.rotationRequested)
+        FrontendMatchRules_Get()->MapRotation_Advance();
       r.rotationRequested = 0;
     } else if (adversarial) {
-      page = w->Lobby_SessionExists() ? kFrontEndAdversarialSessionPage : kFrontEndAdversarialRootPage;
+      page =
+          FrontendLobby_Get()->Lobby_SessionExists() ? kFrontEndAdversarialSessionPage : kFrontEndAdversarialRootPage;
     } else {
-      page = w->Lobby_SessionExists() ? kFrontEndCoopSessionPage : kFrontEndCoopRootPage;
+      page = FrontendLobby_Get()->Lobby_SessionExists() ? kFrontEndCoopSessionPage : kFrontEndCoopRootPage;
     }
-    w->LocalGameData_SetFinishing(false);
+    FrontendNetGame_Get()->LocalGameData_SetFinishing(false);
   } else {
-    w->GameSettings_ClearMultiplayerFlags();
-    w->Game_SetSinglePlayer(true);
-    w->GameSettings_SetDefaults();
-    w->Profile_ApplyStoredDifficulty();
+    FrontendGameMode_Get()->GameSettings_ClearMultiplayerFlags();
+    FrontendGameMode_Get()->Game_SetSinglePlayer(true);
+    FrontendGameMode_Get()->GameSettings_SetDefaults();
+    FrontendProfile_Get()->Profile_ApplyStoredDifficulty();
     if (r.networkError) {
       r.networkError = 0;
-      page = (w->NetLink_Error() & kNetLinkErrorBits) ? kFrontEndReturnPage : 0;
+      page = (FrontendNetLink_Get()->NetLink_Error() & kNetLinkErrorBits) ? kFrontEndReturnPage : 0;
     } else if (r.returnedFromGame) {
       page = kFrontEndReturnPage;
     } else {
-      if (w->LobbyMenus_Initialised()) w->LobbyMenus_Shutdown();
+      if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
       if (r.returnToStart) {
         CloseAllPages();
         FrontEnd_SetSkipNextCutscene();
         r.returnToStart = 0;
         page = kFrontEndReturnPage;
       } else {
-        w->MessageBox_CloseAll();
-        w->GUIMenu_ClosePage(kFrontEndStartPage, false);
+        FrontendPopups_Get()->MessageBox_CloseAll();
+        FrontendMenuPages_Get()->GUIMenu_ClosePage(kFrontEndStartPage, false);
         FrontEnd_Transition("start-mainmenu", false, false);
         page = kFrontEndMainPage;
       }
     }
   }
   r.returnedFromGame = FrontEnd_OnlineConnected() ? 1 : 0;
-  if (page) w->GUIMenu_OpenPage(page, 0, true, true);
-  if (w->GUIMenu_IsPageLoaded(kFrontEndCoopRootPage) && w->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage)) {
-    w->GUIMenu_SetBackLink(kFrontEndCoopRootPage, kFrontEndMainPage, 0);
-    w->GUIMenu_SetBackLink(kFrontEndAdversarialRootPage, kFrontEndMainPage, 0);
+  if (page) FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true);
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndCoopRootPage) &&
+      FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage)) {
+    FrontendMenuPages_Get()->GUIMenu_SetBackLink(kFrontEndCoopRootPage, kFrontEndMainPage, 0);
+    FrontendMenuPages_Get()->GUIMenu_SetBackLink(kFrontEndAdversarialRootPage, kFrontEndMainPage, 0);
   }
 }
 
 void ExitMainMenu() {
-  if (W()->LobbyMenus_Initialised() && !W()->LobbyMenus_Active()) W()->LobbyMenus_Shutdown();
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised() && !FrontendLobbyMenus_Get()->LobbyMenus_Active())
+    FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
 }
 
 // ---- state 8
 
 void EnterOnline() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
-  w->GameSettings_SetMultiplayerFrontEnd();
-  w->Game_SetSinglePlayer(false);
+  FrontendGameMode_Get()->GameSettings_SetMultiplayerFrontEnd();
+  FrontendGameMode_Get()->Game_SetSinglePlayer(false);
   if (r.returnedFromGame) {
     r.returnedFromGame = 0;
-    if (!w->Lobby_SessionExists()) w->Rules_SetOutcomeCode(9);
+    if (!FrontendLobby_Get()->Lobby_SessionExists()) FrontendMatchRules_Get()->Rules_SetOutcomeCode(9);
   }
   const bool adversarial = FrontEnd_IsAdversarial();
   uint32_t page = adversarial ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage;
-  if (w->LobbySystem_Initialised() && w->Lobby_SessionExists())
+  if (FrontendLobbyMenus_Get()->LobbySystem_Initialised() && FrontendLobby_Get()->Lobby_SessionExists())
     page = adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage;
-  const int32_t mode = w->NetLink_Mode();
-  if ((mode >= 0 && mode <= 4) || w->Lobby_InvitePending() || w->Lobby_InvitedToGame() || r.invitationConnect) return;
-  if (!w->GUIMenu_IsPageOpen(page)) {
+  const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
+  if ((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending() ||
+      FrontendLobby_Get()->Lobby_InvitedToGame() || r.invitationConnect)
+    return;
+  if (!FrontendMenuPages_Get()->GUIMenu_IsPageOpen(page)) {
     CloseAllPages();
-    w->GUIMenu_OpenPage(page, 0, true, true);
+    FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true);
   }
   switch (page) {
     case kFrontEndCoopRootPage:
       FrontEnd_Transition("multiplayer", false, false);
-      w->GUIMenu_SetBackLink(page, kFrontEndMainPage, 0);
+      FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndMainPage, 0);
       break;
     case kFrontEndAdversarialRootPage:
       FrontEnd_Transition("mainmenu-leaderboards", false, false);
-      w->GUIMenu_SetBackLink(page, kFrontEndMainPage, 0);
+      FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndMainPage, 0);
       break;
     case kFrontEndCoopSessionPage:
       FrontEnd_Transition("pregame", false, false);
-      if (w->MenuPage_GetReturnPageId(page) == 0) w->GUIMenu_SetBackLink(page, kFrontEndCoopRootPage, 0);
+      if (FrontendMenuPages_Get()->MenuPage_GetReturnPageId(page) == 0)
+        FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndCoopRootPage, 0);
       break;
     default:
       FrontEnd_Transition("mainmenu-leaderboards", false, false);
-      if (w->MenuPage_GetReturnPageId(page) == 0) w->GUIMenu_SetBackLink(page, kFrontEndAdversarialRootPage, 0);
+      if (FrontendMenuPages_Get()->MenuPage_GetReturnPageId(page) == 0)
+        FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kFrontEndAdversarialRootPage, 0);
       break;
   }
 }
 
 void ExitOnline() {
-  if (W()->LobbyMenus_Initialised()) W()->LobbyMenus_Shutdown();
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
 }
 
 void UpdateOnline() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
-  if (FrontEnd_OnlineConnected() || (w->NetLink_Error() & kNetLinkErrorBits)) {
+  if (FrontEnd_OnlineConnected() || (FrontendNetLink_Get()->NetLink_Error() & kNetLinkErrorBits)) {
     UpdateMenus(false);
     return;
   }
   if (!r.networkError) {
-    w->MessageBox_CloseAll();
+    FrontendPopups_Get()->MessageBox_CloseAll();
     CloseAllPages();
     r.state = kFrontEndMainMenu;
-  } else if (w->GUIMenu_IsPageOpen(kFrontEndStartPage) && r.previousState != kFrontEndTitle &&
+  } else if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndStartPage) && r.previousState != kFrontEndTitle &&
              r.state != kFrontEndTitle) {
     if (r.previousState == kFrontEndStart || r.previousState == kFrontEndLoading) {
       r.titlePending = 1;
@@ -329,7 +346,7 @@ void UpdateOnline() {
     UpdateMenus(false);
     return;
   } else {
-    w->MessageBox_CloseAll();
+    FrontendPopups_Get()->MessageBox_CloseAll();
     r.state = kFrontEndMainMenu;
   }
   UpdateMenus(false);
@@ -338,47 +355,49 @@ void UpdateOnline() {
 // ---- the menus' frame (states 3, 4, 5 and 8)
 
 void UpdateMenus(bool titleMode) {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
-  w->FrameHandlers_Run();
+  FrontendLevelWorld_Get()->FrameHandlers_Run();
   if (titleMode && r.startPressed && !r.titlePending) r.state = kFrontEndBoot;
   if (r.introPending && !FrontEnd_IsTransitionCutscene()) r.introPending = 0;
-  if (w->GUIMenu_HasTopPointerPage()) FrontEnd_MapCursorToScreen();
-  if (w->Lobby_InvitedToGame()) r.invitePopupArmed = 1;
-  if (w->Lobby_ErrorCode() == 9 && r.invitePopupArmed && w->Lobby_NumSearchResults() > 0 &&
-      !w->Lobby_InvitedToGame() && !w->Lobby_FirstResultOffered()) {
-    if (w->Lobby_State() == 0) w->Lobby_SetErrorCode(0);
-    w->Lobby_MarkFirstResultOffered();
-    if (!w->Lobby_SessionExists()) w->Lobby_ClearJoinPassword();
-    w->MessageBox_ClearTextInput();
-    w->FrontEndPopup_Open(kInvitationText, kMenuTable, 1, &AcceptInvite, &FrontEnd_AbandonInvite, 0x24);
+  if (FrontendScreen_Get()->GUIMenu_HasTopPointerPage()) FrontEnd_MapCursorToScreen();
+  if (FrontendLobby_Get()->Lobby_InvitedToGame()) r.invitePopupArmed = 1;
+  if (FrontendLobby_Get()->Lobby_ErrorCode() == 9 && r.invitePopupArmed &&
+      FrontendLobbySearch_Get()->Lobby_NumSearchResults() > 0 && !FrontendLobby_Get()->Lobby_InvitedToGame() &&
+      !FrontendLobbySearch_Get()->Lobby_FirstResultOffered()) {
+    if (FrontendLobby_Get()->Lobby_State() == 0) FrontendLobby_Get()->Lobby_SetErrorCode(0);
+    FrontendLobbySearch_Get()->Lobby_MarkFirstResultOffered();
+    if (!FrontendLobby_Get()->Lobby_SessionExists()) FrontendLobbySearch_Get()->Lobby_ClearJoinPassword();
+    FrontendPopups_Get()->MessageBox_ClearTextInput();
+    FrontendPopups_Get()->FrontEndPopup_Open(kInvitationText, kMenuTable, 1, &AcceptInvite, &FrontEnd_AbandonInvite,
+                                             0x24);
   }
   if (r.inviteJoinAccepted) {
     r.invitePopupArmed = 0;
     r.inviteJoinAccepted = 0;
-    w->ServerBrowser_JoinResult(0);
+    FrontendLobbySearch_Get()->ServerBrowser_JoinResult(0);
   }
   if (FrontEnd_OnlineConnected()) {
-    if (!w->MessageBox_AnyQueued() && r.previousState != kFrontEndOnline && !w->Leaderboards_Waiting() &&
-        w->NetLink_Mode() == 5)
+    if (!FrontendPopups_Get()->MessageBox_AnyQueued() && r.previousState != kFrontEndOnline &&
+        !FrontendPopups_Get()->Leaderboards_Waiting() && FrontendNetLink_Get()->NetLink_Mode() == 5)
       r.state = kFrontEndOnline;
   } else {
-    const int32_t mode = w->NetLink_Mode();
-    if (((mode >= 0 && mode <= 4) || w->Lobby_InvitePending()) && r.previousState == kFrontEndMainMenu &&
-        !w->NetLinkStatusPopup_Queued() && !w->CampaignContinuePopup_Queued() && w->Loader_State() != 1 &&
-        !w->ScreenFade_Running() && !FrontEnd_IsTransitionCutscene()) {
-      if (w->NetLink_Connect(0)) r.connectRequested = 1;
+    const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
+    if (((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending()) &&
+        r.previousState == kFrontEndMainMenu && !FrontendPopups_Get()->NetLinkStatusPopup_Queued() &&
+        !FrontendPopups_Get()->CampaignContinuePopup_Queued() && FrontendLoader_Get()->Loader_State() != 1 &&
+        !FrontendGameStates_Get()->ScreenFade_Running() && !FrontEnd_IsTransitionCutscene()) {
+      if (FrontendNetLink_Get()->NetLink_Connect(0)) r.connectRequested = 1;
     }
   }
-  if (w->LobbyMenus_Initialised() && w->LobbyMenus_Update()) {
-    if (w->LobbyMenus_QuitRequested()) {
-      w->LobbyMenus_Shutdown();
-    } else if (w->TopMode_Requested() != 3) {
-      w->TopMode_Request(1);
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised() && FrontendLobbyMenus_Get()->LobbyMenus_Update()) {
+    if (FrontendLobbyMenus_Get()->LobbyMenus_QuitRequested()) {
+      FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+    } else if (FrontendGameStates_Get()->TopMode_Requested() != 3) {
+      FrontendGameStates_Get()->TopMode_Request(1);
     }
   }
   if (!titleMode && !r.extraChecksDone) LoadExtraChecks();
-  FrontEnd_DrawFrame(w->GUIMenu_IsPageOpenUnshown(kFrontEndStartPage));
+  FrontEnd_DrawFrame(FrontendMenuPages_Get()->GUIMenu_IsPageOpenUnshown(kFrontEndStartPage));
 }
 
 void RunExit(int32_t state, int32_t next) {
@@ -432,9 +451,8 @@ bool SetBackToMenuCommand(int32_t value, bool noArgument, bool help) {
 
 bool GetMenuHeaderCommand(uint32_t /*row*/, bool noArgument, bool help) {
   if (noArgument || help) return false;
-  FrontEndWorld* w = W();
-  const uint32_t page = w->GUIMenu_HeaderPage();
-  if (page == 0 || !w->GUIMenu_IsPageLoaded(page)) return true;
+  const uint32_t page = FrontendMenuPages_Get()->GUIMenu_HeaderPage();
+  if (page == 0 || !FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(page)) return true;
   const AttribSet* set = Blueprint_FindProperty(kHeaderGroup, kHeaderSet);
   if (!set) return true;
   const bool root = page == kFrontEndCoopRootPage || page == kFrontEndAdversarialRootPage;
@@ -451,13 +469,12 @@ bool PopulateLegalTextCommand(bool help) {
 
 bool BootBrightnessDeInitCommand(bool help) {
   if (help) return false;
-  FrontEndWorld* w = W();
   if (g_firstTimeStartup) {
     g_firstTimeStartup = false;
-    w->Profile_SetBrightnessAdjusted();
-    w->ProfileOp_RequestSave();
+    FrontendProfile_Get()->Profile_SetBrightnessAdjusted();
+    FrontendProfile_Get()->ProfileOp_RequestSave();
   }
-  w->Profile_ClearNoSaveFound();
+  FrontendProfile_Get()->Profile_ClearNoSaveFound();
   g_record.state = kFrontEndMainMenu;
   return true;
 }
@@ -481,9 +498,13 @@ bool FrontEnd_UnlockLevels() { return g_unlockLevels; }
 int32_t FrontEnd_BackToMenu() { return g_backToMenu; }
 bool FrontEnd_TraceStates() { return g_traceStates; }
 
-bool FrontEnd_OnlineConnected() { return W()->NetLink_Status() == 2 && W()->NetLink_Level() >= 1; }
+bool FrontEnd_OnlineConnected() {
+  return FrontendNetLink_Get()->NetLink_Status() == 2 && FrontendNetLink_Get()->NetLink_Level() >= 1;
+}
 
-bool FrontEnd_IsAdversarial() { return !W()->Game_IsSinglePlayer() && W()->Game_IsFrontEndAdversarial(); }
+bool FrontEnd_IsAdversarial() {
+  return !FrontendGameMode_Get()->Game_IsSinglePlayer() && FrontendGameMode_Get()->Game_IsFrontEndAdversarial();
+}
 
 void FrontEnd_RegisterVariables() {
   Console_RegisterVariable(u"Frontend.BackToMenu", kConsoleVarInt, ConsoleVarDesc_Int(&g_backToMenu, 0, 2147483647), 0,
@@ -524,13 +545,12 @@ void FrontEnd_RegisterCommands() {
 }
 
 void FrontEnd_Enter() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
   r.state = kFrontEndStart;
   if (g_traceStates) Console_PrintfNarrow("FrontEnd: state %i", r.state);
-  w->Game_SetTimeScale(1.0f);
-  w->FrameHandlers_Insert();
-  w->HudText_LoadIconColours();
+  FrontendGameMode_Get()->Game_SetTimeScale(1.0f);
+  FrontendLevelWorld_Get()->FrameHandlers_Insert();
+  FrontendProfile_Get()->HudText_LoadIconColours();
   g_standardDef = false;
   r.introPending = 1;
   r.returnedFromOnlineGame = 0;
@@ -538,16 +558,16 @@ void FrontEnd_Enter() {
 }
 
 void FrontEnd_Exit() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
   FrontEnd_DisableVignette();
-  if (w->NetGame_Exists() && !w->NetGame_Persists()) w->NetGame_End();
-  w->Game_StopLoading();
+  if (FrontendNetGame_Get()->NetGame_Exists() && !FrontendNetGame_Get()->NetGame_Persists())
+    FrontendNetGame_Get()->NetGame_End();
+  FrontendGameStates_Get()->Game_StopLoading();
   FrontEnd_ResetTransitions();
-  w->ResourceContext_Release(kFrontEndContext);
-  w->Scene_ReleaseCutscenes();
+  FrontendLoader_Get()->ResourceContext_Release(kFrontEndContext);
+  FrontendLoader_Get()->Scene_ReleaseCutscenes();
   r.previousState = r.state = kFrontEndStart;
-  w->FrameHandlers_Remove();
+  FrontendLevelWorld_Get()->FrameHandlers_Remove();
 }
 
 void FrontEnd_Update() {
@@ -608,36 +628,35 @@ void FrontEnd_SetLevelName(const char* name) {
 }
 
 bool FrontEnd_QueueSceneLoad(bool clearQueue, bool showLoadingScreen) {
-  FrontEndWorld* w = W();
-  if (!w->NetGame_Exists()) w->NetGame_Create();
-  w->Scene_NoteCutscenes();
+  if (!FrontendNetGame_Get()->NetGame_Exists()) FrontendNetGame_Get()->NetGame_Create();
+  FrontendLoader_Get()->Scene_NoteCutscenes();
   if (clearQueue) {
-    w->Loader_SetAutoClose(false);
-    w->Loader_ClearQueue();
+    FrontendLoader_Get()->Loader_SetAutoClose(false);
+    FrontendLoader_Get()->Loader_ClearQueue();
   }
-  if (showLoadingScreen) w->Loader_OpenLoadingScreen("GUIMenu\\loading.gui", kFrontEndLoadingPage, true);
+  if (showLoadingScreen)
+    FrontendLoader_Get()->Loader_OpenLoadingScreen("GUIMenu\\loading.gui", kFrontEndLoadingPage, true);
   const char* level = FrontEnd_GetLevelFileName();
   char companion[kCompanionCapacity];
   LevelPath_StreamingCompanion(level, companion, kCompanionCapacity);
   if (g_traceStates) Console_PrintfNarrow("FrontEnd: scene load %s", level);
-  w->Loader_QueueFile(level);
-  w->Loader_QueueFile(companion);
-  w->Loader_QueueFile("GUIMenu\\Frontend.gui");
-  w->Loader_QueueFile("GUIMenu\\Options.gui");
-  w->Loader_QueueFile("GUIMenu\\global.gui");
-  return w->Loader_Start(kFrontEndContext, kFrontEndTextureGroup);
+  FrontendLoader_Get()->Loader_QueueFile(level);
+  FrontendLoader_Get()->Loader_QueueFile(companion);
+  FrontendLoader_Get()->Loader_QueueFile("GUIMenu\\Frontend.gui");
+  FrontendLoader_Get()->Loader_QueueFile("GUIMenu\\Options.gui");
+  FrontendLoader_Get()->Loader_QueueFile("GUIMenu\\global.gui");
+  return FrontendLoader_Get()->Loader_Start(kFrontEndContext, kFrontEndTextureGroup);
 }
 
-void FrontEnd_DrawFrame(bool clearOverlay) { W()->Render_MenuFrame(clearOverlay); }
+void FrontEnd_DrawFrame(bool clearOverlay) { FrontendScreen_Get()->Render_MenuFrame(clearOverlay); }
 
 void FrontEnd_MapCursorToScreen() {
-  FrontEndWorld* w = W();
   FrontEndScreenScene scene;
-  if (!w->Screen_Scene(&scene)) return;
+  if (!FrontendScreen_Get()->Screen_Scene(&scene)) return;
   int32_t x = 0, y = 0;
   const bool found = FrontEnd_MapCursor(scene, &x, &y);
-  if (found) w->Gui_SetCursor(x, y);
-  w->Gui_SetPointerOffScreen(!found);
+  if (found) FrontendScreen_Get()->Gui_SetCursor(x, y);
+  FrontendScreen_Get()->Gui_SetPointerOffScreen(!found);
   // The trace names each new cursor place once.
   static int32_t s_lastX = -1, s_lastY = -1;
   static int8_t s_lastFound = -1;
@@ -680,13 +699,12 @@ void FrontEnd_DisableVignette() {
 }
 
 void FrontEnd_AbandonInvite() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = g_record;
   r.inviteJoinAccepted = 0;
-  if (r.networkError && !w->Lobby_InvitePending() && !w->Lobby_InvitedToGame()) {
-    w->LobbyMenus_Shutdown();
-    const int32_t status = w->NetLink_Status();
-    if (status == 2 || status == 4) w->Network_Shutdown();
+  if (r.networkError && !FrontendLobby_Get()->Lobby_InvitePending() && !FrontendLobby_Get()->Lobby_InvitedToGame()) {
+    FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+    const int32_t status = FrontendNetLink_Get()->NetLink_Status();
+    if (status == 2 || status == 4) FrontendNetGame_Get()->Network_Shutdown();
     r.networkError = 0;
   }
 }

@@ -9,7 +9,7 @@
 //
 // Any front-end routine requests a state by writing FrontEnd_Record().state;
 // the controller runs the exit and enter actions on its next frame. The
-// controller reaches the game only through FrontEndWorld (tests install a
+// controller reaches the game only through the front-end seams (tests install a
 // double there).
 #pragma once
 #include <cstdint>

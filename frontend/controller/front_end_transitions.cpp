@@ -7,6 +7,9 @@
 #include "foundation/text/name_hash.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_states.h"
+#include "frontend/controller/frontend_level_world.h"
+#include "frontend/controller/frontend_screen.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ bool SameName(const char* a, const char* b) {
 // The cutscene player of the current name: registered under the name's hash.
 bool CurrentPlayer(bool* playing) {
   *playing = false;
-  return FrontEndWorld_Get()->Cutscene_Find(NameHash_Compute(g_transition.current), playing);
+  return FrontendLevelWorld_Get()->Cutscene_Find(NameHash_Compute(g_transition.current), playing);
 }
 
 bool TransitionCommand(const char* name, bool noArgument, bool help) { return FrontEnd_Transition(name, noArgument, help); }
@@ -77,7 +80,7 @@ bool FrontEnd_Transition(const char* name, bool noArgument, bool help) {
   TransitionState& t = g_transition;
   const bool skip = t.skipNext;
   t.skipNext = false;
-  FrontEndWorld* world = FrontEndWorld_Get();
+  FrontendGameStates* world = FrontendGameStates_Get();
   if (world->TopMode_Current() != 4 && world->TopMode_Requested() != 4) {
     t.deferred[0] = 0;
     return true;
@@ -93,7 +96,7 @@ bool FrontEnd_Transition(const char* name, bool noArgument, bool help) {
       if (playing && SameName(name, t.destination)) return true;
       if (!skip && hasDestination) return true;
     }
-    world->Cutscene_Skip(NameHash_Compute(t.current));
+    FrontendLevelWorld_Get()->Cutscene_Skip(NameHash_Compute(t.current));
   }
   Copy(t.current, name);
   if (FrontEnd_TraceStates()) Console_PrintfNarrow("FrontEnd: %s %s", hasDestination ? "transition" : "location", t.current);
@@ -117,7 +120,7 @@ void FrontEnd_UpdateTransitions() {
   }
   bool playing = false;
   if (CurrentPlayer(&playing) && t.isTransition) {
-    FrontEndWorld_Get()->Gui_ClearInputPolling();
+    FrontendScreen_Get()->Gui_ClearInputPolling();
     if (!playing) {
       char destination[kNameCapacity];
       Copy(destination, t.destination);
@@ -129,12 +132,12 @@ void FrontEnd_UpdateTransitions() {
 void FrontEnd_ResetTransitions() { g_transition = TransitionState{}; }
 
 bool FrontEnd_FindTransitionController(uint32_t* guid) {
-  return FrontEndWorld_Get()->CutsceneController_FindByName(g_transition.current, guid);
+  return FrontendLevelWorld_Get()->CutsceneController_FindByName(g_transition.current, guid);
 }
 
 void FrontEnd_ActivateTransitionController() {
   uint32_t guid = 0;
-  if (FrontEnd_FindTransitionController(&guid)) FrontEndWorld_Get()->CutsceneController_Activate(guid);
+  if (FrontEnd_FindTransitionController(&guid)) FrontendLevelWorld_Get()->CutsceneController_Activate(guid);
 }
 
 bool FrontEnd_IsTransitionCutscene() { return g_transition.isTransition; }

@@ -1,4 +1,5 @@
-#include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
+#include "frontend/controller/frontend_answers.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/multiplayer_root.h"
 
@@ -26,6 +27,9 @@
 #include "frontend/multiplayer/server_browser.h"
 #include "frontend/multiplayer/stats_pages.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
+#include "game/flow/services/game_multiplayer_outcome.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "hud/loadout/loadout_data.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/cameras/cutscene/cutscene_loader.h"
@@ -43,6 +47,7 @@
 #include "resources/async_loader.h"
 #include "resources/resource_context.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
 #include "app/input/pointer.h"
 #include "foundation/math/matrix3.h"
 #include "game/cameras/view/camera.h"
@@ -54,9 +59,6 @@
 #include "resources/textures/texture_streaming.h"
 
 namespace {
-
-FrontEndWorld g_realWorld;
-FrontEndWorld* g_world = &g_realWorld;
 
 bool g_extraHeadersLoaded = false;
 bool g_brightnessAdjusted = false;
@@ -81,7 +83,7 @@ void TransitionStep() { FrontEnd_UpdateTransitions(); }
 void FrontEnd_ResetServerSettings() { ServerSettings_SetDefaults(ServerSettings_Active()); }
 
 void EndOfDraw() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsModule* fx = RenderEffectsModule_Get();
   RenderService* render = RenderService_Get();
   render->FlushQuadsAndLines();
   fx->WaitForWorker();
@@ -92,33 +94,30 @@ void EndOfDraw() {
 
 }  // namespace
 
-FrontEndWorld* FrontEndWorld_Get() { return g_world; }
-void FrontEndWorld_Install(FrontEndWorld* world) { g_world = world ? world : &g_realWorld; }
-
 // ---- the loader
 
-int32_t FrontEndWorld::Loader_State() { return Loader_GetState(); }
-void FrontEndWorld::Loader_SetIdle() { ::Loader_SetIdle(); }
-void FrontEndWorld::Loader_ClearQueue() { ::Loader_ClearQueue(); }
-void FrontEndWorld::Loader_QueueFile(const char* path) { Loader_AddFile(path, nullptr); }
-bool FrontEndWorld::Loader_Start(uint32_t context, uint32_t textureGroup) {
+int32_t FrontendLoader::Loader_State() { return Loader_GetState(); }
+void FrontendLoader::Loader_SetIdle() { ::Loader_SetIdle(); }
+void FrontendLoader::Loader_ClearQueue() { ::Loader_ClearQueue(); }
+void FrontendLoader::Loader_QueueFile(const char* path) { Loader_AddFile(path, nullptr); }
+bool FrontendLoader::Loader_Start(uint32_t context, uint32_t textureGroup) {
   ::Loader_Start(context, textureGroup);
   return Loader_GetState() == kLoaderLoading;
 }
-void FrontEndWorld::Loader_Update() { ::Loader_Update(); }
-void FrontEndWorld::Loader_OpenLoadingScreen(const char* file, uint32_t pageId, bool takesInput) {
+void FrontendLoader::Loader_Update() { ::Loader_Update(); }
+void FrontendLoader::Loader_OpenLoadingScreen(const char* file, uint32_t pageId, bool takesInput) {
   ::Loader_OpenLoadingScreen(file, pageId, takesInput);
 }
-void FrontEndWorld::Loader_CloseLoadingPages() { ::Loader_CloseLoadingPages(); }
-void FrontEndWorld::Loader_SetReadyToContinue(bool ready) { ::Loader_SetReadyToContinue(ready); }
-void FrontEndWorld::ResourceContext_Release(uint32_t context) { ::ResourceContext_Release(context); }
-void FrontEndWorld::Scene_NoteCutscenes() {
+void FrontendLoader::Loader_CloseLoadingPages() { ::Loader_CloseLoadingPages(); }
+void FrontendLoader::Loader_SetReadyToContinue(bool ready) { ::Loader_SetReadyToContinue(ready); }
+void FrontendLoader::ResourceContext_Release(uint32_t context) { ::ResourceContext_Release(context); }
+void FrontendLoader::Scene_NoteCutscenes() {
   g_cutscenesBefore.clear();
   CutsceneRegistry_ForEach([](CutscenePlayer* p, void*) { g_cutscenesBefore.push_back(NameHash_Compute(p->name)); },
                            nullptr);
   g_cutscenesNoted = true;
 }
-void FrontEndWorld::Scene_ReleaseCutscenes() {
+void FrontendLoader::Scene_ReleaseCutscenes() {
   if (!g_cutscenesNoted) return;
   std::vector<uint32_t> added;
   CutsceneRegistry_ForEach(
@@ -132,31 +131,31 @@ void FrontEndWorld::Scene_ReleaseCutscenes() {
   for (uint32_t key : added) CutsceneRegistry_Remove(key);
   g_cutscenesNoted = false;
 }
-void FrontEndWorld::Game_StopLoading() {
+void FrontendGameStates::Game_StopLoading() {
   while (Loader_GetState() == kLoaderLoading) ::Loader_Update();
   ::Loader_CloseLoadingPages();
 }
 
 // ---- the lobby
 
-bool FrontEndWorld::Lobby_MatchInterrupted() { return MultiplayerRoot_State().matchInterrupted; }
+bool FrontendLobby::Lobby_MatchInterrupted() { return MultiplayerRoot_State().matchInterrupted; }
 
 // ---- the GUI
 
-bool FrontEndWorld::Gui_Initialised() { return true; }
-void FrontEndWorld::GUIMenu_OpenPage(uint32_t pageId, uint32_t focus, bool takeFocus, bool backLink) {
+bool FrontendMenuPages::Gui_Initialised() { return true; }
+void FrontendMenuPages::GUIMenu_OpenPage(uint32_t pageId, uint32_t focus, bool takeFocus, bool backLink) {
   if (GUIMenu_FindPage(pageId)) ::GUIMenu_OpenPage(pageId, focus, takeFocus, backLink);
 }
-void FrontEndWorld::GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
+void FrontendMenuPages::GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
   if (::GUIMenu_IsPageOpen(pageId)) ::GUIMenu_ClosePage(pageId, immediately);
 }
-bool FrontEndWorld::GUIMenu_IsPageOpen(uint32_t pageId) { return ::GUIMenu_IsPageOpen(pageId); }
-bool FrontEndWorld::GUIMenu_IsPageOpenUnshown(uint32_t pageId) {
+bool FrontendMenuPages::GUIMenu_IsPageOpen(uint32_t pageId) { return ::GUIMenu_IsPageOpen(pageId); }
+bool FrontendMenuPages::GUIMenu_IsPageOpenUnshown(uint32_t pageId) {
   const MenuPage* page = GUIMenu_FindPage(pageId);
   return page && ::GUIMenu_IsPageOpen(pageId) && page->state == kMenuPageOpening;
 }
-bool FrontEndWorld::GUIMenu_IsPageLoaded(uint32_t pageId) { return GUIMenu_FindPage(pageId) != nullptr; }
-void FrontEndWorld::GUIMenu_CloseAllOpen() {
+bool FrontendMenuPages::GUIMenu_IsPageLoaded(uint32_t pageId) { return GUIMenu_FindPage(pageId) != nullptr; }
+void FrontendMenuPages::GUIMenu_CloseAllOpen() {
   // Closing takes a page off the list only once it has closed, so the ids
   // are gathered first.
   uint32_t ids[64];
@@ -165,43 +164,43 @@ void FrontEndWorld::GUIMenu_CloseAllOpen() {
   for (uint32_t i = 0; i < count; ++i)
     if (!GUIMenu_IsPageClosing(ids[i])) ::GUIMenu_ClosePage(ids[i], false);
 }
-void FrontEndWorld::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
-void FrontEndWorld::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
-                                       uint32_t style) {
+void FrontendPopups::MessageBox_CloseAll() { ::MessageBox_CloseAll(); }
+void FrontendPopups::FrontEndPopup_Open(uint32_t text, uint32_t table, int32_t priority, void (*yes)(), void (*no)(),
+                                        uint32_t style) {
   FrontEndPopup_OpenFn(text, table, priority, yes, no, style);
 }
-bool FrontEndWorld::Leaderboards_Waiting() {
+bool FrontendPopups::Leaderboards_Waiting() {
   return MainMenu_State().leaderboardsRequested || LeaderboardsPage_State().opened;
 }
-bool FrontEndWorld::NetLinkStatusPopup_Queued() {
+bool FrontendPopups::NetLinkStatusPopup_Queued() {
   const NetLinkStatusPopup* p = NetLinkStatusPopup_Get();
   return p && MessageBox_IsQueued(p);
 }
-bool FrontEndWorld::CampaignContinuePopup_Queued() {
+bool FrontendPopups::CampaignContinuePopup_Queued() {
   const CampaignContinuePopup* p = CampaignContinuePopup_Get();
   return p && MessageBox_IsQueued(p);
 }
-bool FrontEndWorld::MessageBox_AnyQueued() { return MessageBox_QueueCount() > 0 || GUIMenu_IsMessageBoxOpen(); }
-uint32_t FrontEndWorld::GUIMenu_HeaderPage() {
+bool FrontendPopups::MessageBox_AnyQueued() { return MessageBox_QueueCount() > 0 || GUIMenu_IsMessageBoxOpen(); }
+uint32_t FrontendMenuPages::GUIMenu_HeaderPage() {
   const uint32_t focused = GUIMenu_GetFocusedPageId();
   return focused == kFrontEndMessageBoxPage ? MessageBox_ReturnPage() : focused;
 }
-void FrontEndWorld::GUIMenu_SetBackLink(uint32_t pageId, uint32_t backPage, uint32_t backFocus) {
+void FrontendMenuPages::GUIMenu_SetBackLink(uint32_t pageId, uint32_t backPage, uint32_t backFocus) {
   if (MenuPage* page = GUIMenu_FindPage(pageId)) {
     page->backLinkPage = backPage;
     page->backLinkWidget = backFocus;
   }
 }
-uint32_t FrontEndWorld::MenuPage_GetReturnPageId(uint32_t pageId) {
+uint32_t FrontendMenuPages::MenuPage_GetReturnPageId(uint32_t pageId) {
   const MenuPage* page = GUIMenu_FindPage(pageId);
   return page ? page->backLinkPage : 0;
 }
-void FrontEndWorld::Gui_ClearInputPolling() { GUIMenu_ClearInputPolling(); }
-bool FrontEndWorld::GUIMenu_HasTopPointerPage() { return GUIMenu_FindTopOffscreenPage() != nullptr; }
+void FrontendScreen::Gui_ClearInputPolling() { GUIMenu_ClearInputPolling(); }
+bool FrontendScreen::GUIMenu_HasTopPointerPage() { return GUIMenu_FindTopOffscreenPage() != nullptr; }
 
 // ---- the in-world screen
 
-bool FrontEndWorld::Screen_Scene(FrontEndScreenScene* out) {
+bool FrontendScreen::Screen_Scene(FrontEndScreenScene* out) {
   const Camera* cam = Camera_Current();
   if (!cam) return false;
   // The mouse over the whole back buffer: its fractions of the screen.
@@ -249,155 +248,159 @@ bool FrontEndWorld::Screen_Scene(FrontEndScreenScene* out) {
   return true;
 }
 
-void FrontEndWorld::Gui_SetCursor(int32_t x, int32_t y) {
+void FrontendScreen::Gui_SetCursor(int32_t x, int32_t y) {
   Pointer* mouse = Pointer_Current();
   mouse->pixelX = uint32_t(x < 0 ? 0 : x);
   mouse->pixelY = uint32_t(y < 0 ? 0 : y);
   mouse->pixelsPlaced = 1;
 }
 
-void FrontEndWorld::Gui_SetPointerOffScreen(bool off) { GUIMenu_SetPointerOffScreen(off); }
-void FrontEndWorld::GUIMenu_Render() { ::GUIMenu_Render(); }
+void FrontendScreen::Gui_SetPointerOffScreen(bool off) { GUIMenu_SetPointerOffScreen(off); }
+void FrontendScreen::GUIMenu_Render() { ::GUIMenu_Render(); }
 
 // ---- the network game and the lobby
 
-bool FrontEndWorld::NetGame_Exists() { return NetService_Get()->NetGame_Exists(); }
-void FrontEndWorld::NetGame_End() { NetService_Get()->NetGame_End(); }
-void FrontEndWorld::NetGame_Create() { Game_BeginNetGame(); }
+bool FrontendNetGame::NetGame_Exists() { return NetService_Get()->NetGame_Exists(); }
+void FrontendNetGame::NetGame_End() { NetService_Get()->NetGame_End(); }
+void FrontendNetGame::NetGame_Create() { Game_BeginNetGame(); }
 // A lobby match's network game, made at the launch, goes on into the level.
-bool FrontEndWorld::NetGame_Persists() { return GameFlow_Vars().networked && NetService_Get()->LobbyGameStarted(); }
-int32_t FrontEndWorld::Lobby_State() { return NetService_Get()->LobbyState(); }
-bool FrontEndWorld::Lobby_SessionExists() { return NetService_Get()->LobbyExists(); }
-int32_t FrontEndWorld::NetLink_Status() { return NetService_Get()->NetLink_Status(); }
-int32_t FrontEndWorld::NetLink_Level() { return NetService_Get()->NetLink_Level(); }
-int32_t FrontEndWorld::NetLink_Error() { return int32_t(NetService_Get()->NetLink_ErrorBits()); }
-int32_t FrontEndWorld::NetLink_Mode() { return NetLinkService_Get()->NetLink_Mode(); }
-bool FrontEndWorld::NetLink_Connect(int32_t mode) { return NetService_Get()->NetLink_Connect(mode); }
-void FrontEndWorld::NetLink_SetError(int32_t value) { NetLinkService_Get()->NetLink_SetError(value); }
-int32_t FrontEndWorld::NetLink_StartState() { return NetLinkService_Get()->NetLink_StartState(); }
-bool FrontEndWorld::Lobby_OutsideJoinPending() { return NetLinkService_Get()->Lobby_OutsideJoinPending(); }
-int32_t FrontEndWorld::NetLink_Type() { return NetService_Get()->NetLink_Type(); }
-void FrontEndWorld::NetLink_SetStatus(int32_t status) { NetLinkService_Get()->NetLink_SetStatus(status); }
+bool FrontendNetGame::NetGame_Persists() { return GameFlow_Vars().networked && NetService_Get()->LobbyGameStarted(); }
+int32_t FrontendLobby::Lobby_State() { return NetService_Get()->LobbyState(); }
+bool FrontendLobby::Lobby_SessionExists() { return NetService_Get()->LobbyExists(); }
+int32_t FrontendNetLink::NetLink_Status() { return NetService_Get()->NetLink_Status(); }
+int32_t FrontendNetLink::NetLink_Level() { return NetService_Get()->NetLink_Level(); }
+int32_t FrontendNetLink::NetLink_Error() { return int32_t(NetService_Get()->NetLink_ErrorBits()); }
+int32_t FrontendNetLink::NetLink_Mode() { return NetLinkService_Get()->NetLink_Mode(); }
+bool FrontendNetLink::NetLink_Connect(int32_t mode) { return NetService_Get()->NetLink_Connect(mode); }
+void FrontendNetLink::NetLink_SetError(int32_t value) { NetLinkService_Get()->NetLink_SetError(value); }
+int32_t FrontendNetLink::NetLink_StartState() { return NetLinkService_Get()->NetLink_StartState(); }
+bool FrontendLobby::Lobby_OutsideJoinPending() { return NetLinkService_Get()->Lobby_OutsideJoinPending(); }
+int32_t FrontendNetLink::NetLink_Type() { return NetService_Get()->NetLink_Type(); }
+void FrontendNetLink::NetLink_SetStatus(int32_t status) { NetLinkService_Get()->NetLink_SetStatus(status); }
 // Both: the basic link was established and the link falls back to it.
-bool FrontEndWorld::NetLink_ReconnectFlags() { return NetService_Get()->NetLink_BasicLinkFlags(); }
-void FrontEndWorld::Lobby_SetShowFriendsOnly(bool on) { NetLinkService_Get()->Lobby_SetShowFriendsOnly(on); }
-void FrontEndWorld::FrontendMP_LoadMatchmakingTuning() { ::FrontendMP_LoadMatchmakingTuning(); }
-bool FrontEndWorld::NetLink_FullLinkDropped() { return NetLinkService_Get()->NetLink_FullLinkDropped(); }
-void FrontEndWorld::Network_Shutdown() { NetService_Get()->Network_Shutdown(); }
-bool FrontEndWorld::Lobby_InvitedToGame() { return NetService_Get()->JoinedFromInvitation(); }
-bool FrontEndWorld::LobbySystem_Initialised() { return NetService_Get()->LobbyActive(); }
-int32_t FrontEndWorld::Lobby_ErrorCode() { return NetService_Get()->LobbyError(); }
-bool FrontEndWorld::Lobby_InvitePending() { return NetService_Get()->InvitationPending(); }
-void FrontEndWorld::Lobby_LeaveIfActive(int32_t reason) {
+bool FrontendNetLink::NetLink_ReconnectFlags() { return NetService_Get()->NetLink_BasicLinkFlags(); }
+void FrontendLobby::Lobby_SetShowFriendsOnly(bool on) { NetLinkService_Get()->Lobby_SetShowFriendsOnly(on); }
+void FrontendLobbySearch::FrontendMP_LoadMatchmakingTuning() { ::FrontendMP_LoadMatchmakingTuning(); }
+bool FrontendNetLink::NetLink_FullLinkDropped() { return NetLinkService_Get()->NetLink_FullLinkDropped(); }
+void FrontendNetGame::Network_Shutdown() { NetService_Get()->Network_Shutdown(); }
+bool FrontendLobby::Lobby_InvitedToGame() { return NetService_Get()->JoinedFromInvitation(); }
+bool FrontendLobbyMenus::LobbySystem_Initialised() { return NetService_Get()->LobbyActive(); }
+int32_t FrontendLobby::Lobby_ErrorCode() { return NetService_Get()->LobbyError(); }
+bool FrontendLobby::Lobby_InvitePending() { return NetService_Get()->InvitationPending(); }
+void FrontendLobby::Lobby_LeaveIfActive(int32_t reason) {
   if (NetService_Get()->LobbyActive()) NetService_Get()->Lobby_Leave(reason);
 }
-int32_t FrontEndWorld::Lobby_NumSearchResults() { return int32_t(NetService_Get()->LobbySearch_ResultCount()); }
-void FrontEndWorld::Lobby_ClearJoinPassword() { NetService_Get()->LobbySearch_Slots()->join.joinPassword[0] = 0; }
-void FrontEndWorld::ServerBrowser_JoinResult(int32_t index) {
+int32_t FrontendLobbySearch::Lobby_NumSearchResults() { return int32_t(NetService_Get()->LobbySearch_ResultCount()); }
+void FrontendLobbySearch::Lobby_ClearJoinPassword() { NetService_Get()->LobbySearch_Slots()->join.joinPassword[0] = 0; }
+void FrontendLobbySearch::ServerBrowser_JoinResult(int32_t index) {
   if (index >= 0) ::ServerBrowser_JoinResult(uint32_t(index));
 }
-bool FrontEndWorld::LobbyMenus_Initialised() { return LobbyMenus_State().initialised; }
-void FrontEndWorld::LobbyMenus_Shutdown() { ::LobbyMenus_Shutdown(); }
-bool FrontEndWorld::LobbyMenus_Active() { return ::LobbyMenus_Active(); }
-bool FrontEndWorld::LobbyMenus_Update() { return ::LobbyMenus_Update(); }
-bool FrontEndWorld::LobbyMenus_QuitRequested() { return LobbyMenus_State().quitRequested != 0; }
-void FrontEndWorld::LobbyMenus_ResetState() { ::LobbyMenus_ResetState(); }
-void FrontEndWorld::HudText_LoadIconColours() { ::HudText_LoadIconColours(); }
+bool FrontendLobbyMenus::LobbyMenus_Initialised() { return LobbyMenus_State().initialised; }
+void FrontendLobbyMenus::LobbyMenus_Shutdown() { ::LobbyMenus_Shutdown(); }
+bool FrontendLobbyMenus::LobbyMenus_Active() { return ::LobbyMenus_Active(); }
+bool FrontendLobbyMenus::LobbyMenus_Update() { return ::LobbyMenus_Update(); }
+bool FrontendLobbyMenus::LobbyMenus_QuitRequested() { return LobbyMenus_State().quitRequested != 0; }
+void FrontendLobbyMenus::LobbyMenus_ResetState() { ::LobbyMenus_ResetState(); }
+void FrontendProfile::HudText_LoadIconColours() { ::HudText_LoadIconColours(); }
 
 // ---- the multiplayer status popups and the records pages
 
-bool FrontEndWorld::GUIMenu_IsPageClosing(uint32_t pageId) { return ::GUIMenu_IsPageClosing(pageId); }
-void FrontEndWorld::GUIMenu_GoBack(uint32_t pageId) {
+bool FrontendMenuPages::GUIMenu_IsPageClosing(uint32_t pageId) { return ::GUIMenu_IsPageClosing(pageId); }
+void FrontendMenuPages::GUIMenu_GoBack(uint32_t pageId) {
   if (MenuPage* page = GUIMenu_FindPage(pageId)) ::GUIMenu_GoBack(page);
 }
-uint32_t FrontEndWorld::GUIMenu_CurrentPageId() { return GUIMenu_GetFocusedPageId(); }
-uint32_t FrontEndWorld::GUIMenu_PageState(uint32_t pageId) {
+uint32_t FrontendMenuPages::GUIMenu_CurrentPageId() { return GUIMenu_GetFocusedPageId(); }
+uint32_t FrontendMenuPages::GUIMenu_PageState(uint32_t pageId) {
   const MenuPage* page = GUIMenu_FindPage(pageId);
   return page ? page->state : 0;
 }
-bool FrontEndWorld::Loader_Loading() {
+bool FrontendLoader::Loader_Loading() {
   const int32_t state = Loader_State();
   return state != kLoaderIdle && state != kLoaderFinished;
 }
-uint32_t FrontEndWorld::Lobby_MemberCount() {
+uint32_t FrontendLobby::Lobby_MemberCount() {
   return NetService_Get()->LobbyExists() ? NetService_Get()->LobbyPlayerCount() : 0;
 }
-uint8_t FrontEndWorld::Lobby_FlagsByte() { return NetService_Get()->Lobby_FlagsByte(); }
-bool FrontEndWorld::Lobby_IsHost() { return NetService_Get()->Lobby_IsHost(); }
-void FrontEndWorld::MapRotation_Advance() { MpService_Get()->MapRotation_Advance(); }
-int32_t FrontEndWorld::Automatch_State() { return NetService_Get()->Automatch_State(); }
-void FrontEndWorld::Automatch_Begin() { NetService_Get()->Matchmaking_BeginAutomatch(); }
-void FrontEndWorld::Automatch_Cancel() { NetService_Get()->Matchmaking_CancelAutomatch(); }
-void FrontEndWorld::Automatch_Accept() { NetService_Get()->Automatch_SetAccept(); }
-uint32_t FrontEndWorld::Rules_RequiredPlayers() { return MpService_Get()->Rules_RequiredPlayers(); }
-int32_t FrontEndWorld::Rules_OutcomeCode() { return MpService_Get()->Rules_OutcomeCode(); }
-void FrontEndWorld::Rules_SetOutcomeCode(int32_t code) { MpService_Get()->Rules_SetOutcomeCode(code); }
-float FrontEndWorld::Rules_MatchEndTime() { return MpService_Get()->Rules_MatchEndTime(); }
-bool FrontEndWorld::LobbyMenus_LaunchAbort() { return LobbyMenusHooks_Get()->LobbyMenus_LaunchAbort(); }
-void FrontEndWorld::LobbyMenus_Initialise() { LobbyMenusHooks_Get()->LobbyMenus_Initialise(); }
-bool FrontEndWorld::LobbyMenus_SettingsKnown() { return LobbyMenusHooks_Get()->LobbyMenus_SettingsKnown(); }
-void FrontEndWorld::LobbyMenus_SetSessionKind() { LobbyMenusHooks_Get()->LobbyMenus_SetSessionKind(); }
-void FrontEndWorld::LobbyMenus_LeaveLobby() { LobbyMenusHooks_Get()->LobbyMenus_LeaveLobby(); }
-void FrontEndWorld::ServerBrowser_Refresh() { ::ServerBrowser_Refresh(false); }
-int32_t FrontEndWorld::Session_GameType() { return int32_t(GameType_Current()); }
-int32_t FrontEndWorld::GameState_Current() { return GameFlow_Vars().state.current; }
-int32_t FrontEndWorld::GameState_Requested() { return GameFlow_Vars().state.requested; }
-void FrontEndWorld::GameState_Request(int32_t state) { ::GameState_Request(state); }
-bool FrontEndWorld::Loadout_Confirmed() { return Loadout_State().confirmed != 0; }
-bool FrontEndWorld::Rules_AllLoadoutsConfirmed() { return MpService_Get()->MultiplayerRules_AllLoadoutsConfirmed(); }
-void FrontEndWorld::GameSettings_SetFrontEndAdversarial(bool on) { GameType_SetFrontEndAdversarial(on); }
-int32_t FrontEndWorld::Profile_LoadAndSaveResult() { return Profile_PendingLoad(); }
+uint8_t FrontendLobby::Lobby_FlagsByte() { return NetService_Get()->Lobby_FlagsByte(); }
+bool FrontendLobby::Lobby_IsHost() { return NetService_Get()->Lobby_IsHost(); }
+void FrontendMatchRules::MapRotation_Advance() { GameMultiplayerSetup_Get()->MapRotation_Advance(); }
+int32_t FrontendLobbySearch::Automatch_State() { return NetService_Get()->Automatch_State(); }
+void FrontendLobbySearch::Automatch_Begin() { NetService_Get()->Matchmaking_BeginAutomatch(); }
+void FrontendLobbySearch::Automatch_Cancel() { NetService_Get()->Matchmaking_CancelAutomatch(); }
+void FrontendLobbySearch::Automatch_Accept() { NetService_Get()->Automatch_SetAccept(); }
+uint32_t FrontendMatchRules::Rules_RequiredPlayers() { return GameMultiplayerOutcome_Get()->Rules_RequiredPlayers(); }
+int32_t FrontendMatchRules::Rules_OutcomeCode() { return GameMultiplayerOutcome_Get()->Rules_OutcomeCode(); }
+void FrontendMatchRules::Rules_SetOutcomeCode(int32_t code) {
+  GameMultiplayerOutcome_Get()->Rules_SetOutcomeCode(code);
+}
+float FrontendMatchRules::Rules_MatchEndTime() { return GameMultiplayerOutcome_Get()->Rules_MatchEndTime(); }
+bool FrontendLobbyMenus::LobbyMenus_LaunchAbort() { return LobbyMenusHooks_Get()->LobbyMenus_LaunchAbort(); }
+void FrontendLobbyMenus::LobbyMenus_Initialise() { LobbyMenusHooks_Get()->LobbyMenus_Initialise(); }
+bool FrontendLobbyMenus::LobbyMenus_SettingsKnown() { return LobbyMenusHooks_Get()->LobbyMenus_SettingsKnown(); }
+void FrontendLobbyMenus::LobbyMenus_SetSessionKind() { LobbyMenusHooks_Get()->LobbyMenus_SetSessionKind(); }
+void FrontendLobbyMenus::LobbyMenus_LeaveLobby() { LobbyMenusHooks_Get()->LobbyMenus_LeaveLobby(); }
+void FrontendLobbySearch::ServerBrowser_Refresh() { ::ServerBrowser_Refresh(false); }
+int32_t FrontendLobbyMenus::Session_GameType() { return int32_t(GameType_Current()); }
+int32_t FrontendGameStates::GameState_Current() { return GameFlow_Vars().state.current; }
+int32_t FrontendGameStates::GameState_Requested() { return GameFlow_Vars().state.requested; }
+void FrontendGameStates::GameState_Request(int32_t state) { ::GameState_Request(state); }
+bool FrontendMatchRules::Loadout_Confirmed() { return Loadout_State().confirmed != 0; }
+bool FrontendMatchRules::Rules_AllLoadoutsConfirmed() {
+  return GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed();
+}
+void FrontendGameMode::GameSettings_SetFrontEndAdversarial(bool on) { GameType_SetFrontEndAdversarial(on); }
+int32_t FrontendProfile::Profile_LoadAndSaveResult() { return Profile_PendingLoad(); }
 
 // ---- the profile and the game settings
 
-uint32_t FrontEndWorld::ProfileOp_Pending() { return ::ProfileOp_Pending(); }
-void FrontEndWorld::ProfileStore_ScanSlots() {
+uint32_t FrontendProfile::ProfileOp_Pending() { return ::ProfileOp_Pending(); }
+void FrontendProfile::ProfileStore_ScanSlots() {
   if (ProfileStore_Get().storeEnabled) ::ProfileStore_ScanSlots();
 }
-void FrontEndWorld::ProfileOp_RequestSave() { ProfileOp_RequestByKey(0); }
-bool FrontEndWorld::Profile_SaveFound() { return !ProfileStore_Get().noProfileFile; }
-void FrontEndWorld::Profile_SetFrontEndReady(bool on) { g_frontEndReady = on; }
-void FrontEndWorld::DisplayOptions_OnInit(bool help) {
+void FrontendProfile::ProfileOp_RequestSave() { ProfileOp_RequestByKey(0); }
+bool FrontendProfile::Profile_SaveFound() { return !ProfileStore_Get().noProfileFile; }
+void FrontendProfile::Profile_SetFrontEndReady(bool on) { g_frontEndReady = on; }
+void FrontendProfile::DisplayOptions_OnInit(bool help) {
   if (!help) ::DisplayOptions_OnInit();
 }
-bool FrontEndWorld::Profile_BrightnessAdjusted() { return g_brightnessAdjusted; }
-void FrontEndWorld::Profile_SetBrightnessAdjusted() { g_brightnessAdjusted = true; }
-void FrontEndWorld::Profile_ClearNoSaveFound() { ProfileStore_Get().noProfileFile = 0; }
-bool FrontEndWorld::Levels_ExtraHeadersLoaded() { return g_extraHeadersLoaded; }
-void FrontEndWorld::Levels_LoadExtraHeaders() {
+bool FrontendProfile::Profile_BrightnessAdjusted() { return g_brightnessAdjusted; }
+void FrontendProfile::Profile_SetBrightnessAdjusted() { g_brightnessAdjusted = true; }
+void FrontendProfile::Profile_ClearNoSaveFound() { ProfileStore_Get().noProfileFile = 0; }
+bool FrontendGameMode::Levels_ExtraHeadersLoaded() { return g_extraHeadersLoaded; }
+void FrontendGameMode::Levels_LoadExtraHeaders() {
   LevelHeaders_LoadExtra();
   g_extraHeadersLoaded = true;
 }
-void FrontEndWorld::Levels_FreeExtraHeaders() { g_extraHeadersLoaded = false; }
-bool FrontEndWorld::Game_IsSinglePlayer() { return GameType_IsSinglePlayer(); }
-void FrontEndWorld::Game_SetSinglePlayer(bool on) { GameType_SetSinglePlayer(on); }
-bool FrontEndWorld::Game_IsAdversarial() { return GameType_IsAdversarial(); }
-bool FrontEndWorld::Game_IsFrontEndAdversarial() { return GameType_IsFrontEndAdversarial(); }
-void FrontEndWorld::GameSettings_ClearMultiplayerFlags() {}
-void FrontEndWorld::Game_SetTimeScale(float scale) { Time_SetScale(scale); }
-void FrontEndWorld::GameSettings_SetDefaults() { FrontEnd_ResetServerSettings(); }
-int32_t FrontEndWorld::TopMode_Current() { return GameFlow_Vars().mode.current; }
-int32_t FrontEndWorld::TopMode_Requested() { return GameFlow_Vars().mode.requested; }
-void FrontEndWorld::TopMode_Request(int32_t mode) { ::TopMode_Request(mode); }
-bool FrontEndWorld::ScreenFade_Running() { return SceneService_Get()->ScreenFade_Running(); }
+void FrontendGameMode::Levels_FreeExtraHeaders() { g_extraHeadersLoaded = false; }
+bool FrontendGameMode::Game_IsSinglePlayer() { return GameType_IsSinglePlayer(); }
+void FrontendGameMode::Game_SetSinglePlayer(bool on) { GameType_SetSinglePlayer(on); }
+bool FrontendGameMode::Game_IsAdversarial() { return GameType_IsAdversarial(); }
+bool FrontendGameMode::Game_IsFrontEndAdversarial() { return GameType_IsFrontEndAdversarial(); }
+void FrontendGameMode::GameSettings_ClearMultiplayerFlags() {}
+void FrontendGameMode::Game_SetTimeScale(float scale) { Time_SetScale(scale); }
+void FrontendGameMode::GameSettings_SetDefaults() { FrontEnd_ResetServerSettings(); }
+int32_t FrontendGameStates::TopMode_Current() { return GameFlow_Vars().mode.current; }
+int32_t FrontendGameStates::TopMode_Requested() { return GameFlow_Vars().mode.requested; }
+void FrontendGameStates::TopMode_Request(int32_t mode) { ::TopMode_Request(mode); }
+bool FrontendGameStates::ScreenFade_Running() { return SceneService_Get()->ScreenFade_Running(); }
 
 // ---- entities and the frame lists
 
-void FrontEndWorld::Entities_StartLevel() {
+void FrontendLevelWorld::Entities_StartLevel() {
   Entities_ApplyBlueprints();
   Entities_InitialiseState();
 }
-void FrontEndWorld::Entities_StartAllObjects() { RuntimeObjects_Start(); }
-void FrontEndWorld::FrameHandlers_Insert() {
+void FrontendLevelWorld::Entities_StartAllObjects() { RuntimeObjects_Start(); }
+void FrontendLevelWorld::FrameHandlers_Insert() {
   StageList_InsertAfter(Engine_StageList(kStageListUpdate), kFrontEndTransitionAnchor, kFrontEndTransitionStep,
                         FunctionFunctor(&TransitionStep));
 }
-void FrontEndWorld::FrameHandlers_Remove() {
+void FrontendLevelWorld::FrameHandlers_Remove() {
   StageList_Remove(Engine_StageList(kStageListUpdate), kFrontEndTransitionStep);
   // Leaving the front end: the mouse poll places the GUI cursor again.
   Pointer_Current()->pixelsPlaced = 0;
 }
-void FrontEndWorld::FrameHandlers_Run() { StageList_Run(Engine_StageList(kStageListUpdate)); }
+void FrontendLevelWorld::FrameHandlers_Run() { StageList_Run(Engine_StageList(kStageListUpdate)); }
 
 // ---- drawing
 
@@ -432,9 +435,9 @@ void DrawMenu(bool clearOverlay) {
 
 }  // namespace
 
-void FrontEndWorld::Render_BlackFrame() { g_pendingDraw = kDrawBlack; }
+void FrontendScreen::Render_BlackFrame() { g_pendingDraw = kDrawBlack; }
 
-void FrontEndWorld::Render_MenuFrame(bool clearOverlay) {
+void FrontendScreen::Render_MenuFrame(bool clearOverlay) {
   g_pendingDraw = kDrawMenu;
   g_pendingClearOverlay = clearOverlay;
 }
@@ -448,17 +451,17 @@ void FrontEndWorld_DrawPending() {
 
 // ---- cutscenes and their controllers
 
-bool FrontEndWorld::Cutscene_Find(uint32_t nameHash, bool* playing) {
+bool FrontendLevelWorld::Cutscene_Find(uint32_t nameHash, bool* playing) {
   CutscenePlayer* p = CutsceneRegistry_Find(nameHash);
   *playing = p && p->playing;
   return p != nullptr;
 }
 
-void FrontEndWorld::Cutscene_Skip(uint32_t nameHash) {
+void FrontendLevelWorld::Cutscene_Skip(uint32_t nameHash) {
   if (CutscenePlayer* p = CutsceneRegistry_Find(nameHash)) CutscenePlayer_Skip(p);
 }
 
-bool FrontEndWorld::CutsceneController_FindByName(const char* name, uint32_t* guid) {
+bool FrontendLevelWorld::CutsceneController_FindByName(const char* name, uint32_t* guid) {
   ClassObjectTable* table = CutsceneController_Table();
   if (!table) return false;
   ClassObjectTableWalk walk(table);
@@ -473,7 +476,7 @@ bool FrontEndWorld::CutsceneController_FindByName(const char* name, uint32_t* gu
   return false;
 }
 
-bool FrontEndWorld::CutsceneController_Activate(uint32_t guid) {
+bool FrontendLevelWorld::CutsceneController_Activate(uint32_t guid) {
   NetMessage* m = NetMessage_Alloc(3, 0, 0, nullptr);
   if (!m) return false;
   // An entity of the level is addressed by its GUID.

@@ -22,6 +22,8 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_player_managers.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "gui/elements/menu_fmv.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_widget.h"
@@ -63,7 +65,7 @@ void Columns(uint32_t out[3]) { MissionComplete_StatColumns(GameType_Current(), 
 
 // The display name of a statistic, or an empty line.
 void PrintStatName(uint32_t id) {
-  const char16_t* name = id ? MpService_Get()->Stats_GetName(id) : nullptr;
+  const char16_t* name = id ? GameMultiplayerStats_Get()->Stats_GetName(id) : nullptr;
   Console_Print(name ? name : u"");
 }
 
@@ -92,7 +94,7 @@ bool CompleteInit(bool help) {
   if (level == kDistanceLevel) {
     const float distance = float(Stats_GetValue(kDistanceStat, false, false, false));
     const int32_t rounded = distance > 0.0f ? int32_t(std::ceil(distance)) : int32_t(distance);
-    MpService_Get()->AchievementEvent_Dispatch(kDistanceEvent, rounded, float(rounded));
+    GameMultiplayerStats_Get()->AchievementEvent_Dispatch(kDistanceEvent, rounded, float(rounded));
   }
   return true;
 }
@@ -189,7 +191,7 @@ bool CompleteOpen(bool help) { return Print(help, GuiService_Get()->GUIMenu_IsPa
 // ---- pause
 bool LocalRecord() { return GamePlayerControllers_Get()->LocalControllerExists(); }
 void RequestPause(bool pause) {
-  if (LocalRecord()) MpService_Get()->PlayerManager_RequestPause(pause);
+  if (LocalRecord()) GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(pause);
 }
 void PauseAgain() { RequestPause(true); }
 

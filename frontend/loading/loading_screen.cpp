@@ -17,6 +17,8 @@
 #include "game/flow/profile/loadout.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
@@ -178,7 +180,7 @@ bool CmdAmpOnDeInit(int32_t, bool noArgument, bool help) {
   return true;
 }
 bool CmdAmpConfirm(bool help) {
-  if (!help) MpService_Get()->PlayerManager_ConfirmLoadout(true);
+  if (!help) GameMultiplayerBodies_Get()->PlayerManager_ConfirmLoadout(true);
   return true;
 }
 bool CmdAmpCancel(bool help) {
@@ -239,7 +241,8 @@ bool CmdConfirmed(bool help) {
   return true;
 }
 bool CmdAllConfirmed(bool help) {
-  if (!help) PrintBool(GameType_IsSinglePlayer() || MpService_Get()->MultiplayerRules_AllLoadoutsConfirmed());
+  if (!help)
+    PrintBool(GameType_IsSinglePlayer() || GameMultiplayerBodies_Get()->MultiplayerRules_AllLoadoutsConfirmed());
   return true;
 }
 bool CmdDummy(bool) { return true; }
@@ -480,7 +483,7 @@ uint32_t LoadingScreen_PickHint(const Array<uint32_t>& hints) {
 void LoadingScreen_LoadHints() {
   Array_Free(g_loadingScreen.hints);
   g_loadingScreen.hintIndex = 0;
-  const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
+  const AttribSet* tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
   const uint32_t property = AttribSet_GetHash(tactical, kHintPropertyKey, 0);
   const AttribSet* set = property ? Blueprint_FindProperty(kHintSourceBlueprint, property) : nullptr;
   Array<int32_t> keys;

@@ -9,6 +9,8 @@
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_net_game.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/lobby/lobby_game_data.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/multiplayer_root.h"
@@ -17,6 +19,8 @@
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "resources/text/text_table.h"
@@ -115,7 +119,7 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     const int32_t state = net->LobbyState();
     if (state == 0 || state == 19) s.restrictedWarned = 0;
     if (state == 19) {
-      MpService_Get()->ResetChat();
+      GameMultiplayerSocial_Get()->ResetChat();
       if (EvSys()->leaveReason != 0) LobbyMessages_Add(LobbyMessages_FindReasonText(-1, nullptr));
     }
     uint8_t local[28];
@@ -128,11 +132,11 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       if (playing) {
         // The lobby's game ended under the running match: the front end's
         // loading marks this player as finishing and the end page opens.
-        MpService_Get()->Rules_ResetRoundState();
+        GameMultiplayerSetup_Get()->Rules_ResetRoundState();
         MultiplayerRootState& mp = MultiplayerRoot_State();
         mp.matchInterrupted = true;
         mp.matchEndTime = GameClock_Time();
-        FrontEndWorld* w = FrontEndWorld_Get();
+        FrontendNetGame* w = FrontendNetGame_Get();
         if (w->NetGame_Exists()) w->NetGame_End();
       }
       // The lobby's settings become the live ones (a record the host should
@@ -170,12 +174,12 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
       // the member changes often.
       if (net->Lobby_IsHost() && !s.restrictedWarned && net->LobbyMember_ConnectionCheck(member->memberId) == 3) {
         s.restrictedWarned = 1;
-        FrontEndWorld_Get()->FrontEndPopup_Open(kEvRestrictedText, kEvNetworkTable, 1, nullptr, nullptr, 3);
+        FrontendPopups_Get()->FrontEndPopup_Open(kEvRestrictedText, kEvNetworkTable, 1, nullptr, nullptr, 3);
       }
     }
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvJoinedText, member->name);
-    if (remote && EvHasLocalMember()) MpService_Get()->ChatLog_PlayerJoined(member->name);
-    if (EvSys()->gamePhase == 6 && FrontEndWorld_Get()->NetGame_Exists()) {
+    if (remote && EvHasLocalMember()) GameMultiplayerSocial_Get()->ChatLog_PlayerJoined(member->name);
+    if (EvSys()->gamePhase == 6 && FrontendNetGame_Get()->NetGame_Exists()) {
       // A member joining the running match: its in-match record starts
       // from the first member's round values.
       uint8_t record[kLobbyMemberDataSize] = {};
@@ -193,13 +197,13 @@ void LobbyMenus_OnLobbyEvent(int32_t kind, uint32_t data, const LobbyMemberView*
     net->Lobby_SendData(14, body, 4);
   } else if (kind == 4) {
     if (EvAutomatchRuns() && remote) LobbyMessages_Add(kEvLeftText, member->name);
-    if (remote && EvHasLocalMember()) MpService_Get()->ChatLog_PlayerLeft(member->name);
+    if (remote && EvHasLocalMember()) GameMultiplayerSocial_Get()->ChatLog_PlayerLeft(member->name);
     if (s.cardMemberId != 0 && s.cardMemberId == member->memberId) {
       s.cardMemberId = 0;
       const uint32_t card = NameHash_Compute("PlayerCard");
       if (GUIMenu_IsPageOpen(card)) GUIMenu_ClosePage(card, false);
     }
-    if (FrontEndWorld_Get()->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
+    if (FrontendNetGame_Get()->NetGame_Exists() && net->Lobby_IsHost()) net->NetGame_KickPlayer(member->playerId, 1);
   }
 }
 
@@ -207,7 +211,7 @@ bool LobbyMenus_OnHostMessage(uint32_t sender, uint32_t type, const uint8_t* bod
   if (type < 13) return false;
   if (type == 13 || type == 14) return true;
   if (type == 32906 || type == 32908) {
-    MpService_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+    GameMultiplayerSocial_Get()->Vote_OnLobbyMessage(sender, type, body, size);
     return true;
   }
   return false;
@@ -238,8 +242,10 @@ bool LobbyMenus_OnPeerMessage(uint32_t sender, uint32_t type, const uint8_t* bod
     LobbyMenus_ReceiveStartTime(body, size);
     return true;
   }
-  if (type == 32912) MpService_Get()->Chat_OnLobbyMessage(sender, body, size);
-  else MpService_Get()->Vote_OnLobbyMessage(sender, type, body, size);
+  if (type == 32912)
+    GameMultiplayerSocial_Get()->Chat_OnLobbyMessage(sender, body, size);
+  else
+    GameMultiplayerSocial_Get()->Vote_OnLobbyMessage(sender, type, body, size);
   return true;
 }
 

@@ -12,6 +12,9 @@
 #include "foundation/containers/string.h"
 #include "foundation/text/text_util.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_net_game.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/multiplayer/multiplayer_root.h"
@@ -23,6 +26,7 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/message_box.h"
 
@@ -171,7 +175,7 @@ void LobbyMenus_SyncSettings() {
   // The next lobby this machine joins is named afresh.
   LobbyMenus_State().teamsNamed = 0;
   ServerSettingsPage_ApplyIndexChanges();
-  FrontEndWorld* w = FrontEndWorld_Get();
+  FrontendMenuPages* w = FrontendMenuPages_Get();
   if (w->GUIMenu_IsPageOpen(kLobbySettingsPages[0]) || w->GUIMenu_IsPageOpen(kLobbySettingsPages[1])) return;
   ServerSettings* live = ServerSettings_Active();
   const ServerSettings* edit = ServerSettings_Frontend();
@@ -214,16 +218,16 @@ void LobbyMenus_PrepareLaunch() {
     const char* address = net->LobbyHostAddress();
     std::snprintf(v.hostAddress, sizeof v.hostAddress, "%s", address ? address : "");
   }
-  MpService_Get()->TeamRules_ApplyLobbyTeams();
+  GameMultiplayerTeams_Get()->TeamRules_ApplyLobbyTeams();
 }
 
 bool LobbyMenus_CheckHostBandwidth() {
   NetService* net = GdNet();
-  FrontEndWorld* w = FrontEndWorld_Get();
+  FrontendPopups* w = FrontendPopups_Get();
   if (!net->LobbyExists()) return true;
   const int32_t state = net->LobbyState();
   if ((state >= 7 && state <= 9) || GdSys()->leaveReason != 0 || (net->NetLink_ErrorBits() & 0x600u)) return true;
-  if (w->MessageBox_AnyQueued() || w->GUIMenu_IsPageOpen(kMessageBoxPageId)) return true;
+  if (w->MessageBox_AnyQueued() || FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kMessageBoxPageId)) return true;
   const uint32_t measured = net->MeasuredBandwidth();
   if (measured == 0 || measured >= net->MinimumHostBandwidth()) return true;
   w->FrontEndPopup_Open(0xBDDEC948u, kGdMenuTable, 1, nullptr, nullptr, 0);
@@ -246,7 +250,7 @@ void GdResetForLaunch() {
 }
 
 void GdRebuildNetGame() {
-  FrontEndWorld* w = FrontEndWorld_Get();
+  FrontendNetGame* w = FrontendNetGame_Get();
   if (w->NetGame_Exists()) w->NetGame_End();
   w->NetGame_Create();
 }
@@ -254,7 +258,7 @@ void GdRebuildNetGame() {
 void GdFailLaunch(int32_t reason) {
   NetService* net = GdNet();
   LobbyMenuState& s = LobbyMenus_State();
-  FrontEndWorld* w = FrontEndWorld_Get();
+  FrontendNetGame* w = FrontendNetGame_Get();
   if (w->NetGame_Exists()) w->NetGame_End();
   GameFlowVars& v = GameFlow_Vars();
   v.networked = 0;
@@ -280,7 +284,7 @@ void GdLaunchWait() {
     GdFailLaunch(0);
     return;
   }
-  if (const int32_t reason = FrontEndWorld_Get()->Game_DisconnectReason()) {
+  if (const int32_t reason = FrontendNetGame_Get()->Game_DisconnectReason()) {
     GdFailLaunch(reason);
     return;
   }
@@ -375,7 +379,7 @@ bool LobbyMenus_Update() {
   if (s.launchAbort) {
     if (host) {
       s.launched = 1;
-      if (!s.sidesDealt) MpService_Get()->TeamRules_PickRandomSide();
+      if (!s.sidesDealt) GameMultiplayerTeams_Get()->TeamRules_PickRandomSide();
       s.sidesDealt = 1;
       LobbyMenus_PublishGameData();
     }

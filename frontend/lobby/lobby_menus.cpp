@@ -12,6 +12,9 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_popups.h"
+#include "frontend/controller/frontend_profile.h"
 #include "frontend/lobby/lobby_commands.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
@@ -25,6 +28,8 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "resources/blueprint.h"
 #include "foundation/streams/attrib_set.h"
@@ -48,7 +53,6 @@ constexpr uint32_t kLmProtocolKey = 1551;
 
 NetService* LmNet() { return NetService_Get(); }
 LobbySystemRecord* LmSys() { return NetService_Get()->LobbySystem_Record(); }
-FrontEndWorld* LmW() { return FrontEndWorld_Get(); }
 bool LmAdversarialMenus() { return !GameType_IsSinglePlayer() && GameType_IsFrontEndAdversarial(); }
 bool LmAutomatchActive() {
   const int32_t s = LmSys()->automatchState;
@@ -112,7 +116,7 @@ bool LmCreateProcedure(LmCreate kind) {
   if (net->NetLink_Busy()) return true;
   const uint32_t measured = net->MeasuredBandwidth();
   if (measured != 0 && measured < net->MinimumHostBandwidth()) {
-    LmW()->FrontEndPopup_Open(kServerSettingsBandwidthText, kLmMenuTable, 1, nullptr, nullptr, 0);
+    FrontendPopups_Get()->FrontEndPopup_Open(kServerSettingsBandwidthText, kLmMenuTable, 1, nullptr, nullptr, 0);
     return true;
   }
   if (kind == LmCreate::kPublic && !net->NetPlatform_Active()) {
@@ -173,7 +177,7 @@ bool CmdEnterLobby(bool help) {
     ServerSettings* s = ServerSettings_Active();
     if (!LmAdversarialMenus()) {
       const ProfileDifficulty& d = Profile_Get().progress.coopDifficulty;
-      MpService_Get()->Difficulty_Select(false, d.id);
+      GameMultiplayerDifficulty_Get()->Difficulty_Select(false, d.id);
       s->DifficultyId = d.id;
       if (s->DifficultyId == 0) {
         s->WeaponDifficultyId = d.customWeaponSettings;
@@ -182,17 +186,17 @@ bool CmdEnterLobby(bool help) {
       }
       ServerSettings_Apply(s);
     } else {
-      MpService_Get()->Difficulty_Select(false, 3491);
+      GameMultiplayerDifficulty_Get()->Difficulty_Select(false, 3491);
     }
   }
   g_lobby.gameDataDirty = 1;
   const bool host = net->Lobby_IsHost();
   if (g_lobby.pendingNotice == 8) {
-    LmW()->FrontEndPopup_Open(kLmNoticeHostLeft, kLmMenuTable, 1, nullptr, nullptr, 0);
+    FrontendPopups_Get()->FrontEndPopup_Open(kLmNoticeHostLeft, kLmMenuTable, 1, nullptr, nullptr, 0);
     g_lobby.pendingNotice = kLobbyNoticeNone;
   } else if (g_lobby.pendingNotice == 4) {
     if (!host && !LmSys()->joinedByAddress)
-      LmW()->FrontEndPopup_Open(kLmNoticeRefused, kLmMenuTable, 1, nullptr, nullptr, 0);
+      FrontendPopups_Get()->FrontEndPopup_Open(kLmNoticeRefused, kLmMenuTable, 1, nullptr, nullptr, 0);
     g_lobby.pendingNotice = kLobbyNoticeNone;
   }
   return true;
@@ -202,12 +206,13 @@ bool CmdUpdateLobby(bool help) {
   const uint32_t current = LobbyMenus_GetLobbyPageId();
   const uint32_t pages[4] = {kLobbyPageCoop, kLobbyPageTeams, kLobbyPageVariantA, kLobbyPageVariantB};
   for (uint32_t id : pages)
-    if (id != current && LmW()->GUIMenu_IsPageOpen(id)) LmW()->GUIMenu_ClosePage(id, true);
+    if (id != current && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(id))
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(id, true);
   return true;
 }
 bool CmdLeaveLobby(bool help) {
   if (LmHelp(help, "Called when leaving a lobby menu.")) return true;
-  LmW()->GUIMenu_ClosePage(LobbyMenus_GetLobbyPageId(), true);
+  FrontendMenuPages_Get()->GUIMenu_ClosePage(LobbyMenus_GetLobbyPageId(), true);
   return true;
 }
 bool CmdCreatePrivate(bool help) {
@@ -225,7 +230,7 @@ bool CmdLeaveGameLobby(bool help) {
 void LmConfirmLeave() { LobbyMenus_LeaveLobby(); }
 bool CmdBackKey(bool help) {
   if (help) return true;
-  LmW()->FrontEndPopup_Open(kLmLeaveQuestion, kLmMenuTable, 1, &LmConfirmLeave, nullptr, 8);
+  FrontendPopups_Get()->FrontEndPopup_Open(kLmLeaveQuestion, kLmMenuTable, 1, &LmConfirmLeave, nullptr, 8);
   return true;
 }
 
@@ -378,7 +383,7 @@ bool LobbyMenus_Initialise() {
       g_lobbyGlyphs[0] = AttribSet_GetInt(hud, 0xBA98C44Du, -1);
       g_lobbyGlyphs[1] = AttribSet_GetInt(hud, 0xA3EC55ACu, -1);
     }
-    MpService_Get()->ResetChat();
+    GameMultiplayerSocial_Get()->ResetChat();
     // Replayed network characters are placed with the space test.
     LobbyCollisionTestSwitch_Set(1);
     g_lobby.initialised = true;
@@ -435,7 +440,7 @@ void LobbyMenus_Shutdown() {
     net->LobbySystem_Stop();
     // The profile changed: one request goes out with it.
     Profile_Get().changed = 1;
-    LmW()->ProfileOp_RequestSave();
+    FrontendProfile_Get()->ProfileOp_RequestSave();
   }
   LmFree();
 }

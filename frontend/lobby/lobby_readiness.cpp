@@ -6,6 +6,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_menu_pages.h"
 #include "frontend/lobby/lobby_commands.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/menus/single_player_pages.h"
@@ -255,7 +256,7 @@ void LobbyMenus_UpdateCountdown() {
   NetService* net = LrNet();
   if (!net->Lobby_IsHost()) return;
   LobbyMenuState& s = LobbyMenus_State();
-  FrontEndWorld* w = FrontEndWorld_Get();
+  FrontendMenuPages* w = FrontendMenuPages_Get();
   const float now = LobbyMenus_Now();
   const float before = s.matchStartTime;
   if (!LobbyMenus_CanStartGame() || w->GUIMenu_IsPageOpen(kLobbySettingsPages[0]) ||

@@ -8,6 +8,11 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
+#include "frontend/controller/frontend_lobby.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_net_link.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/game_flow.h"
@@ -18,6 +23,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/profile_store.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/movies/fmv_player.h"
@@ -39,8 +45,6 @@ const uint32_t kDiffPresets[3][3] = {
 const uint32_t kDiffLevelIds[3] = {kDifficultyEasy, kDifficultyMedium, kDifficultyHard};
 
 DifficultyPageState g_page;
-
-FrontEndWorld* DiffW() { return FrontEndWorld_Get(); }
 
 MenuWidget* DiffSelectedWidget(MenuPage* page, uint32_t id, uint32_t type) {
   MenuElement* e = MenuPage_FindWidget(page, id);
@@ -188,15 +192,15 @@ bool DifficultyPage_PrintPresetName(int32_t level, int32_t aspect) {
 void DifficultyPage_SetDifficulty(const char* name) {
   const uint32_t id = NameHash_Compute(name);
   ProfileProgress& p = Profile_Get().progress;
-  if (DiffW()->Game_IsSinglePlayer()) {
+  if (FrontendGameMode_Get()->Game_IsSinglePlayer()) {
     ProfileDifficulty& g = SinglePlayer_IsChallenge() ? p.altDifficulty : p.difficulty;
     g = ProfileDifficulty{id, id, id, id};
-    MpService_Get()->Difficulty_Select(false, id);
+    GameMultiplayerDifficulty_Get()->Difficulty_Select(false, id);
     return;
   }
-  if (DiffW()->Game_IsFrontEndAdversarial()) return;
+  if (FrontendGameMode_Get()->Game_IsFrontEndAdversarial()) return;
   p.coopDifficulty = ProfileDifficulty{id, id, id, id};
-  MpService_Get()->Difficulty_Select(true, id);
+  GameMultiplayerDifficulty_Get()->Difficulty_Select(true, id);
   Difficulty_Select(ServerSettings_Frontend(), id);
 }
 
@@ -205,8 +209,8 @@ void DifficultyPage_OnCustomDiffPressed() {
   g.customAiSettings = Difficulty_IdOfEntry(DiffGetListSelection(kDifficultyListBoxes[0]));
   g.customWeaponSettings = Difficulty_IdOfEntry(DiffGetListSelection(kDifficultyListBoxes[1]));
   g.customTacticalSettings = Difficulty_IdOfEntry(DiffGetListSelection(kDifficultyListBoxes[2]));
-  const bool single = DiffW()->Game_IsSinglePlayer();
-  if (single || !DiffW()->Game_IsFrontEndAdversarial()) g.id = 0;
+  const bool single = FrontendGameMode_Get()->Game_IsSinglePlayer();
+  if (single || !FrontendGameMode_Get()->Game_IsFrontEndAdversarial()) g.id = 0;
   ProfileProgress_ApplyDifficulty(Profile_Get().progress, single && SinglePlayer_IsChallenge());
 }
 
@@ -236,7 +240,7 @@ void DifficultyPage_OnUpdate() {
 }
 
 void DifficultyPage_FocusButtonFor(uint32_t id) {
-  uint32_t button = DiffW()->Game_IsSinglePlayer() ? kDifficultyButtons[3] : kDifficultyButtons[4];
+  uint32_t button = FrontendGameMode_Get()->Game_IsSinglePlayer() ? kDifficultyButtons[3] : kDifficultyButtons[4];
   for (int32_t i = 0; i < 3; ++i)
     if (id == kDiffLevelIds[i]) button = kDifficultyButtons[i];
   MenuPage* page = GUIMenu_FindPage(kDifficultyPage);
@@ -247,16 +251,17 @@ void DifficultyPage_FocusButtonFor(uint32_t id) {
 }
 
 void DifficultyPage_OnDifficultyPressed() {
-  FrontEndWorld* w = DiffW();
-  if (w->NetLink_StartState() <= 4 || w->Lobby_OutsideJoinPending()) {
-    if (w->GUIMenu_IsPageOpen(kDifficultyPage)) w->GUIMenu_ClosePage(kDifficultyPage, false);
-    w->SceneFade_Stop();
+  if (FrontendNetLink_Get()->NetLink_StartState() <= 4 || FrontendLobby_Get()->Lobby_OutsideJoinPending()) {
+    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kDifficultyPage))
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(kDifficultyPage, false);
+    FrontendGameStates_Get()->SceneFade_Stop();
     return;
   }
-  if (!w->Game_IsSinglePlayer()) {
+  if (!FrontendGameMode_Get()->Game_IsSinglePlayer()) {
     FrontEndPages_CloseAll();
-    const bool adversarial = w->Game_IsFrontEndAdversarial();
-    w->GUIMenu_OpenPage(adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage, 0, true, false);
+    const bool adversarial = FrontendGameMode_Get()->Game_IsFrontEndAdversarial();
+    FrontendMenuPages_Get()->GUIMenu_OpenPage(adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage,
+                                              0, true, false);
     if (!adversarial) FrontEnd_Transition("multimodes-pregame", false, false);
     return;
   }
@@ -310,9 +315,10 @@ bool SinglePlayer_StartSelectedLevel() {
     }
   }
   if (!SinglePlayer_BeginLevel(String_Text(&path), hash, fromChallengeList)) return false;
-  if (s.selectedLevel >= 0) Profile_SetCurrentLevelId(!DiffW()->Game_IsSinglePlayer(), Level_CurrentId());
+  if (s.selectedLevel >= 0)
+    Profile_SetCurrentLevelId(!FrontendGameMode_Get()->Game_IsSinglePlayer(), Level_CurrentId());
   ProfileOp_RequestByKey(0);
-  DiffW()->TopMode_Request(kTopModeInGame);
+  FrontendGameStates_Get()->TopMode_Request(kTopModeInGame);
   return true;
 }
 

@@ -5,6 +5,12 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_lobby.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_net_game.h"
+#include "frontend/controller/frontend_net_link.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/menus/single_player_pages.h"
 #include "game/flow/levels/game_type.h"
 
@@ -12,17 +18,15 @@ namespace {
 
 MainMenuState g_menu;
 
-FrontEndWorld* MenuW() { return FrontEndWorld_Get(); }
-
 void MenuOpenRoot(uint32_t page, const char* transition) {
   FrontEndPages_CloseAll();
-  MenuW()->GUIMenu_OpenPage(page, 0, true, true);
+  FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true);
   if (transition) FrontEnd_Transition(transition, false, false);
 }
 
 void MenuShutDownLink() {
-  MenuW()->Network_Shutdown();
-  MenuW()->NetLink_SetStatus(4);
+  FrontendNetGame_Get()->Network_Shutdown();
+  FrontendNetLink_Get()->NetLink_SetStatus(4);
 }
 
 void MenuPressed(bool adversarial) {
@@ -31,7 +35,7 @@ void MenuPressed(bool adversarial) {
              adversarial ? "mainmenu-leaderboards" : "mainmenu-multiplayer");
   } else {
     g_menu.linkAsked = true;
-    MenuW()->NetLink_Connect(0);
+    FrontendNetLink_Get()->NetLink_Connect(0);
   }
   g_menu.adversarialTarget = adversarial;
   g_menu.leaderboardsRequested = false;
@@ -62,17 +66,16 @@ bool MenuOnDeInit(bool help) {
 }
 bool MenuOnUpdate(bool help) {
   if (help) return true;
-  FrontEndWorld* w = MenuW();
-  const int32_t status = w->NetLink_Status();
-  if ((w->NetLink_Error() & 0x600) != 0 || status == 0) {
+  const int32_t status = FrontendNetLink_Get()->NetLink_Status();
+  if ((FrontendNetLink_Get()->NetLink_Error() & 0x600) != 0 || status == 0) {
     g_menu.leaderboardsRequested = false;
     return true;
   }
   if (!g_menu.leaderboardsRequested) return true;
-  const int32_t level = w->NetLink_Level();
+  const int32_t level = FrontendNetLink_Get()->NetLink_Level();
   const bool accepted = (status == 2 && level >= 0) || (level == 1 && (status == 1 || status == 5)) ||
-                        (level == 1 && status == 4 && w->NetLink_ReconnectFlags());
-  if (!accepted || w->MessageBox_AnyQueued()) return true;
+                        (level == 1 && status == 4 && FrontendNetLink_Get()->NetLink_ReconnectFlags());
+  if (!accepted || FrontendPopups_Get()->MessageBox_AnyQueued()) return true;
   MenuOpenExtras();
   return true;
 }
@@ -94,13 +97,13 @@ bool MenuCoopLocal(bool help) {
 }
 bool MenuMultiplayerInternet(bool help) {
   if (help) return true;
-  MenuW()->Lobby_SetShowFriendsOnly(false);
+  FrontendLobby_Get()->Lobby_SetShowFriendsOnly(false);
   MainMenu_SelectConnection(true, true);
   return true;
 }
 bool MenuMultiplayerLocal(bool help) {
   if (help) return true;
-  MenuW()->Lobby_SetShowFriendsOnly(false);
+  FrontendLobby_Get()->Lobby_SetShowFriendsOnly(false);
   MainMenu_SelectConnection(false, true);
   return true;
 }
@@ -126,10 +129,10 @@ bool MenuConnectionSelectUpdate(bool help) {
   if (help) return true;
   FrontEndRecord& r = FrontEnd_Record();
   const int32_t t = g_menu.pendingLinkType;
-  if (r.mainMenuSuppressed && (t == 0 || t == 2) && MenuW()->NetLink_Status() == 0) {
-    MenuW()->MessageBox_CloseAll();
+  if (r.mainMenuSuppressed && (t == 0 || t == 2) && FrontendNetLink_Get()->NetLink_Status() == 0) {
+    FrontendPopups_Get()->MessageBox_CloseAll();
     g_menu.linkAsked = true;
-    MenuW()->NetLink_Connect(t);
+    FrontendNetLink_Get()->NetLink_Connect(t);
     g_menu.adversarialTarget = g_menu.adversarialChoice;
     r.mainMenuSuppressed = 0;
   }
@@ -142,16 +145,16 @@ bool MenuConnectionSelectBack(bool help) {
     g_menu.pendingLinkType = 5;
   }
   MenuOpenRoot(kFrontEndMainPage, g_menu.adversarialChoice ? "multiplayer-mainmenu" : "leaderboards-mainmenu");
-  MenuW()->GameSettings_ClearMultiplayerFlags();
-  MenuW()->Game_SetSinglePlayer(true);
+  FrontendGameMode_Get()->GameSettings_ClearMultiplayerFlags();
+  FrontendGameMode_Get()->Game_SetSinglePlayer(true);
   return true;
 }
 bool MenuLeaderboardsPressed(bool help) {
   if (help) return true;
-  switch (MenuW()->NetLink_Status()) {
+  switch (FrontendNetLink_Get()->NetLink_Status()) {
     case 0:
       g_menu.linkAsked = true;
-      MenuW()->NetLink_Connect(4);
+      FrontendNetLink_Get()->NetLink_Connect(4);
       g_menu.leaderboardsRequested = true;
       break;
     case 1:
@@ -173,8 +176,8 @@ bool MenuExtrasBack(bool help) {
 
 bool MenuIsInvitationPending(bool help) {
   if (help) return true;
-  const int32_t mode = MenuW()->NetLink_Mode();
-  Console_Print((mode >= 0 && mode <= 4) || MenuW()->Lobby_InvitePending() ? u"1" : u"0");
+  const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
+  Console_Print((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending() ? u"1" : u"0");
   return true;
 }
 
@@ -182,12 +185,12 @@ bool MenuNetworkErrorContinue(bool help) {
   if (help) return true;
   FrontEndPages_CloseAll();
   uint32_t page = kFrontEndCoopRootPage;
-  if ((MenuW()->NetLink_Error() & 0x600) != 0) {
+  if ((FrontendNetLink_Get()->NetLink_Error() & 0x600) != 0) {
     page = kFrontEndStartPage;
   } else if (FrontEnd_IsAdversarial()) {
     page = kFrontEndAdversarialRootPage;
   }
-  MenuW()->GUIMenu_OpenPage(page, 0, true, false);
+  FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, false);
   return true;
 }
 
@@ -225,24 +228,22 @@ MainMenuState& MainMenu_State() { return g_menu; }
 void MainMenu_Reset() { g_menu = MainMenuState{}; }
 
 bool MainMenu_LinkUp() {
-  FrontEndWorld* w = MenuW();
-  const int32_t status = w->NetLink_Status();
-  const int32_t level = w->NetLink_Level();
+  const int32_t status = FrontendNetLink_Get()->NetLink_Status();
+  const int32_t level = FrontendNetLink_Get()->NetLink_Level();
   return status == 2 || (level == 1 && (status == 1 || status == 5)) ||
-         (level == 1 && status == 4 && w->NetLink_ReconnectFlags());
+         (level == 1 && status == 4 && FrontendNetLink_Get()->NetLink_ReconnectFlags());
 }
 
 void MainMenu_SelectConnection(bool internet, bool adversarial) {
-  FrontEndWorld* w = MenuW();
   const int32_t t = internet ? 0 : 2;
   g_menu.adversarialChoice = adversarial;
   const bool up = MainMenu_LinkUp();
-  if (up && w->NetLink_Type() != t) {
+  if (up && FrontendNetLink_Get()->NetLink_Type() != t) {
     // Another link is up: it goes down first; the connection page's update
     // connects this one once it is.
     FrontEndRecord& r = FrontEnd_Record();
     r.state = kFrontEndMainMenu;
-    const int32_t status = w->NetLink_Status();
+    const int32_t status = FrontendNetLink_Get()->NetLink_Status();
     if (status == 2 || status == 4) MenuShutDownLink();
     r.mainMenuSuppressed = 1;
     g_menu.pendingLinkType = t;
@@ -252,7 +253,7 @@ void MainMenu_SelectConnection(bool internet, bool adversarial) {
     MenuOpenRoot(adversarial ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage, nullptr);
   } else {
     g_menu.linkAsked = true;
-    w->NetLink_Connect(t);
+    FrontendNetLink_Get()->NetLink_Connect(t);
   }
   g_menu.adversarialTarget = adversarial;
 }

@@ -9,6 +9,9 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
+#include "frontend/controller/frontend_menu_pages.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/checkpoint.h"
 #include "game/flow/game_flow.h"
@@ -32,8 +35,6 @@ const CollectibleRange kCampaignGold[kCampaignLevelCount] = {{0, 0},   {10, 0}, 
 namespace {
 
 SinglePlayerPagesState g_state;
-
-FrontEndWorld* SpW() { return FrontEndWorld_Get(); }
 
 void SpSetLevelPath(const char* path) {
   // Stored with "/" as "\" and no leading "\".
@@ -104,7 +105,7 @@ bool SpCampaignOnInit(bool help) {
     g_state.continueAvailable = Profile_Get().progress.currentLevel != 0;
     g_state.campaignActive = true;
   }
-  SpW()->GameSettings_SetDefaults();
+  FrontendGameMode_Get()->GameSettings_SetDefaults();
   return true;
 }
 bool SpReturnTrue(bool) { return true; }
@@ -288,8 +289,8 @@ int32_t Campaign_FurthestPosition() {
   return a > b ? a : b;
 }
 
-void FrontEndPages_CloseAll() { SpW()->GUIMenu_CloseAllOpen(); }
-void FrontEndPages_Open(uint32_t pageId) { SpW()->GUIMenu_OpenPage(pageId, 0, true, true); }
+void FrontEndPages_CloseAll() { FrontendMenuPages_Get()->GUIMenu_CloseAllOpen(); }
+void FrontEndPages_Open(uint32_t pageId) { FrontendMenuPages_Get()->GUIMenu_OpenPage(pageId, 0, true, true); }
 
 void MissionSelect_SelectLevel(int32_t index) {
   g_state.selectedLevel = index;
@@ -310,11 +311,10 @@ void MissionSelect_SelectLevel(int32_t index) {
 
 namespace {
 void SpOpenLinked(uint32_t page, const char* transition) {
-  FrontEndWorld* w = SpW();
   FrontEndPages_CloseAll();
   FrontEndPages_Open(page);
   FrontEnd_Transition(transition, false, false);
-  w->GUIMenu_SetBackLink(page, kCampaignPage, 0);
+  FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kCampaignPage, 0);
 }
 }  // namespace
 
@@ -325,7 +325,7 @@ bool SinglePlayer_IsChallenge() { return g_state.selectedLevel < 0; }
 
 ProfileDifficulty& SinglePlayer_DifficultyGroup() {
   ProfileProgress& p = Profile_Get().progress;
-  if (!SpW()->Game_IsSinglePlayer()) return p.coopDifficulty;
+  if (!FrontendGameMode_Get()->Game_IsSinglePlayer()) return p.coopDifficulty;
   return SinglePlayer_IsChallenge() ? p.altDifficulty : p.difficulty;
 }
 
@@ -342,7 +342,7 @@ bool SinglePlayer_BeginLevel(const char* path, uint32_t levelHash, bool fromChal
 }
 
 void CampaignPage_OnContinue() {
-  const bool single = SpW()->Game_IsSinglePlayer();
+  const bool single = FrontendGameMode_Get()->Game_IsSinglePlayer();
   const ProfileProgress& p = Profile_Get().progress;
   const uint32_t level = single ? p.currentLevel : p.currentCoopLevel;
   if (level == 0) return;
@@ -351,7 +351,7 @@ void CampaignPage_OnContinue() {
   LevelPath_FromLevelId(level, &path);
   if (!SinglePlayer_BeginLevel(String_Text(&path), level, false)) return;
   ProfileProgress_ApplyDifficulty(p, false);
-  SpW()->TopMode_Request(kTopModeInGame);
+  FrontendGameStates_Get()->TopMode_Request(kTopModeInGame);
 }
 
 void CampaignPage_OnNewGame() {

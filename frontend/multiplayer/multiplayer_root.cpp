@@ -10,6 +10,8 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/popups/front_end_popups.h"
 #include "frontend/popups/multiplayer_popups.h"
@@ -18,6 +20,9 @@
 #include "game/flow/levels/level_lists.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_outcome.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "gui/elements/menu_image.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/widgets/menu_list.h"
@@ -43,7 +48,6 @@ constexpr uint32_t kMrHudGroup = 0x000194F7u;        // "hud"
 constexpr uint32_t kMrHudTuning = 0x94FD5E8Fu;
 
 NetService* MrNet() { return NetService_Get(); }
-FrontEndWorld* MrW() { return FrontEndWorld_Get(); }
 bool MrAdversarialGame() { return !GameType_IsSinglePlayer() && GameType_IsAdversarial(); }
 bool MrHelp(bool help, const char* text) {
   if (help && text) Console_PrintfNarrow("%s", text);
@@ -62,7 +66,7 @@ bool CmdConnect(int32_t type, bool noArgument, bool help) {
     Console_PrintfNarrow("Invalid NetLink type");
     return false;
   }
-  MrW()->GameSettings_SetMultiplayerFrontEnd();
+  FrontendGameMode_Get()->GameSettings_SetMultiplayerFrontEnd();
   NetService* net = MrNet();
   // The link always starts as the internet link, whatever valid type.
   if (!(net->NetLink_Status() == 2 && net->NetLink_Level() >= 1)) net->NetLink_Connect(0);
@@ -98,7 +102,7 @@ bool MrReadLobby(LobbyView* out) { return LobbyList_Read(out); }
 
 bool CmdLocalKills(uint32_t value, bool noArgument, bool help) {
   if (help || noArgument || value != 0) return help;
-  Console_Printf(u"%u", uint32_t(MpService_Get()->Stats_LocalKills()));
+  Console_Printf(u"%u", uint32_t(GameMultiplayerStats_Get()->Stats_LocalKills()));
   return true;
 }
 bool CmdRemoteKills(uint32_t, bool, bool help) {
@@ -166,23 +170,23 @@ bool CmdMatchEndTimer(uint32_t value, bool noArgument, bool help) {
 bool CmdTeamVictorious(bool help) {
   if (help || !MrTeamType()) return help;
   uint8_t side = 0;
-  if (!MpService_Get()->PlayerList_Side(Game_GetLocalPlayerId(), &side)) return false;
+  if (!GameMultiplayerSetup_Get()->PlayerList_Side(Game_GetLocalPlayerId(), &side)) return false;
   // A draw (no winning team) is no one's victory, a player without a team
   // included.
-  const uint32_t winner = MpService_Get()->Rules_WinningTeam();
+  const uint32_t winner = GameMultiplayerOutcome_Get()->Rules_WinningTeam();
   MrFlag(winner != 4 && uint32_t(side) == winner);
   return true;
 }
 bool CmdTeamDraw(bool help) {
   if (help || !MrTeamType()) return help;
-  MrFlag(MpService_Get()->Rules_WinningTeam() == 4);
+  MrFlag(GameMultiplayerOutcome_Get()->Rules_WinningTeam() == 4);
   return true;
 }
 bool CmdEndPosition(bool help) {
   if (help || MrTeamType()) return help;
   const uint32_t* ids = nullptr;
   uint32_t count = 0;
-  if (!MpService_Get()->Rules_Ranking(&ids, &count) || !ids) return false;
+  if (!GameMultiplayerOutcome_Get()->Rules_Ranking(&ids, &count) || !ids) return false;
   const uint32_t local = Game_GetLocalPlayerId();
   for (uint32_t i = 0; i < count; ++i) {
     if (ids[i] != local) continue;
@@ -399,7 +403,7 @@ bool FrontendMP_IsOverlayPageOpen() {
 }
 
 void FrontendMP_ToggleOverlayPage(bool closeIfOpen) {
-  if (PhotoMode_IsActive() || MrW()->HudScreen_Open() || !MrAdversarialGame()) return;
+  if (PhotoMode_IsActive() || FrontendGameStates_Get()->HudScreen_Open() || !MrAdversarialGame()) return;
   if (!GUIMenu_IsPageOpen(kMpScoreboardPage)) {
     GUIMenu_OpenPage(kMpScoreboardPage, 0, true, false);
   } else if (closeIfOpen) {

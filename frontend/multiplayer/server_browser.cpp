@@ -10,9 +10,11 @@
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/message_box.h"
@@ -182,8 +184,8 @@ bool BrJoinLobby(bool) {
   LobbySearchResult* r = BrSelected();
   if (r && r->hasPassword) {
     BrClear(join.typedPassword);
-    FrontEndWorld_Get()->FrontEndPopup_Open(kServerBrowserPasswordText, kBrowserMenuTable, 0, &BrPasswordConfirmed,
-                                            nullptr, 0x24);
+    FrontendPopups_Get()->FrontEndPopup_Open(kServerBrowserPasswordText, kBrowserMenuTable, 0, &BrPasswordConfirmed,
+                                             nullptr, 0x24);
     return true;
   }
   ServerBrowser_JoinResult(uint32_t(g_browser.selectedRow));
@@ -463,7 +465,7 @@ bool ServerBrowser_Refresh(bool help) {
 
 void ServerBrowser_StopAndJoin(uint32_t row) {
   BrCancelSearch();
-  MpService_Get()->ResetVote();
+  GameMultiplayerSocial_Get()->ResetVote();
   BrSlots()->state = 0;
   BrNet()->LobbySearch_JoinResult(BrResultIndex(row));
   BrResetOrder();

@@ -5,6 +5,7 @@
 #include "app/console_registry.h"
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_popups.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_lists.h"
@@ -147,7 +148,7 @@ bool SsCreate(bool help) {
   NetService* net = NetService_Get();
   const uint32_t bandwidth = net->MeasuredBandwidth();
   if (bandwidth != 0 && bandwidth < net->MinimumHostBandwidth()) {
-    FrontEndWorld_Get()->FrontEndPopup_Open(kServerSettingsBandwidthText, 3347807u, 0, nullptr, nullptr, 0);
+    FrontendPopups_Get()->FrontEndPopup_Open(kServerSettingsBandwidthText, 3347807u, 0, nullptr, nullptr, 0);
     return true;
   }
   LobbyMenusHooks* lobby = LobbyMenusHooks_Get();

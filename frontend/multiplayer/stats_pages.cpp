@@ -6,10 +6,12 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_menu_pages.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/levels/leaderboards.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "gui/manager/gui_menu.h"
 #include "resources/text/text_table.h"
 
@@ -48,7 +50,6 @@ const CareerPageDesc kCareerPages[kCareerPageCount] = {
     {kCareerPage3, sizeof(kCareerPage3) / sizeof(kCareerPage3[0]), 112, 0x199F524Bu},
 };
 
-FrontEndWorld* StatsW() { return FrontEndWorld_Get(); }
 NetService* StatsNet() { return NetService_Get(); }
 
 void StatsNoArg(const char16_t* name, ConsoleNoArgFn fn) {
@@ -66,7 +67,7 @@ void StatsString(const char16_t* name, ConsoleStringArgFn fn) {
 
 // The name of a statistic, or the narrow "Stat %d (ID: %d)" of its index.
 void StatsPrintName(uint32_t index, uint32_t id) {
-  if (const char16_t* name = MpService_Get()->Stats_GetName(id)) {
+  if (const char16_t* name = GameMultiplayerStats_Get()->Stats_GetName(id)) {
     Console_Print(name);
     return;
   }
@@ -99,14 +100,14 @@ bool BoardsSignedIn() { return StatsNet()->PlatformSignInState() > 4 && !StatsNe
 // The page lost its link while open: every open page closes at once and
 // the user goes back where the leaderboards page came from.
 void BoardsLeaveLostPage() {
-  FrontEndWorld* w = StatsW();
   uint32_t ids[64];
   uint32_t count = 0;
   for (uint32_t i = 0; i < GUIMenu_OpenPageCount() && count < 64; ++i) ids[count++] = GUIMenu_OpenPageIdAt(i);
   for (uint32_t i = 0; i < count; ++i)
-    if (!w->GUIMenu_IsPageClosing(ids[i])) w->GUIMenu_ClosePage(ids[i], true);
-  if (w->GUIMenu_IsPageLoaded(kLeaderboardsPage)) {
-    const uint32_t back = w->MenuPage_GetReturnPageId(kLeaderboardsPage);
+    if (!FrontendMenuPages_Get()->GUIMenu_IsPageClosing(ids[i]))
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(ids[i], true);
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kLeaderboardsPage)) {
+    const uint32_t back = FrontendMenuPages_Get()->MenuPage_GetReturnPageId(kLeaderboardsPage);
     const char* name = back == kFrontEndMainPage ? "leaderboards-mainmenu"
                        : back == kExtrasReturnPage ? "careerstats-extras"
                                                    : nullptr;
@@ -114,7 +115,7 @@ void BoardsLeaveLostPage() {
       FrontEnd_SetSkipNextCutscene();
       FrontEnd_Transition(name, false, false);
       FrontEnd_SetSkipNextCutscene();
-      w->GUIMenu_GoBack(kLeaderboardsPage);
+      FrontendMenuPages_Get()->GUIMenu_GoBack(kLeaderboardsPage);
     }
   }
   g_boards.opened = false;
@@ -235,8 +236,8 @@ bool BoardsHeaderPlayerTitle(bool help) {
 
 bool BoardsStatsOpen(bool help) {
   if (help) return true;
-  FrontEndWorld* w = StatsW();
-  const bool open = w->GUIMenu_IsPageLoaded(kLeaderboardsStatsPage) && w->GUIMenu_IsPageOpen(kLeaderboardsStatsPage);
+  const bool open = FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kLeaderboardsStatsPage) &&
+                    FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLeaderboardsStatsPage);
   Console_Print(open ? u"1" : u"0");
   return true;
 }

@@ -6,6 +6,7 @@
 #include "audio/voices/sound_mix.h"
 #include "audio/voices/sound_voice.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_states.h"
 #include "frontend/options/options_pages.h"
 #include "game/flow/profile/profile.h"
 #include "gui/manager/gui_menu.h"
@@ -130,7 +131,7 @@ void AudioOptions_OnUpdate() {
   g_audio.changed = 1;
   if (AuPreviewWanted(kAudioSliderSfx, 1)) AudioPreview_Play(&g_audio.previewSfx, kAudioPreviewSfx);
   if (AuPreviewWanted(kAudioSliderSpeech, 2)) AudioPreview_Play(&g_audio.previewSpeech, kAudioPreviewSpeech);
-  if (AuPreviewWanted(kAudioSliderMusic, 0) && FrontEndWorld_Get()->TopMode_Current() != 4)
+  if (AuPreviewWanted(kAudioSliderMusic, 0) && FrontendGameStates_Get()->TopMode_Current() != 4)
     AudioPreview_Play(&g_audio.previewMusic, kAudioPreviewMusic);
   p.changed = 1;
   AuCopy(p.volumes, g_audio.working);

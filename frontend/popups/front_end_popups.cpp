@@ -8,6 +8,14 @@
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
+#include "frontend/controller/frontend_lobby.h"
+#include "frontend/controller/frontend_lobby_menus.h"
+#include "frontend/controller/frontend_match_rules.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_net_link.h"
+#include "frontend/controller/frontend_profile.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/popups/multiplayer_popups.h"
 #include "game/flow/checkpoint.h"
@@ -44,12 +52,11 @@ struct FrontEndPopupsState {
 
 FrontEndPopupsState g_popups;
 
-FrontEndWorld* PopupW() { return FrontEndWorld_Get(); }
 uint32_t PopupNowMs() { return uint32_t(FrameClock_Get().milliseconds); }
 
 bool PopupConnectionPending() {
-  const int32_t mode = PopupW()->NetLink_Mode();
-  return (mode >= 0 && mode <= 4) || PopupW()->Lobby_InvitePending();
+  const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
+  return (mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending();
 }
 
 void PopupPrintTextOr(uint32_t table, uint32_t key, const char16_t* fallback) {
@@ -99,7 +106,8 @@ int32_t FrontEndPopup::OnDecline() {
 
 int32_t FrontEndPopup::OnFrame() {
   // A pending invitation (or the lobby's error 3) declines the question.
-  if (PopupW()->TopMode_Current() == kTopModeFrontEnd && (PopupW()->Lobby_InvitePending() || PopupW()->Lobby_ErrorCode() == 3))
+  if (FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd &&
+      (FrontendLobby_Get()->Lobby_InvitePending() || FrontendLobby_Get()->Lobby_ErrorCode() == 3))
     return OnDecline();
   return 0;
 }
@@ -161,11 +169,12 @@ void PopupPopupPrintf(const char16_t* format, const T&... values) {
 ConfirmPopup::ConfirmPopup() : MessageBox(8, 0, 0) {}
 
 int32_t ConfirmPopup::OnFrame() {
-  FrontEndWorld* w = PopupW();
-  if (!w->Game_IsSinglePlayer()) {
-    if (PopupConnectionPending() && !w->LobbyMenus_LaunchAbort()) return 1;
+  if (!FrontendGameMode_Get()->Game_IsSinglePlayer()) {
+    if (PopupConnectionPending() && !FrontendLobbyMenus_Get()->LobbyMenus_LaunchAbort()) return 1;
     const int32_t state = GameFlow_Vars().state.current;
-    if (w->Rules_MatchEndTime() != 0.0f && yesFn == &Game_ReturnToFrontEnd && state >= 4 && state <= 6) return 1;
+    if (FrontendMatchRules_Get()->Rules_MatchEndTime() != 0.0f && yesFn == &Game_ReturnToFrontEnd && state >= 4 &&
+        state <= 6)
+      return 1;
   }
   if (g_popups.displayRevert && noFn == g_popups.displayRevert && ConfirmPopup_RemainingMs() == 0) {
     noFn();
@@ -200,10 +209,10 @@ bool ConfirmPopup::PopulateDialog() {
 int32_t ConfirmPopup::OnAccept() {
   const uint32_t remembered = MessageBox_ReturnPage();
   if (yesPage != 0) {
-    FrontEndWorld* w = PopupW();
-    w->GUIMenu_CloseAllOpen();
-    w->GUIMenu_OpenPage(yesPage, 0, true, true);
-    if (w->GUIMenu_IsPageOpen(yesPage)) w->GUIMenu_SetBackLink(yesPage, remembered, 0);
+    FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
+    FrontendMenuPages_Get()->GUIMenu_OpenPage(yesPage, 0, true, true);
+    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(yesPage))
+      FrontendMenuPages_Get()->GUIMenu_SetBackLink(yesPage, remembered, 0);
   }
   if (yesFn) yesFn();
   if (goBackOnYes) {
@@ -259,9 +268,9 @@ const char16_t* ConfirmPopup_CountdownBuffer() { return g_popups.countdown; }
 // ---- the benchmark results
 
 bool BenchmarkResultsPopup::IsWanted() {
-  FrontEndWorld* w = PopupW();
-  return Benchmark_Figures().finished && w->TopMode_Current() == kTopModeFrontEnd &&
-         w->TopMode_Requested() != kTopModeInGame && w->GUIMenu_IsPageOpen(kPopupMainMenuPage);
+  return Benchmark_Figures().finished && FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd &&
+         FrontendGameStates_Get()->TopMode_Requested() != kTopModeInGame &&
+         FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kPopupMainMenuPage);
 }
 
 void BenchmarkResultsPopup::OnShow() { MessageBox_SetStyle(this, 2); }
@@ -289,7 +298,7 @@ void CampaignContinuePopup::OnShow() {
 }
 
 int32_t CampaignContinuePopup::OnFrame() {
-  if (PopupW()->ProfileOp_Pending() != 0) return 0;
+  if (FrontendProfile_Get()->ProfileOp_Pending() != 0) return 0;
   return PopupNowMs() - shownAt > kContinueMinimumMs ? 1 : 0;
 }
 
@@ -319,15 +328,14 @@ void CampaignContinue_OpenTargetPage() {
   const uint32_t page = g_popups.pageToOpen;
   g_popups.pageToOpen = 0;
   if (page == 0) return;
-  FrontEndWorld* w = PopupW();
   if (!GUIMenu_OpenPage(page, 0, true, true)) return;
   // Close the others, then link the opened page back to the campaign page.
   uint32_t ids[64];
   uint32_t count = 0;
   for (uint32_t i = 0; i < GUIMenu_OpenPageCount() && count < 64; ++i) ids[count++] = GUIMenu_OpenPageIdAt(i);
   for (uint32_t i = 0; i < count; ++i)
-    if (ids[i] != page && !GUIMenu_IsPageClosing(ids[i])) w->GUIMenu_ClosePage(ids[i], false);
-  w->GUIMenu_SetBackLink(page, kPopupCampaignPage, 0);
+    if (ids[i] != page && !GUIMenu_IsPageClosing(ids[i])) FrontendMenuPages_Get()->GUIMenu_ClosePage(ids[i], false);
+  FrontendMenuPages_Get()->GUIMenu_SetBackLink(page, kPopupCampaignPage, 0);
 }
 
 // ---- construction

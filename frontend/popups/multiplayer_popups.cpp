@@ -8,6 +8,18 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_loader.h"
+#include "frontend/controller/frontend_game_mode.h"
+#include "frontend/controller/frontend_game_states.h"
+#include "frontend/controller/frontend_lobby.h"
+#include "frontend/controller/frontend_lobby_menus.h"
+#include "frontend/controller/frontend_lobby_search.h"
+#include "frontend/controller/frontend_match_rules.h"
+#include "frontend/controller/frontend_menu_pages.h"
+#include "frontend/controller/frontend_net_game.h"
+#include "frontend/controller/frontend_net_link.h"
+#include "frontend/controller/frontend_popups.h"
+#include "frontend/controller/frontend_profile.h"
 #include "frontend/menus/main_menu.h"
 #include "frontend/popups/front_end_popups.h"
 #include "game/flow/checkpoint.h"
@@ -34,7 +46,6 @@ constexpr uint32_t kLobbyPageA = 0xF7E45575u;
 constexpr uint32_t kLobbyPageAPartner = 0xECC964C4u;
 constexpr uint32_t kLobbyPageB = 0xE0F55F44u;
 
-FrontEndWorld* W() { return FrontEndWorld_Get(); }
 uint32_t NowMs() { return uint32_t(FrameClock_Get().milliseconds); }
 
 void PrintTextOr(uint32_t table, uint32_t key, const char16_t* fallback) {
@@ -45,18 +56,20 @@ void PrintTextOr(uint32_t table, uint32_t key, const char16_t* fallback) {
   }
 }
 
-bool SinglePlayer() { return W()->Game_IsSinglePlayer(); }
-bool Adversarial() { return W()->Game_IsAdversarial(); }
-bool FrontEndAdversarial() { return W()->Game_IsFrontEndAdversarial(); }
-bool LinkFailure() { return (W()->NetLink_Error() & kLinkFailureBits) != 0; }
+bool SinglePlayer() { return FrontendGameMode_Get()->Game_IsSinglePlayer(); }
+bool Adversarial() { return FrontendGameMode_Get()->Game_IsAdversarial(); }
+bool FrontEndAdversarial() { return FrontendGameMode_Get()->Game_IsFrontEndAdversarial(); }
+bool LinkFailure() { return (FrontendNetLink_Get()->NetLink_Error() & kLinkFailureBits) != 0; }
 bool ConnectionPending() {
-  const int32_t mode = W()->NetLink_Mode();
+  const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
   return mode >= 0 && mode <= 4;
 }
-bool PageOpenNotClosing(uint32_t page) { return W()->GUIMenu_IsPageOpen(page) && !W()->GUIMenu_IsPageClosing(page); }
+bool PageOpenNotClosing(uint32_t page) {
+  return FrontendMenuPages_Get()->GUIMenu_IsPageOpen(page) && !FrontendMenuPages_Get()->GUIMenu_IsPageClosing(page);
+}
 bool NoCurrentPage() {
-  const uint32_t page = W()->GUIMenu_CurrentPageId();
-  return page == 0 || W()->GUIMenu_IsPageClosing(page);
+  const uint32_t page = FrontendMenuPages_Get()->GUIMenu_CurrentPageId();
+  return page == 0 || FrontendMenuPages_Get()->GUIMenu_IsPageClosing(page);
 }
 
 // The session page of the front end's kind.
@@ -66,37 +79,40 @@ uint32_t SessionPage() {
 
 // The lobby error falls back to 0 unless a lobby is still in a state.
 void ClearLobbyErrorUnlessInState() {
-  if (W()->Lobby_State() == 0) W()->Lobby_SetErrorCode(0);
+  if (FrontendLobby_Get()->Lobby_State() == 0) FrontendLobby_Get()->Lobby_SetErrorCode(0);
 }
 
-void OpenWithBackLink(uint32_t page) { W()->GUIMenu_OpenPage(page, 0, true, true); }
+void OpenWithBackLink(uint32_t page) { FrontendMenuPages_Get()->GUIMenu_OpenPage(page, 0, true, true); }
 
 }  // namespace
 
 // ---- the co-operative partner
 
 bool CoopPartner_IsSyncing() {
-  FrontEndWorld* w = W();
-  if (SinglePlayer() || !w->Loader_Loading()) return false;
-  const int32_t state = w->GameState_Current();
+  if (SinglePlayer() || !FrontendLoader_Get()->Loader_Loading()) return false;
+  const int32_t state = FrontendGameStates_Get()->GameState_Current();
   if (state < 4 || state > 6) return false;
-  return Adversarial() ? w->Loadout_Confirmed() : w->Rules_AllLoadoutsConfirmed();
+  return Adversarial() ? FrontendMatchRules_Get()->Loadout_Confirmed()
+                       : FrontendMatchRules_Get()->Rules_AllLoadoutsConfirmed();
 }
 
 bool CoopPartner_IsShortOfPlayers() {
-  FrontEndWorld* w = W();
-  if (SinglePlayer() || Adversarial() || w->GameState_Current() != 11) return false;
-  const int32_t outcome = w->Rules_OutcomeCode();
+  if (SinglePlayer() || Adversarial() || FrontendGameStates_Get()->GameState_Current() != 11) return false;
+  const int32_t outcome = FrontendMatchRules_Get()->Rules_OutcomeCode();
   if (outcome == 3 || outcome == 4 || outcome == 7 || outcome == 8) return false;
-  return w->LobbySystem_Initialised() && w->Lobby_MemberCount() < w->Rules_RequiredPlayers();
+  return FrontendLobbyMenus_Get()->LobbySystem_Initialised() &&
+         FrontendLobby_Get()->Lobby_MemberCount() < FrontendMatchRules_Get()->Rules_RequiredPlayers();
 }
 
 namespace {
-bool PartnerLeft() { return !SinglePlayer() && W()->GameState_Current() == 11 && W()->Rules_OutcomeCode() == 3; }
+bool PartnerLeft() {
+  return !SinglePlayer() && FrontendGameStates_Get()->GameState_Current() == 11 &&
+         FrontendMatchRules_Get()->Rules_OutcomeCode() == 3;
+}
 }  // namespace
 
 bool CoopPartnerPopup::IsWanted() {
-  if (W()->GameState_Requested() == 12) return false;
+  if (FrontendGameStates_Get()->GameState_Requested() == 12) return false;
   if (PartnerLeft() || CoopPartner_IsSyncing()) return true;
   return CoopPartner_IsShortOfPlayers();
 }
@@ -118,26 +134,25 @@ int32_t CoopPartnerPopup::OnFrame() {
     if (PartnerLeft()) return elapsed >= 2.0f ? OnAccept() : 0;
     if (CoopPartner_IsShortOfPlayers()) return 0;
   }
-  const int32_t state = W()->GameState_Current();
+  const int32_t state = FrontendGameStates_Get()->GameState_Current();
   return !CoopPartner_IsSyncing() && (state == 7 || state == 8) ? 1 : 0;
 }
 
 int32_t CoopPartnerPopup::OnAccept() {
-  FrontEndWorld* w = W();
   if (PartnerLeft()) {
-    if (w->Lobby_ErrorCode() == kLobbyErrorLeftByUser) ClearLobbyErrorUnlessInState();
-    w->Game_ClearDisconnectReason();
-    w->GameState_Request(12);
+    if (FrontendLobby_Get()->Lobby_ErrorCode() == kLobbyErrorLeftByUser) ClearLobbyErrorUnlessInState();
+    FrontendNetGame_Get()->Game_ClearDisconnectReason();
+    FrontendGameStates_Get()->GameState_Request(12);
   } else if (CoopPartner_IsShortOfPlayers()) {
-    w->Rules_SetOutcomeCode(7);
+    FrontendMatchRules_Get()->Rules_SetOutcomeCode(7);
   }
   return 1;
 }
 
 bool CoopPartnerPopup::PopulateDialog() {
-  FrontEndWorld* w = W();
   if (PartnerLeft()) {
-    const bool lobbyStays = !w->NetGame_Exists() && w->Lobby_SessionExists() && w->Lobby_MemberCount() > 1;
+    const bool lobbyStays = !FrontendNetGame_Get()->NetGame_Exists() && FrontendLobby_Get()->Lobby_SessionExists() &&
+                            FrontendLobby_Get()->Lobby_MemberCount() > 1;
     PrintTextOr(kPopupMenuTable, lobbyStays ? kPartnerLeftLobbyText : kPartnerLeftText,
                 u"Not enough players to play the game");
   } else if (CoopPartner_IsSyncing()) {
@@ -156,8 +171,8 @@ bool StateIsRest(int32_t state) { return state == 0 || state == 2 || state == 15
 bool ErrorIsReal(int32_t error) { return error != 0 && error != kLobbyErrorLeftByUser; }
 
 void LobbyInitialiseWhenJoining(const LobbyStatusPopup* p) {
-  if (p->rememberedState >= 3 && p->rememberedState <= 6 && !W()->LobbyMenus_Initialised())
-    W()->LobbyMenus_Initialise();
+  if (p->rememberedState >= 3 && p->rememberedState <= 6 && !FrontendLobbyMenus_Get()->LobbyMenus_Initialised())
+    FrontendLobbyMenus_Get()->LobbyMenus_Initialise();
 }
 
 // The reached lobby's pages: the session page opened, the page the
@@ -168,18 +183,17 @@ struct ReachedLobby {
 };
 
 int32_t LobbyReached(const ReachedLobby& r) {
-  FrontEndWorld* w = W();
-  if (!(w->Lobby_State() == 2 && w->LobbyMenus_SettingsKnown())) return 0;
-  if (!w->Lobby_IsHost()) {
-    w->GameSettings_SetFrontEndAdversarial(r.adversarial);
-    w->LobbyMenus_SetSessionKind();
+  if (!(FrontendLobby_Get()->Lobby_State() == 2 && FrontendLobbyMenus_Get()->LobbyMenus_SettingsKnown())) return 0;
+  if (!FrontendLobby_Get()->Lobby_IsHost()) {
+    FrontendGameMode_Get()->GameSettings_SetFrontEndAdversarial(r.adversarial);
+    FrontendLobbyMenus_Get()->LobbyMenus_SetSessionKind();
   }
   if (FrontEnd_IsTransitionCutscene()) return 0;
   OpenWithBackLink(r.adversarial ? kFrontEndAdversarialSessionPage : kFrontEndCoopSessionPage);
-  w->GUIMenu_ClosePage(r.from, false);
+  FrontendMenuPages_Get()->GUIMenu_ClosePage(r.from, false);
   if (r.adversarial) {
-    if (r.from == kLobbyPageA) w->GUIMenu_ClosePage(kLobbyPageAPartner, false);
-    if (r.from == kLobbyPageB) w->GUIMenu_ClosePage(kFrontEndAdversarialRootPage, false);
+    if (r.from == kLobbyPageA) FrontendMenuPages_Get()->GUIMenu_ClosePage(kLobbyPageAPartner, false);
+    if (r.from == kLobbyPageB) FrontendMenuPages_Get()->GUIMenu_ClosePage(kFrontEndAdversarialRootPage, false);
     const char* current = FrontEnd_CurrentTransition();
     bool atLeaderboards = false;
     if (current) {
@@ -193,11 +207,11 @@ int32_t LobbyReached(const ReachedLobby& r) {
     }
     if (!atLeaderboards) FrontEnd_Transition("mainmenu-leaderboards", false, false);
   } else {
-    if (r.from == kFrontEndBrightnessPage) w->GUIMenu_ClosePage(0x247865E3u, false);
+    if (r.from == kFrontEndBrightnessPage) FrontendMenuPages_Get()->GUIMenu_ClosePage(0x247865E3u, false);
     if (r.from == kPlayerCardPage || r.from == kLobbyOverlayPage)
-      w->GUIMenu_ClosePage(kFrontEndAdversarialSessionPage, false);
-    if (r.from == kLobbyPageB) w->GUIMenu_ClosePage(kFrontEndAdversarialRootPage, false);
-    if (r.from == kLobbyPageA) w->GUIMenu_ClosePage(kLobbyPageAPartner, false);
+      FrontendMenuPages_Get()->GUIMenu_ClosePage(kFrontEndAdversarialSessionPage, false);
+    if (r.from == kLobbyPageB) FrontendMenuPages_Get()->GUIMenu_ClosePage(kFrontEndAdversarialRootPage, false);
+    if (r.from == kLobbyPageA) FrontendMenuPages_Get()->GUIMenu_ClosePage(kLobbyPageAPartner, false);
     FrontEnd_Transition("multiplayer-pregame", false, false);
   }
   return 0;
@@ -206,25 +220,26 @@ int32_t LobbyReached(const ReachedLobby& r) {
 }  // namespace
 
 void LobbyStatusPopup_Snapshot(LobbyStatusPopup* p) {
-  FrontEndWorld* w = W();
-  const int32_t error = w->Lobby_ErrorCode();
+  const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
   if (FrontEnd_Record().networkError || FrontEnd_Record().previousState == kFrontEndMainMenu) {
     bool shutDown = error != 0 && error != 3;
-    if (error == 9) shutDown = w->Lobby_NumSearchResults() > 0 && w->Lobby_FirstResultOffered();
+    if (error == 9)
+      shutDown = FrontendLobbySearch_Get()->Lobby_NumSearchResults() > 0 &&
+                 FrontendLobbySearch_Get()->Lobby_FirstResultOffered();
     if (shutDown) {
-      w->LobbyMenus_Shutdown();
-      const int32_t status = w->NetLink_Status();
+      FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+      const int32_t status = FrontendNetLink_Get()->NetLink_Status();
       if (status == 2 || status == 4) {
-        w->Network_Shutdown();
-        w->NetLink_SetStatus(4);
+        FrontendNetGame_Get()->Network_Shutdown();
+        FrontendNetLink_Get()->NetLink_SetStatus(4);
       }
     }
   }
-  p->rememberedState = w->Lobby_State();
+  p->rememberedState = FrontendLobby_Get()->Lobby_State();
   p->rememberedError = error;
   p->rememberedTime = NowMs();
-  if (p->rememberedState == 0 && p->rememberedError == 0 && !w->Lobby_SessionExists() &&
-      w->GUIMenu_IsPageOpen(SessionPage())) {
+  if (p->rememberedState == 0 && p->rememberedError == 0 && !FrontendLobby_Get()->Lobby_SessionExists() &&
+      FrontendMenuPages_Get()->GUIMenu_IsPageOpen(SessionPage())) {
     p->rememberedState = 19;
     p->rememberedError = kLobbyErrorLeftByUser;
   }
@@ -232,28 +247,30 @@ void LobbyStatusPopup_Snapshot(LobbyStatusPopup* p) {
 }
 
 bool LobbyStatusPopup::IsWanted() {
-  FrontEndWorld* w = W();
-  const int32_t automatch = w->Automatch_State();
+  const int32_t automatch = FrontendLobbySearch_Get()->Automatch_State();
   if (automatch != 0 && automatch != 10) return false;
-  if (w->Lobby_FlagsByte() & 0x80) return false;
-  if (w->Loader_Loading()) return false;
+  if (FrontendLobby_Get()->Lobby_FlagsByte() & 0x80) return false;
+  if (FrontendLoader_Get()->Loader_Loading()) return false;
   if (FrontEndPopup_LiveCount() != 0) return false;
   if (FrameClock_Get().frameCounter == FrontEndPopup_LastDestroyedFrame()) return false;
-  const bool frontEnd = w->TopMode_Current() == kTopModeFrontEnd || w->TopMode_Requested() == kTopModeFrontEnd;
+  const bool frontEnd = FrontendGameStates_Get()->TopMode_Current() == kTopModeFrontEnd ||
+                        FrontendGameStates_Get()->TopMode_Requested() == kTopModeFrontEnd;
   if (frontEnd && NoCurrentPage()) return false;
-  if (w->NetLink_Error() != 0) return false;
-  const int32_t error = w->Lobby_ErrorCode();
-  const int32_t state = w->Lobby_State();
-  if (error == kLobbyErrorLeftByUser && w->Lobby_InvitePending()) return false;
-  if (w->TopMode_Current() != kTopModeFrontEnd && error == 0 &&
-      (state < 7 || state > 10 || w->GameState_Current() != 8))
+  if (FrontendNetLink_Get()->NetLink_Error() != 0) return false;
+  const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
+  const int32_t state = FrontendLobby_Get()->Lobby_State();
+  if (error == kLobbyErrorLeftByUser && FrontendLobby_Get()->Lobby_InvitePending()) return false;
+  if (FrontendGameStates_Get()->TopMode_Current() != kTopModeFrontEnd && error == 0 &&
+      (state < 7 || state > 10 || FrontendGameStates_Get()->GameState_Current() != 8))
     return false;
   if (MessageBox_IsQueued(this) || state != 0) {
-    if (state == 17) return !w->Lobby_SessionExists() || w->Lobby_MemberCount() < 2 || error != 0;
+    if (state == 17)
+      return !FrontendLobby_Get()->Lobby_SessionExists() || FrontendLobby_Get()->Lobby_MemberCount() < 2 || error != 0;
     if (!StateIsRest(state)) return true;
     return error != 0;
   }
-  return (!w->Lobby_SessionExists() && w->GUIMenu_IsPageOpen(SessionPage())) || error != 0;
+  return (!FrontendLobby_Get()->Lobby_SessionExists() && FrontendMenuPages_Get()->GUIMenu_IsPageOpen(SessionPage())) ||
+         error != 0;
 }
 
 void LobbyStatusPopup::OnShow() {
@@ -262,19 +279,19 @@ void LobbyStatusPopup::OnShow() {
 }
 
 int32_t LobbyStatusPopup::OnFrame() {
-  FrontEndWorld* w = W();
   // 1. A change of the lobby's state or error is remembered.
-  if (IsWanted() && (w->Lobby_State() != rememberedState || w->Lobby_ErrorCode() != rememberedError)) {
+  if (IsWanted() && (FrontendLobby_Get()->Lobby_State() != rememberedState ||
+                     FrontendLobby_Get()->Lobby_ErrorCode() != rememberedError)) {
     LobbyStatusPopup_Snapshot(this);
     LobbyInitialiseWhenJoining(this);
   }
   // 2. A lobby reached while the activity shows: its session page.
-  const int32_t state = w->Lobby_State();
+  const int32_t state = FrontendLobby_Get()->Lobby_State();
   if ((style & kActivityStyle) && state != 0) {
     uint32_t from = MessageBox_ReturnPage();
-    if (from == kLobbyOverlayPage && w->GUIMenu_IsPageLoaded(kLobbyOverlayPage))
-      from = w->MenuPage_GetReturnPageId(kLobbyOverlayPage);
-    const int32_t type = w->Session_GameType();
+    if (from == kLobbyOverlayPage && FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kLobbyOverlayPage))
+      from = FrontendMenuPages_Get()->MenuPage_GetReturnPageId(kLobbyOverlayPage);
+    const int32_t type = FrontendLobbyMenus_Get()->Session_GameType();
     if ((from == kFrontEndCoopSessionPage || type > 3) && from != kFrontEndAdversarialSessionPage && type >= 4 &&
         type <= 13 && PageOpenNotClosing(from))
       return LobbyReached({true, from});
@@ -282,30 +299,31 @@ int32_t LobbyStatusPopup::OnFrame() {
   }
   // 3. At rest: held a while, then gone (back to the root when the lobby
   // went away under its session page).
-  const int32_t error = w->Lobby_ErrorCode();
-  if (error == 0 && (StateIsRest(state) || (state == 17 && w->Lobby_MemberCount() > 1))) {
+  const int32_t error = FrontendLobby_Get()->Lobby_ErrorCode();
+  if (error == 0 && (StateIsRest(state) || (state == 17 && FrontendLobby_Get()->Lobby_MemberCount() > 1))) {
     uint32_t hold = 500;
     if (rememberedError >= 7 && rememberedError <= 9) hold = 2000;
     if (rememberedError == kLobbyErrorLeftByUser) hold = 3000;
     if (NowMs() - rememberedTime >= hold) {
-      if (!(style & kActivityStyle) || w->Lobby_SessionExists() || w->GUIMenu_IsPageOpen(kFrontEndCoopRootPage) ||
-          w->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
+      if (!(style & kActivityStyle) || FrontendLobby_Get()->Lobby_SessionExists() ||
+          FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndCoopRootPage) ||
+          FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
         return 1;
       if (SinglePlayer() || !FrontEndAdversarial()) {
-        if (w->GUIMenu_IsPageOpen(kFrontEndCoopSessionPage)) {
-          w->GUIMenu_SetBackLink(kFrontEndCoopSessionPage, kFrontEndCoopRootPage, 0);
-          w->GUIMenu_GoBack(kFrontEndCoopSessionPage);
+        if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndCoopSessionPage)) {
+          FrontendMenuPages_Get()->GUIMenu_SetBackLink(kFrontEndCoopSessionPage, kFrontEndCoopRootPage, 0);
+          FrontendMenuPages_Get()->GUIMenu_GoBack(kFrontEndCoopSessionPage);
           FrontEnd_Transition("pregame-multiplayer", false, false);
         }
-      } else if (w->GUIMenu_IsPageOpen(kFrontEndAdversarialSessionPage)) {
-        w->GUIMenu_SetBackLink(kFrontEndAdversarialSessionPage, kFrontEndAdversarialRootPage, 0);
-        w->GUIMenu_GoBack(kFrontEndAdversarialSessionPage);
+      } else if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialSessionPage)) {
+        FrontendMenuPages_Get()->GUIMenu_SetBackLink(kFrontEndAdversarialSessionPage, kFrontEndAdversarialRootPage, 0);
+        FrontendMenuPages_Get()->GUIMenu_GoBack(kFrontEndAdversarialSessionPage);
       }
       return 1;
     }
   }
   // 4. An invitation answers for the user.
-  if (w->Lobby_InvitePending()) return OnAccept();
+  if (FrontendLobby_Get()->Lobby_InvitePending()) return OnAccept();
   // 5. A buttonless error notice answers itself after 5 s.
   if (state == 0 && (style & 0x1F) == 0 && rememberedError != 0 && NowMs() - rememberedTime >= 5000)
     return OnAccept();
@@ -313,48 +331,51 @@ int32_t LobbyStatusPopup::OnFrame() {
 }
 
 int32_t LobbyStatusPopup::OnAccept() {
-  FrontEndWorld* w = W();
   const uint32_t session = SessionPage();
-  if (ErrorIsReal(rememberedError) && w->GUIMenu_IsPageLoaded(session) && w->GUIMenu_PageState(session) == 0x2000)
-    w->LobbyMenus_LeaveLobby();
+  if (ErrorIsReal(rememberedError) && FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(session) &&
+      FrontendMenuPages_Get()->GUIMenu_PageState(session) == 0x2000)
+    FrontendLobbyMenus_Get()->LobbyMenus_LeaveLobby();
   ClearLobbyErrorUnlessInState();
-  w->Game_ClearDisconnectReason();
-  if (w->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage)) {
-    if (!w->Lobby_InvitePending()) w->ServerBrowser_Refresh();
-  } else if (w->GUIMenu_IsPageOpen(kServerSettingsPageA) || w->GUIMenu_IsPageOpen(kServerSettingsPageB) ||
-             w->GUIMenu_IsPageOpen(kLobbyExtraPage)) {
-    w->GUIMenu_CloseAllOpen();
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage)) {
+    if (!FrontendLobby_Get()->Lobby_InvitePending()) FrontendLobbySearch_Get()->ServerBrowser_Refresh();
+  } else if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kServerSettingsPageA) ||
+             FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kServerSettingsPageB) ||
+             FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLobbyExtraPage)) {
+    FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
     OpenWithBackLink(kFrontEndAdversarialRootPage);
   }
-  if (w->GUIMenu_IsPageOpen(kLobbyOverlayPage)) w->GUIMenu_ClosePage(kLobbyOverlayPage, false);
-  if (w->GUIMenu_IsPageOpen(kPlayerCardPage)) w->GUIMenu_ClosePage(kPlayerCardPage, false);
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kLobbyOverlayPage))
+    FrontendMenuPages_Get()->GUIMenu_ClosePage(kLobbyOverlayPage, false);
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kPlayerCardPage))
+    FrontendMenuPages_Get()->GUIMenu_ClosePage(kPlayerCardPage, false);
   return 1;
 }
 
 int32_t LobbyStatusPopup::OnDecline() {
-  FrontEndWorld* w = W();
-  const int32_t state = w->Lobby_State();
-  if (!w->LobbySystem_Initialised() || state == 0 || state == 19) return 0;
-  w->Lobby_LeaveIfActive(kLobbyErrorLeftByUser);
-  w->Game_ClearDisconnectReason();
-  if (w->LobbyMenus_Initialised()) w->LobbyMenus_Shutdown();
-  if (w->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage) && w->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
-    w->ServerBrowser_Refresh();
+  const int32_t state = FrontendLobby_Get()->Lobby_State();
+  if (!FrontendLobbyMenus_Get()->LobbySystem_Initialised() || state == 0 || state == 19) return 0;
+  FrontendLobby_Get()->Lobby_LeaveIfActive(kLobbyErrorLeftByUser);
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
+  if (FrontendMenuPages_Get()->GUIMenu_IsPageLoaded(kFrontEndAdversarialRootPage) &&
+      FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage))
+    FrontendLobbySearch_Get()->ServerBrowser_Refresh();
   return 2;
 }
 
 void LobbyStatusPopup::OnClose() {
   FrontEndRecord& r = FrontEnd_Record();
   if (rememberedError == 0) r.networkError = 0;
-  if ((rememberedState == 19 || ErrorIsReal(rememberedError)) && W()->LobbyMenus_Initialised())
-    W()->LobbyMenus_Shutdown();
+  if ((rememberedState == 19 || ErrorIsReal(rememberedError)) && FrontendLobbyMenus_Get()->LobbyMenus_Initialised())
+    FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
   r.invitationConnect = 0;
 }
 
 bool LobbyStatusPopup::PopulateDialog() {
-  FrontEndWorld* w = W();
-  if (ErrorIsReal(rememberedError) && (StateIsRest(w->Lobby_State()) || StateIsRest(rememberedState))) {
-    const char16_t* text = w->LobbyMessages_FindReasonText(rememberedError);
+  if (ErrorIsReal(rememberedError) &&
+      (StateIsRest(FrontendLobby_Get()->Lobby_State()) || StateIsRest(rememberedState))) {
+    const char16_t* text = FrontendLobbyMenus_Get()->LobbyMessages_FindReasonText(rememberedError);
     Console_Print(text ? text : u"An unknown error has occured");
     return true;
   }
@@ -386,15 +407,15 @@ const char16_t* NetLinkError_FindText(int32_t code) {
 }
 
 bool NetLinkStatusPopup::IsWanted() {
-  FrontEndWorld* w = W();
-  if (w->Loader_Loading() || NoCurrentPage() || w->ProfileOp_Pending() != 0) return false;
-  const int32_t status = w->NetLink_Status();
+  if (FrontendLoader_Get()->Loader_Loading() || NoCurrentPage() || FrontendProfile_Get()->ProfileOp_Pending() != 0)
+    return false;
+  const int32_t status = FrontendNetLink_Get()->NetLink_Status();
   shownCode = status;
-  fullLinkDropped = w->NetLink_FullLinkDropped();
-  const bool waiting = w->Leaderboards_Waiting();
+  fullLinkDropped = FrontendNetLink_Get()->NetLink_FullLinkDropped();
+  const bool waiting = FrontendPopups_Get()->Leaderboards_Waiting();
   bool result = false;
-  if (status == 1 || status == 4 || status == 5) result = w->NetLink_Type() != 4 || waiting;
-  const int32_t error = w->NetLink_Error();
+  if (status == 1 || status == 4 || status == 5) result = FrontendNetLink_Get()->NetLink_Type() != 4 || waiting;
+  const int32_t error = FrontendNetLink_Get()->NetLink_Error();
   const bool droppedRule = fullLinkDropped || waiting;
   if (error & 0x200) result = result || droppedRule;
   if (error & 0x400) {
@@ -407,10 +428,10 @@ bool NetLinkStatusPopup::IsWanted() {
   if (!result) return false;
   if (MessageBox_IsQueued(this) || (error & kLinkFailureBits) == 0) return result;
   // A link failure: every box goes and the online menus are left.
-  w->MessageBox_CloseAll();
+  FrontendPopups_Get()->MessageBox_CloseAll();
   FrontEndRecord& r = FrontEnd_Record();
   if (r.previousState == kFrontEndOnline) {
-    w->GUIMenu_CloseAllOpen();
+    FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
     r.state = kFrontEndMainMenu;
     r.returnToStart = 1;
   }
@@ -418,48 +439,46 @@ bool NetLinkStatusPopup::IsWanted() {
 }
 
 void NetLinkStatusPopup::OnShow() {
-  FrontEndWorld* w = W();
   FrontEndRecord& r = FrontEnd_Record();
   connectedDelay = 0.5f;
-  const bool joining = ConnectionPending() || w->Lobby_InvitePending() || w->Lobby_InvitedToGame() ||
-                       r.inviteJoinAccepted || r.connectRequested;
+  const bool joining = ConnectionPending() || FrontendLobby_Get()->Lobby_InvitePending() ||
+                       FrontendLobby_Get()->Lobby_InvitedToGame() || r.inviteJoinAccepted || r.connectRequested;
   r.connectRequested = 0;
   joinAfterConnect = joining;
   r.invitationConnect = joining ? 1 : 0;
 }
 
 int32_t NetLinkStatusPopup::OnFrame() {
-  FrontEndWorld* w = W();
-  const int32_t error = w->NetLink_Error();
+  const int32_t error = FrontendNetLink_Get()->NetLink_Error();
   const bool failure = (error & kLinkFailureBits) != 0;
-  if (failure && (ConnectionPending() || w->Lobby_InvitePending())) return OnAccept();
-  if (error == 1028 || w->Profile_LoadAndSaveResult() == 1) return 1;
-  const int32_t status = w->NetLink_Status();
+  if (failure && (ConnectionPending() || FrontendLobby_Get()->Lobby_InvitePending())) return OnAccept();
+  if (error == 1028 || FrontendProfile_Get()->Profile_LoadAndSaveResult() == 1) return 1;
+  const int32_t status = FrontendNetLink_Get()->NetLink_Status();
   const uint32_t shownFor = NowMs() - shownAt;
   if (status == 2 && error == 0) {
     connectedDelay -= FrameClock_Get().frameDelta;
     if (shownFor > 1000 && connectedDelay <= 0.0f) {
       MainMenuState& menu = MainMenu_State();
-      if (menu.leaderboardsRequested || joinAfterConnect || w->NetLink_Level() != 1) {
+      if (menu.leaderboardsRequested || joinAfterConnect || FrontendNetLink_Get()->NetLink_Level() != 1) {
         if (joinAfterConnect) FrontEnd_Record().networkError = 1;
         return 1;
       }
       if (menu.adversarialTarget) {
-        if (!w->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage)) {
-          w->GUIMenu_CloseAllOpen();
+        if (!FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndAdversarialRootPage)) {
+          FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
           OpenWithBackLink(kFrontEndAdversarialRootPage);
           FrontEnd_Transition("mainmenu-leaderboards", false, false);
         }
-        w->GameSettings_SetFrontEndAdversarial(true);
+        FrontendGameMode_Get()->GameSettings_SetFrontEndAdversarial(true);
         menu.adversarialTarget = false;
         return 1;
       }
-      if (!w->GUIMenu_IsPageOpen(kFrontEndCoopRootPage)) {
-        w->GUIMenu_CloseAllOpen();
+      if (!FrontendMenuPages_Get()->GUIMenu_IsPageOpen(kFrontEndCoopRootPage)) {
+        FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
         OpenWithBackLink(kFrontEndCoopRootPage);
         FrontEnd_Transition("mainmenu-multiplayer", false, false);
       }
-      w->GameSettings_SetFrontEndAdversarial(false);
+      FrontendGameMode_Get()->GameSettings_SetFrontEndAdversarial(false);
       return 1;
     }
   }
@@ -474,16 +493,15 @@ int32_t NetLinkStatusPopup::OnFrame() {
 }
 
 int32_t NetLinkStatusPopup::OnAccept() {
-  FrontEndWorld* w = W();
-  if (LinkFailure()) w->NetLink_SetError(0);
-  w->Game_ClearDisconnectReason();
+  if (LinkFailure()) FrontendNetLink_Get()->NetLink_SetError(0);
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
   ClearLobbyErrorUnlessInState();
   return 1;
 }
 
 void NetLinkStatusPopup::OnClose() {
-  FrontEndWorld* w = W();
-  if (w->NetLink_Status() == 2 && !LinkFailure()) w->FrontendMP_LoadMatchmakingTuning();
+  if (FrontendNetLink_Get()->NetLink_Status() == 2 && !LinkFailure())
+    FrontendLobbySearch_Get()->FrontendMP_LoadMatchmakingTuning();
   FrontEnd_Record().connectRequested = 0;
   joinAfterConnect = false;
   MainMenu_State().linkAsked = false;
@@ -497,31 +515,34 @@ bool NetLinkStatusPopup::PopulateDialog() {
 // ---- the game's disconnect reason
 
 bool GameErrorPopup::IsWanted() {
-  FrontEndWorld* w = W();
-  if (w->Loader_Loading() || NoCurrentPage()) return false;
-  return w->Game_DisconnectReason() != 0 && w->Lobby_ErrorCode() == 0 && w->NetLink_Error() == 0;
+  if (FrontendLoader_Get()->Loader_Loading() || NoCurrentPage()) return false;
+  return FrontendNetGame_Get()->Game_DisconnectReason() != 0 && FrontendLobby_Get()->Lobby_ErrorCode() == 0 &&
+         FrontendNetLink_Get()->NetLink_Error() == 0;
 }
 
 void GameErrorPopup::OnShow() {
-  if (!W()->Lobby_SessionExists() && W()->LobbyMenus_Initialised()) W()->LobbyMenus_Shutdown();
+  if (!FrontendLobby_Get()->Lobby_SessionExists() && FrontendLobbyMenus_Get()->LobbyMenus_Initialised())
+    FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
 }
 
 int32_t GameErrorPopup::OnFrame() {
-  FrontEndWorld* w = W();
-  if (w->Lobby_InvitePending()) return OnAccept();
-  if (w->Lobby_ErrorCode() == 0 && !w->Lobby_InvitedToGame() && w->NetLink_Error() == 0) return 0;
-  w->Game_ClearDisconnectReason();
+  if (FrontendLobby_Get()->Lobby_InvitePending()) return OnAccept();
+  if (FrontendLobby_Get()->Lobby_ErrorCode() == 0 && !FrontendLobby_Get()->Lobby_InvitedToGame() &&
+      FrontendNetLink_Get()->NetLink_Error() == 0)
+    return 0;
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
   return 1;
 }
 
 int32_t GameErrorPopup::OnAccept() {
   OnShow();
-  W()->Game_ClearDisconnectReason();
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
   return 1;
 }
 
 bool GameErrorPopup::PopulateDialog() {
-  const char16_t* text = W()->LobbyMessages_FindReasonText(W()->Game_DisconnectReason());
+  const char16_t* text =
+      FrontendLobbyMenus_Get()->LobbyMessages_FindReasonText(FrontendNetGame_Get()->Game_DisconnectReason());
   Console_Print(text ? text : u"A Game Error Occurred");
   return true;
 }
@@ -533,33 +554,32 @@ namespace {
 // The search ended without a match: back to the quick-match page (or the
 // adversarial root).
 void QuickMatchBackToStart() {
-  FrontEndWorld* w = W();
   const bool coop = SinglePlayer() || !FrontEndAdversarial();
-  w->GUIMenu_CloseAllOpen();
+  FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
   OpenWithBackLink(coop ? kQuickMatchPage : kFrontEndAdversarialRootPage);
   if (!FrontEndAdversarial()) FrontEnd_Transition("searching-quickmatch", false, false);
-  w->GUIMenu_SetBackLink(kQuickMatchPage, kFrontEndCoopRootPage, 0);
-  if (w->LobbyMenus_Initialised()) w->LobbyMenus_Shutdown();
+  FrontendMenuPages_Get()->GUIMenu_SetBackLink(kQuickMatchPage, kFrontEndCoopRootPage, 0);
+  if (FrontendLobbyMenus_Get()->LobbyMenus_Initialised()) FrontendLobbyMenus_Get()->LobbyMenus_Shutdown();
 }
 
 }  // namespace
 
 void QuickMatchSearchPopup::OnShow() {
   cancelRequested = false;
-  W()->Automatch_Begin();
+  FrontendLobbySearch_Get()->Automatch_Begin();
 }
 
 int32_t QuickMatchSearchPopup::OnFrame() {
-  FrontEndWorld* w = W();
-  automatchState = w->Automatch_State();
-  if (w->Lobby_InvitePending()) return OnDecline();
+  automatchState = FrontendLobbySearch_Get()->Automatch_State();
+  if (FrontendLobby_Get()->Lobby_InvitePending()) return OnDecline();
   if (!cancelRequested || automatchState != 0) {
-    if (!((automatchState == 0 || automatchState == 10) && w->Lobby_SessionExists())) return 0;
+    if (!((automatchState == 0 || automatchState == 10) && FrontendLobby_Get()->Lobby_SessionExists())) return 0;
     const uint32_t session = SessionPage();
-    w->GUIMenu_CloseAllOpen();
+    FrontendMenuPages_Get()->GUIMenu_CloseAllOpen();
     OpenWithBackLink(session);
-    if (w->GUIMenu_IsPageOpen(session))
-      w->GUIMenu_SetBackLink(session, FrontEndAdversarial() ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage, 0);
+    if (FrontendMenuPages_Get()->GUIMenu_IsPageOpen(session))
+      FrontendMenuPages_Get()->GUIMenu_SetBackLink(
+          session, FrontEndAdversarial() ? kFrontEndAdversarialRootPage : kFrontEndCoopRootPage, 0);
     if (!FrontEndAdversarial()) FrontEnd_Transition("searching-pregame", false, false);
     return 1;
   }
@@ -569,31 +589,29 @@ int32_t QuickMatchSearchPopup::OnFrame() {
 }
 
 int32_t QuickMatchSearchPopup::OnAccept() {
-  if (W()->Automatch_State() == 6) W()->Automatch_Accept();
+  if (FrontendLobbySearch_Get()->Automatch_State() == 6) FrontendLobbySearch_Get()->Automatch_Accept();
   return 0;
 }
 
 int32_t QuickMatchSearchPopup::OnDecline() {
-  FrontEndWorld* w = W();
-  w->Automatch_Cancel();
-  if (w->Automatch_State() != 0) {
+  FrontendLobbySearch_Get()->Automatch_Cancel();
+  if (FrontendLobbySearch_Get()->Automatch_State() != 0) {
     // Held until the search has wound down.
     cancelRequested = true;
     return 0;
   }
   QuickMatchBackToStart();
   cancelRequested = false;
-  w->Game_ClearDisconnectReason();
+  FrontendNetGame_Get()->Game_ClearDisconnectReason();
   ClearLobbyErrorUnlessInState();
   return 1;
 }
 
 bool QuickMatchSearchPopup::PopulateDialog() {
-  FrontEndWorld* w = W();
   const int32_t state = automatchState;
   if (state < 1 || state > 11) return true;
   const char16_t* searching = TextTable_Find(kPopupNetworkTable, 0xED0A2094u);
-  const char16_t* newest = w->LobbyMessages_NewestLine();
+  const char16_t* newest = FrontendLobbyMenus_Get()->LobbyMessages_NewestLine();
   if (state == 6) {
     MessageBox_SetStyle(this, 8);
     Console_Printf(u"%s\n%s", TextTable_Find(kPopupMenuTable, 0x295A8526u), TextTable_Find(kPopupMenuTable, 0x1C41CBBEu));
@@ -624,7 +642,7 @@ int32_t RestartRequestPopup::OnFrame() {
   const float now = GameClock_Time();
   if (answerDelay > 0.0f) answerDelay -= now - lastClock;
   lastClock = now;
-  return W()->GameState_Current() == 9 ? 1 : 0;
+  return FrontendGameStates_Get()->GameState_Current() == 9 ? 1 : 0;
 }
 
 int32_t RestartRequestPopup::OnAccept() {
@@ -655,7 +673,7 @@ bool RestartRequestPopup::PopulateDialog() {
 
 bool RestartRequestPopup_Open(int32_t mode, int32_t reason) {
   if (!g_restart) return false;
-  W()->MessageBox_CloseAll();
+  FrontendPopups_Get()->MessageBox_CloseAll();
   g_restart->mode = mode;
   g_restart->reason = reason;
   g_restart->answerDelay = 1.0f;

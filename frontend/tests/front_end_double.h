@@ -16,8 +16,9 @@
 #include "frontend/controller/front_end.h"
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
 
-class RecordingWorld : public FrontEndWorld {
+class RecordingWorld : public FrontendAnswers {
  public:
   std::vector<std::string> log;
   int32_t loaderState = 0;
@@ -194,10 +195,10 @@ class FrontEndTest : public ::testing::Test {
   void SetUp() override {
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
-    FrontEndWorld_Install(&world);
+    FrontendAnswers_Install(&world);
   }
   void TearDown() override {
-    FrontEndWorld_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
   }

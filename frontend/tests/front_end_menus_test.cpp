@@ -24,6 +24,7 @@
 #include "gui/manager/message_box.h"
 #include "gui/widgets/menu_list.h"
 #include "tools/testsupport/console_capture.h"
+#include "frontend/controller/frontend_answers.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ class MenusTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FrontEnd_ResetRecord();
-    FrontEndWorld_Install(&world);
+    FrontendAnswers_Install(&world);
     MessageBox_RegisterConsole();
     FrontEnd_RegisterVariables();
     FrontEndMenus_Register();
@@ -86,7 +87,7 @@ class MenusTest : public ::testing::Test {
     SinglePlayerPages_Reset();
     DifficultyPage_Reset();
     MainMenu_Reset();
-    FrontEndWorld_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
     FrontEnd_ResetRecord();
     g_calls = nullptr;
   }

@@ -20,6 +20,7 @@
 #include "app/console_registry.h"
 #include "foundation/text/name_hash.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
 #include "frontend/lobby/lobby_game_data.h"
 #include "frontend/lobby/lobby_menus.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
@@ -33,6 +34,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "physics/characters/character_services.h"
 #include "resources/blueprint.h"
@@ -218,7 +220,7 @@ class LobbyNet : public NetService {
   }
 };
 
-class PageWorld : public FrontEndWorld {
+class PageWorld : public FrontendAnswers {
  public:
   std::vector<std::string> log;
   std::set<uint32_t> open;
@@ -258,7 +260,7 @@ class LobbyPagesTest : public ::testing::Test {
  protected:
   LobbyNet net;
   PageWorld world;
-  MpService mp;
+  GameMultiplayerAnswers mp;
   std::set<std::u16string> commands, variables;
   ServerSettings savedFrontend, savedActive;
   ProfileDifficulty savedCoopDifficulty = {};
@@ -271,8 +273,8 @@ class LobbyPagesTest : public ::testing::Test {
     ServerSettings_Copy(&savedActive, ServerSettings_Active());
     savedActive.GameType = ServerSettings_Active()->GameType;
     NetService_Install(&net);
-    MpService_Install(&mp);
-    FrontEndWorld_Install(&world);
+    GameMultiplayerAnswers_Install(&mp);
+    FrontendAnswers_Install(&world);
     g_clock = 100.0f;
     LobbyMenus_SetClock(&FakeClock);
     LobbyMenus_Register();
@@ -303,8 +305,8 @@ class LobbyPagesTest : public ::testing::Test {
     std::memset(GameFlow_Vars().lobbyBlock, 0, sizeof GameFlow_Vars().lobbyBlock);
     GameFlow_Vars().lobbyBlockDirty = 0;
     LobbyMenusHooks_Install(nullptr);
-    FrontEndWorld_Install(nullptr);
-    MpService_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
   }
@@ -873,7 +875,7 @@ TEST_F(LobbyPagesTest, CountdownTextRoundsUp) {
 // The end page's team flags: the local player's side against the rules'
 // winning team, only in team games and only with a record of the player.
 TEST_F(LobbyPagesTest, TheEndPageAsksTheLocalPlayersSideOfTheWinningTeam) {
-  struct EndMp : public MpService {
+  struct EndMp : public GameMultiplayerAnswers {
     bool PlayerList_Side(uint32_t id, uint8_t* side) override {
       asked = id;
       if (!hasRecord) return false;
@@ -885,7 +887,7 @@ TEST_F(LobbyPagesTest, TheEndPageAsksTheLocalPlayersSideOfTheWinningTeam) {
     uint8_t mine = 0;
     uint32_t winner = 4, asked = 0;
   } end;
-  MpService_Install(&end);
+  GameMultiplayerAnswers_Install(&end);
   struct Row {
     int32_t type;
     bool record;
@@ -912,7 +914,7 @@ TEST_F(LobbyPagesTest, TheEndPageAsksTheLocalPlayersSideOfTheWinningTeam) {
       EXPECT_EQ(end.asked, Game_GetLocalPlayerId()) << at;
     }
   }
-  MpService_Install(&mp);
+  GameMultiplayerAnswers_Install(&mp);
 }
 
 // ---------------------------------------------------------------- game data
@@ -1160,7 +1162,7 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
   // The team rules at the set-up: every machine takes the lobby's teams
   // as the launch begins; the host deals the sides once, as the pages are
   // left, before it publishes the launched flag.
-  struct TeamRulesMp : MpService {
+  struct TeamRulesMp : GameMultiplayerAnswers {
     std::vector<std::string>* log = nullptr;
     void TeamRules_ApplyLobbyTeams() override { log->push_back("apply teams"); }
     void TeamRules_PickRandomSide() override {
@@ -1168,7 +1170,7 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
     }
   } rules;
   rules.log = &net.log;
-  MpService_Install(&rules);
+  GameMultiplayerAnswers_Install(&rules);
   const auto count = [&](const char* what) { return std::count(net.log.begin(), net.log.end(), std::string(what)); };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1219,7 +1221,7 @@ TEST_F(LobbyCountdownTest, TheLaunchWaitsForTheSessionAndGivesUpAfterTwentyFiveS
     EXPECT_EQ(count("apply teams"), 1);
     world.disconnect = 0;
   }
-  MpService_Install(&mp);
+  GameMultiplayerAnswers_Install(&mp);
   GameFlow_Vars() = saved;
 }
 
@@ -1494,11 +1496,11 @@ TEST_F(LobbyEventsTest, EventsByKindOnHostAndClient) {
 // migration's end leaves the level with failure 8 and the notice for the
 // next lobby entry.
 TEST_F(LobbyEventsTest, StateSevenTakesTheLobbysFlagsAndAMigrationEndsTheLevel) {
-  struct RoundMp : MpService {
+  struct RoundMp : GameMultiplayerAnswers {
     int resets = 0;
     void Rules_ResetRoundState() override { ++resets; }
   } rules;
-  MpService_Install(&rules);
+  GameMultiplayerAnswers_Install(&rules);
   const GameFlowVars saved = GameFlow_Vars();
   net.Fill(2, 4, 1);
   net.state = 7;
@@ -1526,7 +1528,7 @@ TEST_F(LobbyEventsTest, StateSevenTakesTheLobbysFlagsAndAMigrationEndsTheLevel) 
   EXPECT_EQ(GameFlow_Vars().state.requested, kGameStateLeave);
   EXPECT_EQ(LobbyMenus_State().pendingNotice, 8);
   GameFlow_Vars() = saved;
-  MpService_Install(&mp);
+  GameMultiplayerAnswers_Install(&mp);
 }
 
 // A member joining: the host whose own connection is of the most
@@ -1563,13 +1565,13 @@ TEST_F(LobbyEventsTest, JoinsWarnARestrictedHostAndPutType13JoinersOnTeamZero) {
 // (handled, nothing done); the vote requests of any member go to the
 // rules with their sender; anything below 13 or unknown is not handled.
 TEST_F(LobbyEventsTest, HostHookHandsTheVotesOnWithTheirSender) {
-  struct VoteMp : MpService {
+  struct VoteMp : GameMultiplayerAnswers {
     std::vector<std::string> votes;
     void Vote_OnLobbyMessage(uint32_t sender, uint32_t type, const uint8_t*, uint32_t size) override {
       votes.push_back(std::to_string(sender) + " " + std::to_string(type) + " " + std::to_string(size));
     }
   } votes;
-  MpService_Install(&votes);
+  GameMultiplayerAnswers_Install(&votes);
   const uint8_t body[8] = {};
   const struct {
     uint32_t type;
@@ -1577,7 +1579,7 @@ TEST_F(LobbyEventsTest, HostHookHandsTheVotesOnWithTheirSender) {
   } cases[] = {{5, false}, {12, false}, {13, true}, {14, true}, {32906, true}, {32907, false}, {32908, true}};
   for (const auto& c : cases) EXPECT_EQ(LobbyMenus_OnHostMessage(105, c.type, body, 2), c.handled) << c.type;
   EXPECT_EQ(votes.votes, (std::vector<std::string>{"105 32906 2", "105 32908 2"}));
-  MpService_Install(&mp);
+  GameMultiplayerAnswers_Install(&mp);
 }
 
 // Bytes from the lobby, as any host or member may send them: records and

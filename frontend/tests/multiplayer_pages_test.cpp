@@ -12,12 +12,14 @@
 #include "app/console_registry.h"
 #include "foundation/streams/memory_stream.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
 #include "frontend/multiplayer/lobby_filters.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "frontend/multiplayer/server_browser.h"
 #include "frontend/multiplayer/server_settings_page.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "gui/manager/message_box.h"
 #include "gui/widgets/menu_slider.h"
@@ -79,13 +81,13 @@ class SearchNet : public NetService {
   uint32_t MinimumHostBandwidth() override { return minimum; }
 };
 
-class VoteMp : public MpService {
+class VoteMp : public GameMultiplayerAnswers {
  public:
   int votesReset = 0;
   void ResetVote() override { ++votesReset; }
 };
 
-class PopupWorld : public FrontEndWorld {
+class PopupWorld : public FrontendAnswers {
  public:
   uint32_t text = 0, style = 0;
   void (*yes)() = nullptr;
@@ -135,8 +137,8 @@ class MultiplayerPagesTest : public ::testing::Test {
     ServerSettings_Copy(&savedActive, ServerSettings_Active());
     savedFrontend.GameType = ServerSettings_Frontend()->GameType;
     NetService_Install(&net);
-    MpService_Install(&mp);
-    FrontEndWorld_Install(&world);
+    GameMultiplayerAnswers_Install(&mp);
+    FrontendAnswers_Install(&world);
     LobbyMenusHooks_Install(&lobby);
     ServerBrowser_SetClock(&FakeNow);
     g_now = 1000;
@@ -159,8 +161,8 @@ class MultiplayerPagesTest : public ::testing::Test {
     LobbyFilter_SetDefaults(LobbyFilter_Backup());
     ServerSettingsPage_State() = ServerSettingsPageState();
     LobbyMenusHooks_Install(nullptr);
-    FrontEndWorld_Install(nullptr);
-    MpService_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
   }

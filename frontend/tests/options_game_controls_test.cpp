@@ -28,6 +28,7 @@
 #include "resources/text/text_table.h"
 #include "tools/blueprint_writer.h"
 #include "tools/testsupport/console_capture.h"
+#include "frontend/controller/frontend_answers.h"
 
 namespace {
 
@@ -309,7 +310,7 @@ TEST_F(OptionsGameControlsTest, MotionTextsPrintTheirPlatformMenuTextOrNothing) 
 // previews only outside the front end (top mode 4), as in the pause menu.
 TEST_F(OptionsGameControlsTest, APreviewPlaysOncePerSliderUntilItEndsAndMusicOnlyInGame) {
   RecordingWorld world;
-  FrontEndWorld_Install(&world);
+  FrontendAnswers_Install(&world);
   Sound_InitVoices();
   bool existed = false;
   for (uint32_t id : {kAudioPreviewSfx, kAudioPreviewMusic}) SoundDef_FindOrCreate("preview", &existed, id);
@@ -367,7 +368,7 @@ TEST_F(OptionsGameControlsTest, APreviewPlaysOncePerSliderUntilItEndsAndMusicOnl
   GUIMenu_UnloadAllPages();
   Sound_ShutdownVoices();
   SoundDefTable_Clear();
-  FrontEndWorld_Install(nullptr);
+  FrontendAnswers_Install(nullptr);
   AudioOptions_Reset();
 }
 

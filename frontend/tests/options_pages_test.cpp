@@ -9,6 +9,8 @@
 #include "app/console_registry.h"
 #include "app/window.h"
 #include "frontend/controller/front_end_world.h"
+#include "frontend/controller/frontend_answers.h"
+#include "frontend/controller/frontend_profile.h"
 #include "frontend/tests/front_end_double.h"
 #include "frontend/options/audio_options.h"
 #include "frontend/options/display_options.h"
@@ -305,7 +307,7 @@ TEST_F(OptionsPagesTest, ApplyResolutionShowsOnlyInFullScreenForADifferentSize) 
 TEST_F(OptionsPagesTest, TheBootOpeningLoadsTheSettingsIntoTheWorkingCopy) {
   g_displaySettings.brightness = 0.3f;
   g_displaySettings.textureDetail = 2;
-  FrontEndWorld world;
+  FrontendProfile world;
   world.DisplayOptions_OnInit(true);  // help: nothing
   EXPECT_NE(DisplayOptions_State().working.textureDetail, 2);
   world.DisplayOptions_OnInit(false);
@@ -322,7 +324,7 @@ TEST_F(OptionsPagesTest, TheBootOpeningLoadsTheSettingsIntoTheWorkingCopy) {
 TEST_F(OptionsPagesTest, AConnectionComingInAnswersTheResolutionQuestionNo) {
   if (Display_MonitorModeCount() == 0) Display_FindMonitorMode(1920, 1080);
   RecordingWorld world;
-  FrontEndWorld_Install(&world);
+  FrontendAnswers_Install(&world);
   FrontEndPopups_Construct();
   g_displaySettings.width = 1920;
   g_displaySettings.height = 1080;
@@ -340,7 +342,7 @@ TEST_F(OptionsPagesTest, AConnectionComingInAnswersTheResolutionQuestionNo) {
   EXPECT_EQ(g_displaySettings.height, 1080);
   MessageBox_DropAll();
   FrontEndPopups_Destroy();
-  FrontEndWorld_Install(nullptr);
+  FrontendAnswers_Install(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "tools/testsupport/console_capture.h"
+#include "frontend/controller/frontend_answers.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class StatsPagesTest : public ::testing::Test {
   void SetUp() override {
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
-    FrontEndWorld_Install(&world);
+    FrontendAnswers_Install(&world);
     NetService_Install(&net);
     StatsPages_Reset();
     Leaderboards_Register();
@@ -67,7 +68,7 @@ class StatsPagesTest : public ::testing::Test {
     StatsPages_Reset();
     Profile_InitDefaults();
     NetService_Install(nullptr);
-    FrontEndWorld_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
   }

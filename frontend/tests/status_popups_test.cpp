@@ -21,6 +21,7 @@
 #include "gui/manager/message_box.h"
 #include "resources/text/text_table.h"
 #include "tools/testsupport/console_capture.h"
+#include "frontend/controller/frontend_answers.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class StatusPopupsTest : public ::testing::Test {
   void SetUp() override {
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
-    FrontEndWorld_Install(&world);
+    FrontendAnswers_Install(&world);
     MessageBox_RegisterConsole();
     FrontEndPopups_Construct();
     GameFlow_ResetVars();
@@ -127,7 +128,7 @@ class StatusPopupsTest : public ::testing::Test {
     Time_Init();
     GameFlow_ResetVars();
     MainMenu_Reset();
-    FrontEndWorld_Install(nullptr);
+    FrontendAnswers_Install(nullptr);
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
   }

@@ -40,14 +40,21 @@
 #include "game/flow/startup_load.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_photo_mode.h"
 
 namespace {
 
@@ -90,7 +97,7 @@ class GameFlowPlatformServices final : public PlatformServices {
   // The platform menu text joins start-up's load queue.
   void StartupLoadList_Append(const char* path) override { Loader_AddFile(path, nullptr); }
   // Photo mode's free camera hides the cursor.
-  bool PhotoModeFreeCamera() override { return EffectService_Get()->PhotoMode_FreeCamera(); }
+  bool PhotoModeFreeCamera() override { return RenderEffectsPhotoMode_Get()->PhotoMode_FreeCamera(); }
   // The store platform's pump, answered by the network.
   bool SignInPending() override { return NetService_Get()->SignInPending(); }
   void Galaxy_RetrySignIn() override { NetService_Get()->Galaxy_RetrySignIn(); }
@@ -99,16 +106,14 @@ class GameFlowPlatformServices final : public PlatformServices {
   bool RecentlyOnlineAge(float* seconds) override { return NetService_Get()->RecentlyOnlineAge(seconds); }
   void ClearRecentlyOnline() override { NetService_Get()->ClearRecentlyOnline(); }
   // The HUD screen that is up.
-  int32_t InGamePageIndex() override { return HudService_Get()->HudScreen_CurrentIndex(); }
-  uint32_t InGamePageId() override {
-    return InGamePageIndex() >= 0 ? HudService_Get()->InGamePage_CurrentPageId() : 0;
-  }
+  int32_t InGamePageIndex() override { return HudScreens_Get()->HudScreen_CurrentIndex(); }
+  uint32_t InGamePageId() override { return InGamePageIndex() >= 0 ? HudScreens_Get()->InGamePage_CurrentPageId() : 0; }
   // The vote keys: the bindings of "mp_voteyes" and "mp_voteno".
-  bool VoteOpen() override { return MpService_Get()->Vote_AwaitsLocalBallot(); }
+  bool VoteOpen() override { return GameMultiplayerSocial_Get()->Vote_AwaitsLocalBallot(); }
   uint32_t VoteYesKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteyes")); }
   uint32_t VoteNoKey() override { return KeyBindings_ControlOfAction(NameHash_Compute("mp_voteno")); }
-  void Vote_CastYes() override { MpService_Get()->Vote_CastYes(); }
-  void Vote_CastNo() override { MpService_Get()->Vote_CastNo(); }
+  void Vote_CastYes() override { GameMultiplayerSocial_Get()->Vote_CastYes(); }
+  void Vote_CastNo() override { GameMultiplayerSocial_Get()->Vote_CastNo(); }
 };
 
 GameFlowPlatformServices g_flowPlatform;
@@ -286,7 +291,7 @@ void GameFlow_Init() {
   Tea_SetKey(g_flowStartupKey);
   Game_RegisterConsoleNames();
   Game_SetMousePointer();
-  MpService_Get()->RegisterConsoleNames();
+  GameMultiplayerSetup_Get()->RegisterConsoleNames();
   hooks.movieStart = &Game_Hook_MoviePause;
   hooks.movieEnd = &Game_Hook_MovieResume;
   hooks.triggerAllowed = &Game_Hook_TriggerAllowed;
@@ -296,7 +301,7 @@ void GameFlow_Init() {
   FrontEndService_Get()->ClearMessageBoxPages();
   GameFlow_PrintMode(g_flowVars.mode.current);
   RenderService_Get()->ModelMarking_CreateStates();
-  EffectService_Get()->FSFXPresetMix_Create(kGameFlowPresetMixKey);
+  RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Create(kGameFlowPresetMixKey);
 }
 
 bool GameFlow_Frame() {
@@ -306,11 +311,11 @@ bool GameFlow_Frame() {
   Platform_Update();
   v.usingGamePad = Input_PadActive();
   const int32_t mode = v.mode.current;
-  if (mode != kTopModeStartup && AudioService_Get()->Present()) {
+  if (mode != kTopModeStartup && AudioSoundData_Get()->Present()) {
     const bool outsidePlay = mode == kTopModeTransition || mode == kTopModeQuit ||
                              (mode == kTopModeFrontEnd && FrontEndService_Get()->State() == 1) ||
                              (mode == kTopModeInGame && v.state.current != kGameStatePlaying);
-    if (outsidePlay) AudioService_Get()->UpdateOutsidePlay();
+    if (outsidePlay) AudioWorld_Get()->UpdateOutsidePlay();
   }
   net->NetLink_Update();
   switch (mode) {
@@ -346,8 +351,8 @@ bool GameFlow_Frame() {
   }
   FrameLimiter_Wait();
   if (GameFlow_LobbyInPlay(net)) {
-    MpService_Get()->VoteStep();
-    if (GameFlow_LobbyInPlay(net)) MpService_Get()->ChatStep();
+    GameMultiplayerSocial_Get()->VoteStep();
+    if (GameFlow_LobbyInPlay(net)) GameMultiplayerSocial_Get()->ChatStep();
   }
   if (FrontEndService_Get()->PassedTitleScreen() && !GameFlow_PadAvailable()) {
     v.padLossPauseTimer += FrameClock_Get().frameDelta;
@@ -370,15 +375,15 @@ void GameFlow_Shutdown() {
   LevelLists_ClearAtShutdown();
   ResourceContext_Release(kFlowContextStartup);
   ResourceContext_Release(kFlowContextFrontEnd);
-  MpService_Get()->ResetVote();
-  MpService_Get()->ResetChat();
+  GameMultiplayerSocial_Get()->ResetVote();
+  GameMultiplayerSocial_Get()->ResetChat();
   LevelHeaders_Clear();
   CheckpointSlot_InstallSavedState(false);
   Game_HookAnswers() = GameHookAnswers{};
   LevelDescList_DestroyAll();
   GameFlowView_Install(nullptr);
   RenderService_Get()->ModelMarking_ReleaseStates();
-  EffectService_Get()->FSFXPresetMix_Destroy(kGameFlowPresetMixKey);
+  RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Destroy(kGameFlowPresetMixKey);
 }
 
 void Game_ReturnToFrontEnd() {

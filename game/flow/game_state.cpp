@@ -37,11 +37,17 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_match.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/flow/services/null_defaults.h"
 #include "resources/async_loader.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 #include "network/base/net_message.h"
 #include "resources/resource_context.h"
 
@@ -81,8 +87,8 @@ void GameState_RequestLeave(int32_t reason) {
 void GameState_ConsoleStep() {}
 
 void GameState_CloseLoaderExtras() {
-  HudService_Get()->HideInGamePages();
-  HudService_Get()->ClearInventory();
+  HudLevelState_Get()->HideInGamePages();
+  HudLevelState_Get()->ClearInventory();
   FrontEndService_Get()->CloseLoadingExtras();
 }
 
@@ -216,7 +222,7 @@ void Join_Update() {
 
 void HostWait_Update() {
   if (!GameState_CheckNetwork() || GameState_CheckPartnerLeft()) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerMatch* mp = GameMultiplayerMatch_Get();
   Loader_Update();
   GameState_ConsoleStep();
   GameState_NetPump();
@@ -232,7 +238,7 @@ void ClientWait_Update() {
   GameState_ConsoleStep();
   GameState_NetPump();
   // The multiplayer rules bind the local player's body and report ready.
-  MpService_Get()->MP_PendingSpawnStep();
+  GameMultiplayerMatch_Get()->MP_PendingSpawnStep();
   if (v.hostStarted && GamePlayerManager_Get()->LocalPlayerManagerExists() &&
       GamePlayerManager_Get()->LocalPlayerSpawned()) {
     if (!v.hostStartTold) {
@@ -250,7 +256,7 @@ void PreStart_Update() {
   GameFlowVars& v = GameFlow_Vars();
   if (!GameState_CheckNetwork() || GameState_CheckPartnerLeft()) return;
   Loader_Update();
-  if (GameState_IsHost()) MpService_Get()->MP_PendingSpawnStep();
+  if (GameState_IsHost()) GameMultiplayerMatch_Get()->MP_PendingSpawnStep();
   GameState_NetPump();
   if (Loader_IsIdle() || v.spawnPending) {
     if (!CameraService_Get()->FreeCameraActive()) Game_WarmupFrame(false);
@@ -312,7 +318,7 @@ void GameState_Exit(int32_t state) {
     case kGameStateRestartReload:
       LevelLoadReport_End();
       Level_Setup();
-      if (GameState_IsHost()) MpService_Get()->MP_HostLevelSetup();
+      if (GameState_IsHost()) GameMultiplayerMatch_Get()->MP_HostLevelSetup();
       break;
     case kGameStateLevelEnd:
       v.levelEndPending = 0;
@@ -345,8 +351,8 @@ void GameState_Enter(int32_t state) {
       v.joinPending = NetService_Get()->LobbyJoinNeeded() ? 1 : 0;
       v.spawnPending = 0;
       if (!GameType_IsSinglePlayer()) {
-        MpService_Get()->MP_ClearEndPosted();
-        if (!MpService_Get()->MP_Started()) MpService_Get()->MP_Start();
+        GameMultiplayerMatch_Get()->MP_ClearEndPosted();
+        if (!GameMultiplayerMatch_Get()->MP_Started()) GameMultiplayerMatch_Get()->MP_Start();
       }
       v.levelEndPending = 0;
       break;
@@ -485,8 +491,8 @@ void GameState_Leave() {
   GameState_Exit(v.state.current);
   v.state.current = kGameStateNone;
   if (!GameType_IsSinglePlayer()) {
-    MpService_Get()->MP_EndOfGame(0);
-    if (GameState_IsHost()) MpService_Get()->MP_HostCheckEnd();
+    GameMultiplayerMatch_Get()->MP_EndOfGame(0);
+    if (GameState_IsHost()) GameMultiplayerMatch_Get()->MP_HostCheckEnd();
   }
   GameState_CloseLoaderExtras();
   v.loadCheckpointAtStart = 0;
@@ -616,7 +622,7 @@ void Join_Exit() {
   }
   if (GamePlayerManager_Get()->PlayerStartState() != 1) {
     Level_Setup();
-    MpService_Get()->MP_HostLevelSetup();
+    GameMultiplayerMatch_Get()->MP_HostLevelSetup();
   }
   if (v.spawnPending) return;
   GamePlayerManager_Get()->ResetSpawn();
@@ -637,8 +643,8 @@ void PreStart_Enter() {
   AiService_Get()->AIModule_Reset();
   // Every level entity exists now: the node index is laid out once per level.
   EngineEntityService_Get()->NodeIndex_Build();
-  MpService* mp = MpService_Get();
-  mp->Stats_ClearLevelCounter();
+  GameMultiplayerMatch* mp = GameMultiplayerMatch_Get();
+  GameMultiplayerStats_Get()->Stats_ClearLevelCounter();
   if (GameType_IsSinglePlayer()) return;
   mp->MP_ResetScores();
   const uint32_t type = GameType_Current();
@@ -649,7 +655,7 @@ void Intro_Enter() {
   GameFlowVars& v = GameFlow_Vars();
   // A level starts (or starts again) unpaused, its pause screen closed.
   v.pauseFlag = 0;
-  HudService_Get()->InGameScreen_Reset();
+  HudLevelState_Get()->InGameScreen_Reset();
   if (v.loadCheckpointAtStart) {
     LevelStart_Write();
     v.deferredCheckpointRestart = 1;
@@ -695,7 +701,7 @@ void RestartBegin_Enter() {
   DelayedMessages_Clear();
   GamePlayerManager_Get()->ClearRespawnValue();
   GamePlayerManager_Get()->SetRestartMode(v.restartFromStart != 0);
-  if (!GameType_IsSinglePlayer()) MpService_Get()->MP_ResetPerGameValues();
+  if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->MP_ResetPerGameValues();
   GuiService_Get()->GUIMenu_CloseAll(false, false);
   if (!GameType_IsSinglePlayer()) GuiService_Get()->MessageBox_CloseAll();
   if (!GameState_IsHost()) v.hostStarted = 0;
@@ -723,7 +729,7 @@ void RestartReload_Update() {
 
 void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showResults) {
   LocalPlayer_ResetStates();
-  HudService* hud = HudService_Get();
+  HudScreens* hud = HudScreens_Get();
   GuiService* gui = GuiService_Get();
   hud->HudScreen_CloseCurrent();
   if (gui->GUIMenu_IsPageOpen(0x694B6D1D)) gui->GUIMenu_ClosePage(0x694B6D1D, true);
@@ -739,7 +745,7 @@ void LevelEnd_Apply(uint8_t result, uint32_t value, uint32_t endType, bool showR
       hud->ShowEndPage(lastMission ? 0x30CFC51C : 0x95F5FC00, value);
     } else {
       hud->ShowEndPage(0x25AF8B28, value);
-      if (endType != 5) AudioService_Get()->Music_RequestGameOverState();
+      if (endType != 5) AudioMusic_Get()->Music_RequestGameOverState();
     }
     if ((result || GameType_Current() == 1) && Level_TakeSinglePlayerMatchmaking())
       NetService_Get()->Matchmaking_Advance();
@@ -771,7 +777,7 @@ void LevelEnd_RecordSuccess() {
     ProfileProgress_SetLevel(progress, next, true);
     if (GameType_IsSinglePlayer()) {
       if (index < kGameStateScoredLevels) {
-        MpService* mp = MpService_Get();
+        GameMultiplayerDifficulty* mp = GameMultiplayerDifficulty_Get();
         const AttribSet* weapon = mp->Difficulty_GetWeaponBlueprint();
         const AttribSet* tactical = mp->Difficulty_GetTacticalBlueprint();
         const AttribSet* ai = mp->Difficulty_GetAIBlueprint();
@@ -816,7 +822,7 @@ void LevelEnd_Enter() {
   GuiService_Get()->GUIMenu_CloseAll(true, true);
   SlowMotion_Reset();
   SceneService_Get()->ScreenFade_Start(1, 0.0f, 0xFF000000u, 255, false);
-  if (!GameType_IsSinglePlayer()) MpService_Get()->MP_EndOfGame(e.result);
+  if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->MP_EndOfGame(e.result);
   if (e.result) LevelEnd_RecordSuccess();
   ProfileOp_RequestByKey(0);
   v.levelEndActed = 0;
@@ -828,7 +834,7 @@ void LevelEnd_Update() {
   Playing_UpdateLate();
   if (GameType_IsSinglePlayer()) {
     if (!v.levelEndActed && v.levelEnd.result &&
-        (HudService_IsNullDefault() || !HudService_Get()->EndPage_LeftToPlayer()))
+        (HudScreens_IsNullDefault() || !HudScreens_Get()->EndPage_LeftToPlayer()))
       LevelEnd_AnswerWithoutHud();
     return;
   }

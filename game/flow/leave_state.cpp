@@ -9,6 +9,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/levels/current_level.h"
 #include "game/flow/levels/level_desc.h"
 #include "foundation/containers/string.h"
@@ -79,8 +80,8 @@ void Leave_Update() {
     Loader_ClearQueue();
     Loader_CloseLoadingPages();
     g_leaveAbortRequested = false;
-    HudService_Get()->HideInGamePages();
-    HudService_Get()->ClearInventory();
+    HudLevelState_Get()->HideInGamePages();
+    HudLevelState_Get()->ClearInventory();
     FrontEndService_Get()->CloseLoadingExtras();
   }
   if (v.stateTimer > 0.0f) return;

@@ -26,13 +26,22 @@
 #include "game/flow/services/game_characters_level_steps.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
+#include "game/flow/services/game_multiplayer_player_managers.h"
+#include "game/flow/services/game_multiplayer_social.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "physics/characters/box_shapes.h"
 #include "resources/materials/material_table.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_teleports.h"
 
 namespace {
 
@@ -52,9 +61,9 @@ LevelSetupState g_levelSetup;
 // ---- the level's steps
 
 // The managers' pre-update runs the players' controllers.
-void SetupStepControllers() { MpService_Get()->PlayerManagers_PreUpdate(); }
+void SetupStepControllers() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_PreUpdate(); }
 void SetupStepManagers() {
-  MpService_Get()->PlayerManagers_Update();
+  GameMultiplayerPlayerManagers_Get()->PlayerManagers_Update();
   GameCharactersLevelSteps_Get()->Characters_SampleLight();
 }
 void SetupStepMaterialOverride() { Materials_ClearOverride(); }
@@ -62,17 +71,17 @@ void SetupStepHitReactions() {
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial())
     GameCharactersHitReactions_Get()->Characters_UpdateHitReactionBudget(0);
 }
-void SetupStepManagersLate() { MpService_Get()->PlayerManagers_LateUpdate(); }
-void SetupStepManagersSecond() { MpService_Get()->PlayerManagers_SecondUpdate(); }
+void SetupStepManagersLate() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_LateUpdate(); }
+void SetupStepManagersSecond() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_SecondUpdate(); }
 void SetupStepWeapons() { GameWeaponsModule_Get()->Weapons_Step(); }
-void SetupStepRules() { MpService_Get()->RulesStep(); }
-void SetupStepRulesLate() { MpService_Get()->RulesLateStep(); }
-void SetupStepAchievements() { MpService_Get()->Achievements_Step(); }
-void SetupStepDraw() { MpService_Get()->PlayerManagers_Draw(); }
+void SetupStepRules() { GameMultiplayerPlayerManagers_Get()->RulesStep(); }
+void SetupStepRulesLate() { GameMultiplayerPlayerManagers_Get()->RulesLateStep(); }
+void SetupStepAchievements() { GameMultiplayerStats_Get()->Achievements_Step(); }
+void SetupStepDraw() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_Draw(); }
 void SetupStepBulletCam() { CameraService_Get()->BulletCam_DrawStep(); }
-void SetupStepSpawnDrawA() { MpService_Get()->SpawnManager_Draw(0); }
-void SetupStepSpawnDrawB() { MpService_Get()->SpawnManager_Draw(1); }
-void SetupStepSpawnDrawC() { MpService_Get()->SpawnManager_Draw(2); }
+void SetupStepSpawnDrawA() { GameMultiplayerPlayerManagers_Get()->SpawnManager_Draw(0); }
+void SetupStepSpawnDrawB() { GameMultiplayerPlayerManagers_Get()->SpawnManager_Draw(1); }
+void SetupStepSpawnDrawC() { GameMultiplayerPlayerManagers_Get()->SpawnManager_Draw(2); }
 
 enum LevelStepPlace : uint8_t { kStepBefore, kStepAfter, kStepAtEnd };
 
@@ -174,9 +183,9 @@ void Level_Setup() {
     }
     Entities_InitialiseState();
     RuntimeObjects_Start();
-    AudioService_Get()->SoundWorld_Reset();
+    AudioWorld_Get()->SoundWorld_Reset();
   } else {
-    MpService* mp = MpService_Get();
+    GameMultiplayerPlayerManagers* mp = GameMultiplayerPlayerManagers_Get();
     GameWeaponsModule* weapons = GameWeaponsModule_Get();
     if (v.localPlayerCount != 0) mp->CreateLocalPlayerManager();
     // The host's own player joins the game: its PLAYERINFO entity (the
@@ -191,29 +200,29 @@ void Level_Setup() {
     if (EventRegistry_IsRegistered(kSetupLevelEvent)) EventRegistry_Fire(kSetupLevelEvent);
     v.gameUnpausedTime = 999.0f;
     mp->InstallSpawnHook();
-    mp->ResetStatsRecords();
+    GameMultiplayerStats_Get()->ResetStatsRecords();
     weapons->ScopeGlints_Reset();
     EngineEntityService_Get()->ObjectiveHooks_Install(&Game_Hook_ObjectivePosition, &Game_Hook_ObjectiveNoticeA,
                                                       &Game_Hook_ObjectiveNoticeB);
-    EffectService_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
+    RenderEffectsModule_Get()->SetCharacterEventHook(&Game_Hook_CharacterEvent);
     GameEntitiesGhosts_Get()->GhostMaterialHook_Install(true);
-    AudioService_Get()->SetSubtitleHook(&Subtitle_Post);
+    AudioWorld_Get()->SetSubtitleHook(&Subtitle_Post);
     GuiService_Get()->MovieFrameHook_Install(true);
     SceneService_Get()->XRay_Init();
     SetupStartEntities();
     GameCharactersLevelSteps_Get()->FootprintTable_Build();
-    AudioService_Get()->SoundWorld_Reset();
+    AudioWorld_Get()->SoundWorld_Reset();
     weapons->Firearms_Reset();
     const uint32_t localPlayer = GamePlayerManager_Get()->LocalPlayerManagerExists()
                                      ? GamePlayerLocal_Get()->LocalPlayerEntityId()
                                      : kSetupNoPlayer;
     weapons->SetLocalPlayerId(localPlayer);
     // The player the teleport fade moves on this machine.
-    EffectService_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
-    EffectService_Get()->SetEnabled(true);
-    HudService_Get()->RefreshIcons();
+    RenderEffectsTeleports_Get()->TeleportFade_SetSlotEntity(0, localPlayer);
+    RenderEffectsModule_Get()->SetEnabled(true);
+    HudLevelState_Get()->RefreshIcons();
     if (!GameType_IsSinglePlayer()) net->WorldState_StartReplication();
-    EffectService_Get()->Templates_Init();
+    RenderEffectsModule_Get()->Templates_Init();
     Level_RegisterSteps(true);
     v.deferredCheckpointRestart = 0;
     Checkpoint_Vars().saveRequested = 0;
@@ -230,11 +239,11 @@ void Level_Teardown() {
   LevelSetupState& s = g_levelSetup;
   GameFlowVars& v = GameFlow_Vars();
   NetService* net = NetService_Get();
-  MpService* mp = MpService_Get();
+  GameMultiplayerPlayerManagers* mp = GameMultiplayerPlayerManagers_Get();
   GameWeaponsModule* weapons = GameWeaponsModule_Get();
   CameraService* camera = CameraService_Get();
   DelayedMessages_Clear();
-  mp->ResetStatsRecords();
+  GameMultiplayerStats_Get()->ResetStatsRecords();
   weapons->Firearms_ClearObjects();
   weapons->ScopeGlints_Reset();
   camera->CameraShake_StopAll();
@@ -245,9 +254,9 @@ void Level_Teardown() {
   Level_ResetLoadState();
   ResourceContext_Release(kSetupLevelContext);
   PlayerInfoStore_Clear();
-  HudService_Get()->ClearLevelByte();
+  HudLevelState_Get()->ClearLevelByte();
   if (!GameType_IsSinglePlayer()) {
-    if (GameType_IsAdversarial()) mp->MP_EndOfLevel();
+    if (GameType_IsAdversarial()) GameMultiplayerMatch_Get()->MP_EndOfLevel();
     if (net->LobbyActive() && net->LobbyState() == 15 && net->NetLinkConnected() && net->LobbyPlayerCount() > 0)
       net->Lobby_EndGame();
     net->Lobby_SetLevelDone();
@@ -256,15 +265,15 @@ void Level_Teardown() {
     net->Matchmaking_Advance();
     s.singlePlayerMatchmakingStarted = 0;
   }
-  mp->ResetChat();
+  GameMultiplayerSocial_Get()->ResetChat();
   FrontEndService_Get()->MpLevelReset(0);
-  HudService_Get()->ClearPendingMarker();
+  HudLevelState_Get()->ClearPendingMarker();
   SceneService_Get()->XRay_Release();
-  HudService_Get()->ClearInGamePageTables();
-  HudService_Get()->InGameScreen_Reset();
+  HudLevelState_Get()->ClearInGamePageTables();
+  HudLevelState_Get()->InGameScreen_Reset();
   v.gameOver[0] = v.gameOver[1] = v.gameOver[2] = 0;
   mp->ResetSpawnTable();
-  EffectService_Get()->ResetEffects();
+  RenderEffectsModule_Get()->ResetEffects();
   if (s.levelIsSetUp) Level_RegisterSteps(false);
   GameEntitiesGhosts_Get()->GhostMaterialHook_Install(false);
   SceneService_Get()->ScreenFade_Start(0, 0.0f, 0, 0, false);
@@ -293,7 +302,7 @@ bool Game_Hook_CharacterEvent(uint32_t entityId, uint32_t a, uint32_t b, float f
   return true;
 }
 
-void Game_Hook_ObjectiveNoticeA(uint32_t a, uint32_t b) { HudService_Get()->ObjectiveNoticeA(a, b); }
-void Game_Hook_ObjectiveNoticeB(uint32_t a, uint32_t b) { HudService_Get()->ObjectiveNoticeB(a, b); }
+void Game_Hook_ObjectiveNoticeA(uint32_t a, uint32_t b) { HudNotices_Get()->ObjectiveNoticeA(a, b); }
+void Game_Hook_ObjectiveNoticeB(uint32_t a, uint32_t b) { HudNotices_Get()->ObjectiveNoticeB(a, b); }
 
 void LevelSetup_Reset() { g_levelSetup = LevelSetupState{}; }

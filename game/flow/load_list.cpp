@@ -13,7 +13,9 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "resources/async_loader.h"
 #include "resources/resource_load.h"
 
@@ -45,7 +47,7 @@ void Level_ResetLoadState() {
   Loader_ClearQueue();
   Loader_CloseLoadingPages();
   Engine_UnloadLevel();
-  MpService_Get()->ResetVote();
+  GameMultiplayerSocial_Get()->ResetVote();
 }
 
 void LoadList_Build() {
@@ -98,5 +100,5 @@ void LoadList_Build() {
   }
   Loader_Start(kLoadListLevelContext, kLoadListTextureGroup);
   v.tutorialLevel = Level_CurrentId() == kLoadListTutorialLevel ? 1 : 0;
-  HudService_Get()->SetTutorialLevel(v.tutorialLevel != 0);
+  HudLevelState_Get()->SetTutorialLevel(v.tutorialLevel != 0);
 }

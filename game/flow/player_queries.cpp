@@ -16,8 +16,11 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 
 namespace {
 
@@ -68,11 +71,11 @@ bool Game_IsPaused() {
   const GameFlowVars& v = GameFlow_Vars();
   if (v.levelEndPending) return false;
   if (GameType_IsSinglePlayer()) return v.pauseFlag || !(Time_GetScale() > 0.0f);
-  const uint32_t page = HudService_Get()->InGamePage_CurrentPageId();
+  const uint32_t page = HudScreens_Get()->InGamePage_CurrentPageId();
   return page != 0 && GuiService_Get()->GUIMenu_IsPageOpen(page);
 }
 
-void InGamePage_RequestPause() { HudService_Get()->InGamePage_RequestPause(); }
+void InGamePage_RequestPause() { HudScreens_Get()->InGamePage_RequestPause(); }
 
 bool PlayerInfo_AnyPaused() {
   bool any = false;
@@ -126,7 +129,7 @@ uint32_t Game_GetPartnerPlayerId() {
 
 bool Game_IsWarmupActive() {
   if (GameType_IsSinglePlayer() || !GameType_IsAdversarial()) return false;
-  return MpService_Get()->WarmupConfigured() && GameFlow_Vars().gameStartTime > GameClock_Time();
+  return GameMultiplayerMatch_Get()->WarmupConfigured() && GameFlow_Vars().gameStartTime > GameClock_Time();
 }
 
 float BulletCam_GetProgress() {
@@ -140,7 +143,7 @@ float BulletCam_GetProgress() {
 bool FSFXPreset_DeactivateFromAttribs(const AttribSet* attribs) {
   const uint32_t id = QueriesPresetId(attribs);
   if (id == 0) return false;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   if (fx->FSFXPresetMix_Exists()) fx->FSFXPresetMix_Remove(id);
   return true;
 }
@@ -148,7 +151,7 @@ bool FSFXPreset_DeactivateFromAttribs(const AttribSet* attribs) {
 bool FSFXPreset_ActivateFromAttribs(const AttribSet* attribs, float weight) {
   const uint32_t id = QueriesPresetId(attribs);
   if (id == 0) return false;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   if (fx->FSFXPresetMix_Exists()) fx->FSFXPresetMix_Activate(id, weight, 0.0f);
   return true;
 }

@@ -26,13 +26,19 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
 #include "network/base/net_game.h"
 #include "platform/time.h"
 #include "render/scene/lights/light.h"
 #include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_photo_mode.h"
 
 namespace {
 
@@ -62,7 +68,7 @@ void Playing_Enter() {
   SceneService_Get()->ScreenFade_Start(3, 1.0f, 0xFF000000u, 255, true);
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial()) {
     v.partnerRequestAnswer = 0;
-    if (v.gameOver[0]) HudService_Get()->HudScreen_CloseCurrent();
+    if (v.gameOver[0]) HudScreens_Get()->HudScreen_CloseCurrent();
   }
   v.playingFrames = 0;
 }
@@ -72,24 +78,24 @@ void Playing_Update() {
   GamePlayerControllers_Get()->LocalController_UpdatePhotoModeKeys();
   if (!GameState_CheckNetwork()) return;
   if (v.host) {
-    MpService_Get()->MP_PendingSpawnStep();
+    GameMultiplayerMatch_Get()->MP_PendingSpawnStep();
     if (FrontEndService_Get()->LoadoutChosen() && Loader_GetState() != kLoaderIdle) {
       if (!GamePlayerRecords_Get()->LocalPlayerInfoExists()) {
         v.spawnPending = 0;
         Join_Exit();
       } else if (Loader_GetState() == kLoaderFinished) {
-        HudService_Get()->ClearInventory();
+        HudLevelState_Get()->ClearInventory();
         FrontEndService_Get()->CloseLoadingExtras();
         Playing_Enter();
       } else {
         Loader_Update();
         Loader_SetReadyToContinue(true);
-        if (Loader_IsIdle()) HudService_Get()->HideInGamePages();
+        if (Loader_IsIdle()) HudLevelState_Get()->HideInGamePages();
       }
     }
   }
   Playing_UpdateLate();
-  if (!GameType_IsSinglePlayer() && v.host) MpService_Get()->MP_HostCheckEnd();
+  if (!GameType_IsSinglePlayer() && v.host) GameMultiplayerMatch_Get()->MP_HostCheckEnd();
   NetService* net = NetService_Get();
   if (v.levelEndPending && !Playing_LobbyEnding() && !net->LobbyEnded()) {
     SceneService* scene = SceneService_Get();
@@ -201,10 +207,10 @@ void Game_Render() {
   }
   // The scene is drawn: lights may be created and released again.
   LightSystem_Unlock();
-  EffectService* fx = EffectService_Get();
+  RenderEffectsPhotoMode* fx = RenderEffectsPhotoMode_Get();
   fx->ClearCaptureRequest();
   render->FlushQuadsAndLines();
-  fx->WaitForWorker();
+  RenderEffectsModule_Get()->WaitForWorker();
   render->FlushQuadsAndLines();
   render->EndFrame();
   GuiService_Get()->EndOfFrame();
@@ -265,7 +271,7 @@ void Game_WarmupFrame(bool inputFlag) {
 void TimeScale_Update() {
   GameFlowVars& v = GameFlow_Vars();
   GamePlayerRecords_Get()->PauseStep();
-  HudService_Get()->HudScreen_Update();
+  HudScreens_Get()->HudScreen_Update();
   // A single-player game's paused local player wants the pause page.
   if (GameType_IsSinglePlayer() && v.pauseFlag && !v.gameOver[0]) InGamePage_RequestPause();
   bool paused = false;
@@ -281,7 +287,7 @@ void TimeScale_Update() {
     }
   }
   const bool fade = SceneService_Get()->ScreenFade_Running();
-  AudioService* audio = AudioService_Get();
+  AudioMusic* audio = AudioMusic_Get();
   if (paused && !fade) {
     if (!v.musicPaused && !v.levelEndPending) {
       audio->Music_Pause();
@@ -297,7 +303,7 @@ void TimeScale_Update() {
     audio->Music_Resume();
     v.musicPaused = 0;
   }
-  const float base = EffectService_Get()->PhotoMode_TimeFactor();  // photo mode's freeze
+  const float base = RenderEffectsPhotoMode_Get()->PhotoMode_TimeFactor();  // photo mode's freeze
   float scale;
   if (v.cutsceneTimeScale >= 0.0f) {
     scale = base * v.cutsceneTimeScale;

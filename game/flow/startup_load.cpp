@@ -25,9 +25,11 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
 #include "resources/async_loader.h"
 #include "resources/language_companion.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
 #include "render/scene/lights/light.h"
 #include "resources/services/texture_service.h"
 #include "resources/shared_files.h"
@@ -228,7 +230,7 @@ void Startup_LoadingFrame() {
   LightSystem_Unlock();
   r->ClearPhotoCapture();
   r->FlushQuadsAndLines();
-  EffectService_Get()->WaitForWorker();
+  RenderEffectsModule_Get()->WaitForWorker();
   r->FlushQuadsAndLines();
   r->EndFrame();
   GuiService_Get()->EndOfFrame();
@@ -310,7 +312,7 @@ bool StartupLoad_Update() {
 }
 
 void StartupLoad_Finish() {
-  HudService* hud = HudService_Get();
+  HudPlayerObject* hud = HudPlayerObject_Get();
   hud->RegisterStateQueries();
   Console_RegisterVariable(u"Frontend.InGame.IsLastMission", kConsoleVarBool,
                            ConsoleVarDesc_Bool(&g_startupIsLastMission), 0, false);

@@ -18,6 +18,8 @@
 #include "render/effects/photomode/photo_mode.h"
 #include "resources/interface/interface_anim_chunk.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_music.h"
 
 namespace {
 
@@ -547,10 +549,10 @@ void MenuAnimBinding_HandleEvent(MenuAnimBinding* b, uint32_t e) {
   if (actions & 0x2) b->flags |= kMenuBindingPlaying | kMenuBindingReverse;
   if (actions & 0x4) b->flags &= ~kMenuBindingPlaying;
   if ((actions & 0x40) && entry && entry->soundDefId) GUISound_Play(entry->soundDefId, b);
-  if ((actions & 0x80) && entry && entry->musicState) AudioService_Get()->Music_RequestState(entry->musicState);
+  if ((actions & 0x80) && entry && entry->musicState) AudioMusic_Get()->Music_RequestState(entry->musicState);
   if (actions & 0x100) GUISound_StopOwner(b);
   if ((actions & 0x200) && entry && entry->soundEventId) {
-    AudioService* audio = AudioService_Get();
+    AudioEvents* audio = AudioEvents_Get();
     if (const SoundEvent* ev = audio->FindEvent(entry->soundEventId)) {
       int32_t handle = -1;
       audio->TriggerEvent(ev, 999, nullptr, &handle);
@@ -651,9 +653,9 @@ const MenuAnimationHooks kElementHooks = {
 const MenuEventSounds kEventSounds = {
     [](uint32_t soundDefId, MenuElement* owner) { GUISound_Play(soundDefId, owner); },
     [](MenuElement* owner) { GUISound_StopOwner(owner); },
-    [](uint32_t state) { AudioService_Get()->Music_RequestState(state); },
+    [](uint32_t state) { AudioMusic_Get()->Music_RequestState(state); },
     [](uint32_t soundEventId) {
-      AudioService* audio = AudioService_Get();
+      AudioEvents* audio = AudioEvents_Get();
       if (const SoundEvent* ev = audio->FindEvent(soundEventId)) {
         int32_t handle = -1;
         audio->TriggerEvent(ev, 999, nullptr, &handle);

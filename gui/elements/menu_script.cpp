@@ -9,6 +9,7 @@
 #include "gui/manager/gui_sound.h"
 #include "resources/async_loader.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -427,7 +428,7 @@ void GUIMenu_PlaySound(uint32_t index) {
   if (index >= kMenuSoundSlots || g_sounds[index] == 0) return;
   // Nobody keeps the voice: it is let go to end by itself.
   int32_t handle = -1;
-  if (GUIMenu_StartSound(g_sounds[index], &handle) && handle != -1) AudioService_Get()->DetachVoice(&handle);
+  if (GUIMenu_StartSound(g_sounds[index], &handle) && handle != -1) AudioVoices_Get()->DetachVoice(&handle);
 }
 
 uint32_t GUIMenu_SoundSlot(uint32_t index) { return index < kMenuSoundSlots ? g_sounds[index] : 0; }

@@ -1,18 +1,20 @@
 #include "gui/manager/gui_sound.h"
 
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
 GUISoundSlot g_soundSlots[kGuiSoundSlots];
 
-bool SlotVoiceAlive(AudioService* a, int32_t voice) { return a->VoicePlaying(voice) || a->VoiceLooped(voice); }
+bool SlotVoiceAlive(AudioVoices* a, int32_t voice) { return a->VoicePlaying(voice) || a->VoiceLooped(voice); }
 
 }  // namespace
 
 bool GUIMenu_StartSound(uint32_t soundId, int32_t* voice) {
   *voice = -1;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
   if (!def) return false;
   audio->PlayUnplaced(def, voice, 1.0f, 999);
@@ -32,10 +34,10 @@ void GUISound_Play(uint32_t soundId, const void* owner) {
 
 void GUISound_StopOwner(const void* owner) {
   if (!owner) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   for (GUISoundSlot& s : g_soundSlots) {
     if (s.owner != owner) continue;
-    if (s.voice != -1 && audio->Present()) {
+    if (s.voice != -1 && AudioSoundData_Get()->Present()) {
       if (SlotVoiceAlive(audio, s.voice)) audio->StopVoice(&s.voice, -1.0f, 1);
       else audio->DetachVoice(&s.voice);
     }
@@ -44,10 +46,10 @@ void GUISound_StopOwner(const void* owner) {
 }
 
 void GUISound_Update() {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   for (GUISoundSlot& s : g_soundSlots) {
     if (s.voice == -1) continue;
-    if (audio->Present()) {
+    if (AudioSoundData_Get()->Present()) {
       if (audio->VoicePlaying(s.voice)) continue;
       if (audio->VoiceLooped(s.voice)) {
         int32_t now = s.voice;
@@ -60,9 +62,9 @@ void GUISound_Update() {
 }
 
 void GUISound_StopAll() {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   for (GUISoundSlot& s : g_soundSlots) {
-    if (s.voice != -1 && audio->Present()) {
+    if (s.voice != -1 && AudioSoundData_Get()->Present()) {
       if (SlotVoiceAlive(audio, s.voice)) {
         int32_t stopping = s.voice;
         audio->StopVoice(&stopping, -1.0f, 1);

@@ -37,6 +37,10 @@
 #include "render/core/frame/render_frame.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_music.h"
+#include "resources/services/audio_sound_data.h"
 
 namespace {
 struct FmvNode {
@@ -105,7 +109,7 @@ int64_t FmvNowNs() {
 void FmvFinishFullscreen(bool* failed) {
   FmvPlayer* p = g_fullscreen.player;
   if (failed) *failed = p->state == kFmvFailed;
-  AudioService_Get()->Music_Resume();
+  AudioMusic_Get()->Music_Resume();
   if (Game_HookAnswers().movieEnd) Game_HookAnswers().movieEnd();
   FmvPlayer_Release(p);
   g_fullscreen = FullscreenFmvState();
@@ -180,7 +184,7 @@ bool FmvPlayer_Open(FmvPlayer* p, const char* name, int32_t textureId, uint32_t 
 
 void FmvPlayer_Prepare(FmvPlayer* p) {
   if (p->mixSnapshotHash != 0 && p->mixSnapshotHash != kFmvNoMixSnapshot) {
-    AudioService* audio = AudioService_Get();
+    AudioMixer* audio = AudioMixer_Get();
     audio->SoundMix_Activate(p->mixSnapshotHash, -1.0f);
     p->mixActive = audio->SoundMix_IsActive(p->mixSnapshotHash);
   }
@@ -226,7 +230,7 @@ void FmvPlayer_UpdateAll() {
 void FmvPlayer_Release(FmvPlayer* p) {
   if (!p) return;
   if (p->mixActive) {
-    AudioService_Get()->SoundMix_Deactivate(p->mixSnapshotHash, -1.0f);
+    AudioMixer_Get()->SoundMix_Deactivate(p->mixSnapshotHash, -1.0f);
     p->mixActive = false;
   }
   if (p->state != kFmvClosed) {
@@ -238,7 +242,7 @@ void FmvPlayer_Release(FmvPlayer* p) {
 void FmvPlayer_ReleaseAll() {
   while (g_players.head) {
     FmvPlayer* p = g_players.head->player;
-    if (p->mixActive) AudioService_Get()->SoundMix_Deactivate(p->mixSnapshotHash, -1.0f);
+    if (p->mixActive) AudioMixer_Get()->SoundMix_Deactivate(p->mixSnapshotHash, -1.0f);
     if (p == g_fullscreen.player) g_fullscreen = FullscreenFmvState();
     delete p;  // unlinks its node
   }
@@ -295,9 +299,10 @@ int32_t FmvSound_Start(const char* movieName) {
   if (!Fmv_MoviePath(movieName, path, sizeof path, file, sizeof file)) return -1;
   char sound[kFmvMovieNameChars + 32];
   Fmv_SoundPath(file, sound, sizeof sound);
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   audio->RegisterSoundStream(sound, sound, 0, false);
-  const int32_t voice = audio->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
+  const int32_t voice =
+      AudioDeviceVoices_Get()->AudioDevice_CreateStreamVoice(NameHash_Compute(sound), false, false, 0.0f, 0);
   // Heard as music is, on the front pair in real time: a voice that nothing
   // places sends nothing to the speakers.
   if (voice != -1 && !AudioDevice_Lost())
@@ -327,7 +332,7 @@ bool Fmv_PlayBlocking(FmvPlayer* p) {
   const bool named = Fmv_MoviePath(p->movieName, path, sizeof path, file, sizeof file);
   IvfReader* reader = named ? IvfReader_Create() : nullptr;
   if (reader) IvfReader_Open(reader, path);
-  AudioService* audio = AudioService_Get();
+  AudioDeviceVoices* audio = AudioDeviceVoices_Get();
   const int32_t voice = named ? FmvSound_Start(p->movieName) : -1;
   ++g_stats.playbacks;
   g_stats.lastFrames = 0;
@@ -449,7 +454,7 @@ bool Fmv_StartFullscreen(const char* name, uint32_t languageIndex, float skipAft
   g_fullscreen.skipRequested = false;
   g_fullscreen.skipAfter = skipAfter;
   g_fullscreen.done = false;
-  AudioService_Get()->Music_Pause();
+  AudioMusic_Get()->Music_Pause();
   if (Game_HookAnswers().movieStart) Game_HookAnswers().movieStart();
   return true;
 }

@@ -17,12 +17,14 @@
 #include "platform/time.h"
 #include "render/core/tests/render_fixture.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/ivf_writer.h"
+#include "tools/testsupport/scoped_audio_answers.h"
 #include "tools/testsupport/scoped_install.h"
 
 namespace {
 // Records what the movie asks of the sound.
-class MovieAudio : public AudioService {
+class MovieAudio : public AudioAnswers {
  public:
   int32_t AudioDevice_CreateStreamVoice(uint32_t, bool, bool, float, uint32_t) override { return nextVoice; }
   void StartStreamVoice(int32_t voice) override {
@@ -93,7 +95,7 @@ class FmvPlayerTest : public RenderTest {
   }
   static void Command(const char16_t* text) { Fmv_PlayFullscreenCommand(text, false, false); }
   MovieAudio audio;
-  ScopedInstall<AudioService> audioInstall{&AudioService_Get, &AudioService_Install, &audio};
+  ScopedAudioAnswers audioInstall{&audio};
 };
 
 TEST_F(FmvPlayerTest, CommandOptionsAndNames) {

@@ -8,6 +8,7 @@
 #include "app/input/input_context.h"
 #include "gui/gui_install.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "foundation/text/name_hash.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
@@ -197,17 +198,17 @@ TEST(MenuInputWord, TheFirstActionInOrderWins) {
 // The manager's console names, run as console lines: the printed answer of
 // each (the last line) and whether it succeeded.
 struct ConsoleNamesFixture : MessageFixture {
-  struct MusicCounter : AudioService {
+  struct MusicCounter : AudioAnswers {
     int stops = 0;
     void Music_StopAll() override { ++stops; }
   } audio;
   static std::string answer;
   void SetUp() override {
     GUIMenu_RegisterConsole();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
   }
   void TearDown() override {
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     GUIMenu_UnregisterConsole();
     MessageFixture::TearDown();
   }

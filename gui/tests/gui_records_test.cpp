@@ -12,6 +12,7 @@
 #include "gui/manager/gui_menu.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 
@@ -36,7 +37,7 @@ struct BodyStream {
 struct ScriptFixture : ::testing::Test {
   static std::vector<std::string>* ran;
   std::vector<std::string> calls;
-  struct SoundCounter : AudioService {
+  struct SoundCounter : AudioAnswers {
     AudioSoundDefinition def{};
     std::vector<uint32_t> played;
     const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
@@ -62,7 +63,7 @@ struct ScriptFixture : ::testing::Test {
     });
     Console_RegisterNewCommand(u"GuiTest.Ok", ok);
     Console_RegisterNewCommand(u"GuiTest.Bad", bad);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     MenuPageChunk_Install();
     // Menu sounds 0..5 are the ids 100..105.
     std::vector<uint8_t> file = MenuPageWriter_SoundFile({100, 101, 102, 103, 104, 105});
@@ -73,7 +74,7 @@ struct ScriptFixture : ::testing::Test {
   void TearDown() override {
     Console_UnregisterCommand(ok);
     Console_UnregisterCommand(bad);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     GUIMenu_ClearSoundTable();
     GUIMenu_UnloadAllPages();
     ChunkDispatcher_Install(ChunkTag("UIMP"), nullptr);

@@ -10,6 +10,7 @@
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "gui/elements/menu_path.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
@@ -20,12 +21,13 @@
 #include "gui/widgets/menu_text_box.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 
 namespace value_widgets_test {
 
-struct VoiceAudio : AudioService {
+struct VoiceAudio : AudioAnswers {
   AudioSoundDefinition def{};
   std::vector<std::string> log;
   int32_t nextVoice = 1;
@@ -77,7 +79,7 @@ struct ValueFixture : ::testing::Test {
     Console_RegisterNewCommand(u"GuiTest.Run", run);
     Console_RegisterVariable(u"GuiTest.Speed", kConsoleVarFloat, ConsoleVarDesc_Float(&speed, 0.5f, 1.5f));
     Console_RegisterVariable(u"GuiTest.Text", kConsoleVarString, ConsoleVarDesc_String(text, 17));
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     MenuPageChunk_Install();
   }
   void TearDown() override {
@@ -87,7 +89,7 @@ struct ValueFixture : ::testing::Test {
     Console_UnregisterCommand(run);
     Console_UnregisterVariable(u"GuiTest.Speed");
     Console_UnregisterVariable(u"GuiTest.Text");
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     ChunkDispatcher_Install(ChunkTag("UIMP"), nullptr);
     g_ran = nullptr;
   }
@@ -307,11 +309,11 @@ TEST_F(ValueFixture, SelectAllOnEditReplacesOnTheFirstKeyAndBackspaceEmpties) {
 }
 
 TEST_F(ValueFixture, EndingAnEntrySetsTheVariableRunsItsCommandAndClearsOrContinues) {
-  struct Chat : MpService {
+  struct Chat : GameMultiplayerAnswers {
     std::vector<std::string> noted;
     void Chat_NoteQuotedText(const char16_t* t) override { noted.push_back(U8(t)); }
   } chat;
-  MpService_Install(&chat);
+  GameMultiplayerAnswers_Install(&chat);
   MenuTextBox* b = Box(16, false);
   std::snprintf(b->commitCommand.text, sizeof b->commitCommand.text, "GuiTest.Run");
   std::snprintf(b->commitCommand.parameter, sizeof b->commitCommand.parameter, "commit");
@@ -340,7 +342,7 @@ TEST_F(ValueFixture, EndingAnEntrySetsTheVariableRunsItsCommandAndClearsOrContin
   EXPECT_EQ(ran, (std::vector<std::string>{"cancel", "commit", "cancel"}));
   // Each ending tells the chat its text.
   EXPECT_EQ(chat.noted, (std::vector<std::string>{"ab", "cd", ""}));
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 TEST_F(ValueFixture, AResetShrinksTheBoxToTheVariableAndHugeCapacitiesAreRefused) {

@@ -23,6 +23,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/interface/interface_anim_chunk.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
 
@@ -30,7 +31,7 @@ namespace {
 
 // Voices that play until the test ends them; menu sounds 0..5 are the
 // definitions 100..105.
-struct FakeAudio : AudioService {
+struct FakeAudio : AudioAnswers {
   AudioSoundDefinition def{};
   std::vector<uint32_t> played;
   std::vector<std::string> log;
@@ -79,7 +80,7 @@ struct WidgetFixture : ::testing::Test {
       return true;
     });
     Console_RegisterNewCommand(u"GuiTest.Run", run);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     MenuPageChunk_Install();
     Load(MenuPageWriter_SoundFile({100, 101, 102, 103, 104, 105}));
     GUISound_Clear();
@@ -94,7 +95,7 @@ struct WidgetFixture : ::testing::Test {
     MenuAnim_ClearTracks();
     GUIMenu_ResetInput();
     Console_UnregisterCommand(run);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     GUIMenu_ClearSoundTable();
     ChunkDispatcher_Install(ChunkTag("UIMP"), nullptr);
     ChunkDispatcher_Install(ChunkTag("UIAU"), nullptr);

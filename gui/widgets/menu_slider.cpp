@@ -10,6 +10,8 @@
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_menu.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ bool TrackContains(const MenuSlider* s, const MenuInput& in) {
 }
 
 void StopVoice(MenuSlider* s) {
-  if (s->voice >= 0) AudioService_Get()->StopVoice(&s->voice, -1.0f, 1);
+  if (s->voice >= 0) AudioVoices_Get()->StopVoice(&s->voice, -1.0f, 1);
   s->voice = -1;
 }
 
@@ -110,19 +112,20 @@ void MenuSlider_SetFromPointer(MenuSlider* s, float x, float y) {
 
 void MenuSlider_PlaySound(MenuSlider* s) {
   if (s->soundHash == 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = audio->FindDefinition(s->soundHash);
   if (!def) return;
   // At the listener, owned by no one (999).
   if (s->options & kSliderHeldVoice) {
     if (s->voice >= 0) return;
     audio->PlayUnplaced(def, &s->voice, 1.0f, 999);
-    if (s->voice >= 0 && (s->options & kSliderVolumeFollows)) audio->SetVoiceVolume(s->voice, s->value, false);
+    if (s->voice >= 0 && (s->options & kSliderVolumeFollows))
+      AudioDeviceVoices_Get()->SetVoiceVolume(s->voice, s->value, false);
     return;
   }
   int32_t shot = -1;
   audio->PlayUnplaced(def, &shot, 1.0f, 999);
-  if (shot >= 0 && (s->options & kSliderVolumeFollows)) audio->SetVoiceVolume(shot, s->value, false);
+  if (shot >= 0 && (s->options & kSliderVolumeFollows)) AudioDeviceVoices_Get()->SetVoiceVolume(shot, s->value, false);
   if (shot >= 0) audio->DetachVoice(&shot);
 }
 
@@ -156,9 +159,9 @@ void MenuSlider::Update(float dt) {
   } else if (state == kWidgetUnfocusing) {
     MenuWidget_SetState(this, kWidgetNormal);
   } else if (state == kWidgetActive && voice >= 0 && (options & kSliderVolumeFollows) && (options & kSliderHeldVoice) &&
-             !AudioService_Get()->VoiceLooped(voice)) {
-    if (AudioService_Get()->VoicePlaying(voice)) {
-      AudioService_Get()->SetVoiceVolume(voice, value, false);
+             !AudioVoices_Get()->VoiceLooped(voice)) {
+    if (AudioVoices_Get()->VoicePlaying(voice)) {
+      AudioDeviceVoices_Get()->SetVoiceVolume(voice, value, false);
     } else {
       StopVoice(this);
       MenuSlider_PlaySound(this);

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_social.h"
 #include "gui/elements/menu_record.h"
 #include "gui/elements/menu_text.h"
 #include "gui/manager/gui_menu.h"
@@ -99,7 +100,7 @@ void MenuTextBox_BeginTextEntry(MenuTextBox* b) {
 
 void MenuTextBox::EndTextEntry(bool cancelled) {
   if (!buffer) return;
-  MpService_Get()->Chat_NoteQuotedText(buffer);
+  GameMultiplayerSocial_Get()->Chat_NoteQuotedText(buffer);
   WriteVariable(this, buffer);
   const CommandString& c = cancelled ? cancelCommand : commitCommand;
   if (c.text[0]) CommandString_Execute(&c);

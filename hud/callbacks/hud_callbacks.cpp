@@ -18,6 +18,9 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "gui/elements/menu_text.h"
 #include "gui/elements/menu_update.h"
 #include "hud/core/hud_feedback.h"
@@ -193,7 +196,7 @@ bool MatchTimers(const char16_t* name, bool* result) {
   if (Is(name, u"Qel.HUD.RenderDeathMatchTimer")) {
     float left = 0;
     bool runningOut = false;
-    if (HudMatch_TimeLeft(MpService_Get()->TimeLimitMinutes(), match.hasStart, match.start, now,
+    if (HudMatch_TimeLeft(GameMultiplayerSetup_Get()->TimeLimitMinutes(), match.hasStart, match.start, now,
                           Hud_State().tuning.runningOutTime, &left, &runningOut)) {
       HudReadouts_State().timerRunningOut = runningOut;
       int32_t m = int32_t(left / 60.0f);
@@ -202,7 +205,8 @@ bool MatchTimers(const char16_t* name, bool* result) {
       PrintClock(m, s < 0 ? 0 : s);
     }
   } else if (Is(name, u"Qel.HUD.RenderSuddenDeathTimer")) {
-    if (MpService_Get()->TimeLimitMinutes() > 0.0f) PrintClock(0, HudMatch_SuddenDeathSeconds(match.suddenDeathEnd, now));
+    if (GameMultiplayerSetup_Get()->TimeLimitMinutes() > 0.0f)
+      PrintClock(0, HudMatch_SuddenDeathSeconds(match.suddenDeathEnd, now));
   } else if (Is(name, u"Qel.HUD.RenderSuddenDeathText")) {
     MenuElement* e = MenuElement_CurrentScriptElement();
     if (!e || e->typeId != 1002) return true;
@@ -346,7 +350,7 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
   } else if (Is(name, u"Qel.HUD.WaveDescription_RenderCount")) {
     Console_Printf(u"%u", hud->waveCounters[argument != 0 ? 1 : 0]);
   } else if (Is(name, u"Qel.HUD.RenderRemainingEnemeies")) {
-    const int32_t n = MpService_Get()->Rules_RemainingCount();
+    const int32_t n = GameMultiplayerScores_Get()->Rules_RemainingCount();
     const char16_t* format = GameType_Current() == 1 && n > 0 ? MenuTableText(n == 1 ? 0x2BC786A7u : 0xA3B3AFAFu) : nullptr;
     if (GameType_Current() != 1) return true;
     if (format) Console_Printf(format, n);
@@ -390,7 +394,7 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
     // The head notice's player: his longest shot, kept in tenths of metres.
     const HudNoticeEntry* head = HudNoticeQueue_At(0);
     MpScoreRecord record;
-    if (v.displayDMShotLeaderChanged && head && MpService_Get()->ScoreRecord_Get(head->subjectId, &record))
+    if (v.displayDMShotLeaderChanged && head && GameMultiplayerScores_Get()->ScoreRecord_Get(head->subjectId, &record))
       Console_PrintfNarrow("%3.1fm", double(record.bestDistance) * 0.1);
     else
       Console_Print(u"");
@@ -401,14 +405,14 @@ bool Answer(const char16_t* name, int64_t argument, bool* result) {
   } else if (Is(name, u"Qel.HUD.RenderTagHarvestHandScore")) {
     int32_t hand = 0, banked = 0;
     const uint32_t type = GameType_Current();
-    if ((type == 9 || type == 10) && MpService_Get()->Stats_LocalTagScores(&hand, &banked)) {
-      const int32_t limit = MpService_Get()->Rules_TagHandLimit();
+    if ((type == 9 || type == 10) && GameMultiplayerStats_Get()->Stats_LocalTagScores(&hand, &banked)) {
+      const int32_t limit = GameMultiplayerScores_Get()->Rules_TagHandLimit();
       Console_Printf(u"%u/%u", uint32_t(hand < 0 ? 0 : hand), uint32_t(limit < 0 ? 0 : limit));
     }
   } else if (Is(name, u"Qel.HUD.RenderTagHarvestBankedScore")) {
     int32_t hand = 0, banked = 0;
     const uint32_t type = GameType_Current();
-    if ((type == 9 || type == 10) && MpService_Get()->Stats_LocalTagScores(&hand, &banked))
+    if ((type == 9 || type == 10) && GameMultiplayerStats_Get()->Stats_LocalTagScores(&hand, &banked))
       Console_Printf(u"%u", uint32_t(banked < 0 ? 0 : banked));
   } else if (Is(name, u"Qel.HUD.RenderMPPlayerNames") || Is(name, u"Qel.HUD.PopulateTotalDomCountdown")) {
     return true;
@@ -443,7 +447,7 @@ void HudSuddenDeath_Text(uint32_t winningTeam, uint32_t localTeam, const char16_
 
 HudMatchClock HudMatch_Clock() {
   HudMatchClock c;
-  MpService* mp = MpService_Get();
+  GameMultiplayerScores* mp = GameMultiplayerScores_Get();
   c.start = GameFlow_Vars().gameStartTime;
   c.hasStart = c.start != 0.0f;
   c.suddenDeath = mp->Rules_SuddenDeath(&c.suddenDeathEnd);

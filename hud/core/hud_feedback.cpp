@@ -16,6 +16,7 @@
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/game_object.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 #include "entity/engine_classes/objectives/objective_marker.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_info.h"
@@ -25,6 +26,7 @@
 #include "hud/pages/in_game_pages.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ HudCoopAlarm g_alarm;
 
 // The sound's voice (-1 none); the loop keeps its handle.
 int32_t PlayVoice(uint32_t hash) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   int32_t handle = -1;
   if (hash != 0)
     if (const AudioSoundDefinition* d = audio->FindDefinition(hash)) audio->PlayUnplaced(d, &handle, 1.0f, 999);
@@ -58,7 +60,7 @@ HudCoopActorState CoopStateOf(Actor* a) {
 }
 
 void PlaySound(uint32_t hash) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   int32_t handle = -1;
   if (const AudioSoundDefinition* d = audio->FindDefinition(hash)) audio->PlayUnplaced(d, &handle, 1.0f, kNoEntity);
 }
@@ -156,7 +158,7 @@ void HudCoop_UpdateIncapacitation(HudObject* hud) {
   if (PlayerInfo* p = PlayerInfo_FindById(Game_GetPartnerPlayerId())) partnerBody = ActorRegistry_Find(p->playerId);
   const HudCoopActorState partner = CoopStateOf(partnerBody);
   const uint32_t* sounds = Hud_State().tuning.incapSounds;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (partner.downed && !g_alarm.running) {
     PlayVoice(sounds[0]);
     if (g_alarm.loopVoice < 0) g_alarm.loopVoice = PlayVoice(sounds[1]);
@@ -311,7 +313,7 @@ void HudHealthEffect_Update(HudObject* hud) {
       else FSFXPreset_DeactivateFromAttribs(tuning);
     }
   }
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   if (Hud_State().effectPreset != 0 && fx->FSFXPresetMix_Exists()) fx->FSFXPresetMix_Activate(Hud_State().effectPreset, weight, 0.0f);
 }
 

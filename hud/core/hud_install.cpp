@@ -4,6 +4,7 @@
 #include "animation/services/game_characters_bodies.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "hud/core/hud_commands.h"
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
@@ -26,7 +27,7 @@ namespace {
 
 bool g_installed = false;
 
-class HudServiceImpl final : public HudService {
+class HudServiceImpl final : public HudAnswers {
  public:
   void* Hud_Create(uint32_t bodyGuid) override {
     Actor* body = GameCharactersBodies_Get()->ActorSet_FindByGuid(bodyGuid);
@@ -290,7 +291,7 @@ HudServiceImpl g_service;
 }  // namespace
 
 void Hud_Install() {
-  HudService_Install(&g_service);
+  HudAnswers_Install(&g_service);
   GUIMenu_SetUnloadHook(&InGamePage_ClearElementCache);
   g_installed = true;
 }

@@ -1,4 +1,4 @@
-// The HUD's installation: the real HudService (the local player's HUD
+// The HUD's installation: the real HUD answers (the local player's HUD
 // object, its registrations, the bodies' and triggers' HUD calls). Called
 // by the program's start-up right after the GUI's.
 #pragma once

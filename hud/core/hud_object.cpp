@@ -28,6 +28,9 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_readouts.h"
 #include "hud/core/hud_vars.h"
@@ -150,7 +153,7 @@ void RemainingNotice(float dt) {
   const uint32_t type = GameType_Current();
   if (type != 1 && type != 4 && type != 5) return;
   HudVars& v = Hud_Vars();
-  const int32_t n = MpService_Get()->Rules_RemainingCount();
+  const int32_t n = GameMultiplayerScores_Get()->Rules_RemainingCount();
   if (n < 1 || v.displayWaveDescription) v.displayRemainingEnemies = false;
   if (type == 1) {
     if (n >= 1 && n <= g_state.tuning.remainingEnemiesThreshold) v.displayRemainingEnemies = true;
@@ -339,11 +342,10 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   v.displayWindMeter = true;
   v.buddyDistanceParametric = 1.0f;
   v.displayPlayerKills = GameType_Current() == 1;
-  if (!IsMultiplayer()) MpService_Get()->Rules_SetRemainingCount(-1);
+  if (!IsMultiplayer()) GameMultiplayerScores_Get()->Rules_SetRemainingCount(-1);
   // 12.
-  v.emptyLungSaturateAtDuration =
-      AttribSet_GetFloat(MpService_Get()->Difficulty_GetTacticalBlueprint(), kLungDurationKey,
-                         v.emptyLungSaturateAtDuration);
+  v.emptyLungSaturateAtDuration = AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint(),
+                                                     kLungDurationKey, v.emptyLungSaturateAtDuration);
   // 13.
   g_state.scopeDisplayAmmo = 0;
   g_state.scopeAmmoTimer = 0.0f;
@@ -425,14 +427,14 @@ void HudObject_Update(HudObject* hud) {
   Stereo_SetAllowed(stereo);
   // 5. The local kill count.
   if (IsMultiplayer() || GameType_Current() == 1) {
-    const int32_t kills = MpService_Get()->Stats_LocalKills();
+    const int32_t kills = GameMultiplayerStats_Get()->Stats_LocalKills();
     v.localPlayerKillsChanged = kills != g_state.lastKills;
     g_state.lastKills = kills;
   }
   // 6. Tag Harvest: the local record's two scores against the last seen.
   if (GameType_Current() == 9 || GameType_Current() == 10) {
     int32_t hand = 0, banked = 0;
-    if (MpService_Get()->Stats_LocalTagScores(&hand, &banked)) {
+    if (GameMultiplayerStats_Get()->Stats_LocalTagScores(&hand, &banked)) {
       v.tagHarvestHandScoreChanged = hand != g_state.lastHandScore;
       v.tagHarvestBankedScoreChanged = banked != g_state.lastBankedScore;
       g_state.lastHandScore = hand;

@@ -15,6 +15,8 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/characters/shared/player_character_services.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/player/controller/heart_rate.h"
@@ -309,15 +311,15 @@ void HudObject_UpdateBulletDropMarker(HudObject* hud) {
   HudVars& v = Hud_Vars();
   v.showBulletDropMarker = v.bulletDropMarkerObscured = false;
   if (!hud || !hud->actor) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerServerSettings* mp = GameMultiplayerServerSettings_Get();
   HudBulletDropRules rules;
   rules.always = v.alwaysShowBulletDropMarker;
   rules.aimingAid = mp->ServerSettings_AimAssist();
   rules.windOn = mp->ServerSettings_WindStrength() != 0;
   rules.bulletDropOn = mp->ServerSettings_BulletDrop();
   rules.adversarial = Game_IsAdversarial();
-  rules.tactical = mp->Difficulty_GetTacticalBlueprint();
-  rules.weaponDifficulty = mp->Difficulty_GetWeaponBlueprint();
+  rules.tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
+  rules.weaponDifficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint();
   const HeartRateModel* heart = HeartRate_Of(hud->actor);
   rules.breathHeld = heart && heart->breathHeld;
   if (!HudBulletDrop_Allowed(rules)) return;

@@ -22,6 +22,8 @@
 #include "game/entities/players/player_record.h"
 #include "game/entities/world/ammo_marker.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "hud/indicators/hud_mode_notices.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
@@ -402,10 +404,10 @@ void HudIndicator_RenderFlags() {
   // The home base while the own flag is away.
   const HudMpState& mp = HudMp_State();
   if (ownAtBase || !(ownSeen || mp.hasCarrier)) return;
-  if (type != 8 && MpService_Get()->GameMode_ActiveTeam() != int32_t(localTeam)) return;
+  if (type != 8 && GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() != int32_t(localTeam)) return;
   MenuElement* base = Ind_Template(kIndicatorSlotHomeBase, kIndicatorPage, 1001);
   Vec3 at;
-  if (!base || !MpService_Get()->Flag_BasePosition(localTeam, &at)) return;
+  if (!base || !GameMultiplayerFlags_Get()->Flag_BasePosition(localTeam, &at)) return;
   Vec3 p;
   if (Ind_Project(at, rect, &p)) {
     Ind_DrawCentred(base, p, global, 0);

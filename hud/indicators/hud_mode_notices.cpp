@@ -8,6 +8,7 @@
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/manager/local_player_manager.h"
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
@@ -15,6 +16,7 @@
 #include "hud/shotscore/shot_score.h"
 #include "render/scene/world/screen_fade.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -48,12 +50,12 @@ uint32_t Nt_LocalPlayerId() {
 bool Nt_GameLocalRecord() { return Nt_InfoOf(Nt_LocalPlayerId()) != nullptr; }
 uint32_t Nt_GameLocalTeam() { return Nt_GameTeamOf(Nt_LocalPlayerId()); }
 uint32_t Nt_GameObjectiveTeam() {
-  const int32_t t = MpService_Get()->GameMode_ActiveTeam();
+  const int32_t t = GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam();
   return t < 0 ? kPlayerTeamNone : uint32_t(t);
 }
 bool Nt_GameFlag(uint32_t, uint32_t*, uint32_t*) { return false; }
 void Nt_GamePlaySound(uint32_t hash) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   int32_t handle = -1;
   if (const AudioSoundDefinition* d = audio->FindDefinition(hash)) audio->PlayUnplaced(d, &handle, 1.0f, Nt_kNobody);
 }

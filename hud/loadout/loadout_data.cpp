@@ -10,6 +10,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "resources/language_companion.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
@@ -101,7 +102,7 @@ void LoadoutLists_RemoveDisallowedItems() {
                                 {kLoadoutLandMineKind, kLoadoutSwitchLandMines},
                                 {kLoadoutTripMineKind, kLoadoutSwitchTripMines},
                                 {kLoadoutTntKind, kLoadoutSwitchTNT}};
-  MpService* mp = MpService_Get();
+  GameMultiplayerGameSettings* mp = GameMultiplayerGameSettings_Get();
   Array<uint32_t>& items = g_loadout.items;
   uint32_t kept = 0;
   for (uint32_t i = 0; i < items.count; ++i) {
@@ -123,7 +124,7 @@ void LoadoutLists_Fill(uint32_t listsId) {
   LoadoutState& s = g_loadout;
   s.rifles.count = s.pistols.count = s.secondaries.count = s.items.count = 0;
   const AttribSet* lists = LoadoutBlueprint(listsId);
-  MpService* mp = MpService_Get();
+  GameMultiplayerGameSettings* mp = GameMultiplayerGameSettings_Get();
   if (mp->GameSettings_LoadoutSwitch(kLoadoutSwitchSniperRifles)) ReadList(lists, "Rifle", s.rifles);
   LoadoutList_RemoveUnavailable(s.rifles);
   if (mp->GameSettings_LoadoutSwitch(kLoadoutSwitchPistols)) ReadList(lists, "Pistol", s.pistols);

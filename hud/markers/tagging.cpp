@@ -30,6 +30,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_points.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "gui/elements/menu_element.h"
 #include "hud/pages/in_game_pages.h"
 #include "physics/geometry/ray_query.h"
@@ -432,7 +433,8 @@ void Tagging_OfferAimPrompt(TaggingManager* m) {
 void Tagging_UpdateAimTarget(TaggingManager* m) {
   m->aimTarget = 999;
   static const uint32_t kTagPromptSwitchKey = NameHash_Compute(kTagPromptSwitch);
-  if (!AttribSet_GetBool(MpService_Get()->Difficulty_GetTacticalBlueprint(), kTagPromptSwitchKey, true)) return;
+  if (!AttribSet_GetBool(GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint(), kTagPromptSwitchKey, true))
+    return;
   if (Tag_g_aimSource) {
     m->aimTarget = Tag_g_aimSource();
     if (m->aimTarget == 999) return;

@@ -15,6 +15,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_player_managers.h"
 #include "game/player/controller/player_controller.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
@@ -24,6 +25,7 @@
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
 
 const uint32_t InGamePageTable[kInGamePageCount + kInGameElementSlots] = {
     // pages 0..15
@@ -114,7 +116,8 @@ bool BulletCamQuery(bool help) {
 bool BinocularsQuery(bool help) { return QueryAnswer(help, PageOpen(6)); }
 
 bool PauseBackRequest(bool help) {
-  if (!help && GamePlayerControllers_Get()->LocalControllerExists()) MpService_Get()->PlayerManager_RequestPause(false);
+  if (!help && GamePlayerControllers_Get()->LocalControllerExists())
+    GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(false);
   return true;
 }
 bool PauseDeInit(bool help) {
@@ -203,7 +206,8 @@ void InGamePage_Request(uint32_t pageIndex, int32_t value) {
 void InGamePages_RequestPause() {
   if (Adversarial() && GameEnded()) return;
   if (!AnyPaused()) {
-    if (GamePlayerControllers_Get()->LocalControllerExists()) MpService_Get()->PlayerManager_RequestPause(true);
+    if (GamePlayerControllers_Get()->LocalControllerExists())
+      GameMultiplayerPlayerManagers_Get()->PlayerManager_RequestPause(true);
     return;
   }
   if (g_screen.open && !g_screen.closing) return;
@@ -339,7 +343,7 @@ void MissionEndPage_Open(bool success, uint32_t value, uint32_t reason) {
   if (reason == 5) return;
   const AttribSet* tuning = Blueprint_FindProperty(kHudPageId, 0x94FD5E8Fu);
   const uint32_t music = tuning ? AttribSet_GetHash(tuning, 0x692715B7u, 0) : 0;
-  if (music) AudioService_Get()->Music_RequestState(music);
+  if (music) AudioMusic_Get()->Music_RequestState(music);
 }
 
 // ---- the element cache

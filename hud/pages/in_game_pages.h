@@ -70,7 +70,7 @@ void InGamePage_RequestScope(uint8_t value);
 void InGamePage_RequestMapObjectives(uint8_t value);
 void InGamePage_RequestBinoculars(uint8_t value);
 // The pause screen's request (the game flow's InGamePage_RequestPause and
-// HudService::InGamePage_RequestPause reach it).
+// HudScreens::InGamePage_RequestPause reach it).
 void InGamePages_RequestPause();
 // The pause page's resume and deinit answers while its own commands are
 // absent ("Frontend.InGame.Pause.OnBackRequest", ".OnDeInit").

@@ -12,6 +12,11 @@
 #include "physics/physics_init.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_voices.h"
+#include "resources/services/render_effects_decals.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 
 namespace {
 
@@ -72,13 +77,14 @@ void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t ow
   Matrix3_FromDirection(&basis, normal);
   e->mainEffect.position = at;
   if (e->mainEffect.templateHash)
-    e->mainEffect.liveId = EffectService_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
+    e->mainEffect.liveId =
+        RenderEffectsParticles_Get()->Spawn(at, basis, e->mainEffect.templateHash, e->mainEffect.kind, owner);
   if (e->mainEffect.liveId) e->flags |= kContactEffectStarted | kContactMoved | kContactTurned;
 }
 
 void PlaySound(ContactEffect* e, const Vec3& at, uint32_t owner) {
   if (e->sound.key == 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   audio->Play(audio->FindDefinition(e->sound.key), &e->sound.voice, at, e->sound.volume, owner);
   e->flags |= kContactSoundStarted | kContactMoved;
 }
@@ -86,10 +92,10 @@ void PlaySound(ContactEffect* e, const Vec3& at, uint32_t owner) {
 void PlaceWorldDecal(ContactEffect* e, const Vec3& at, const Vec3& normal, const Vec3& velocity) {
   if (!e->decal.present) return;
   DecalRequest request = e->decal.request;
-  request.position = Vec3_Sub(at, EffectService_Get()->Decal_Origin());
+  request.position = Vec3_Sub(at, RenderEffectsDecals_Get()->Decal_Origin());
   request.direction = Vec3_Neg(normal);
   if ((e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f) request.direction = velocity;
-  e->worldDecal = EffectService_Get()->Decal_Place(request) ? 1 : 0;
+  e->worldDecal = RenderEffectsDecals_Get()->Decal_Place(request) ? 1 : 0;
   if (e->worldDecal && !(e->flags & kContactLocalDecal) && g_contacts.decalSender) {
     const bool aligned = (e->flags & kContactAlignDecal) && Vec3_LengthSq(velocity) > 0.0f;
     g_contacts.decalSender(e->decal.request, at, normal, aligned ? &velocity : nullptr);
@@ -131,7 +137,7 @@ void ContactEffect::Stop(bool immediate) {
     Fx_QueueFinish(mainEffect.liveId, immediate);
     mainEffect.liveId = 0;
   }
-  if (sound.voice != -1) AudioService_Get()->StopVoice(&sound.voice, immediate ? 0.0f : -1.0f, 0);
+  if (sound.voice != -1) AudioVoices_Get()->StopVoice(&sound.voice, immediate ? 0.0f : -1.0f, 0);
   flags &= ~kContactStarted;
 }
 
@@ -154,15 +160,15 @@ void ContactEffect::SetTransform(const Vec3* position, const Vec3* newDirection,
   if (volume && *volume >= 0.0f && *volume != sound.volume) {
     sound.volume = *volume;
     flags |= kContactParameterChanged;
-    if (sound.voice != -1) AudioService_Get()->SetVoiceVolume(sound.voice, *volume, false);
+    if (sound.voice != -1) AudioDeviceVoices_Get()->SetVoiceVolume(sound.voice, *volume, false);
   }
   if (!(flags & kContactFollow)) return;
-  if (position && mainEffect.liveId) EffectService_Get()->SetEffectPosition(mainEffect.liveId, *position);
-  if (position && sound.voice != -1) AudioService_Get()->SetVoicePosition(sound.voice, *position);
+  if (position && mainEffect.liveId) RenderEffectsTrails_Get()->SetEffectPosition(mainEffect.liveId, *position);
+  if (position && sound.voice != -1) AudioVoices_Get()->SetVoicePosition(sound.voice, *position);
 }
 
 void ContactEffect::DetachVoices() {
-  if (sound.voice != -1) AudioService_Get()->DetachVoice(&sound.voice);
+  if (sound.voice != -1) AudioVoices_Get()->DetachVoice(&sound.voice);
 }
 
 bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t soundKey, const DecalRequest* decal) {
@@ -177,7 +183,7 @@ bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t s
   e->decal = ContactDecalPart{};
   if (!decal) return true;
   DecalSetInfo set;
-  if (!EffectService_Get()->Decal_FindSet(decal->set, &set) || decal->variant >= set.variantCount) return false;
+  if (!RenderEffectsDecals_Get()->Decal_FindSet(decal->set, &set) || decal->variant >= set.variantCount) return false;
   e->decal.present = true;
   e->decal.request = *decal;
   return true;

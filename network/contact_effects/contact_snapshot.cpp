@@ -8,6 +8,7 @@
 #include "network/base/net_bits.h"
 #include "network/contact_effects/contact_effect.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -221,7 +222,7 @@ void ContactEffectManager_ApplyEvent(const ContactEvent& e, bool old) {
     if (!rec) return;
     // An effect and a sound this machine does not know make nothing: no
     // record is kept for them.
-    if (!fx->mainEffect.liveId && !AudioService_Get()->FindDefinition(fx->sound.key)) {
+    if (!fx->mainEffect.liveId && !AudioVoices_Get()->FindDefinition(fx->sound.key)) {
       TimedContacts_Release(rec);
       return;
     }

@@ -7,9 +7,11 @@
 #include "entity/core/area_effect.h"
 #include "entity/world_effects/world_effects.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "network/game/net_game_connections.h"
@@ -79,7 +81,7 @@ bool Preset(NetMessage* m) {
 bool SoundMixRow(NetMessage* m) {
   if (!FromHost(m)) return Drop(m, "not from the host");
   if (Short(m, 8)) return false;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   if (m->type == 90) audio->SoundMix_Activate(Word(m, 0), FloatWord(m, 1));
   else audio->SoundMix_Deactivate(Word(m, 0), FloatWord(m, 1));
   return true;
@@ -98,7 +100,7 @@ bool Achievement(NetMessage* m) {
   if (!FromHostOrHere(m)) return Drop(m, "not from the host");
   if (Short(m, 8)) return false;
   const uint32_t value = Word(m, 1);
-  MpService_Get()->AchievementEvent_Dispatch(Word(m, 0), int32_t(value), 0.0f);
+  GameMultiplayerStats_Get()->AchievementEvent_Dispatch(Word(m, 0), int32_t(value), 0.0f);
   return true;
 }
 

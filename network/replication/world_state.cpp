@@ -13,6 +13,7 @@
 #include "network/replication/net_replication.h"
 #include "render/effects/decals/decal_defs.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ bool WorldState_ApplyImpact(NetMessage* m) {
 }
 
 bool WorldState_PlaceImpact(const DecalImpact& impact) {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsDecals* fx = RenderEffectsDecals_Get();
   DecalSetInfo set;
   if (!fx->Decal_FindSet(impact.decalId, &set)) {
     Console_PrintfNarrow("Network: decal impact of unknown decal %u, dropped", impact.decalId);

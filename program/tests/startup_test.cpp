@@ -18,6 +18,8 @@
 #include "game/flow/services/gui_service.h"
 #include "gui/gui_install.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_player_object.h"
 #include "hud/core/hud_install.h"
 #include "frontend/controller/front_end_install.h"
 #include "game/flow/services/frontend_service.h"
@@ -28,10 +30,13 @@
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "app/console.h"
 #include "foundation/text/utf8.h"
 #include "audio/device/wave_data.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_sound_data.h"
 #include "tools/wav_writer.h"
 #include "game/weapons/combat_counters.h"
 #include "physics/world/physics_world.h"
@@ -218,6 +223,11 @@
 #include "animation/model/object_lookup.h"
 #include "foundation/containers/id_pool.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_glows.h"
+#include "resources/services/render_effects_post_passes.h"
+#include "resources/services/render_effects_teleports.h"
 #include "game/entities/triggers/controlled_zone.h"
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "game/entities/world/camera_volume.h"
@@ -308,6 +318,7 @@
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "game/weapons/services/game_weapons_combat.h"
 #include "game/characters/services/game_weapons_projectiles.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
@@ -1450,11 +1461,11 @@ const InstalledCheck kInstalled[] = {
        ms->Write(wav.data(), uint32_t(wav.size()));
        ms->BeginRead();
        MemoryStreamReader first(ms);
-       AudioService* audio = AudioService_Get();
-       const bool read = audio->ReadWave(0x5157A7E1u, 0, &first, uint32_t(wav.size()));
+       AudioDeviceVoices* audio = AudioDeviceVoices_Get();
+       const bool read = AudioSoundData_Get()->ReadWave(0x5157A7E1u, 0, &first, uint32_t(wav.size()));
        ms->BeginRead();
        MemoryStreamReader again(ms);
-       const bool twice = audio->ReadWave(0x5157A7E1u, 0, &again, uint32_t(wav.size()));
+       const bool twice = AudioSoundData_Get()->ReadWave(0x5157A7E1u, 0, &again, uint32_t(wav.size()));
        const bool ready = WaveData_IsReady(WaveData_Find(0x5157A7E1u));
        const int32_t voice = audio->PlayWave(0x5157A7E1u, 0);
        const bool played = voice >= 0 && audio->VoiceExists(voice);
@@ -1476,7 +1487,9 @@ const InstalledCheck kInstalled[] = {
     // orvex_hud: installed right after the GUI; the HUD service is the HUD's
     // own (no HUD object before a local player's body exists)
     {"hud", "the HUD service in place, no HUD object yet",
-     [] { return Hud_Installed() && !HudService_Get()->HudExists() && HudService_Get()->Hud_Create(0) == nullptr; }},
+     [] {
+       return Hud_Installed() && !HudLevelState_Get()->HudExists() && HudPlayerObject_Get()->Hud_Create(0) == nullptr;
+     }},
     // orvex_frontend: installed after the GUI; the front end the game flow
     // drives is the controller, its console names registered
     {"frontend", "the front-end controller's service; its console names registered",
@@ -1530,10 +1543,10 @@ const InstalledCheck kInstalled[] = {
        ServerSettings* active = ServerSettings_Active();
        const int32_t wind = active->WindStrength;
        active->WindStrength = 255;
-       const bool windRead = MpService_Get()->ServerSettings_WindStrength() == -1;
+       const bool windRead = GameMultiplayerServerSettings_Get()->ServerSettings_WindStrength() == -1;
        active->WindStrength = wind;
        ConsoleVariable* v = Console_FindVariable(u"Corvane.Settings.BulletCam");
-       return Multiplayer_Installed() && MpService_Get() == Multiplayer_Service() && windRead && v &&
+       return Multiplayer_Installed() && GameMultiplayerMatch_Get() == Multiplayer_Service() && windRead && v &&
               v->desc.storage == &active->BulletCam && Console_FindVariable(u"Corvane.TraceRules") != nullptr;
      }},
     {"render_effects", "the HDR bloom made in its place; the effect service draws it for the render world",
@@ -1542,7 +1555,7 @@ const InstalledCheck kInstalled[] = {
        bloom.enabled = 1;
        HdrRadialSettings radial;
        RenderMutex_Lock();  // as inside a frame
-       EffectService_Get()->HdrBloom_Render(bloom, radial);
+       RenderEffectsPostPasses_Get()->HdrBloom_Render(bloom, radial);
        RenderMutex_Unlock();
        const bool drawn = !RenderDevice_Get()->ready || HdrBloom_Outputs()->bloom == HdrBloom_Target(2)->texture;
        HdrBloom_Reset();
@@ -1645,7 +1658,7 @@ const InstalledCheck kInstalled[] = {
        m.payload = payload;
        m.payloadLength = sizeof payload;
        m.sender = kNetMachineLocal;
-       EffectService_Get()->PlayerTeleport_HandleMessage(&m);
+       RenderEffectsTeleports_Get()->PlayerTeleport_HandleMessage(&m);
        const bool started = TeleportFade_Get()->request == kTeleportFadeOut && TeleportFade_Get()->fadeTime == time;
        TeleportFade_Reset();
        return started && StageFilled(kStageListUpdate, kTeleportFadeUpdateKey) &&
@@ -1657,8 +1670,8 @@ const InstalledCheck kInstalled[] = {
      [] {
        Dispatch_FixtureDecals();
        DecalSetInfo info;
-       return EffectService_Get() == RenderEffectService_Get() &&
-              EffectService_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
+       return RenderEffectsDecals_Get() == RenderEffectService_Get() &&
+              RenderEffectsDecals_Get()->Decal_FindSet(kFixtureDecalSet, &info) && info.variantCount == 2 &&
               DecalDefs_MaterialCount() == 2 && PlaceFilled("Decals variables") && DecalNodes_LiveCount() == 0 &&
               Console_FindVariable(u"Render.Decals.Trace") != nullptr;
      }},
@@ -1673,7 +1686,7 @@ const InstalledCheck kInstalled[] = {
               !Engine_AddStep(kEnginePhaseUnloadLevel, 0, "FsfxPresets_LevelReset", [] {}) &&
               FsfxFrame_Get()->initialised && FsfxFrame_Get()->pingPong != nullptr &&
               FSFXPresetMix_Find(kFsfxEngineMixKey) == FSFXPresetMix_First() &&
-              EffectService_Get()->FSFXPresetMix_Exists() && EffectService_Get()->Present();
+              RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Exists() && RenderEffectsFsfxPresets_Get()->Present();
      }},
     {"render_effects", "the particle effects' trace switch and the \"FXET\", \"FXST\", \"FXPT\" and \"FXTT\" handlers",
      [] {
@@ -1701,7 +1714,7 @@ const InstalledCheck kInstalled[] = {
        VisibilityObject corona{};
        corona.textureSlot = 7;
        corona.scale = 1.0f;
-       EffectService* fx = EffectService_Get();
+       RenderEffectsGlows* fx = RenderEffectsGlows_Get();
        fx->Corona_Queue(&corona, 1);
        const bool queued = Corona_Module()->batches[0].textureKey == 7 && Corona_Module()->batches[0].count == 1;
        RenderMutex_Lock();  // drawn as inside a frame

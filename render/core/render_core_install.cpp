@@ -2,6 +2,8 @@
 #include "app/platform_glue/shell_services.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
+#include "game/flow/services/hud_screens.h"
 #include "animation/services/camera_service.h"
 #include "app/settings/display_settings.h"
 #include "foundation/view/view_rect.h"
@@ -34,6 +36,7 @@
 #include "render/core/textures/texture_table.h"
 #include "resources/fonts/font_chunks.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_photo_mode.h"
 #include "resources/services/renderer_services.h"
 #include "resources/textures/texture_streaming.h"
 
@@ -78,8 +81,8 @@ class RenderWindowServices final : public ShellWindowServices {
   void Render_SetDisplayMode(int32_t mode, bool keepSize) override { ::Render_SetDisplayMode(mode, keepSize); }
   bool RendererOffersMode(int32_t width, int32_t height) override { return Render_FindBestRefresh(width, height) >= 0; }
   // The shell's pause request is the pause screen's.
-  void InGamePage_RequestPause() override { HudService_Get()->InGamePage_RequestPause(); }
-  bool ShouldPauseOnFocusLoss() override { return HudService_Get()->ShouldPauseOnFocusLoss(); }
+  void InGamePage_RequestPause() override { HudScreens_Get()->InGamePage_RequestPause(); }
+  bool ShouldPauseOnFocusLoss() override { return HudPlayerObject_Get()->ShouldPauseOnFocusLoss(); }
 };
 RenderWindowServices g_renderWindowServices;
 
@@ -241,11 +244,11 @@ class RenderCoreRendererServices final : public RendererServices {
   // Movie subtitles follow the profile's subtitles switch.
   bool Hud_SubtitlesEnabled() override { return Profile_Get().progress.subtitlesEnabled != 0; }
   // ---- photo mode, which the post effects keep.
-  bool PhotoMode_IsActive() override { return EffectService_Get()->PhotoMode_IsActive(); }
-  bool PhotoMode_HidesPlayer() override { return EffectService_Get()->PhotoMode_HidesPlayer(); }
-  bool PhotoMode_HidesEnemies() override { return EffectService_Get()->PhotoMode_HidesEnemies(); }
-  void PhotoMode_Enter() override { EffectService_Get()->PhotoMode_Enter(); }
-  void PhotoMode_Leave() override { EffectService_Get()->PhotoMode_Exit(); }
+  bool PhotoMode_IsActive() override { return RenderEffectsPhotoMode_Get()->PhotoMode_IsActive(); }
+  bool PhotoMode_HidesPlayer() override { return RenderEffectsPhotoMode_Get()->PhotoMode_HidesPlayer(); }
+  bool PhotoMode_HidesEnemies() override { return RenderEffectsPhotoMode_Get()->PhotoMode_HidesEnemies(); }
+  void PhotoMode_Enter() override { RenderEffectsPhotoMode_Get()->PhotoMode_Enter(); }
+  void PhotoMode_Leave() override { RenderEffectsPhotoMode_Get()->PhotoMode_Exit(); }
 };
 RenderCoreRendererServices g_renderCoreRendererServices;
 

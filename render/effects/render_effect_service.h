@@ -1,11 +1,12 @@
 // The post effects' answers to the earlier subsystems' effect calls: the one
-// EffectService the program installs (RenderEffects_Install). Each module
+// effect answers the program installs (RenderEffects_Install). Each module
 // defines the operations it answers in its own folder.
 #pragma once
 
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
-class RenderEffectService : public EffectService {
+class RenderEffectService : public RenderEffectsAnswers {
  public:
   bool Present() override { return true; }
   // ---- full-screen effect presets and mixes (fullscreen/fsfx_service.cpp)

@@ -10,6 +10,7 @@
 #include "render/effects/particles/teleport_fade.h"
 #include "render/effects/render_effect_service.h"
 #include "resources/effects/fx_templates.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 bool g_installed = false;
@@ -52,7 +53,7 @@ void RenderEffectsDecals_Install();
 void RenderEffectsPhotoMode_Install();
 
 void RenderEffects_Install() {
-  EffectService_Install(&g_effectService);
+  RenderEffectsAnswers_Install(&g_effectService);
   RenderEffectsTeleport_Install();  // teleports with their screen fade
   RenderEffectsGlow_Install();      // the HDR bloom and radial glow, coronas, light shafts
   RenderEffectsDecals_Install();    // decal definitions, static decals and their placement

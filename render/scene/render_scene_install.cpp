@@ -53,7 +53,9 @@
 #include "render/core/frame/render_frame.h"
 #include "render/scene/scene_switches.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_world_steps.h"
 #include "render/scene/world/env_volumes.h"
 
 namespace {
@@ -67,7 +69,9 @@ class RenderSceneService final : public SceneService {
   void Stereo_SetAllowed(bool allowed) override { ::Stereo_SetAllowed(allowed); }
   IdPool* VisRecordPool() override { return Coronas_Pool(); }
   // A model instance going away takes its decals off the model-decal lists.
-  void RemoveModel(ModelInstance* instance) override { EffectService_Get()->ModelDecals_DetachModel(instance); }
+  void RemoveModel(ModelInstance* instance) override {
+    RenderEffectsWorldSteps_Get()->ModelDecals_DetachModel(instance);
+  }
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
   void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
@@ -190,9 +194,9 @@ class ModelQueueDrawer final : public RenderQueueDrawer {
     for (uint32_t i = 0; i < count; ++i) {
       ModelInstance* m = entries[i]->instance;
       if (!m || !m->skeletons[0] || !m->decalOldest) continue;
-      if (!bound) EffectService_Get()->ModelDecals_BindDrawState();
+      if (!bound) RenderEffectsWorldSteps_Get()->ModelDecals_BindDrawState();
       bound = true;
-      EffectService_Get()->ModelDecals_DrawModel(m);
+      RenderEffectsWorldSteps_Get()->ModelDecals_DrawModel(m);
     }
     if (bound) SkinRenderer_RestoreDefaults();
   }
@@ -219,7 +223,7 @@ void RenderScene_RunBodyRenderHooks(bool translucent) {
                          translucent ? "translucent" : "opaque");
 }
 
-void Scene_DrawSubtitles() { AudioService_Get()->Subtitle_Draw(); }
+void Scene_DrawSubtitles() { AudioWorld_Get()->Subtitle_Draw(); }
 
 namespace {
 

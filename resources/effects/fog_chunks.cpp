@@ -8,6 +8,7 @@
 #include "resources/dispatch_internal.h"
 #include "resources/effects/fx_templates.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 
 namespace {
 LightSampleNode* g_lightNodes = nullptr;
@@ -96,7 +97,7 @@ bool LightSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 }
 
 bool FSFXPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
-  EffectService* effects = EffectService_Get();
+  RenderEffectsFsfxPresets* effects = RenderEffectsFsfxPresets_Get();
   if (!effects->Present()) return false;
   const uint32_t begin = r->Tell();
   const bool read = effects->ReadFsfxPreset(r, header.Version());

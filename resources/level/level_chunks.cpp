@@ -15,6 +15,7 @@
 #include "resources/dispatch_internal.h"
 #include "resources/res_file.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
 #include "resources/services/render_service.h"
 #include "resources/services/texture_service.h"
 
@@ -231,7 +232,7 @@ bool SoundStreams_ReadChunk(const ChunkHeader& header, ChunkReader* r) {
     char other[256];
     if (SoundStreams_CompanionName(file, other, sizeof other)) String_CopyN(file, other, sizeof file);
   }
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   uint64_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
     char name[256];

@@ -14,7 +14,9 @@
 #include "resources/resource_load.h"
 #include "resources/res_file.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_sound_data.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/services/texture_service.h"
 #include "resources/language_companion.h"
 
@@ -201,7 +203,7 @@ bool BlobCacheBlock_Read(const ChunkHeader& header, ChunkReader* r) {
 bool ParticleShaderBlock_Read(ChunkReader* r) {
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 12, &count, "shader count larger than the chunk; refused")) return false;
-  EffectService* effects = EffectService_Get();
+  RenderEffectsParticles* effects = RenderEffectsParticles_Get();
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t key = 0;
     uint32_t size = 0;
@@ -273,7 +275,7 @@ bool ResourceChunk_Load(const ChunkHeader& header, ChunkReader* r) {
       return TextureChunk_Load(r, dataSize, name, word, header.Flags(), 0, true);
     case 3:
       return RscfWithRegion(r, dataSize, [&](uint32_t) {
-        return AudioService_Get()->ReadWave(NameHash_Compute(name), header.Flags(), r, dataSize);
+        return AudioSoundData_Get()->ReadWave(NameHash_Compute(name), header.Flags(), r, dataSize);
       });
     case 6:
       return RscfLoadLink(header, r, name);

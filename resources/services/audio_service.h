@@ -6,7 +6,9 @@
 // nothing, and blocks in the audio system's own format (DSP parameter
 // blocks, master and global effect blocks, music cues and logic graphs,
 // message scripts) are then refused with their chunk. Tests install
-// recording doubles.
+// recording doubles. The audio system's own seams are the audio_*.h headers
+// beside this one; its answers object (audio_answers.h) installs into all of
+// them at once.
 #pragma once
 #include <cstdint>
 
@@ -31,7 +33,6 @@ struct SoundSampleRecord {
   uint32_t wordB = 0;
   bool flag2 = false;
 };
-
 
 struct SoundDefMember {
   uint32_t id;
@@ -191,181 +192,6 @@ struct SoundEvent {
 // Event handles below this number are simple instances, which never match
 // an event hash.
 constexpr int32_t kSoundEventFirstFull = 50;
-
-class AudioService {
- public:
-  virtual ~AudioService() = default;
-  virtual bool Present() { return false; }
-
-  // Waves of "RSCF" type 3: false when the wave of the hash exists (or the
-  // audio system is absent); else the new wave reads `bytes` bytes.
-  virtual bool ReadWave(uint32_t /*nameHash*/, uint32_t /*flags*/, ChunkReader* /*r*/, uint32_t /*bytes*/) {
-    return false;
-  }
-  // Reverb presets: the 12 preset words of a new preset, null when the
-  // preset exists or cannot be made.
-  virtual uint32_t* CreateReverbPreset(const char* /*name*/) { return nullptr; }
-  // DSP presets: the preset of the hash takes `blockCount` parameter blocks
-  // read from the stream in the audio system's format. False: refused.
-  virtual bool ReadDspPreset(uint32_t /*nameHash*/, uint32_t /*blockCount*/, ChunkReader* /*r*/) { return false; }
-
-  virtual bool SoundSampleExists(uint32_t /*nameHash*/) { return false; }
-  virtual bool AddSoundSample(SoundSampleRecord* /*sample*/) { return false; }
-  virtual bool SoundDefExists(uint32_t /*id*/) { return false; }
-  virtual bool AddSoundDef(SoundDefRecord* /*def*/) { return false; }
-  virtual bool SoundCategoryExists(uint32_t /*nameHash*/) { return false; }
-
-  // The mixer (null when absent). The chunk fills its record under the
-  // loader's tables lock (LoaderTablesScope) and then resets the mix base.
-  virtual SoundMixerRecord* Mixer() { return nullptr; }
-  // Master effect settings (16 bytes) and the global effect block, in the
-  // audio system's format. False: refused.
-  virtual bool ReadMasterEffect(ChunkReader* /*r*/, float* /*settings4*/) { return false; }
-  virtual bool ReadGlobalEffect(ChunkReader* /*r*/) { return false; }
-  virtual void ResetMixBase(uint32_t /*snapshotHash*/) {}
-  // Chunks run on the loader thread while the sound frame walks the mixer:
-  // what they read waits aside, and the main thread builds it in here (at
-  // its sound frames and when it sees a load end).
-  virtual void InstallLoaded() {}
-  // Sound-mix snapshots: whether one is active, and deactivating it (fade
-  // -1: the snapshot's own).
-  virtual bool SoundMix_IsActive(uint32_t /*snapshotHash*/) { return false; }
-  virtual void SoundMix_Deactivate(uint32_t /*snapshotHash*/, float /*fade*/) {}
-  virtual void SoundMix_Activate(uint32_t /*snapshotHash*/, float /*fade*/) {}
-
-  // Placed emitters: a new phonon of the record's GUID (999: a new GUID)
-  // filled from the record, which the service then owns; false when the
-  // GUID exists or the phonon table takes none now (the caller drops the
-  // record).
-  virtual bool ApplyPhonon(PhononRecord* /*phonon*/) { return false; }
-
-  // Streamed sounds of "ASTS".
-  virtual void RegisterSoundStream(const char* /*name*/, const char* /*streamFile*/, uint32_t /*offset*/,
-                                   bool /*loop*/) {}
-
-  // Voices and sound events of objects (`owner` is the owning entity GUID).
-  virtual const AudioSoundDefinition* FindDefinition(uint32_t /*hash*/) { return nullptr; }
-  virtual const SoundEvent* FindEvent(uint32_t /*hash*/) { return nullptr; }
-  // Fills *handle with the voice (-1 when none started).
-  virtual void Play(const AudioSoundDefinition* /*definition*/, int32_t* handle, const Vec3& /*position*/,
-                    float /*volume*/, uint32_t /*owner*/) {
-    *handle = -1;
-  }
-  // A sound with no position (menus): heard wherever the listener is.
-  virtual void PlayUnplaced(const AudioSoundDefinition* definition, int32_t* handle, float volume, uint32_t owner) {
-    Play(definition, handle, Vec3{}, volume, owner);
-  }
-  // fade -1: the sound's own; flags 1: its release sound. Sets *handle -1.
-  virtual void StopVoice(int32_t* handle, float /*fade*/, uint32_t /*flags*/) { *handle = -1; }
-  virtual void SetVoicePosition(int32_t /*voice*/, const Vec3& /*position*/) {}
-  // Whether the listener is within `maxDistance` of the position; the
-  // voices now playing in a voice group, and the default group limit.
-  virtual bool IsInRange(const Vec3& /*position*/, float /*maxDistance*/) { return false; }
-  virtual uint32_t GroupVoiceCount(uint32_t /*groupKey*/) { return 0; }
-  virtual uint32_t DefaultGroupLimit() { return 0; }
-  // Lets the voice finish alone; sets *handle -1.
-  virtual void DetachVoice(int32_t* handle) { *handle = -1; }
-  virtual bool VoicePlaying(int32_t /*voice*/) { return false; }
-  // The voice's current volume (0 for a voice the audio system does not know).
-  virtual float VoiceVolume(int32_t /*voice*/) { return 0.0f; }
-  virtual bool VoiceLooped(int32_t /*voice*/) { return false; }
-  virtual void TriggerEvent(const SoundEvent* /*event*/, uint32_t /*owner*/, const Vec3* /*position*/,
-                            int32_t* handle) {
-    *handle = -1;
-  }
-  virtual void StopEvent(int32_t /*handle*/) {}
-  virtual void ReleaseEvent(int32_t* handle) { *handle = -1; }
-  virtual void StopOwner(uint32_t /*owner*/) {}
-  // True when a voice or event owned by the GUID plays.
-  virtual bool IsPlaying(uint32_t /*owner*/) { return false; }
-  virtual void SetEventPosition(int32_t /*handle*/, const Vec3& /*position*/) {}
-  virtual bool EventAlive(int32_t /*handle*/) { return false; }
-  virtual uint32_t EventHash(int32_t /*handle*/) { return 0; }
-  // A definition marked disabled plays nothing.
-  virtual bool DefinitionDisabled(const AudioSoundDefinition* /*definition*/) { return false; }
-  // Stops a voice that no longer plays and releases its slot; *handle -1.
-  virtual void ReleaseVoice(int32_t* handle) { *handle = -1; }
-  // Device waves: a device voice for the wave (-1 when none), then its four
-  // parameters, its position and its start.
-  virtual int32_t PlayWave(uint32_t /*waveHash*/, uint32_t /*eventId*/) { return -1; }
-  virtual bool SoundOutputOff() { return true; }
-  virtual void StartDeviceVoice(int32_t /*voice*/, const uint32_t* /*params4*/, const Vec3& /*position*/) {}
-  // The sound step outside play (mix state, timed snapshots, voices).
-  virtual void UpdateOutsidePlay() {}
-  // The listener's per-frame step, from the render world's overlay stage.
-  virtual void UpdateListener() {}
-  virtual void Music_Pause() {}
-  virtual void Music_Resume() {}
-  // Photo mode's flag: set while the game stands still for a photo.
-  virtual void SetPhotoMode(bool /*on*/) {}
-  // Requests the music state the game's settings name for a lost level.
-  virtual void Music_RequestGameOverState() {}
-  // The audio device was shut down (no voice state is kept any more).
-  virtual bool DeviceShutDown() { return false; }
-  // The voice of this handle still exists (AudioDevice_GetVoice).
-  virtual bool VoiceExists(int32_t /*voice*/) { return false; }
-  // The voice's state query: true while the voice holds its dialogue (busy).
-  virtual bool VoiceBusy(int32_t /*voice*/) { return false; }
-  // A sound category's volume: sets its volume and stored volume, its
-  // third volume factor to 1.0, and flags the mixer to apply volumes again.
-  // False when the category does not exist.
-  virtual bool SoundCategory_SetVolume(uint32_t /*categoryId*/, float /*volume*/) { return false; }
-  // The sound world's reset, and the sound events' subtitle hook (null
-  // removes it).
-  virtual void SoundWorld_Reset() {}
-  virtual void SetSubtitleHook(void (*/*hook*/)(const char16_t*)) {}
-  // The frame's subtitle line, drawn once per frame by the scene renderer.
-  virtual void Subtitle_Draw() {}
-  // The music a body's death asks for: every layer stopped, then a state.
-  virtual void Music_StopAll() {}
-  virtual void Music_RequestState(uint32_t /*state*/) {}
-  // ---- the stream voice of a cutscene's audio: made prepared and not yet
-  // started (-1 when none is made), asked whether it still prepares, started,
-  // given its volume and mute; pumping the mix while a start waits for it;
-  // the two global dialogue voice objects a cutscene with audio destroys.
-  virtual int32_t AudioDevice_CreateStreamVoice(uint32_t /*nameHash*/, bool /*loop*/, bool /*keep*/,
-                                                float /*startOffset*/, uint32_t /*category*/) {
-    return -1;
-  }
-  virtual bool StreamVoicePreparing(int32_t /*voice*/) { return false; }
-  virtual void StartStreamVoice(int32_t /*voice*/) {}
-  // Stops and releases a device voice such as a stream voice (one still
-  // preparing once it is ready), giving its stream's file back; *voice -1.
-  virtual void StopDeviceVoice(int32_t* voice) { *voice = -1; }
-  virtual void SetVoiceVolume(int32_t /*voice*/, float /*volume*/, bool /*muted*/) {}
-  virtual bool MixActive() { return false; }
-  virtual void PumpMix() {}
-  virtual void DestroyDialogueVoices() {}
-  // A sound category's effective volume (its parent's included) and mute;
-  // false when there is no such category.
-  virtual bool SoundCategory_Effective(uint32_t /*nameHash*/, float* /*volume*/, bool* /*muted*/) { return false; }
-  // Cutscenes: the dialogue playback state (current line, its counters and
-  // timer) starts over.
-  virtual void Dialogue_ResetPlayback() {}
-  // ---- the AI's stimuli: the callback every sound event an entity
-  // triggers posts its stimulus through, and whether a culled event still
-  // posts it (the null default posts nothing).
-  using StimulusCallback = void (*)(uint32_t sourceId, const Vec3& position, uint32_t kind, float value);
-  virtual void SetStimulusCallback(StimulusCallback /*callback*/) {}
-  virtual void SetStimulusOnCulledEvents(bool /*on*/) {}
-  // ---- the placed emitter of a GUID (none by default) and the sound
-  // system's real-time clock, which repeat intervals count against.
-  virtual PhononRecord* Phonon_FindByGuid(uint32_t /*guid*/) { return nullptr; }
-  virtual float SoundTotalTime() { return 0.0f; }
-  // ---- vehicle engine voices: a voice's frequency ratio (1.0 for a voice
-  // the sound system does not know) and setting it.
-  virtual float VoicePitch(int32_t /*voice*/) { return 1.0f; }
-  virtual void SetVoicePitch(int32_t /*voice*/, float /*pitch*/) {}
-  // ---- system message 192: the streaming background sound of the id takes
-  // flags = (flags & ~mask) | (value & mask); bit 0 switches it on.
-  virtual void StreamingBackgroundSound_SetFlags(uint32_t /*soundId*/, uint32_t /*mask*/, uint32_t /*value*/) {}
-  // ---- the dialogue graph: the logic-graph variant with the dialogue
-  // nodes (null: the audio side makes none).
-  virtual LogicGraph* DialogueGraph_Construct() { return nullptr; }
-};
-
-void AudioService_Install(AudioService* service);
-AudioService* AudioService_Get();
 
 // ---- dialogue -----------------------------------------------------------------
 

@@ -1,22 +1,20 @@
 // The installed consumer services of the resource chunks and their absent
 // defaults.
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/services/texture_service.h"
 
 namespace {
 TextureStreamingService g_absentTextures;
 RenderService g_absentRender;
-EffectService g_absentEffects;
-AudioService g_absentAudio;
 DialogueService g_absentDialogue;
 MusicService g_absentMusic;
 VolumeService g_absentVolumes;
 
 TextureStreamingService* g_textures = &g_absentTextures;
 RenderService* g_render = &g_absentRender;
-EffectService* g_effects = &g_absentEffects;
-AudioService* g_audio = &g_absentAudio;
 DialogueService* g_dialogue = &g_absentDialogue;
 MusicService* g_music = &g_absentMusic;
 VolumeService* g_volumes = &g_absentVolumes;
@@ -26,10 +24,6 @@ void TextureStreamingService_Install(TextureStreamingService* s) { g_textures = 
 TextureStreamingService* TextureStreamingService_Get() { return g_textures; }
 void RenderService_Install(RenderService* s) { g_render = s ? s : &g_absentRender; }
 RenderService* RenderService_Get() { return g_render; }
-void EffectService_Install(EffectService* s) { g_effects = s ? s : &g_absentEffects; }
-EffectService* EffectService_Get() { return g_effects; }
-void AudioService_Install(AudioService* s) { g_audio = s ? s : &g_absentAudio; }
-AudioService* AudioService_Get() { return g_audio; }
 void DialogueService_Install(DialogueService* s) { g_dialogue = s ? s : &g_absentDialogue; }
 DialogueService* DialogueService_Get() { return g_dialogue; }
 void MusicService_Install(MusicService* s) { g_music = s ? s : &g_absentMusic; }

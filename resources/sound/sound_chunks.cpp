@@ -10,6 +10,8 @@
 #include "resources/async_loader.h"
 #include "resources/chunk_body.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_sound_data.h"
 
 namespace {
 
@@ -108,7 +110,7 @@ bool ReverbPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (header.Version() != 0) return false;
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 48, &count, "preset count larger than the chunk; refused")) return false;
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   for (uint32_t i = 0; i < count; ++i) {
     char name[kSoundStringBytes];
     ChunkReader_ReadString(r, name, sizeof name);
@@ -125,7 +127,7 @@ bool ReverbPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 
 bool DspPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   if (header.Version() != 1) return false;
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   if (!audio->Present()) return false;
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, 8, &count, "preset count larger than the chunk; refused")) return false;
@@ -144,7 +146,7 @@ bool DspPresetChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   if (v > 6) return false;
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   char name[kSoundStringBytes];
   const uint32_t hash = SoundNameHash(r, name);
   if (audio->SoundSampleExists(hash)) return false;
@@ -180,7 +182,7 @@ bool SoundSampleChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   if (v < 8 || v > 22) return false;
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   char name[kSoundStringBytes];
   const uint32_t hash = SoundNameHash(r, name);
   const uint32_t id = v >= 15 ? ChunkBody_U32(r) : hash;
@@ -312,7 +314,7 @@ bool SoundDefChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   const uint32_t v = header.Version();
   if (v > 14) return false;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   SoundMixerRecord* m = audio->Mixer();
   if (!m || m->categoryCount != 0) return false;
   // Read whole before the mixer changes: a refused chunk leaves it as it was.
@@ -376,7 +378,7 @@ bool SoundMixerChunk_Load(const ChunkHeader& header, ChunkReader* r) {
 
 bool Phonon_Read(PhononRecord* e, ChunkReader* r, uint32_t v, uint32_t headerFlags) {
   e->soundId = ChunkBody_U32(r);
-  if (e->soundId) e->hasSound = AudioService_Get()->SoundDefExists(e->soundId);
+  if (e->soundId) e->hasSound = AudioSoundData_Get()->SoundDefExists(e->soundId);
   e->flags = v >= 4 ? ChunkBody_U32(r) : 0;
   for (float& f : e->position) f = ChunkBody_F32(r);
   if (v < 4 && SoundFlag(r)) e->flags |= kPhononOriented;
@@ -436,7 +438,7 @@ bool PhononChunk_Load(const ChunkHeader& header, ChunkReader* r) {
   uint32_t count = 0;
   if (!ChunkBody_ReadCount(r, SoundPhononMinBytes(v), &count, "emitter count larger than the chunk; refused"))
     return false;
-  AudioService* audio = AudioService_Get();
+  AudioSoundData* audio = AudioSoundData_Get();
   for (uint32_t i = 0; i < count; ++i) {
     PhononRecord* e = new PhononRecord;
     e->guid = ChunkBody_U32(r);

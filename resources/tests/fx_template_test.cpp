@@ -11,6 +11,7 @@
 #include "resources/tests/level_data_doubles.h"
 #include "tools/chunk_builder.h"
 #include "tools/effect_chunk_writer.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST_F(FxTemplateTest, ScreenEffectPresetsGoToTheEffectService) {
     FsfxPresetWriter_Write(b, 1, {5, 0, 0, 0, 9, 0, 0, 0});
   })));
   EXPECT_EQ(effects.presets, (std::set<uint32_t>{5}));
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   bool ok = false;
   EXPECT_FALSE(Handle(File([&](ChunkBuilder& b) { FsfxPresetWriter_Write(b, 1, {6, 0, 0, 0}); }),
                       &FSFXPresetChunk_Load, &ok));

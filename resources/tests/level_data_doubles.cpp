@@ -1,5 +1,7 @@
 // Bodies of the recording doubles and the fixture (compiled once).
 #include "resources/tests/level_data_doubles.h"
+#include "resources/services/audio_answers.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace level_data_test {
 
@@ -296,8 +298,8 @@ void LevelDataTest::SetUp() {
   LevelDataChunks_Install();
   TextureStreamingService_Install(&textures);
   RenderService_Install(&render);
-  EffectService_Install(&effects);
-  AudioService_Install(&audio);
+  RenderEffectsAnswers_Install(&effects);
+  AudioAnswers_Install(&audio);
   DialogueService_Install(&dialogue);
   MusicService_Install(&music);
   VolumeService_Install(&volumes);
@@ -311,8 +313,8 @@ void LevelDataTest::TearDown() {
   ChunkDispatcher_Reset();
   TextureStreamingService_Install(nullptr);
   RenderService_Install(nullptr);
-  EffectService_Install(nullptr);
-  AudioService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   DialogueService_Install(nullptr);
   MusicService_Install(nullptr);
   VolumeService_Install(nullptr);

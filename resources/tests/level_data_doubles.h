@@ -23,7 +23,9 @@
 #include "resources/level/level_chunks.h"
 #include "resources/level/level_data_install.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/services/texture_service.h"
 #include "tools/chunk_builder.h"
 
@@ -91,7 +93,7 @@ class RecordingRender : public RenderService {
 };
 
 // Presets of the test format: one id word.
-class RecordingEffects : public EffectService {
+class RecordingEffects : public RenderEffectsAnswers {
  public:
   bool Present() override;
   bool ReadFsfxPreset(ChunkReader* r, uint32_t) override;
@@ -103,7 +105,7 @@ class RecordingEffects : public EffectService {
 
 // Blocks of the test formats: a DSP block is its type word (1 known), a
 // master effect four floats, the global effect one word.
-class RecordingAudio : public AudioService {
+class RecordingAudio : public AudioAnswers {
  public:
   bool Present() override;
   bool ReadWave(uint32_t hash, uint32_t, ChunkReader*, uint32_t) override;

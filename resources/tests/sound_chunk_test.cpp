@@ -13,6 +13,7 @@
 #include "resources/effects/fx_templates.h"
 
 #include <algorithm>
+#include "resources/services/audio_answers.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ TEST_F(SoundChunkTest, DspPresetsNeedTheAudioSystem) {
   const std::vector<uint8_t> file = b.Take();
   EXPECT_FALSE(Handle(file, &DspPresetChunk_Load));  // the unknown block type of "b" stops it
   EXPECT_EQ(audio.dsp.size(), 1u);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   audio.dsp.clear();
   EXPECT_FALSE(Handle(file, &DspPresetChunk_Load));
   EXPECT_TRUE(audio.dsp.empty());

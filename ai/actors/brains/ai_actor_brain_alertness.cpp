@@ -19,6 +19,7 @@
 #include "game/characters/character/character_posture.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -76,7 +77,7 @@ void AIActorBrain::SetAlertState(int32_t state) {
     return;
   }
   if (!CameraService_Get()->Cutscene_Playing()) {
-    if (MpService_Get()->RespawnManager_HoldsStandDown()) {
+    if (GameMultiplayerBodies_Get()->RespawnManager_HoldsStandDown()) {
       alertState = state;
       MirrorAlertState(character, state);
       return;

@@ -8,6 +8,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "foundation/time/random.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -49,7 +50,7 @@ void ReadProfile(AIActorBrain* b, const AttribSet* p) {
   b->glintTimer = (0.3f + 0.7f * Random_Float01()) * b->glintInterval;
   // The difficulty adds warning shots (never to a negative sum) and scales
   // the hit chance.
-  const AttribSet* difficulty = MpService_Get()->Difficulty_GetAIBlueprint();
+  const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint();
   const int32_t shots = b->warningShots + AttribSet_GetInt(difficulty, 0x3531d745u, 0);
   if (shots >= 0) b->warningShots = shots;
   b->hitChance *= AttribSet_GetFloat(difficulty, 0x36845fd2u, 1.0f);

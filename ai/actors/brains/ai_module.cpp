@@ -18,9 +18,11 @@
 #include "game/characters/character/character_perception.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/weapons/projectiles/projectile_body.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
 
 namespace {
 
@@ -84,7 +86,7 @@ bool SubstituteSource(uint32_t* guid, uint32_t* cls) {
 }
 
 void PulseHudNoise() {
-  if (!HudService_Get()->HudExists()) return;
+  if (!HudLevelState_Get()->HudExists()) return;
   ConsoleVariable** slot = Console_FindVariableByHash(Console_NameHash(u"Qel.HUD.PulseCurrentNoise"));
   if (!slot || !*slot) return;
   ConsoleVariable* v = *slot;
@@ -176,7 +178,7 @@ bool AIModule::Init() {
   if (!avoidTimers) avoidTimers = new (std::nothrow) TimerList(kAvoidBudget);
   const bool ok = AISystem::Init();
   if (!g_knowledgePool) g_knowledgePool = BlockPool_New(kKnowledgeBlocksPerChunk, sizeof(AIKnownTarget));
-  AudioService* audio = AudioService_Get();
+  AudioEvents* audio = AudioEvents_Get();
   audio->SetStimulusOnCulledEvents(true);
   audio->SetStimulusCallback(&AIStimulus_Post);
   GameEntitiesSquads_Get()->SquadPools_Create();
@@ -198,7 +200,7 @@ void AIModule::Update() {
 void AIModule::Shutdown() {
   AIKnowledgePool_Destroy();
   GameEntitiesSquads_Get()->SquadPools_Free();
-  AudioService_Get()->SetStimulusCallback(nullptr);
+  AudioEvents_Get()->SetStimulusCallback(nullptr);
   AISystem::Shutdown();
   delete avoidTimers;
   avoidTimers = nullptr;

@@ -9,6 +9,7 @@
 #include "foundation/text/text_format.h"
 #include "game/characters/character/character.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -38,7 +39,9 @@ const AttribSet* FindBlock(const AISenseSettings* s, const char* sense, uint32_t
   return blueprint ? Blueprint_FindProperty(kSettingsBlueprintClass, blueprint) : nullptr;
 }
 
-float Scale(uint32_t key) { return AttribSet_GetFloat(MpService_Get()->Difficulty_GetAIBlueprint(), key, 1.0f); }
+float Scale(uint32_t key) {
+  return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), key, 1.0f);
+}
 
 NameHash ConeKey(uint32_t index, const char* field) {
   char key[48];
@@ -90,12 +93,13 @@ float AISenseSettings_GetHearingRange(const AISenseSettings* s, uint32_t kind) {
   if (!s->hearing) return 0.0f;
   const float range = AttribSet_GetFloat(s->hearing, key ? NameHash_Compute(key) : kSpecialSoundRangeKey, 0.0f);
   if (!scale) return range;
-  return range * AttribSet_GetFloat(MpService_Get()->Difficulty_GetAIBlueprint(), NameHash_Compute(scale), 1.0f);
+  return range * AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(),
+                                    NameHash_Compute(scale), 1.0f);
 }
 
 float AISenseSettings_HearingMemory(const AISenseSettings* s) {
   return AttribSet_GetFloat(s->hearing, NameHash_Compute("Age.Maximum"), kHearingMemoryDefault) *
-         AttribSet_GetFloat(MpService_Get()->Difficulty_GetAIBlueprint(), kMemoryScaleKey, 1.0f);
+         AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), kMemoryScaleKey, 1.0f);
 }
 
 void AISenseSettings_ReadCones(AISenseSettings* s) {
@@ -135,7 +139,7 @@ const AttribSet* AISettingsBlueprint(const AISenseSettings* s) {
 
 int32_t AISenseSettings_GetCount(const AISenseSettings* s) {
   return AttribSet_GetInt(AISettingsBlueprint(s), kStepCountKey, 0) +
-         AttribSet_GetInt(MpService_Get()->Difficulty_GetAIBlueprint(), kStepCountDifficultyKey, 0);
+         AttribSet_GetInt(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), kStepCountDifficultyKey, 0);
 }
 
 float AISenseSettings_GetCurveValue(const AISenseSettings* s, int32_t n) {

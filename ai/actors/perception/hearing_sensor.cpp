@@ -16,6 +16,7 @@
 #include "game/characters/character/character_agent.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -142,7 +143,7 @@ void AIHearingSensor::Update(float dt) {
       }
       if (st.kind == kKindExplosion) AITargetCallout_Speak(targeting, kExplosionLine, kCalloutExplosionCode);
       if (st.kind == kKindSpecialA && st.sourceId == GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId())
-        MpService_Get()->Stats_Add(kStatSpecialHeard, 1);
+        GameMultiplayerStats_Get()->Stats_Add(kStatSpecialHeard, 1);
     }
     t->age = t->sinceNoticed = t->sinceShared = t->score = 0.0f;
     t->state = kAIKnownPerceived;

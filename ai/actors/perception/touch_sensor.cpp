@@ -9,6 +9,7 @@
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -45,8 +46,9 @@ bool AITouchSensor::IsDisabled(uint32_t entityId) {
 }
 
 void AITouchSensor::Update(float dt) {
-  g_touchMemory = AttribSet_GetFloat(settings, NameHash_Compute("Age.Maximum"), kTouchMemoryDefault) *
-                  AttribSet_GetFloat(MpService_Get()->Difficulty_GetAIBlueprint(), kTouchDifficultyKey, 1.0f);
+  g_touchMemory =
+      AttribSet_GetFloat(settings, NameHash_Compute("Age.Maximum"), kTouchMemoryDefault) *
+      AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), kTouchDifficultyKey, 1.0f);
   GameEntitiesSquads* entities = GameEntitiesSquads_Get();
   SquadRecord* squad = self ? Character_GetSquad(self) : nullptr;
   const bool forget = (squad && !entities->Squad_HoldsKnowledge(squad)) || !GetOwner();

@@ -19,7 +19,7 @@
 #include "game/characters/character/character_agent.h"
 #include "game/characters/character/character_posture.h"
 #include "game/flow/services/mp_service.h"
-
+#include "game/flow/services/game_multiplayer_difficulty.h"
 
 // ---- 1003 -------------------------------------------------------------------------------
 
@@ -147,7 +147,7 @@ bool BTUseItemNode::Start() {
     Finish(true);
     return false;
   }
-  const AttribSet* difficulty = MpService_Get()->Difficulty_GetAIBlueprint();
+  const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint();
   const float pause = difficulty ? AttribSet_GetFloat(difficulty, kItemUsePauseKey, kItemUsePause) : kItemUsePause;
   if (SquadRecord* squad = Character_GetSquad(brain->character))
     GameEntitiesSquads_Get()->Squad_SetItemUsePause(squad, pause);

@@ -26,6 +26,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 
 namespace {
 
@@ -241,7 +242,7 @@ void BTShootAtTargetNode::Fire(float dt) {
     if (GameWeaponsCombat_Get()->WeaponItem_Type(holder, weapon) == 1 && c && c->isSniper && !glintDelayStarted) {
       if (GameType_ScopeGlintEnabled()) {
         brain->ShowScopeGlint();
-        const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
+        const AttribSet* tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
         preShotDelay = tactical ? AttribSet_GetFloat(tactical, kPreShotDelayKey, 0.0f) : 0.0f;
       }
       glintDelayStarted = 1;

@@ -16,6 +16,7 @@
 #include "foundation/time/random.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/chunk_body.h"
 
 namespace {
@@ -350,11 +351,11 @@ void InvokeInstanceEffect(BindingCall* call, const InstanceEffectActionDef* d, c
   if (d->aimDown) {
     Matrix3 down;
     Matrix3_FromDirection(&down, Vec3{0, -1, 0});
-    EffectService_Get()->Spawn(position, down, d->effectId, kBindingEffectKind, kComponentGuidNone);
+    RenderEffectsParticles_Get()->Spawn(position, down, d->effectId, kBindingEffectKind, kComponentGuidNone);
     return;
   }
-  if (d->effectId == 0 || !EffectService_Get()->CanStartEffect()) return;
-  EffectService_Get()->Spawn(position, rotation, d->effectId, kBindingEffectKind, kComponentGuidNone);
+  if (d->effectId == 0 || !RenderEffectsParticles_Get()->CanStartEffect()) return;
+  RenderEffectsParticles_Get()->Spawn(position, rotation, d->effectId, kBindingEffectKind, kComponentGuidNone);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "foundation/spatial/oriented_spline.h"
 #include "foundation/time/random.h"
 #include "render/effects/base/effect_placement.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ void EffectBlock::SetEnabled(bool on) {
   ContainerBlock::SetEnabled(on);
   const EffectDefinition* d = EffectDefinitionOf(this);
   if (d && (d->wordA & kEffectDefEnabledHides) && Fx_FindEffect(effectId)) {
-    EffectService_Get()->QueueSetHidden(effectId, !on);
+    RenderEffectsParticles_Get()->QueueSetHidden(effectId, !on);
   }
 }
 
@@ -122,7 +123,7 @@ void EffectBlock::MoveTo(const Vec3& p, const Matrix3& r) {
 
 void EffectBlock::SetTransformNotify(const Vec3& p, const Matrix3& r, bool notify) {
   if (!moved && !BlockTransform_Changed(position, rotation, p, r)) return;
-  if (flags & kBlockCarried) EffectService_Get()->SetEffectTransform(effectId, p, r, moved);
+  if (flags & kBlockCarried) RenderEffectsParticles_Get()->SetEffectTransform(effectId, p, r, moved);
   moved = 0;
   ContainerBlock::SetTransformNotify(p, r, notify);
 }

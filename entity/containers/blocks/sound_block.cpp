@@ -6,6 +6,8 @@
 #include "entity/containers/definitions/definition_types.h"
 #include "entity/containers/runtime/container_runtime.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -20,12 +22,10 @@ const SoundDefinition* SoundDefinitionOf(const SoundBlock* b) {
   return static_cast<const SoundDefinition*>(b->definition);
 }
 
-bool SoundVoicePlaying(const SoundBlock* b) {
-  return b->voice != -1 && AudioService_Get()->VoicePlaying(b->voice);
-}
+bool SoundVoicePlaying(const SoundBlock* b) { return b->voice != -1 && AudioVoices_Get()->VoicePlaying(b->voice); }
 
 void SoundFollowBlock(SoundBlock* b, const Vec3& position) {
-  if (!(b->flags & kBlockHidden) && SoundVoicePlaying(b)) AudioService_Get()->SetVoicePosition(b->voice, position);
+  if (!(b->flags & kBlockHidden) && SoundVoicePlaying(b)) AudioVoices_Get()->SetVoicePosition(b->voice, position);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void SoundBlock_Play(SoundBlock* b, bool applyEnabled) {
   if (!d) return;
   const uint32_t key = BlockDefinition_SettingHash(d, kSoundAttribKey, d->soundKey);
   if (key == 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* sound = audio->FindDefinition(key);
   if (!sound) return;
   audio->Play(sound, &b->voice, b->position, 1.0f, b->objectGuid);
@@ -70,7 +70,7 @@ void SoundBlock_Play(SoundBlock* b, bool applyEnabled) {
 
 void SoundBlock::Destroy(uint32_t free) {
   if (SoundVoicePlaying(this)) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (audio->VoiceVolume(voice) > 0.0f) {
       audio->StopVoice(&voice, kSoundStopFade, 1);
     } else {
@@ -85,14 +85,15 @@ void SoundBlock::SetEnabled(bool on) {
   const uint32_t f = SoundBlock_Flags(this);
   if (!(f & kSoundDefFollowsEnabled)) return;
   const bool silent = (f & kSoundDefInverted) ? on : !on;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (f & kSoundDefRestarts) {
     if (silent) return;
     if (voice != -1) audio->StopVoice(&voice, kSoundStopFade, 1);
     SoundBlock_Play(this, false);
     return;
   }
-  if (!(flags & kBlockHidden) && SoundVoicePlaying(this)) audio->SetVoiceVolume(voice, silent ? 0.0f : 1.0f, false);
+  if (!(flags & kBlockHidden) && SoundVoicePlaying(this))
+    AudioDeviceVoices_Get()->SetVoiceVolume(voice, silent ? 0.0f : 1.0f, false);
 }
 
 void SoundBlock::SetTransform(const Vec3& p, const Matrix3& r) {
@@ -133,12 +134,12 @@ void SoundBlock::OnEvent(uint32_t eventId) {
 
 void SoundBlock::Update(float /*dt*/) {
   if (voice == -1) return;
-  AudioService* audio = AudioService_Get();
-  if (!audio->VoicePlaying(voice) || audio->SoundOutputOff()) Finish();
+  AudioVoices* audio = AudioVoices_Get();
+  if (!audio->VoicePlaying(voice) || AudioDeviceVoices_Get()->SoundOutputOff()) Finish();
 }
 
 void SoundBlock::Finish() {
-  AudioService_Get()->DetachVoice(&voice);
+  AudioVoices_Get()->DetachVoice(&voice);
   if (!(flags & kBlockHidden)) {
     flags |= kBlockHidden;
     OnHidden();

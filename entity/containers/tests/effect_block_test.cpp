@@ -14,15 +14,16 @@
 #include "leaf_block_test_support.h"
 #include "render/effects/base/effect_instance.h"
 #include "render/effects/base/effect_placement.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
 // Every spawn makes a live instance, handed to the listener first; the
 // commands are recorded by id; Kill ends an instance.
-class LeafRecordingEffects : public EffectService {
+class LeafRecordingEffects : public RenderEffectsAnswers {
  public:
-  LeafRecordingEffects() { EffectService_Install(this); }
-  ~LeafRecordingEffects() override { EffectService_Install(nullptr); }
+  LeafRecordingEffects() { RenderEffectsAnswers_Install(this); }
+  ~LeafRecordingEffects() override { RenderEffectsAnswers_Install(nullptr); }
   uint32_t SpawnPlaced(const Vec3& position, const Matrix3&, uint32_t templateId, const FxTarget*, uint32_t kind,
                        uint32_t owner, FxSpawnListener* listener) override {
     auto e = std::make_unique<EffectInstance>();

@@ -11,6 +11,7 @@
 #include "foundation/text/log_hook.h"
 #include "foundation/time/random.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
@@ -490,7 +491,7 @@ class StandInBlocks : public ContainerBlockTree {
   bool gone = false;
 };
 
-class RecordingEffects : public EffectService {
+class RecordingEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                  uint32_t owner) override {
@@ -524,7 +525,7 @@ TEST(InstanceEffectTest, AimDownSpawnsEvenWithoutAnEffectIdAndTheOtherFormNeedsO
     RecordingEffects fx;
     fx.canStart = c.canStart;
     ContainerBlockTree_Install(&blocks);
-    EffectService_Install(&fx);
+    RenderEffectsAnswers_Install(&fx);
     InstanceEffectActionDef d;
     d.instanceId = 50;
     d.effectId = c.effectId;
@@ -552,7 +553,7 @@ TEST(InstanceEffectTest, AimDownSpawnsEvenWithoutAnEffectIdAndTheOtherFormNeedsO
     EXPECT_EQ(static_cast<BindingCall*>(call)->pathId, -1);
     delete call;
     ContextTable_Delete(context);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     ContainerBlockTree_Install(nullptr);
   }
 }

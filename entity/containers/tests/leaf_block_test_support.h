@@ -16,10 +16,11 @@
 #include "foundation/containers/id_pool.h"
 #include "foundation/time/clock.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 constexpr uint32_t kLeafSoundHash = 0x50D0u;
 
-class LeafRecordingAudio : public AudioService {
+class LeafRecordingAudio : public AudioAnswers {
  public:
   struct Voice {
     Vec3 position{0, 0, 0};
@@ -32,8 +33,8 @@ class LeafRecordingAudio : public AudioService {
     float fade;
     uint32_t flags;
   };
-  LeafRecordingAudio() { AudioService_Install(this); }
-  ~LeafRecordingAudio() override { AudioService_Install(nullptr); }
+  LeafRecordingAudio() { AudioAnswers_Install(this); }
+  ~LeafRecordingAudio() override { AudioAnswers_Install(nullptr); }
 
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash == sound.hash ? &sound : nullptr;

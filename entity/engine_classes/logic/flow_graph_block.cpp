@@ -13,6 +13,7 @@
 #include "foundation/values/named_value_set.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_dialogue.h"
 
 // ---- the graph scope and its value ---------------------------------------------
 
@@ -100,7 +101,7 @@ void GraphOwner_Untrigger(LogicGraph* graph) {
 namespace {
 // The audio side's dialogue graph, or a plain one while audio makes none.
 LogicGraph* DialogueGraphMake(EntityGuid owner) {
-  LogicGraph* g = AudioService_Get()->DialogueGraph_Construct();
+  LogicGraph* g = AudioDialogue_Get()->DialogueGraph_Construct();
   if (!g) g = LogicGraph_Construct();
   if (g) LogicGraph_SetOwner(g, owner);
   return g;

@@ -9,6 +9,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "network/base/net_message.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_teleports.h"
 
 namespace {
 uint32_t TeleporterBits(float f) {
@@ -97,7 +98,7 @@ bool Teleporter_HandleMessage(Teleporter* t, NetMessage* m) {
       }
       uint32_t object = 0;
       std::memcpy(&object, m->payload, 4);
-      EffectService_Get()->PlayerTeleport_MoveObject(object, t->destinations[0]);
+      RenderEffectsTeleports_Get()->PlayerTeleport_MoveObject(object, t->destinations[0]);
       return true;
     }
     default:

@@ -11,6 +11,7 @@
 #include "network/base/net_message.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/movie_service.h"
 #include "resources/textures/texture_streaming.h"
 
@@ -322,7 +323,7 @@ void MovieScreenRuntime_Stop(MovieScreenRuntime* s) {
   FmvPlayer* p = s->player;
   if (!p) return;
   if (p->mixActive && p->mixSnapshotHash != 0) {
-    AudioService_Get()->SoundMix_Deactivate(p->mixSnapshotHash, -1.0f);
+    AudioMixer_Get()->SoundMix_Deactivate(p->mixSnapshotHash, -1.0f);
     p->mixActive = false;
   }
   // A closed player is deleted as well: the screen forgets it either way.

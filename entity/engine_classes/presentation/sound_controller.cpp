@@ -11,6 +11,8 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
+#include "resources/services/audio_world.h"
 
 namespace {
 
@@ -36,11 +38,11 @@ void SoundControllerForward(SoundController* controller, uint16_t type) {
 }
 }  // namespace
 
-PhononRecord* Phonon_FindByGuid(uint32_t guid) { return AudioService_Get()->Phonon_FindByGuid(guid); }
+PhononRecord* Phonon_FindByGuid(uint32_t guid) { return AudioWorld_Get()->Phonon_FindByGuid(guid); }
 
 void Phonon_MoveTo(PhononRecord* phonon, const float xyz[3]) {
   for (int k = 0; k < 3; ++k) phonon->position[k] = xyz[k];
-  if (phonon->voiceId != -1) AudioService_Get()->SetVoicePosition(phonon->voiceId, Vec3{xyz[0], xyz[1], xyz[2]});
+  if (phonon->voiceId != -1) AudioVoices_Get()->SetVoicePosition(phonon->voiceId, Vec3{xyz[0], xyz[1], xyz[2]});
 }
 
 PhononRecord* SoundController_PhononOf(uint32_t controllerGuid) {
@@ -53,7 +55,7 @@ void SoundController_TriggerPhonon(uint32_t phononGuid) {
   if (!phonon) return;
   phonon->active = 1;
   if (phonon->repeatInterval != 0.0f &&
-      !(AudioService_Get()->SoundTotalTime() > phonon->lastStartTime + phonon->repeatInterval))
+      !(AudioWorld_Get()->SoundTotalTime() > phonon->lastStartTime + phonon->repeatInterval))
     return;
   phonon->triggerPending = 1;
 }

@@ -3,16 +3,17 @@
 #include "entity/engine_classes/tests/fx_effect_double.h"
 
 #include "render/effects/base/effect_instance.h"
+#include "resources/services/render_effects_answers.h"
 
 RecordingEffects::RecordingEffects() {
-  EffectService_Install(this);
+  RenderEffectsAnswers_Install(this);
   FxCommand c;
   while (FxRing_Pop(Fx_CommandRing(), &c)) {
   }  // nothing an earlier test queued
 }
 
 RecordingEffects::~RecordingEffects() {
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   for (auto& e : live_) delete e.second;
 }
 

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
-class RecordingEffects : public EffectService {
+class RecordingEffects : public RenderEffectsAnswers {
  public:
   RecordingEffects();
   ~RecordingEffects() override;

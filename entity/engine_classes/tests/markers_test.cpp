@@ -8,6 +8,7 @@
 #include "entity/engine_classes/tests/relay_test_support.h"
 #include "network/base/net_game.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "tools/engine_class_writer.h"
 
 namespace {
@@ -37,7 +38,7 @@ uint32_t Bits(float f) {
   return v;
 }
 
-class MoveRecorder : public EffectService {
+class MoveRecorder : public RenderEffectsAnswers {
  public:
   bool PlayerTeleport_MoveObject(uint32_t object, uint32_t destination) override {
     moves.push_back({object, destination});
@@ -56,7 +57,7 @@ class MarkersTest : public RelayTest {
   }
   void TearDown() override {
     recorder.onSend = nullptr;
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     RelayTest::TearDown();
   }
   template <class T>
@@ -182,7 +183,7 @@ TEST_F(MarkersTest, TheTeleportMessage) {
 
 TEST_F(MarkersTest, EnablingAndMovingOneObject) {
   MoveRecorder effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   EngineClassWriterTeleporter w;
   w.destinations = {8501, 8502, 8503};
   Teleporter* t = Loaded<Teleporter>(8500, EngineClassWriter_Teleporter(w));

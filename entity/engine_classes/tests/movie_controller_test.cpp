@@ -6,6 +6,7 @@
 
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/movie_service.h"
 #include "resources/textures/texture_streaming.h"
 #include "tools/presentation_class_writer.h"
@@ -60,7 +61,7 @@ class ScriptedMovies : public MovieService {
   FmvPlayer* fullScreen = nullptr;
 };
 
-class MixAudio : public AudioService {
+class MixAudio : public AudioAnswers {
  public:
   void SoundMix_Deactivate(uint32_t hash, float fade) override { ended.push_back({hash, fade}); }
   std::vector<std::pair<uint32_t, float>> ended;
@@ -71,13 +72,13 @@ class MovieControllerTest : public EngineClassTest {
   void SetUp() override {
     EngineClassTest::SetUp();
     MovieService_Install(&movies);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     TextureStreaming_Init();
   }
   void TearDown() override {
     EngineClassTest::TearDown();
     TextureStreaming_Shutdown();
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     MovieService_Install(nullptr);
   }
   MovieScreenRuntime* Screen(EntityGuid guid, const PresentationWriterFmvController& body) {

@@ -6,12 +6,13 @@
 #include "entity/engine_classes/engine_classes.h"
 #include "entity/engine_classes/tests/engine_class_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/presentation_class_writer.h"
 
 namespace {
 // The audio side: phonons 10, 5, 20, 30 and 40; a settable total time; the
 // voices moved.
-class PhononAudio : public AudioService {
+class PhononAudio : public AudioAnswers {
  public:
   PhononAudio() {
     for (uint32_t i = 0; i < 5; ++i) phonons[i].guid = kGuids[i];
@@ -34,10 +35,10 @@ class SoundControllerTest : public EngineClassTest {
  protected:
   void SetUp() override {
     EngineClassTest::SetUp();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
   }
   void TearDown() override {
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     EngineClassTest::TearDown();
   }
   SoundControllerRuntime* FromState(EntityGuid guid, const std::vector<uint8_t>& payload) {
@@ -82,7 +83,7 @@ class SoundControllerTest : public EngineClassTest {
 TEST_F(SoundControllerTest, PhononsAreTheAudioSystems) {
   EXPECT_EQ(Phonon_FindByGuid(40), &audio.phonons[4]);
   EXPECT_EQ(Phonon_FindByGuid(7), nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   EXPECT_EQ(Phonon_FindByGuid(10), nullptr) << "without an audio system there is no phonon";
 }
 

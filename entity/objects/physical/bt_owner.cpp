@@ -12,6 +12,7 @@
 #include "physics/geometry/box_volume.h"
 #include "physics/queries/shape_cast.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 PhysicsBody* BtOwnerBody(const PhysicalObject* o) {
@@ -148,7 +149,7 @@ void PhysicalObjectBTOwner::PlaySound(uint32_t soundHash) { PhysicalObject_PlayS
 
 bool PhysicalObjectBTOwner::IsPlayingSound(uint32_t soundId) {
   GameObject* g = Resolve();
-  if (!g || g->voice == -1 || !AudioService_Get()->VoicePlaying(g->voice)) return false;
+  if (!g || g->voice == -1 || !AudioVoices_Get()->VoicePlaying(g->voice)) return false;
   // The audio service names no voice's sound: only "any sound" can be told.
   return soundId == 0;
 }

@@ -1,6 +1,8 @@
 #include "entity/objects/services/object_services.h"
 
 #include "entity/objects/services/object_model.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 ContainerService g_svcNullContainers;
@@ -16,15 +18,17 @@ IdList* Containers_GlobalIdList() { return &g_svcGlobalIds; }
 
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                         EntityGuid owner) {
-  return EffectService_Get()->Spawn(position, orientation, templateId, kind, owner);
+  return RenderEffectsParticles_Get()->Spawn(position, orientation, templateId, kind, owner);
 }
-void Fx_QueueSetActive(uint32_t effectId, bool active) { EffectService_Get()->QueueSetActive(effectId, active); }
+void Fx_QueueSetActive(uint32_t effectId, bool active) {
+  RenderEffectsParticles_Get()->QueueSetActive(effectId, active);
+}
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, const FxTarget* target,
                         uint32_t kind, EntityGuid owner, FxSpawnListener* listener) {
-  return EffectService_Get()->SpawnPlaced(position, orientation, templateId, target, kind, owner, listener);
+  return RenderEffectsParticles_Get()->SpawnPlaced(position, orientation, templateId, target, kind, owner, listener);
 }
 
-bool Sound_IsPlaying(EntityGuid owner) { return AudioService_Get()->IsPlaying(owner); }
+bool Sound_IsPlaying(EntityGuid owner) { return AudioEvents_Get()->IsPlaying(owner); }
 
 void ContainerService_Install(ContainerService* service) {
   g_svcContainers = service ? service : &g_svcNullContainers;

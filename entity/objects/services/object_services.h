@@ -21,7 +21,7 @@ struct IdList;
 
 // ---- effects and audio ------------------------------------------------------
 // The effect and audio systems are the resource layer's services
-// (EffectService_Get, AudioService_Get); these are the calls game objects make.
+// (their seams in resources/services/); these are the calls game objects make.
 
 constexpr uint32_t kFxKindObject = 15;
 uint32_t Fx_SpawnEffect(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,

@@ -1,6 +1,8 @@
 #include "entity/objects/tests/objects_test_support.h"
 
 #include <cstring>
+#include "resources/services/audio_answers.h"
+#include "resources/services/render_effects_answers.h"
 
 void ObjectsTestBase::SetUp() {
   EntityFrameworkTest::SetUp();
@@ -8,8 +10,8 @@ void ObjectsTestBase::SetUp() {
   EntitySet_Clear(EntitySets_TintedCopies());
   AnimationService_Install(&animation);
   SceneRenderService_Install(&renderer);
-  AudioService_Install(&audio);
-  EffectService_Install(&effects);
+  AudioAnswers_Install(&audio);
+  RenderEffectsAnswers_Install(&effects);
   ContainerService_Install(&containersDouble);
   NetDescriptors_SetSource(&descriptors);
 }
@@ -20,8 +22,8 @@ void ObjectsTestBase::TearDown() {
   EntitySet_Clear(EntitySets_TintedCopies());
   AnimationService_Install(nullptr);
   SceneRenderService_Install(nullptr);
-  AudioService_Install(nullptr);
-  EffectService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   ContainerService_Install(nullptr);
   NetDescriptors_SetSource(nullptr);
   GameObjectPhysics_SetLink(nullptr);

@@ -15,6 +15,8 @@
 #include "entity/objects/services/object_services.h"
 #include "entity/objects/services/render_model.h"
 #include "entity/tests/entity_test_support.h"
+#include "resources/services/audio_answers.h"
+#include "resources/services/render_effects_answers.h"
 
 constexpr uint16_t kObjTestClass = 3001;
 constexpr uint32_t kObjTestBoneA = 0xB0A0u;
@@ -106,7 +108,7 @@ class ObjTestRenderer : public SceneRenderService {
 };
 
 // Voices and events by handle; looped definitions by hash.
-class ObjTestAudio : public AudioService {
+class ObjTestAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     for (const AudioSoundDefinition& d : definitions)
@@ -158,7 +160,7 @@ class ObjTestAudio : public AudioService {
   int32_t nextEvent = 60;
 };
 
-class ObjTestEffects : public EffectService {
+class ObjTestEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& p, const Matrix3&, uint32_t templateId, uint32_t kind, EntityGuid) override {
     spawns.push_back(p);

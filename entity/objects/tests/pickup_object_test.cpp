@@ -15,6 +15,7 @@
 #include "resources/chunk_dispatcher.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "resources/services/render_effects_answers.h"
 
 constexpr uint32_t kPickupTestDefinition = 0x5001;
 constexpr uint32_t kPickupTestChildBlueprint = 0x6001;
@@ -83,7 +84,7 @@ class PickupObjectTest : public ObjectsTestBase {
  protected:
   void SetUp() override {
     ObjectsTestBase::SetUp();
-    EffectService_Install(&fx);
+    RenderEffectsAnswers_Install(&fx);
     EntitySet_Clear(EntitySets_Pickups());
     PickupTree_Free();
     PickupTree_SetDirty();

@@ -28,11 +28,19 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/services/renderer_services.h"
 
 namespace {
@@ -126,7 +134,7 @@ float BulletCamDirector_GetRemainingTime(const BulletCamDirector* d) {
 }
 
 void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3& at) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = soundId ? audio->FindDefinition(soundId) : nullptr;
   if (!def) return;
   int32_t handle = -1;
@@ -137,13 +145,13 @@ void BulletCamDirector_PlaySoundAt(uint32_t soundId, int32_t* voice, const Vec3&
 
 namespace {
 void DirectorStopVoice(int32_t* voice) {
-  if (*voice != -1) AudioService_Get()->StopVoice(voice, -1.0f, 1);
+  if (*voice != -1) AudioVoices_Get()->StopVoice(voice, -1.0f, 1);
   *voice = -1;
 }
 }  // namespace
 
 void BulletCamDirector_PlayFlightSound(BulletCamDirector* d, uint32_t soundId) {
-  if (d->flightVoice != -1 && AudioService_Get()->VoicePlaying(d->flightVoice)) return;
+  if (d->flightVoice != -1 && AudioVoices_Get()->VoicePlaying(d->flightVoice)) return;
   BulletCamDirector_PlaySoundAt(soundId, &d->flightVoice, d->bulletPosition);
 }
 
@@ -158,7 +166,7 @@ void BulletCamDirector_StopSounds(BulletCamDirector* d) {
   DirectorStopVoice(&d->impactVoice);
   DirectorStopVoice(&d->crossingVoice);
   if (d->mixActive) {
-    AudioService_Get()->SoundMix_Deactivate(kBulletCamMixSnapshot, -1.0f);
+    AudioMixer_Get()->SoundMix_Deactivate(kBulletCamMixSnapshot, -1.0f);
     d->mixActive = 0;
   }
 }
@@ -170,7 +178,7 @@ bool BulletCamDirector_SkipRequested(const BulletCamDirector* d) {
         GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionSkipBulletCam) > 0.0f)
       return true;
   }
-  return !MpService_Get()->PlayerManager_ShouldStartBulletCam(0, 0.0f, d->targetId, true);
+  return !GameMultiplayerBulletCam_Get()->PlayerManager_ShouldStartBulletCam(0, 0.0f, d->targetId, true);
 }
 
 void BulletCamDirector_Advance(BulletCamDirector* d, float* time) {
@@ -209,7 +217,7 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
   Matrix3 cameraBasis = Matrix3_Identity();
   shot->ComputeCamera(&d->bulletPosition, &d->bulletDirection, &cameraPosition, &cameraBasis);
   if (d->respawnTrail) {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsParticles* fx = RenderEffectsParticles_Get();
     if (d->trailEffectId) fx->QueueRemove(&d->trailEffectId);
     Matrix3 facing;
     Matrix3_FromDirection(&facing, Vec3_Neg(d->bulletDirection));
@@ -224,7 +232,7 @@ void BulletCamDirector_Update(BulletCamDirector* d) {
   const float spin = shot->SpinRate();
   d->spinAngle += spin * frameStep;
   if (d->hitStarted) d->tumbleAngle -= 0.8f * spin * frameStep;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (d->flightVoice != -1 && audio->VoicePlaying(d->flightVoice))
     audio->SetVoicePosition(d->flightVoice, d->bulletPosition);
   if (remainingBefore > d->crossingTime && d->crossingTime >= BulletCamDirector_GetRemainingTime(d) &&
@@ -247,15 +255,15 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
     if (d->sharedShot) EndShotResetHoldTime(Game_GetPartnerPlayerId());
   }
   // 3. The shot's full-screen effect fades out.
-  EffectService* fx = EffectService_Get();
-  if (d->fxPreset) fx->FSFXPresetMix_Activate(d->fxPreset, 0.0f, d->fxFadeOut);
+  RenderEffectsModule* fx = RenderEffectsModule_Get();
+  if (d->fxPreset) RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Activate(d->fxPreset, 0.0f, d->fxFadeOut);
   // 4. The segment's spline, the bullet model and the trail.
   BulletCamPath_Clear();
   BulletCamClearArc_Clear();
   delete d->segmentSpline;
   d->segmentSpline = nullptr;
   d->bulletModelShown = 0;
-  if (d->trailEffectId) fx->QueueRemove(&d->trailEffectId);
+  if (d->trailEffectId) RenderEffectsParticles_Get()->QueueRemove(&d->trailEffectId);
   d->trailEffectId = 0;
   // 5. The shots.
   BulletCamShotRegistry_Get();
@@ -307,10 +315,10 @@ void BulletCam_EndShot(BulletCamDirector* d, bool restore) {
   // unless the game or the HUD keeps it hidden.
   const BulletCamDirector* local = BulletCamDirector_Local();
   const bool idle = !GamePlayerManager_Get()->LocalPlayerManagerExists() || !local || !BulletCamDirector_Busy(local);
-  HudService* hud = HudService_Get();
+  HudPlayerObject* hud = HudPlayerObject_Get();
   if (ranSequence && idle && !Game_IsHudOverride() && !hud->Hud_SuppressedAfterShot()) {
     Console_SetBoolVariable("Corvane.HUD.Enable", true);
-    hud->InGamePage_Request(0, 0);
+    HudScreens_Get()->InGamePage_Request(0, 0);
     hud->Hud_RestoreSavedState();
   }
   // 14. Settings changed during the shot reach the controller now.

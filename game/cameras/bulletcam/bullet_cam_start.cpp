@@ -27,14 +27,19 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 constexpr uint32_t kModeWindowOffset = 0xdac5ee09u;
@@ -281,7 +286,7 @@ float BulletCam_WindowOffset() {
   if (!mode) return 100.0f;
   float offset = AttribSet_GetFloat(mode, kModeWindowOffset, 100.0f);
   if (AttribSet_GetBool(mode, kModeAddsFrequency, false) && GamePlayerManager_Get()->LocalPlayerManagerExists())
-    offset += MpService_Get()->PlayerManager_BulletCamFrequency();
+    offset += GameMultiplayerBulletCam_Get()->PlayerManager_BulletCamFrequency();
   return offset;
 }
 
@@ -441,8 +446,8 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   d->exitModelKey = AttribSet_GetHash(ruleSet, kRuleExitModel, 0);
   d->trailEffect = AttribSet_GetHash(ruleSet, kRuleTrailEffect, 0);
   d->exitAttachment = AttribSet_GetHash(ruleSet, kRuleExitAttachment, 0);
-  EffectService* fx = EffectService_Get();
-  if (d->fxPreset) fx->FSFXPresetMix_Activate(d->fxPreset, d->fxWeight, d->fxFadeIn);
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
+  if (d->fxPreset) RenderEffectsFsfxPresets_Get()->FSFXPresetMix_Activate(d->fxPreset, d->fxWeight, d->fxFadeIn);
   // 16.
   if (!BulletCamDirector_BuildSegment(d)) {
     BulletCam_EndShot(d, false);
@@ -450,7 +455,7 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   }
   // 17. The HUD and the pages that would cover the shot.
   Console_SetBoolVariable("Corvane.HUD.Enable", false);
-  HudService_Get()->HideInGamePages();
+  HudLevelState_Get()->HideInGamePages();
   GuiService* gui = GuiService_Get();
   for (uint32_t page : kPageClosedAtStart)
     if (gui->GUIMenu_IsPageOpen(page)) gui->GUIMenu_ClosePage(page, true);
@@ -481,11 +486,12 @@ void BulletCamDirector_StartShot(BulletCamDirector* d, const BulletPathEvent* po
   if (soundPhase) BulletCamDirector_PlaySoundAt(AttribSet_GetHash(soundPhase, kPhaseSound, 0), &d->phaseVoice,
                                                 d->bulletPosition);
   if (!d->mixActive) {
-    AudioService_Get()->SoundMix_Activate(kBulletCamMixSnapshot, -1.0f);
+    AudioMixer_Get()->SoundMix_Activate(kBulletCamMixSnapshot, -1.0f);
     d->mixActive = 1;
   }
   // 22.
-  if (GamePlayerManager_Get()->LocalPlayerManagerExists()) MpService_Get()->PlayerManager_OnBulletCamStart(0, score);
+  if (GamePlayerManager_Get()->LocalPlayerManagerExists())
+    GameMultiplayerBulletCam_Get()->PlayerManager_OnBulletCamStart(0, score);
   d->sharedShot = shared ? 1 : 0;
   // 23. The other machines.
   if (GameType_IsSinglePlayer() || record) return;

@@ -21,7 +21,10 @@
 #include "game/weapons/damage/damage_records.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 // The hit part of a point as the records carry it: -1 for none (78 and up).
@@ -128,7 +131,7 @@ void BulletCamDirector_NextPathSegment(BulletCamDirector* d) {
   }
   // No segment left to fly: the bullet's visual ends.
   d->bulletModelShown = 0;
-  if (d->trailEffectId) EffectService_Get()->QueueSetActive(d->trailEffectId, false);
+  if (d->trailEffectId) RenderEffectsParticles_Get()->QueueSetActive(d->trailEffectId, false);
 }
 
 void BulletCamDirector_ClearTarget(BulletCamDirector* d) {
@@ -232,7 +235,7 @@ void BulletCamDirector_PlayPhaseImpactSound(BulletCamDirector* d) {
   const uint32_t sound = AttribSet_GetHash(set, kBulletCamImpactSound, 0);
   int32_t* voice = AttribSet_GetBool(set, kBulletCamImpactOnHandle, true) ? &d->impactVoice : nullptr;
   BulletCamDirector_PlaySoundAt(sound, voice, d->bulletPosition);
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (d->flightVoice2 != -1) audio->StopVoice(&d->flightVoice2, -1.0f, 1);
   if (d->flightVoice != -1) audio->StopVoice(&d->flightVoice, -1.0f, 1);
 }
@@ -245,7 +248,7 @@ void BulletCamDirector_PlayPhaseSound(BulletCamDirector* d, uint32_t propertyHas
 void BulletCamDirector_OnHit(BulletCamDirector* d, uint32_t index) {
   DelayedMessages_Flush(index, d->shotTag);
   if (index < d->pointCount && WalkIsEntry(d->path[index])) {
-    if (d->organCount > 0 || (d->impactVoice != -1 && AudioService_Get()->VoiceBusy(d->impactVoice)))
+    if (d->organCount > 0 || (d->impactVoice != -1 && AudioDeviceVoices_Get()->VoiceBusy(d->impactVoice)))
       BulletCamDirector_PlayPhaseSound(d, kBulletCamOrganImpactSound);
     else
       BulletCamDirector_PlayPhaseImpactSound(d);

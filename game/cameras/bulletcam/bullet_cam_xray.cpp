@@ -17,10 +17,15 @@
 #include "game/characters/actor/actor.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "physics/geometry/ray_tests.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kOrganHalfX = 0xf1543dd3u, kOrganHalfY = 0x263a7914u, kOrganHalfZ = 0x5b20b455u;
@@ -278,7 +283,7 @@ void BulletCamDirector_ShowXRay(BulletCamDirector* d, uint32_t entityId) {
   // 2. The body's X-ray render state.
   GameEntitiesXRay* entities = GameEntitiesXRay_Get();
   if (entities->Body_XRayCapable(entityId)) {
-    EffectService_Get()->KillCamMarker_Set(kXRayKillCamMarker);
+    RenderEffectsModule_Get()->KillCamMarker_Set(kXRayKillCamMarker);
     entities->XRayState_Enable(entityId, d->bulletPosition, d->organShowsPiece != 0);
   }
   // 3.
@@ -323,7 +328,7 @@ void BulletCamDirector_DamageOrgan(BulletCamDirector* d, uint32_t index) {
   } else {
     BulletCamDirector_AttachOrganPiece(d, index, set, d->targetId, kXRayPieceDamagedId);
   }
-  if (index > 0 || (d->impactVoice != -1 && AudioService_Get()->VoicePlaying(d->impactVoice)))
+  if (index > 0 || (d->impactVoice != -1 && AudioVoices_Get()->VoicePlaying(d->impactVoice)))
     BulletCamDirector_PlayPhaseSound(d, kOrganDamageSound);
   else
     BulletCamDirector_PlayPhaseImpactSound(d);
@@ -331,11 +336,12 @@ void BulletCamDirector_DamageOrgan(BulletCamDirector* d, uint32_t index) {
   BulletCamDirector_ShowExitModel(d);
   // The achievements are the shooter's: a replay raises none.
   if (!d->selectingOrgans || !set) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerStats* mp = GameMultiplayerStats_Get();
   if (const uint32_t event = AttribSet_GetHash(set, kOrganAchievement, 0)) mp->AchievementEvent_Dispatch(event, 0, 0.0f);
   if (organ.nameHash == kOrganHeartA || organ.nameHash == kOrganHeartB)
     mp->AchievementEvent_Dispatch(kOrganHeartAchievement, int32_t(d->targetId), 0.0f);
-  if (organ.nameHash == kOrganHandLeft || organ.nameHash == kOrganHandRight) mp->GameCallback_Invoke(kOrganHandCallback);
+  if (organ.nameHash == kOrganHandLeft || organ.nameHash == kOrganHandRight)
+    GameMultiplayerSetup_Get()->GameCallback_Invoke(kOrganHandCallback);
 }
 
 int32_t BulletCamDirector_GetWoundBonePoint(BulletCamDirector* d, Vec3* out, const Vec3& point, uint32_t wound) {
@@ -407,7 +413,7 @@ void BulletCamDirector_UpdateBulletModel(BulletCamDirector* d) {
   Vec3 at;
   Matrix3 bone;
   if (!d->exitShown && d->trailEffectId && model->FindBoneByHash(kBulletModelTrailBone, &bone, &at, 1, -1))
-    EffectService_Get()->SetEffectTransform(d->trailEffectId, at, bone, 0);
+    RenderEffectsParticles_Get()->SetEffectTransform(d->trailEffectId, at, bone, 0);
 }
 
 void BulletCamDirector_ShowExitModel(BulletCamDirector* d) {
@@ -416,7 +422,7 @@ void BulletCamDirector_ShowExitModel(BulletCamDirector* d) {
   ObjectModel* model = d->bulletModel;
   if (!model) return;
   if (d->exitModelKey) model->SetModel(d->exitModelKey, 0);
-  if (d->trailEffectId) EffectService_Get()->QueueSetActive(d->trailEffectId, false);
+  if (d->trailEffectId) RenderEffectsParticles_Get()->QueueSetActive(d->trailEffectId, false);
   if (d->exitAttachment && !d->exitNode) {
     d->exitNode = new IdListAttachment;
     IdListAttachment_Construct(d->exitNode, d->exitAttachment, IdList{}, kEntityGuidNone);

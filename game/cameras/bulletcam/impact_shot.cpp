@@ -9,6 +9,7 @@
 #include "game/characters/actor/actor_hit_reactions.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kImpactPathStart = 0x431ca205u;
@@ -89,7 +90,7 @@ void ImpactShot_Start(ImpactShot* s) {
     s->exitDistance = 0.0f;
   }
   if (d->flightVoice2 == -1 && s->startSound) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* def = audio->FindDefinition(s->startSound))
       audio->Play(def, &d->flightVoice2, Vec3{0, 0, 0}, 1.0f, kEntityGuidNone);
   }

@@ -26,7 +26,10 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
 
 namespace {
 // Spans shorter than this jump to their end value.
@@ -679,7 +682,7 @@ class SoundMixEvent : public CutsceneEvent {
   void Fire(CutscenePlayer* p) override {
     CutsceneEvent::Fire(p);
     if (snapshot == p->activeMixSnapshot) return;
-    AudioService* a = AudioService_Get();
+    AudioMixer* a = AudioMixer_Get();
     if (p->activeMixSnapshot) a->SoundMix_Deactivate(p->activeMixSnapshot, -1.0f);
     p->activeMixSnapshot = 0;
     if (snapshot && snapshot != kSoundMixNone) {
@@ -834,7 +837,7 @@ class SoundEventEvent : public CutsceneEvent {
   }
   void StopHeld() {
     if (handle == -1) return;
-    AudioService* a = AudioService_Get();
+    AudioEvents* a = AudioEvents_Get();
     a->StopEvent(handle);
     a->ReleaseEvent(&handle);
     handle = -1;
@@ -843,7 +846,7 @@ class SoundEventEvent : public CutsceneEvent {
     CutsceneEvent::Fire(p);
     StopHeld();
     if (!eventHash || p->seeking) return;
-    AudioService* a = AudioService_Get();
+    AudioEvents* a = AudioEvents_Get();
     const SoundEvent* ev = a->FindEvent(eventHash);
     if (!ev) return;
     a->TriggerEvent(ev, owner, nullptr, &handle);
@@ -854,7 +857,7 @@ class SoundEventEvent : public CutsceneEvent {
   }
   void Update(CutscenePlayer* p) override {
     CutsceneEvent::Update(p);
-    if (handle != -1 && !AudioService_Get()->EventAlive(handle)) AudioService_Get()->ReleaseEvent(&handle);
+    if (handle != -1 && !AudioEvents_Get()->EventAlive(handle)) AudioEvents_Get()->ReleaseEvent(&handle);
   }
   void Stop() override { StopHeld(); }
 };
@@ -908,7 +911,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
   float duration = 0.0f, weight = 1.0f, targetWeight = 1.0f, easeIn = 0.0f, easeOut = 0.0f;
   uint8_t applied = 0;
   ~FullScreenEffectEvent() override {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     for (void* preset : {presetA, presetB, blendPreset})
       if (preset) fx->FsfxPreset_Destroy(preset);
   }
@@ -920,7 +923,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
     ChunkReader_ReadF32(r, &weight);
     ChunkReader_ReadU32(r, &version);
     if (EventFailed(r)) return false;
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     // A preset the effects cannot read ends the body: the event stays
     // without it and lays nothing over the view.
     presetA = fx->FsfxPreset_Load(r, version);
@@ -939,7 +942,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
     CutsceneEvent::Fire(p);
     void* preset = blendPreset ? blendPreset : presetA;
     if (!preset) return;
-    EffectService_Get()->Fsfx_SetOverride(preset, weight);
+    RenderEffectsFsfxPresets_Get()->Fsfx_SetOverride(preset, weight);
     applied = 1;
     Update(p);
   }
@@ -950,7 +953,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
       Release();
       return;
     }
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     void* held = fx->Fsfx_Override();
     if (!Ours(held) || (weight == targetWeight && !blendPreset)) return;
     const float e = duration >= kShortestSpan ? CutsceneEase_Evaluate((p->time - time) / duration, easeIn, easeOut)
@@ -961,7 +964,7 @@ class FullScreenEffectEvent : public CutsceneEvent {
   void Release() {
     if (!applied) return;
     applied = 0;
-    EffectService* fx = EffectService_Get();
+    RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
     if (Ours(fx->Fsfx_Override())) fx->Fsfx_SetOverride(nullptr, 0.0f);
   }
   void Stop() override { Release(); }

@@ -12,7 +12,9 @@
 #include "game/cameras/cutscene/cutscene_parts.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_dialogue.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
 
 namespace {
 // 1000: the level entity the target stands for is shown or hidden again.
@@ -90,7 +92,7 @@ class PlaneProbeEvent : public CutsceneEvent {
     GameCutsceneCharacterActor* t = AsGameCharacter(target);
     if (!t) return;
     if (!keep) {
-      EffectService_Get()->KillCamMarker_Set(kXRayKillCamMarker);
+      RenderEffectsModule_Get()->KillCamMarker_Set(kXRayKillCamMarker);
       ModelInstance* m = t->GetModelInstance();
       GameEntitiesPlaneProbes* entities = GameEntitiesPlaneProbes_Get();
       if (!GameCutsceneActor_HeldProbe(t) && m) {
@@ -221,7 +223,7 @@ class ProbeUnlinkEvent : public CutsceneEvent {
 
 void GameCutscenePlayer_Start(CutscenePlayer* p, bool fromController) {
   if (!p->playing && !(p->cutsceneFlags & kCutsceneIgnoreCameras) && CutscenePlayer_CountCameras(p) > 0)
-    AudioService_Get()->Dialogue_ResetPlayback();
+    AudioDialogue_Get()->Dialogue_ResetPlayback();
   p->CutscenePlayer::Start(fromController);
 }
 

@@ -22,6 +22,9 @@
 #include "platform/time.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_dialogue.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/renderer_services.h"
 #include "resources/text/text_table.h"
 
@@ -34,7 +37,7 @@ constexpr uint32_t kRenderPassCount = 11;
 
 // The effective volume and mute of the cutscene sound category.
 float CategoryVolume(bool* muted) {
-  AudioService* a = AudioService_Get();
+  AudioMixer* a = AudioMixer_Get();
   float v = 1.0f;
   *muted = false;
   if (a->SoundCategory_Effective(kSoundCategoryCutscene, &v, muted)) return v;
@@ -47,7 +50,7 @@ void ApplyAudioVolume(CutscenePlayer* p) {
   if (p->voice < 0) return;
   bool muted = false;
   const float category = CategoryVolume(&muted);
-  AudioService_Get()->SetVoiceVolume(p->voice, p->AudioVolumeScale() * p->volume * category, muted);
+  AudioDeviceVoices_Get()->SetVoiceVolume(p->voice, p->AudioVolumeScale() * p->volume * category, muted);
 }
 
 void GrowBounds(CutscenePlayer* p, const Aabb& b, bool first) {
@@ -188,7 +191,7 @@ void CutscenePlayer::Start(bool fromController) {
   }
   for (uint32_t i = 0; i < eventCount; ++i)
     if (events[i]) events[i]->Reset();
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   if (mixSnapshot != activeMixSnapshot) {
     if (activeMixSnapshot) audio->SoundMix_Deactivate(activeMixSnapshot, -1.0f);
     activeMixSnapshot = 0;
@@ -198,10 +201,11 @@ void CutscenePlayer::Start(bool fromController) {
     }
   }
   if (hasAudio) {
-    if (!(cutsceneFlags & kCutsceneKeepDialogueVoices)) audio->DestroyDialogueVoices();
+    if (!(cutsceneFlags & kCutsceneKeepDialogueVoices)) AudioDialogue_Get()->DestroyDialogueVoices();
     char stream[256];
     std::snprintf(stream, sizeof stream, "%s", String_Text(&audioName));
-    voice = audio->AudioDevice_CreateStreamVoice(NameHash_Compute(stream), false, false, audioStartOffset, 0);
+    voice = AudioDeviceVoices_Get()->AudioDevice_CreateStreamVoice(NameHash_Compute(stream), false, false,
+                                                                   audioStartOffset, 0);
     if (voice >= 0) {
       g_audioCutscene = this;
       ApplyAudioVolume(this);
@@ -210,7 +214,8 @@ void CutscenePlayer::Start(bool fromController) {
       // fixed step, a test's fake clock) cannot hold it for ever.
       const int64_t begin = PlatTime_Counter();
       const int64_t limit = PlatTime_Frequency() * int64_t(kCutsceneAudioWaitMs) / 1000;
-      for (uint32_t pumps = 0; pumps < kCutsceneAudioWaitPumps && audio->StreamVoicePreparing(voice); ++pumps) {
+      for (uint32_t pumps = 0; pumps < kCutsceneAudioWaitPumps && AudioDeviceVoices_Get()->StreamVoicePreparing(voice);
+           ++pumps) {
         if (PlatTime_Counter() - begin >= limit) break;
         if (audio->MixActive()) audio->PumpMix();
         PlatTime_Yield();
@@ -239,9 +244,9 @@ void CutscenePlayer::Stop() {
   for (uint32_t i = 0; i < actorCount; ++i)
     if (actors[i]) actors[i]->Stop();
   if (g_audioCutscene == this) g_audioCutscene = nullptr;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   // A device stream voice: stopped on the device, which gives its file back.
-  if (voice >= 0) audio->StopDeviceVoice(&voice);
+  if (voice >= 0) AudioDeviceVoices_Get()->StopDeviceVoice(&voice);
   voice = -1;
   audioPending = 0;
   if (activeMixSnapshot) audio->SoundMix_Deactivate(activeMixSnapshot, -1.0f);
@@ -311,7 +316,7 @@ void CutscenePlayer::UpdateStep(float dt) {
     skipNextUpdate = 0;
     if (FrameClock_Get().frameCounter == startFrame) return;
   }
-  AudioService* audio = AudioService_Get();
+  AudioDeviceVoices* audio = AudioDeviceVoices_Get();
   if (voice >= 0 && audioPending && !seeking) {
     if (firstUpdateDone && !audio->VoiceExists(voice)) {
       voice = -1;

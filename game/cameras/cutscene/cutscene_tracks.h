@@ -13,7 +13,9 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 inline bool CutsceneTrack_Failed(ChunkReader* r) { return r->state == kChunkFailed; }
 
@@ -152,11 +154,11 @@ class EffectTrack : public CutsceneTrack {
   }
   // An existing effect switched on for good and forgotten (command 3).
   void LetGo() {
-    if (effectId) EffectService_Get()->QueueSetActive(effectId, true);
+    if (effectId) RenderEffectsParticles_Get()->QueueSetActive(effectId, true);
     effectId = 0;
   }
   void OnActiveChanged() override {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsParticles* fx = RenderEffectsParticles_Get();
     if (!active) {
       if (effectId) fx->QueueSetActive(effectId, false);
       return;
@@ -170,7 +172,7 @@ class EffectTrack : public CutsceneTrack {
     Vec3 p;
     Matrix3 m;
     if (!active || !effectId || !CutsceneTrack_GetBoneTransform(this, &p, &m)) return;
-    EffectService_Get()->SetEffectTransform(effectId, p, m, placedOnce ? 0u : 1u);
+    RenderEffectsParticles_Get()->SetEffectTransform(effectId, p, m, placedOnce ? 0u : 1u);
     placedOnce = 1;
   }
   void Stop() override {
@@ -201,7 +203,7 @@ class SoundTrack : public CutsceneTrack {
     return !CutsceneTrack_Failed(r);
   }
   void StopVoice() {
-    if (voice >= 0) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
+    if (voice >= 0) AudioVoices_Get()->StopVoice(&voice, -1.0f, 1);
     voice = -1;
   }
   void Step(float) override {
@@ -213,7 +215,7 @@ class SoundTrack : public CutsceneTrack {
     const Vec3 at = (soundFlags & kSoundAtCamera) ? eye : bone;
     const Vec3 d = Vec3_Sub(bone, eye);
     const bool inRange = !(soundFlags & kSoundRangeLimited) || d.x * d.x + d.y * d.y + d.z * d.z <= range * range;
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (voice >= 0) {
       if (audio->VoicePlaying(voice)) {
         audio->SetVoicePosition(voice, at);

@@ -42,6 +42,7 @@
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
@@ -49,6 +50,7 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -132,7 +134,7 @@ struct Rules {
 };
 
 // ---- doubles
-class StartRules : public MpService {
+class StartRules : public GameMultiplayerAnswers {
  public:
   void PlayerManager_OnBulletCamStart(uint32_t, float score) override { started.push_back(score); }
   std::vector<float> started;
@@ -166,7 +168,7 @@ class BulletCamStartTest : public ::testing::Test {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&StartRoute));
     NetDeliveryHooks_Install(&hooks);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     GamePlayerManager_Install(&player);
     GameType_Reset();
     DelayedMessages_Reset();
@@ -182,7 +184,7 @@ class BulletCamStartTest : public ::testing::Test {
     DelayedMessages_Clear();
     NetDeliveryHooks_Install(nullptr);
     NetGame_End();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     PlayerSeams_Reset();
     GameType_Reset();
   }
@@ -744,7 +746,7 @@ class BonedShooter : public WeaponActorOps {
   static constexpr uint32_t kOwnBone = 0xb0e5u;
 };
 
-class MuzzleEffects : public EffectService {
+class MuzzleEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                  uint32_t owner) override {
@@ -776,7 +778,7 @@ TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone)
   MuzzleEffects effects;
   WeaponActorOps_Install(&bones);
   WeaponFxHost_Install(Weapons_FxHost());
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   WeaponHolder* holder = WeaponHolder_Create();
   holder->ownerId = shooter->guid;
   holder->actor = shooter;
@@ -816,7 +818,7 @@ TEST_F(BulletCamStartTest, TheStartSpawnsTheMuzzleEffectAtTheShootersWeaponBone)
   shooter->weaponHolder = nullptr;
   WeaponHolder_Free(holder);
   WeaponFxDefCache_Clear();
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   WeaponFxHost_Install(nullptr);
   WeaponActorOps_Install(nullptr);
 }

@@ -36,10 +36,12 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
 #include "network/base/net_game.h"
@@ -62,7 +64,9 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -121,7 +125,7 @@ class CamPlayer : public GamePlayerManager,
   int bindingRefreshes = 0;
 };
 
-class CamRules : public MpService {
+class CamRules : public GameMultiplayerAnswers {
  public:
   bool PlayerManager_ShouldStartBulletCam(uint32_t, float, uint32_t, bool) override { return allow; }
   bool allow = true;
@@ -135,7 +139,7 @@ class CamSession : public NetService {
   uint32_t restricting = 1;
 };
 
-class CamAudio : public AudioService {
+class CamAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t) override { return reinterpret_cast<const AudioSoundDefinition*>(this); }
   void StopVoice(int32_t* handle, float, uint32_t) override {
@@ -167,8 +171,8 @@ class BulletCamTest : public ::testing::Test {
     GamePlayerControllers_Install(&player);
     GamePlayerInputState_Install(&player);
     GamePlayerBodyControl_Install(&player);
-    MpService_Install(&rules);
-    AudioService_Install(&audio);
+    GameMultiplayerAnswers_Install(&rules);
+    AudioAnswers_Install(&audio);
     ASSERT_TRUE(NetGame_Begin(&CamRoute));
     DelayedMessages_Reset();
     GameType_Reset();
@@ -182,8 +186,8 @@ class BulletCamTest : public ::testing::Test {
     DelayedMessages_Clear();
     NetGame_End();
     PlayerSeams_Reset();
-    MpService_Install(nullptr);
-    AudioService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
     GameFlow_Vars().pauseFlag = 0;
@@ -493,7 +497,7 @@ TEST_F(BulletCamTest, TheEndFreesEachHitDetailOnce) {
 
 // ---- the rest of the end: hold times, the effect hook, the HUD, bindings
 
-class CamEndHud : public HudService {
+class CamEndHud : public HudAnswers {
  public:
   void InGamePage_Request(uint32_t page, int32_t) override { pages.push_back(page); }
   bool Hud_SuppressedAfterShot() override { return suppressed; }
@@ -503,7 +507,7 @@ class CamEndHud : public HudService {
   bool suppressed = false;
 };
 
-class CamEndEffects : public EffectService {
+class CamEndEffects : public RenderEffectsAnswers {
  public:
   void EffectLayerOverride_Destroy() override { ++overrideDestroyed; }
   void KillCamMarker_Set(uint32_t key) override { markers.push_back(key); }
@@ -525,8 +529,8 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   CamEndHud hud;
   CamEndEffects effects;
   CamEndPlayers players;
-  HudService_Install(&hud);
-  EffectService_Install(&effects);
+  HudAnswers_Install(&hud);
+  RenderEffectsAnswers_Install(&effects);
   GameEntitiesNetPlayers_Install(&players);
   bool hudEnabled = true;
   Console_RegisterVariable(u"Corvane.HUD.Enable", kConsoleVarBool, ConsoleVarDesc_Bool(&hudEnabled), 0, false);
@@ -596,8 +600,8 @@ TEST_F(BulletCamTest, TheEndGivesHoldTimesTheirBaseOnTheHostAndTheHudComesBack) 
   GameEntitiesTriggers_Install(nullptr);
   GameEntitiesViewpoints_Install(nullptr);
   GameEntitiesSquads_Install(nullptr);
-  EffectService_Install(nullptr);
-  HudService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
+  HudAnswers_Install(nullptr);
 }
 
 TEST_F(BulletCamTest, APointsBodyHitRecordComesFromThePath) {
@@ -652,7 +656,7 @@ TEST_F(BulletCamTest, TheCameraServiceAnswersFromTheLocalDirector) {
   director = BulletCamDirector_Local();
 }
 
-class CamEffects : public EffectService {
+class CamEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& position, const Matrix3& orientation, uint32_t templateId, uint32_t kind,
                  uint32_t) override {
@@ -673,7 +677,7 @@ class CamEffects : public EffectService {
 
 TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCrosses) {
   CamEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   ASSERT_TRUE(Time_SetFixedStep(0.1875f));
   Queue("first", 0.125f)->spinRate = 2.0f;
   Queue("second", 1.0f)->spinRate = 2.0f;
@@ -705,7 +709,7 @@ TEST_F(BulletCamTest, TheNextShotRespawnsTheTrailAndTheBulletSpinsTumblesAndCros
   EXPECT_EQ(director->crossingVoice, 100);
   BulletCam_EndShot(director, false);
   EXPECT_EQ(effects.removed.back(), 77u);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // ---- the path walk

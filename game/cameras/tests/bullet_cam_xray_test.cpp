@@ -34,10 +34,12 @@
 #include "game/cameras/bulletcam/impact_shot.h"
 #include "game/cameras/game_cameras.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/cameras/tests/bullet_cam_test_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
@@ -66,7 +68,7 @@ class XRayEntities : public GameEntitiesXRay {
   std::vector<View> views;
 };
 
-class Achievements : public MpService {
+class Achievements : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t, float) override { events.push_back(eventId); }
   void GameCallback_Invoke(uint32_t key) override { events.push_back(key); }
@@ -92,7 +94,7 @@ class BulletCamXRayTest : public AnimTestBase {
     ASSERT_TRUE(NetGame_Begin(&XRayRoute));
     DelayedMessages_Reset();
     GameEntitiesXRay_Install(&entities);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     BulletCamDirector_CreateLocal();
     d = BulletCamDirector_Local();
     AddSkeleton("xbody", 1);
@@ -115,7 +117,7 @@ class BulletCamXRayTest : public AnimTestBase {
     Blueprints_ReleaseAll();
     DelayedMessages_Clear();
     NetGame_End();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesXRay_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
@@ -306,7 +308,7 @@ class TailModel : public ObjectModel {
   }
 };
 
-class TrailEffects : public EffectService {
+class TrailEffects : public RenderEffectsAnswers {
  public:
   void SetEffectTransform(uint32_t id, const Vec3& at, const Matrix3&, uint32_t) override {
     moves.push_back({id, at});
@@ -320,7 +322,7 @@ class TrailEffects : public EffectService {
 
 TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCameraService) {
   TrailEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   ViewShot* shot = new ViewShot;
   shot->duration = 1.0f;
   ASSERT_TRUE(BulletCamDirector_QueueShot(d, shot));
@@ -359,7 +361,7 @@ TEST_F(BulletCamXRayTest, TheBulletModelAndTheXRayViewFollowTheShotThroughTheCam
   service.BulletCam_DrawStep();
   service.BulletCam_UpdateXRayView();
   EXPECT_EQ(entities.views.size(), 1u) << "nothing while idle";
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // The X-ray organ shot places the organ definitions on its live target:

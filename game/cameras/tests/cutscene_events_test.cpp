@@ -29,7 +29,9 @@
 #include "game/cameras/view/camera.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "tools/chunk_builder.h"
 #include "tools/cutscene_chunk_writer.h"
 #include "game/cameras/tests/cutscene_test_support.h"
@@ -293,7 +295,7 @@ TEST_F(CutsceneEventsTest, AFadeColourOutOfRangeOrNotANumberIsClamped) {
 }
 
 // Presets are one word (bit 0: it has parameters); the override is held.
-struct PresetEffects : EffectService {
+struct PresetEffects : RenderEffectsAnswers {
   std::vector<uint32_t*> made;
   std::vector<float> blends;
   void* held = nullptr;
@@ -317,7 +319,7 @@ struct PresetEffects : EffectService {
 
 TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIsReleased) {
   PresetEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   CutsceneDesc c = Desc();
   ChunkBuilder blended, plain, unread;
   // B with parameters: weight 0 to 1 over 2 s, presets A, B and the blend.
@@ -346,7 +348,7 @@ TEST_F(CutsceneEventsTest, AFullScreenEffectBlendsItsPresetsOverItsDurationAndIs
   CutscenePlayer_Stop(p);
   EXPECT_EQ(effects.held, nullptr);
   CutsceneRegistry_Clear();  // the presets go with their events
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // ---- the animation kinds ------------------------------------------------------------------
@@ -521,7 +523,7 @@ TEST_F(CutsceneEventsTest, PartFlagsSwitchTheModelsPartsAndHostileListsDropTheEv
 }
 
 // Hands out event handles from 60 and records what happens to them.
-struct SoundEventAudio : AudioService {
+struct SoundEventAudio : AudioAnswers {
   SoundEvent known{0x5eed30u};
   std::vector<std::pair<uint32_t, uint32_t>> triggered;  // hash, owner
   std::vector<int32_t> stopped, released;
@@ -542,7 +544,7 @@ struct SoundEventAudio : AudioService {
 
 TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeeking) {
   SoundEventAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   CutsceneDesc c = Desc();
   ChunkBuilder sound;
   sound.U32(2).U32(0x5eed30u).U32(77);
@@ -575,7 +577,7 @@ TEST_F(CutsceneEventsTest, SoundEventsAreHeldUntilStopAndNotTriggeredWhileSeekin
   EXPECT_EQ(audio.released.back(), 61);
   CutscenePlayer_Stop(p);
   EXPECT_TRUE(audio.stopped.empty());
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 TEST_F(CutsceneEventsTest, AnAnimationSpeedCurveDrivesTheTargetOverItsDurationOrGivesItsMean) {
@@ -646,7 +648,7 @@ TEST_F(CutsceneEventsTest, AnIdListKeepsEightIdsAndAnActorHeldElsewhereStaysFree
 }
 
 // Effects that start on asking and record the switches of their ids.
-struct TrackEffects : EffectService {
+struct TrackEffects : RenderEffectsAnswers {
   std::vector<std::pair<uint32_t, bool>> switches;
   std::vector<uint32_t> started;
   bool CanStartEffect() override { return true; }
@@ -660,7 +662,7 @@ struct TrackEffects : EffectService {
 
 TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
   TrackEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   CutsceneDesc c = Desc();
   CutsceneBoneTrackBaseDesc base;
   base.bone = "hand";
@@ -679,7 +681,7 @@ TEST_F(CutsceneEventsTest, AnEffectTrackStartsItsEffectAndSwitchesIt) {
   CutscenePlayer_Stop(p);          // the new one let go
   EXPECT_EQ(effects.started.size(), 2u);
   EXPECT_EQ(effects.switches, (std::vector<std::pair<uint32_t, bool>>{{501, false}, {501, true}, {502, true}}));
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // ---- the game's kinds -------------------------------------------------------------------------

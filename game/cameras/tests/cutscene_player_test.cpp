@@ -18,6 +18,7 @@
 #include "platform/time.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/renderer_services.h"
 #include "tools/cutscene_chunk_writer.h"
 #include "game/cameras/tests/cutscene_test_support.h"
@@ -44,7 +45,7 @@ bool RecordHide(uint32_t guid, bool hide) {
 
 // A stream voice that prepares for `preparePumps` pumps of the mix (never
 // when negative) and exists while `exists`.
-struct StreamAudio : AudioService {
+struct StreamAudio : AudioAnswers {
   int32_t preparePumps = 0;
   int32_t pumps = 0;
   bool exists = true;
@@ -93,7 +94,7 @@ class CutscenePlayerTest : public ::testing::Test {
     ChunkDispatcher_Reset();
     CutsceneActor_SetResourceLoader(nullptr);
     CutsceneActor_SetEntityHider(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     RendererServices_Install(nullptr);
     Cutscene_SetStatisticsHook(false);
     PlatTime_FakeEnable(false);
@@ -195,7 +196,7 @@ TEST_F(CutscenePlayerTest, TheStartFrameIgnoresTheSecondUpdate) {
 
 TEST_F(CutscenePlayerTest, WaitsForItsAudioStream) {
   StreamAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   PlatTime_FakeEnable(true, 1000);  // real time stands still: only the pump count ends a wait
   struct Case {
     const char* what;
@@ -279,7 +280,7 @@ TEST_F(CutscenePlayerTest, PlayingCutscenesAreTheUpdateRegistrysMembers) {
 
 TEST_F(CutscenePlayerTest, AStartMessageSeeksQuietlyAndStartsNoAudioPastTheEnd) {
   StreamAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   CutsceneDesc d = Desc(4.0f, 0);
   d.audio = "music";
   CutscenePlayer* p = Load(d);

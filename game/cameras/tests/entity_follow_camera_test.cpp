@@ -42,6 +42,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -91,7 +92,7 @@ class FollowWorld : public GameEntitiesPlayerInfo, public GameEntitiesViewpoints
   }
 };
 
-class FollowRules : public MpService {
+class FollowRules : public GameMultiplayerAnswers {
  public:
   uint32_t teamPlayers = 4;
   uint32_t MultiplayerRules_TeamPlayerCount(uint32_t) override { return teamPlayers; }
@@ -115,7 +116,7 @@ class EntityFollowCameraTest : public ::testing::Test {
     Time_EndFrame();
     GameEntitiesPlayerInfo_Install(&world);
     GameEntitiesViewpoints_Install(&world);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     GameWeaponsProjectiles_Install(&grenades);
     GameType_Set(3);  // a free-for-all
     Body(kOwn, Vec3{0, 0, 0}, 0.0f);
@@ -141,7 +142,7 @@ class EntityFollowCameraTest : public ::testing::Test {
     GameEntitiesTriggers_Install(nullptr);
     GameEntitiesViewpoints_Install(nullptr);
     GameEntitiesSquads_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
     GameWeaponsDamageRecords_Install(nullptr);

@@ -20,12 +20,13 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace flight_shots_test {
 
 using Set = BulletCamTestSet;
 
-class SoundCount : public AudioService {
+class SoundCount : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t) override {
     return reinterpret_cast<const AudioSoundDefinition*>(this);
@@ -46,13 +47,13 @@ class FlightShotsTest : public ::testing::Test {
     ActorSets_Init();
     ASSERT_TRUE(NetGame_Begin(&Route));
     DelayedMessages_Reset();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     BulletCamDirector_CreateLocal();
     d = BulletCamDirector_Local();
   }
   void TearDown() override {
     BulletCamDirector_DestroyLocal();
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     DelayedMessages_Clear();
     NetGame_End();
   }

@@ -21,6 +21,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "resources/blueprint.h"
@@ -279,7 +281,7 @@ void EntityFollowCamera_ChoosePlayer(EntityFollowCamera* c) {
   const uint32_t team = LocalTeam();
   if (c->followedId == kNone || c->nextPressed || c->previousPressed) {
     std::vector<uint32_t> valid;
-    if (MpService_Get()->MultiplayerRules_TeamPlayerCount(team) >= 2) {
+    if (GameMultiplayerTeams_Get()->MultiplayerRules_TeamPlayerCount(team) >= 2) {
       GameEntitiesPlayerInfo* e = GameEntitiesPlayerInfo_Get();
       for (uint32_t i = 0, n = e->PlayerInfo_Count(); i < n; ++i) {
         PlayerInfoView v;
@@ -428,7 +430,7 @@ void EntityFollowCamera_UpdateKillCam(EntityFollowCamera* c) {
         c->followMode = kFollowSpectate;
         return;
       }
-      if (MpService_Get()->Rules_KillCamerasDisabled() || c->subjectId == c->trackedGuid) {
+      if (GameMultiplayerBulletCam_Get()->Rules_KillCamerasDisabled() || c->subjectId == c->trackedGuid) {
         EnterStep(c, 3, 0.0f);
         ResetFov(c);
         c->subjectId = kNone;
@@ -480,7 +482,7 @@ void EntityFollowCamera_UpdateKillCam(EntityFollowCamera* c) {
       return;
     }
     PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
-    if (pc && MpService_Get()->PlayerManager_AllowFreeLook(c->trackedGuid)) {
+    if (pc && GameMultiplayerBulletCam_Get()->PlayerManager_AllowFreeLook(c->trackedGuid)) {
       c->cameraEuler.x =
           Clamp(c->cameraEuler.x + GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionLookY) * dt, -kHalfPi,
                 kHalfPi);

@@ -30,6 +30,8 @@
 #include "physics/characters/char_physics.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 EntitySet g_actors;
@@ -194,9 +196,9 @@ Actor::~Actor() {
   delete charPhysics;  // destroys its handle
   charPhysics = nullptr;
   physicsHandle = nullptr;
-  AudioService* audio = AudioService_Get();
-  if (voiceHandle != -1) audio->StopVoice(&voiceHandle, -1.0f, 1);
-  if (lowHealthHandle != -1) audio->StopVoice(&lowHealthHandle, -1.0f, 1);
+  AudioMixer* audio = AudioMixer_Get();
+  if (voiceHandle != -1) AudioVoices_Get()->StopVoice(&voiceHandle, -1.0f, 1);
+  if (lowHealthHandle != -1) AudioVoices_Get()->StopVoice(&lowHealthHandle, -1.0f, 1);
   const uint32_t localPlayer = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (localPlayer != kEntityGuidNone && playerId == localPlayer) {
     if (audio->SoundMix_IsActive(kDeathMix)) audio->SoundMix_Deactivate(kDeathMix, -1.0f);

@@ -32,6 +32,7 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_optics.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/body_integration.h"
 #include "physics/bodies/physics_body.h"
@@ -215,7 +216,7 @@ void Actor_SetStance(Actor* a, uint32_t stance, bool fromNetwork) {
   if (Actor_IsPlayerBody(a)) {
     PlayerController* pc = Actor_GetControllerIfPlayer(a->guid);
     if (pc && GamePlayerControllers_Get()->Controller_ViewMode(pc) == 3)
-      HudService_Get()->Hud_RestartScopeStanceDisplay();
+      HudOptics_Get()->Hud_RestartScopeStanceDisplay();
   }
   // A local change is committed as the context action of its stance.
   if (!fromNetwork && a->contextMove && a->GetHealth() > 0.0f) {

@@ -47,7 +47,12 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_hit_indicators.h"
+#include "game/flow/services/hud_level_state.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/bodies/ragdoll_defs.h"
 #include "physics/characters/char_physics.h"
@@ -56,7 +61,11 @@
 #include "physics/ragdolls/ragdoll.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_music.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace {
 constexpr uint32_t kEventPlayerHit = 0x906B0112u;
@@ -107,7 +116,7 @@ void BloodDecal(const DamageRecord& r) {
   if (!entry) return;
   const uint32_t setKey = AttribSet_GetHash(entry, kBloodDecalSet, 0);
   DecalSetInfo info;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsDecals* fx = RenderEffectsDecals_Get();
   if (!setKey || !fx->Decal_FindSet(setKey, &info)) return;
   Vec3 d = DamageRecord_Direction(r);
   if (d.x == 0.0f && d.y == 0.0f && d.z == 0.0f) return;
@@ -145,7 +154,7 @@ void BreakOffParts(Actor* a, int32_t part) {
   CharAnimCtrl* c = a->animController;
   if (!c || !c->model) return;
   c->updateFlags |= kCtrlPartsBroken;
-  EffectService_Get()->Model_BreakOffPart(c->model, part);
+  RenderEffectsDecals_Get()->Model_BreakOffPart(c->model, part);
 }
 
 Vec4 V4(const Vec3& v) { return Vec4{v.x, v.y, v.z, 0.0f}; }
@@ -190,7 +199,7 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
   const bool explosive = DamageType_Bool(type, kDamageTypeIsExplosive);
   const Vec3 direction = DamageRecord_Direction(r);
   if (Actor_IsPlayerControlled(a)) {
-    if (explosive) MpService_Get()->GameEvent_Raise(kEventPlayerHit);
+    if (explosive) GameMultiplayerBodies_Get()->GameEvent_Raise(kEventPlayerHit);
     if (type) {
       const AttribSet* t = Blueprint_FindProperty(kDamageTypeCategory, type);
       if (const uint32_t shake = t ? AttribSet_GetHash(t, kDamageTypeShake, 0) : 0)
@@ -229,8 +238,8 @@ void Actor_OnDamaged(Actor* a, const DamageRecord& r, bool lethal) {
     BloodDecal(r);
   if (cam) return;
   if (!Actor_IsDead(a)) {
-    if (Actor_IsPlayerControlled(a) && HudService_Get()->HudExists())
-      HudService_Get()->ShowDamageDirection(a->guid, DmgAttacker(r));
+    if (Actor_IsPlayerControlled(a) && HudLevelState_Get()->HudExists())
+      HudHitIndicators_Get()->ShowDamageDirection(a->guid, DmgAttacker(r));
     if (Actor_IsPlayerBody(a)) DeathVoice(a, kVoicePain);
   }
   // A hard enough hit breaks the hit part off a soldier's model.
@@ -278,9 +287,9 @@ void Actor_CountKillStats(Actor* /*a*/, const DamageRecord& r) {
   for (uint32_t i = 0; i < n; ++i) Stats_Add(stats[i], 1);
   if (DamageType_Bool(DmgType(r), kDamageTypeIsExplosive)) {
     int32_t weaponType = 0;
-    if (NetAdversarial()) MpService_Get()->GameEvent_Raise(kEventExplosiveKill);
+    if (NetAdversarial()) GameMultiplayerBodies_Get()->GameEvent_Raise(kEventExplosiveKill);
     if (!WeaponEntry_Int(r.field8[0], kWeaponTypeKey, &weaponType))
-      MpService_Get()->GameEvent_Raise(kEventUnknownWeaponKill);
+      GameMultiplayerBodies_Get()->GameEvent_Raise(kEventUnknownWeaponKill);
   }
 }
 
@@ -292,7 +301,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   }
   const uint32_t killer = DmgSource(r) == kEntityGuidNone ? DmgAttacker(r) : DmgSource(r);
   Actor* local = LocalBody();
-  MpService* mp = MpService_Get();
+  GameMultiplayerBodies* mp = GameMultiplayerBodies_Get();
   if (local) {
     Actor* attackerBody = ActorRegistry_Find(DmgAttacker(r));
     const bool byLocal = IsLocalPlayerId(DmgAttacker(r)) || attackerBody == local ||
@@ -302,7 +311,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   // Marks on the body: one the local player placed counts in an
   // adversarial network game; a kill by one of the local player's team
   // mates counts each mark not yet resolved.
-  HudService* hud = HudService_Get();
+  HudMarkers* hud = HudMarkers_Get();
   const uint32_t localPlayer = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (localPlayer != kEntityGuidNone && NetAdversarial() && hud->Marks_PlacedBy(a->guid, localPlayer))
     Stats_Add(kStatMarkedKill, 1);
@@ -315,8 +324,8 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   }
   if (GameType_Current() == 1 && Actor_IsValidTarget(a, false)) mp->Targets_DecrementRemaining();
   if (Actor_IsPlayerControlled(a) && a->deathMusicState) {
-    AudioService_Get()->Music_StopAll();
-    AudioService_Get()->Music_RequestState(a->deathMusicState);
+    AudioMusic_Get()->Music_StopAll();
+    AudioMusic_Get()->Music_RequestState(a->deathMusicState);
   }
   if (a->childTable && a->pendingChildKey && CameraService_Get()->BulletCam_ShotRunning()) {
     ChildObjectTable_Delete(a->childTable, a->pendingChildKey);
@@ -332,7 +341,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   a->heldState = 4;
   if (Actor_IsPlayerControlled(a)) {
     CameraService_Get()->BulletCam_EndShot(false);
-    if (NetAdversarial()) mp->DeathCamera_Start(a->guid, killer);
+    if (NetAdversarial()) GameMultiplayerBulletCam_Get()->DeathCamera_Start(a->guid, killer);
     Console_SetBoolVariable("Corvane.HUD.Enable", false);
     GuiService* gui = GuiService_Get();
     if (gui->GUIMenu_IsPageOpen(kPageScope)) gui->GUIMenu_ClosePage(kPageScope, true);
@@ -369,7 +378,7 @@ void Actor_OnKilled(Actor* a, const DamageRecord& r) {
   }
   if (ragdoll && a->animController) Actor_OnDamageReaction(a, r);
   a->bodyFlags |= kBodyFlagDead;
-  if (a->lowHealthHandle != -1) AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  if (a->lowHealthHandle != -1) AudioVoices_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   if (!a->weaponsDropped && GameWeaponsHands_Get()->Item_KindCode(a) == 5) Actor_DropWeapons(a);
   a->hitTimer = 2.0f;
   if (GameType_Current() == 8 || GameType_Current() == 12) Actor_ClearTeamMarkers(a);
@@ -483,7 +492,7 @@ void Actor_OnActivityEvent(Actor* a) {
 
 void Actor_UpdateLowHealthMix(Actor* a) {
   if (!a || !Actor_IsLocalPlayers(a)) return;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   auto mix = [audio](uint32_t snapshot, bool on) {
     const bool active = audio->SoundMix_IsActive(snapshot);
     if (on && !active) audio->SoundMix_Activate(snapshot, -1.0f);

@@ -21,6 +21,7 @@
 #include "physics/bodies/touch_pools.h"
 #include "physics/characters/char_physics.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ void Actor_ApplyFallDamage(Actor* a, float distance) {
     }
   if (damage >= a->health && a->health > 0.0f) {
     a->flags |= kActorFlagFallKilled;
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* d = audio->FindDefinition(kFallDeathSound)) {
       int32_t handle = -1;
       audio->Play(d, &handle, a->GetPosition(), 1.0f, a->guid);

@@ -20,6 +20,7 @@
 #include "physics/queries/space_free.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 int32_t FrameOwnBodyId(const Actor* a) {
@@ -59,7 +60,7 @@ void Actor_UpdateWeaponClearance(Actor* a) {
 
 void Actor_UpdateTeamMarker(Actor* a) {
   if (a->markerEffectId == 0 || !a->carriesFlag) return;
-  EffectService_Get()->SetEffectTransform(a->markerEffectId, a->GetPosition(), a->GetOrientation(), 0);
+  RenderEffectsParticles_Get()->SetEffectTransform(a->markerEffectId, a->GetPosition(), a->GetOrientation(), 0);
 }
 
 void Actor_UpdateAnimController(Actor* a) {

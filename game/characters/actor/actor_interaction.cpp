@@ -26,10 +26,14 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/flow/services/hud_pickup_notices.h"
+#include "game/flow/services/hud_prompts.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/oriented_box.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 OrientedBox InteractionBox(const Vec3& half, const Vec3& centre, const Matrix3& m) {
@@ -53,7 +57,7 @@ void Interaction_BuildBoxes(const Vec3& p, const Matrix3& m, OrientedBox* a, Ori
 
 void Actor_PlayBodySound(Actor* a, uint32_t sound) {
   if (!a || !sound) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* d = audio->FindDefinition(sound);
   if (!d) return;
   int32_t handle = -1;
@@ -135,7 +139,7 @@ uint32_t BodyTeam(Actor* a) {
 }  // namespace
 
 bool Actor_TryPickup(Actor* a, const PickupSearchView& p, bool checkOnly) {
-  HudService* hud = HudService_Get();
+  HudPickupNotices* hud = HudPickupNotices_Get();
   WeaponHolder* h = a->weaponHolder;
   const bool hasWeapons = h && GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
   switch (p.kind) {
@@ -169,7 +173,7 @@ bool Actor_TryPickup(Actor* a, const PickupSearchView& p, bool checkOnly) {
       if (!GameWeaponsModule_Get()->WeaponDef_IsAllowed(p.definition)) return false;
       if (GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionUse) == 0.0f || a->interactionTimer > 0.0f ||
           !CurrentMoveOption40(a)) {
-        hud->ShowWeaponPrompt(p.definition);
+        HudPrompts_Get()->ShowWeaponPrompt(p.definition);
         return false;
       }
       return TakePickup(a, p, false);
@@ -219,7 +223,7 @@ void TestCandidate(InteractionSearch* s, const PickupSearchView& p) {
     WeaponHolder* h = s->owner->weaponHolder;
     if (!s->owner->interactFound || !h || !w->WeaponHolder_HasGroup(h, kWeaponGroupWeapon)) return;
     if (!w->WeaponSlot_CanAdd(h, kWeaponGroupWeapon, p.definition, 1)) {
-      HudService_Get()->ShowWeaponNotice(0, p.definition, 64);
+      HudPickupNotices_Get()->ShowWeaponNotice(0, p.definition, 64);
       return;
     }
   }
@@ -280,7 +284,7 @@ void Actor_UpdateInteraction(Actor* a) {
   s.owner = a;
   Interaction_BuildBoxes(a->GetPosition(), FacingOf(a), &s.a, &s.b);
   QueryTree(&s, s.a);
-  HudService* hud = HudService_Get();
+  HudPrompts* hud = HudPrompts_Get();
   if (!a->searchActive) {
     const int32_t view = GamePlayerControllers_Get()->Controller_ViewMode(pc);
     if (view == 2 || view == 3 || view == 4 || GamePlayerBodyControl_Get()->Controller_InteractionHandled(pc) ||
@@ -337,7 +341,7 @@ void Actor_UpdateInteraction(Actor* a) {
           a->pickupActive = 1;
           a->pickupId = s.best.guid;
         } else {
-          hud->ShowCrateWeapon(s.best.definition);
+          HudPickupNotices_Get()->ShowCrateWeapon(s.best.definition);
         }
       }
       a->searchTargetId = a->heldBodyId;
@@ -374,8 +378,8 @@ void Actor_UpdatePickup(Actor* a) {
       GameWeaponsPickups_Get()->WeaponSlot_Add(a->weaponHolder, kWeaponGroupWeapon, p.definition, &count, 1, 1);
     else count = 0;
     if (count != 0) {
-      HudService_Get()->RaisePickupFlag();
-      HudService_Get()->ShowWeaponNotice(count, p.definition, 63);
+      HudPickupNotices_Get()->RaisePickupFlag();
+      HudPickupNotices_Get()->ShowWeaponNotice(count, p.definition, 63);
       Actor_PlayBodySound(a, p.takeSound);
       Actor_SendPickupMessage(a, p.guid);
     }
@@ -394,7 +398,7 @@ void Actor_HandlePickupMessage(Actor* a, const NetMessage* m) {
   std::memcpy(&id, m->payload, 4);
   const uint8_t carried = static_cast<const uint8_t*>(m->payload)[4];
   GameEntitiesPickups* g = GameEntitiesPickups_Get();
-  HudService* hud = HudService_Get();
+  HudPickupNotices* hud = HudPickupNotices_Get();
   PickupSearchView p;
   if (!Actor_IsPlayerControlled(a)) {
     if (id == a->guid) {
@@ -431,7 +435,7 @@ void Actor_HandlePickupMessage(Actor* a, const NetMessage* m) {
       if (h) w->WeaponSlot_Add(h, kWeaponGroupItem, p.definition, &count, 0, 0);
       if (h && count != 0) {
         hud->RaisePickupFlag();
-        const int32_t line = hud->FirstFreeItemNoticeLine();
+        const int32_t line = HudNotices_Get()->FirstFreeItemNoticeLine();
         if (line >= 0) hud->ShowItemNotice(count, uint32_t(line), p.definition);
       }
       break;

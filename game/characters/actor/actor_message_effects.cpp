@@ -21,11 +21,13 @@
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 bool EffFinite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -62,12 +64,12 @@ void Actor_IgnorePartnersBody(Actor* a) {
 
 void Actor_OnReviveCompleted(Actor* a) {
   if (Actor_IsPlayerControlled(a) && NetGame_IsNetworked() && !NetGame_IsHost() && !Game_IsAdversarial())
-    MpService_Get()->Stats_Add(kStatRevivesCompleted, 1);
+    GameMultiplayerStats_Get()->Stats_Add(kStatRevivesCompleted, 1);
   if (Actor_IsPlayerBody(a)) Actor_IgnorePartnersBody(a);
 }
 
 void Actor_PlaySoundAt(Actor* a, uint32_t soundHash, float volume, int32_t* handle, const Vec3& point) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   int32_t voice = -1;
   if (const AudioSoundDefinition* d = audio->FindDefinition(soundHash); d && !audio->DefinitionDisabled(d))
     audio->Play(d, &voice, point, volume, a->guid);

@@ -38,7 +38,9 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_hit_indicators.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -46,6 +48,7 @@
 #include "physics/characters/char_physics.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
 
 namespace {
 constexpr uint32_t kMsgFlagNetDriven = 1u << 18;
@@ -226,7 +229,8 @@ void AMsgGrant(Actor* a, const NetMessage* m) {
 void AMsgTeamCall(Actor* a, const NetMessage* m) {
   const bool force = CharMsg_Byte(m, 1) != 0;
   if (a->teamCallTimer <= 0.0f || force) {
-    HudService_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1, CharMsg_Word(m, 8));
+    HudHitIndicators_Get()->TeamCall_Post(force, Actor_IsPlayerControlled(a) && CharMsg_Word(m, 4) == 1,
+                                          CharMsg_Word(m, 8));
     a->teamCallTimer = kTeamCallInterval;
   }
 }
@@ -404,8 +408,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
         const EntityGuid attacker = CharMsg_Word(m, 24);
         const Actor* from = attacker != kEntityGuidNone ? ActorRegistry_Find(attacker) : nullptr;
         if (from && (from->flags & kMsgFlagMarksman) && Time_GetScale() == 1.0f &&
-            !HudService_Get()->HitIndicator_Suppressed())
-          HudService_Get()->HitIndicator_Raise();
+            !HudHitIndicators_Get()->HitIndicator_Suppressed())
+          HudHitIndicators_Get()->HitIndicator_Raise();
         Actor_PlayMessageSoundAt(a, m, 8, 20);
         a->hitMessageTime = m->time;
         a->hitMessageSource = attacker;
@@ -438,8 +442,8 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
     case kGameMsgOtherItem: Actor_PollWeaponItem(a); return true;
     case kGameMsgRespawnPlace: AMsgRespawn(a, m); return true;
     case kGameMsgDeathNotice:
-      AudioService_Get()->StopOwner(a->guid);
-      AudioService_Get()->ReleaseEvent(&a->soundEvent);
+      AudioEvents_Get()->StopOwner(a->guid);
+      AudioEvents_Get()->ReleaseEvent(&a->soundEvent);
       return true;
     case kGameMsgTeamCall: AMsgTeamCall(a, m); return true;
     default:
@@ -455,7 +459,7 @@ bool Actor_IsOpponentOfLocalPlayer(Actor* a) {
   if (type == 5 || type == 7) return true;
   if (type == 4 || type == 6 || type == 8 || type == 10 || type == 11 || type == 12 || type == 13) {
     uint8_t mine = 0, theirs = 0;
-    MpService* mp = MpService_Get();
+    GameMultiplayerSetup* mp = GameMultiplayerSetup_Get();
     const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
     if (local == kEntityGuidNone || a->playerId == kEntityGuidNone) return false;
     if (!mp->PlayerList_Side(local, &mine) || !mp->PlayerList_Side(a->playerId, &theirs)) return false;

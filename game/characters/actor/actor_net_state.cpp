@@ -33,6 +33,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_game.h"
 
@@ -170,7 +171,7 @@ int32_t ActorNet_VoiceIndex(const Actor* a) {
   if (!GameType_IsAdversarial()) return 0;
   // The character the body's lobby player chose; -1 without that player.
   int32_t choice = -1;
-  return MpService_Get()->Lobby_CharacterChoice(a->playerId, &choice) ? choice : -1;
+  return GameMultiplayerTeams_Get()->Lobby_CharacterChoice(a->playerId, &choice) ? choice : -1;
 }
 
 namespace {

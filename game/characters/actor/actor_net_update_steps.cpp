@@ -17,7 +17,10 @@
 #include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/game_move.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/flow/services/hud_optics.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -62,8 +65,8 @@ void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
   const bool was = a->corpsePlaced != 0;
   a->corpsePlaced = placed ? 1 : 0;
   if (placed != was) {
-    const float time = MpService_Get()->ModeClock() + a->flagCarryStart;
-    HudService_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);
+    const float time = GameMultiplayerScores_Get()->ModeClock() + a->flagCarryStart;
+    HudNotices_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);
     if (was) Actor_ClearTeamMarkers(a);
   }
   a->flagCarryStart = carryStart;
@@ -72,7 +75,7 @@ void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
 void ActorNetUpdate_ScopeOverlay(Actor* a) {
   if (!Actor_IsPlayerControlled(a)) return;
   const bool on = (a->flags & kUpdateScoped) != 0;
-  if (a->hud) HudService_Get()->Hud_SetScopeOverlay(a->hud, on);
+  if (a->hud) HudOptics_Get()->Hud_SetScopeOverlay(a->hud, on);
   CameraService* cameras = CameraService_Get();
   if (on && a->soundIdA == -1) {
     a->soundIdA = cameras->CameraShake_StartFor(kScopeShake, kEntityGuidNone);

@@ -24,7 +24,9 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/services/renderer_services.h"
@@ -68,7 +70,8 @@ bool ObjTeamGameType(uint32_t type) {
 // The spotting test: a client in an adversarial game with the option on
 // marks an enemy player's body it aims at through a scope.
 void ObjSpot(Actor* a) {
-  if (NetGame_IsHost() || !GameType_IsAdversarial() || !MpService_Get()->ServerSettings_Spotting()) return;
+  if (NetGame_IsHost() || !GameType_IsAdversarial() || !GameMultiplayerServerSettings_Get()->ServerSettings_Spotting())
+    return;
   if (!Actor_IsPlayerBody(a) || Actor_IsPlayerControlled(a) || Actor_IsDead(a) || a->spotTimer > 0.0f) return;
   if (!(a->flags & kActorFlag5)) return;
   WeaponHolder* holder = nullptr;
@@ -158,7 +161,7 @@ void Actor_ProcessModelEventsOnce(Actor* a, ModelInstance* model) {
 
 bool Actor_OnContact(Actor* a, const ObjectContact* contact, GameObject* other) {
   if (!contact || !other) return false;
-  if (!HudService_Get()->MarkerTrajectoryProbe_Active()) return GameEntityBody_OnContact(a, contact, other);
+  if (!HudMarkers_Get()->MarkerTrajectoryProbe_Active()) return GameEntityBody_OnContact(a, contact, other);
   ObjectContact probe = *contact;
   probe.flags |= kObjectContactProbe;
   return GameEntityBody_OnContact(a, &probe, other);

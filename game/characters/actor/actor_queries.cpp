@@ -19,6 +19,7 @@
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -147,7 +148,7 @@ void Actor_ReleaseTurret(Actor* a) {
     turretId = Actor_IsCurrentMoveState20(a) || Actor_IsCurrentMoveState21(a) ? a->mountId : kEntityGuidNone;
   } else {
     if (TurretBody* t = vehicles->TurretBodyRegistry_Find(turretId)) vehicles->Turret_StopWeaponIfBusy(t);
-    if (Actor_IsPlayerControlled(a)) HudService_Get()->HudPrompt_Remove(kPromptTurret, turretId);
+    if (Actor_IsPlayerControlled(a)) HudPrompts_Get()->HudPrompt_Remove(kPromptTurret, turretId);
   }
   a->turretId = kEntityGuidNone;
   a->mountId = kEntityGuidNone;

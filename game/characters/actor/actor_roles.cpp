@@ -10,8 +10,11 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_voices.h"
 
 ActorControlRecord* Actor_ControlRecord(const Actor* a) { return static_cast<ActorControlRecord*>(a->controlRecord); }
 
@@ -30,7 +33,7 @@ void Actor_ClearControlRecord(Actor* a) {
 }
 
 void Actor_MakeLocalPlayerRecords(Actor* a) {
-  if (!a->hud) a->hud = HudService_Get()->Hud_Create(a->guid);
+  if (!a->hud) a->hud = HudPlayerObject_Get()->Hud_Create(a->guid);
   if (!a->contextMove) a->contextMove = GamePlayerContextMove_Get()->ContextMoveState_Create(a);
   if (!a->heartRate) a->heartRate = GamePlayerHeartRate_Get()->HeartRate_Construct(a);
   Actor_EnsureControlRecord(a);
@@ -40,7 +43,7 @@ void Actor_MakeLocalPlayerRecords(Actor* a) {
 }
 
 void Actor_DeleteHud(Actor* a) {
-  if (a->hud) HudService_Get()->Hud_Destroy(a->hud);
+  if (a->hud) HudPlayerObject_Get()->Hud_Destroy(a->hud);
   a->hud = nullptr;
 }
 
@@ -60,8 +63,8 @@ void Actor_StopPlayerEffects(Actor* a) {
   if (a->soundIdB != -1) cameras->CameraShake_Stop(a->soundIdB);
   a->soundIdA = -1;
   a->soundIdB = -1;
-  AudioService* audio = AudioService_Get();
-  if (a->lowHealthHandle != -1) audio->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+  AudioMixer* audio = AudioMixer_Get();
+  if (a->lowHealthHandle != -1) AudioVoices_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   if (!Actor_IsPlayerControlled(a)) return;
   for (uint32_t mix : kReleasedMixes)
     if (audio->SoundMix_IsActive(mix)) audio->SoundMix_Deactivate(mix, -1.0f);

@@ -36,6 +36,8 @@
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/flow/services/hud_player_object.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -44,6 +46,8 @@
 #include "physics/geometry/oriented_box.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_events.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kUpdPlayerBlueprint = 0xC53E9AE1u;  // NameHash("Player")
@@ -121,7 +125,7 @@ float UpdPlayerSetFloat(uint32_t set, uint32_t key, float fallback) {
 // countdown or warm-up runs, or ends the one that is pending.
 constexpr uint32_t kUpdNoticeGameType = 12;
 void UpdStartModeNotice() {
-  HudService* hud = HudService_Get();
+  HudNotices* hud = HudNotices_Get();
   if (hud->ModeNotice_Pending()) {
     hud->ModeNotice_EndPending();
     return;
@@ -150,8 +154,8 @@ void UpdPostDeathNotice(Actor* a) {
 // Step 33: a dead AI body retires once nothing plays on it and no move runs.
 void UpdRetireDeadAiBody(Actor* a) {
   if (!Actor_IsDead(a) || !a->ragdollLatched || Actor_IsPlayerControlled(a) || !a->weaponsDropped) return;
-  AudioService* audio = AudioService_Get();
-  const bool playing = a->voice != -1 ? audio->VoicePlaying(a->voice) : audio->IsPlaying(a->guid);
+  AudioVoices* audio = AudioVoices_Get();
+  const bool playing = a->voice != -1 ? audio->VoicePlaying(a->voice) : AudioEvents_Get()->IsPlaying(a->guid);
   if (playing) return;
   if (!a->moveController || !Actor_HasCurrentMove(a)) Actor_LeaveUpdateSet(a);
 }
@@ -316,7 +320,7 @@ void Actor_Update(Actor* a) {
   Actor_StepAnimEventFlags(a);
   UpdStep(a, 19);
   Actor_UpdateHeartRate(a);
-  if (a->hud) HudService_Get()->Hud_Update(a->hud);
+  if (a->hud) HudPlayerObject_Get()->Hud_Update(a->hud);
   UpdStep(a, 20);
   Actor_UpdateVoice(a);
   if (localPlayers) {
@@ -344,9 +348,9 @@ void Actor_Update(Actor* a) {
   // The low-health loop of a player's body stops once the health is back.
   if (Actor_IsPlayerControlled(a) && a->lowHealthHandle != -1 && a->GetHealth() >= a->lowHealthLoopLevel) {
     UpdStep(a, 26);
-    AudioService_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
+    AudioVoices_Get()->StopVoice(&a->lowHealthHandle, -1.0f, 1);
   } else if (Actor_IsPlayerControlled(a) && a->GetHealth() < a->lowHealthLoopLevel &&
-             (a->lowHealthHandle == -1 || !AudioService_Get()->VoicePlaying(a->lowHealthHandle))) {
+             (a->lowHealthHandle == -1 || !AudioVoices_Get()->VoicePlaying(a->lowHealthHandle))) {
     UpdStep(a, 26);
     Actor_PlaySoundAt(a, a->lowHealthSound, 1.0f, &a->lowHealthHandle, a->GetPosition());
   }

@@ -17,6 +17,8 @@
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kVoiceKeys[kVoiceCount] = {0xDE2593E7u, 0x4E3A05AFu, 0xF87FA081u, 0x2C07830Bu, 0xAF18BD5Fu,
@@ -32,7 +34,7 @@ const char* const kStateNames[11] = {"Stand", "Crouch", "Prone",   "Cover",     
                                      "Incapacitated", "Patrol", "CarryingBody", "BeingCarried", "CrouchHigh"};
 
 void PlayLine(Actor* a, uint32_t index) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (a->voiceHandle != -1) audio->StopVoice(&a->voiceHandle, -1.0f, 1);
   a->voiceLine = index;
   if (index >= kVoiceCount) return;
@@ -85,7 +87,7 @@ void Actor_SetVoiceLine(Actor* a, uint32_t index) { PlayLine(a, index); }
 void Actor_UpdateVoice(Actor* a) {
   if (a->runTime != 0.0f) a->runTime += GameClock_Step();
   if (a->voiceHandle == -1) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (audio->VoicePlaying(a->voiceHandle)) {
     audio->SetVoicePosition(a->voiceHandle, a->GetPosition());
     return;
@@ -136,7 +138,7 @@ void Actor_LoadVoiceKeys(Actor* a, uint32_t voiceKey) {
 
 void Actor_SetIdleMix(Actor* a, bool on) {
   if (on == (a->idleMixOn != 0)) return;
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   if (on) audio->SoundMix_Activate(kIdleMixSnapshot, -1.0f);
   else audio->SoundMix_Deactivate(kIdleMixSnapshot, -1.0f);
   a->idleMixOn = on ? 1 : 0;

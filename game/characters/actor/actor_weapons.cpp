@@ -28,7 +28,10 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/loadout.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_hit_indicators.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -171,7 +174,7 @@ uint32_t Actor_GetTeam(Actor* a) {
   if (GameType_IsSinglePlayer() || !Game_IsAdversarial()) return a->faction;
   if (GameType_IsTeamGame(GameType_Current())) {
     uint8_t side = 0;
-    return MpService_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
+    return GameMultiplayerSetup_Get()->PlayerList_Side(a->playerId, &side) ? side : a->faction;
   }
   return a->playerId;
 }
@@ -193,8 +196,8 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
   if (flags & 0x400u) a->flags |= kActorFlagAltAnimKey;
   else a->flags &= ~kActorFlagAltAnimKey;
   if (flags & 0x3u) {
-    HudService* hud = HudService_Get();
-    if (hud->HudExists()) hud->RaiseFootstepFlag();
+    HudLevelState* hud = HudLevelState_Get();
+    if (hud->HudExists()) HudHitIndicators_Get()->RaiseFootstepFlag();
     if (a->controlRecord) FootprintState_ProbeFoot(FootprintState_Of(a), (flags & 0x1u) ? 0 : 1);
   }
   if (GameMove* move = Actor_GetCurrentMove(a)) move->ApplyAnimEvents(flags);

@@ -19,6 +19,7 @@
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
@@ -259,7 +260,7 @@ void Character_DropCarriedFlag(Character* c, bool sameTeam) {
     uint32_t t = 4;
     if (g_damageRules->PlayerInfo_Team(c->guid, &t) && t != 4) team = sameTeam ? t : (t == 0 ? 1u : 0u);
     uint8_t side = 0;
-    if (team == 4 && MpService_Get()->PlayerList_Side(c->playerInfoId, &side)) team = side ? 0u : 1u;
+    if (team == 4 && GameMultiplayerSetup_Get()->PlayerList_Side(c->playerInfoId, &side)) team = side ? 0u : 1u;
   } else {
     g_damageRules->FlagClock_Add(GameClock_Time() - c->flagCarryStart);
     team = g_damageRules->Flag_DefaultTeam();

@@ -13,6 +13,8 @@
 #include "game/characters/shared/message_checks.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -21,7 +23,7 @@ constexpr uint32_t kPickupNothing = 4, kPickupServerItem = 5, kPickupFlag = 6, k
 // Moves a flag back to the base of its team index, at base again.
 void PickReturnFlag(uint32_t pickupId, const PickupView& p) {
   Vec3 base{0, 0, 0};
-  if (MpService_Get()->Flag_BasePosition(p.teamIndex, &base))
+  if (GameMultiplayerFlags_Get()->Flag_BasePosition(p.teamIndex, &base))
     GameEntitiesPickups_Get()->Pickup_PlaceAtBase(pickupId, base);
 }
 
@@ -29,14 +31,14 @@ void PickStartCarry(Character* c) { c->flagCarryStart = GameType_Current() == 12
 
 // A flag: true when the pickup is to be touched (the carry starts).
 bool PickFlag(Character* c, uint32_t pickupId, const PickupView& p) {
-  MpService* mp = MpService_Get();
+  GameMultiplayerFlags* mp = GameMultiplayerFlags_Get();
   uint32_t team = 0;
   const bool hasTeam = GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(c->playerInfoId, &team);
   const bool alive = c->health > 0.0f;
   if (c->modeFlags & kCharModeCarryingFlag) {
     if (p.atBase) {
       if (alive) {
-        mp->MultiplayerScore_AddPoint(c->playerInfoId);
+        GameMultiplayerScores_Get()->MultiplayerScore_AddPoint(c->playerInfoId);
         c->modeFlags &= ~kCharModeCarryingFlag;
         mp->Flag_SetTimer(mp->Rules_FlagTimerReset());
       }
@@ -72,7 +74,7 @@ void PickServerItem(Character* c, const PickupView& p) {
 // A score item: every `threshold` items collected add a unit of score.
 void PickScoreItem(Character* c, const PickupView& p) {
   GameEntitiesPlayerTeams* entities = GameEntitiesPlayerTeams_Get();
-  const uint32_t threshold = MpService_Get()->Rules_ScoreItemThreshold();
+  const uint32_t threshold = GameMultiplayerFlags_Get()->Rules_ScoreItemThreshold();
   PlayerScoreItems items;
   bool reached = false;
   if (entities->PlayerInfo_GetScoreItems(c->playerInfoId, &items)) {

@@ -16,6 +16,7 @@
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -264,7 +265,7 @@ void Character_UpdateRegeneration(Character* c) {
     c->regenTimer = 0.0f;
   } else {
     c->regenTimer += dt;
-    const AttribSet* ai = MpService_Get()->Difficulty_GetAIBlueprint();
+    const AttribSet* ai = GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint();
     const float delay = ai ? AttribSet_GetFloat(ai, 0xBB5D2BFBu, kRegenDelayDefault) : kRegenDelayDefault;
     const float rate = ai ? AttribSet_GetFloat(ai, 0x46384C09u, kRegenRateDefault) : kRegenRateDefault;
     if (c->regenTimer >= delay) c->health = std::fmin(c->maxHealth, c->health + rate * dt);

@@ -18,6 +18,8 @@
 #include "entity/objects/physical/physical_services.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "network/base/net_message.h"
 #include "physics/characters/box_shapes.h"
 #include "physics/characters/char_physics.h"
@@ -315,13 +317,13 @@ void Character_EquipLoadoutOf(Character* c, uint32_t playerInfoId) {
   if (entry) {
     const bool sides = GameFlowView_Get()->GameType() == 13;
     uint8_t side = 0;
-    const bool hasSide = sides && MpService_Get()->PlayerList_Side(playerInfoId, &side);
+    const bool hasSide = sides && GameMultiplayerSetup_Get()->PlayerList_Side(playerInfoId, &side);
     for (uint32_t j = 0; j < 4; ++j) {
       uint32_t key = l.explicitChoice ? l.weapons[j] : AttribSet_GetHash(entry, kSlotWeaponKeys[j], 0);
       if (hasSide && ((side == 0 && j == 0) || (side != 0 && (j == 1 || j == 2)))) key = 0;
       if (key == 0) continue;
       int32_t ammunition = j < 3 ? AttribSet_GetInt(entry, kSlotAmmoKeys[j], -1) : -1;
-      const AttribSet* difficulty = MpService_Get()->Difficulty_GetWeaponBlueprint();
+      const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint();
       if (j == 0 && difficulty) {
         AttribValue cap{};
         if (AttribSet_Find(difficulty, kDifficultyRifleCap, &cap)) {

@@ -28,6 +28,7 @@
 #include "foundation/streams/attrib_set.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace {
 // A decimal id of at most 9 digits; false for anything else.
@@ -269,7 +270,7 @@ bool WoundCharacter(const char* value, bool noArgument, bool help) {
     Console_PrintfNarrow("Corvane.Test.WoundCharacter: no body model or no blood decal for %u", id);
     return false;
   }
-  EffectService* fx = EffectService_Get();
+  RenderEffectsDecals* fx = RenderEffectsDecals_Get();
   DecalRequest r;
   r.set = set;
   r.position = Vec3_Sub(Vec3_Add(body->GetPosition(), Vec3{0.0f, -1.2f, 0.0f}), fx->Decal_Origin());

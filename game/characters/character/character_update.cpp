@@ -14,6 +14,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/characters/char_physics.h"
@@ -93,12 +95,12 @@ void Character_UpdateBleedOut(Character* c) {
 
 void Character_UpdateFlagCarry(Character* c) {
   if (GameType_Current() != 12 || !(c->modeFlags & kCharModeCarryingFlag) || c->flagCarryStart <= 0.0f) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerFlags* mp = GameMultiplayerFlags_Get();
   if (GameClock_Time() - c->flagCarryStart < float(mp->Rules_FlagCarryLimit())) return;
   c->modeFlags &= ~kCharModeCarryingFlag;
   c->flagCarryStart = 0.0f;
   mp->Flag_ResetCarryTimer();
-  mp->MultiplayerScore_AddPoint(c->playerInfoId);
+  GameMultiplayerScores_Get()->MultiplayerScore_AddPoint(c->playerInfoId);
   mp->Flag_SetTimer(mp->Rules_FlagTimerReset());
 }
 

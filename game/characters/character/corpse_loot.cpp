@@ -20,11 +20,15 @@
 #include "game/characters/character/character_damage.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_pickup_notices.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 constexpr uint32_t kPromptTaken = 63;
@@ -50,7 +54,7 @@ bool LootIsItem(uint32_t key) {
 // A weapon entry: the count added to the weapon's item; true when given.
 bool LootGiveWeapon(WeaponHolder* h, uint32_t itemId, int32_t count) {
   GameWeaponsPickups* w = GameWeaponsPickups_Get();
-  HudService* hud = HudService_Get();
+  HudPickupNotices* hud = HudPickupNotices_Get();
   w->WeaponSlot_Add(h, kWeaponGroupWeapon, itemId, &count, 1, 1);
   if (count != 0) {
     hud->RaisePickupFlag();
@@ -92,7 +96,7 @@ void Actor_SearchCorpse(Actor* s) {
   s->searchActive = 0;
   LootPostSearched(s);
 
-  HudService* hud = HudService_Get();
+  HudPickupNotices* hud = HudPickupNotices_Get();
   WeaponHolder* h = s->weaponHolder;
   const bool hasWeapons = h && GameWeaponsPickups_Get()->WeaponHolder_HasGroup(h, kWeaponGroupWeapon);
   uint32_t main = hasWeapons ? GameWeaponsSlots_Get()->WeaponSlot_FindItemIdByClass(h, kWeaponGroupWeapon, 0) : 0;
@@ -193,12 +197,13 @@ void Actor_UpdateTeamMarkers(Actor* a) {
   if (!t) return;
   uint32_t key = kMarkerUndetermined;
   uint8_t mine = 0, theirs = 0;
-  MpService* mp = MpService_Get();
+  GameMultiplayerTeams* mp = GameMultiplayerTeams_Get();
   if (mp->Lobby_Teams(a->playerId, &mine, &theirs)) {
     if (GameType_Current() == 8) {
       key = mine == theirs ? kMarkerSameSide : kMarkerOtherSide;
     } else {
-      key = mp->GameMode_ActiveTeam() == int32_t(mine) ? kMarkerOtherSide : kMarkerSameSide;
+      key = GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() == int32_t(mine) ? kMarkerOtherSide
+                                                                                      : kMarkerSameSide;
     }
   }
   const AttribSet* entry = Blueprint_FindProperty(kMarkerBlueprint, key);
@@ -220,7 +225,7 @@ void Actor_ClearTeamMarkers(Actor* a) {
     }
   }
   if (a->markerEffectId) {
-    EffectService_Get()->QueueRemove(&a->markerEffectId);
+    RenderEffectsParticles_Get()->QueueRemove(&a->markerEffectId);
     a->markerEffectId = 0;
   }
 }

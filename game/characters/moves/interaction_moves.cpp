@@ -16,6 +16,7 @@
 #include "game/characters/moves/move_body.h"
 #include "game/characters/moves/move_controller.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ EngineMove* MountMove::Update() {
   if (self && GameMove_AnimPhase(this) > 0.5f && self->turretId == kEntityGuidNone) {
     self->turretId = targetTurretId;
     self->mountId = kEntityGuidNone;
-    if (Actor_IsPlayerControlled(self)) HudService_Get()->HudPrompt_OnGameEvent(kHudEventTurretMounted, targetTurretId);
+    if (Actor_IsPlayerControlled(self)) HudPrompts_Get()->HudPrompt_OnGameEvent(kHudEventTurretMounted, targetTurretId);
   }
   // A body blocked 1 cm ahead leaves the mount.
   int32_t blocking = -1;
@@ -195,7 +196,7 @@ bool DismountMove::Enter(const MoveRequest* r) {
 EngineMove* DismountMove::Update() {
   Actor* self = GameMove_Actor(this);
   if (self && GameMove_AnimPhase(this) > 0.5f && self->turretId != kEntityGuidNone) {
-    if (Actor_IsPlayerControlled(self)) HudService_Get()->HudPrompt_Remove(kTurretPrompt, self->turretId);
+    if (Actor_IsPlayerControlled(self)) HudPrompts_Get()->HudPrompt_Remove(kTurretPrompt, self->turretId);
     GameMove_Body(this)->SetAttachSlotState(2, 0);
     self->mountId = self->turretId;
     self->turretId = kEntityGuidNone;

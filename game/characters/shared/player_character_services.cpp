@@ -29,13 +29,16 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 #include "physics/world/world_collision.h"
 #include "resources/blueprint.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace {
 constexpr uint32_t kClipSizeProperty = 0x1DFDA195u;
@@ -102,7 +105,7 @@ bool Actor_IsPosture2Or12(const Actor* a) { return PostureIs(a, kPostureCoverSid
 bool Actor_IsPosture4(const Actor* a) { return PostureIs(a, kPostureEmergedOver, kPostureEmergedOver); }
 bool Actor_IsPosture9(const Actor* a) { return PostureIs(a, kPostureEnteringCover, kPostureEnteringCover); }
 
-HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudService_Get()->MarkerRegistry_Find(entityId); }
+HudMarker* HudMarkerRegistry_Find(uint32_t entityId) { return HudMarkers_Get()->MarkerRegistry_Find(entityId); }
 
 int32_t WeaponItem_GetClipSize(WeaponHolder* holder, uint32_t itemId) {
   GameWeaponsItemState* weapons = GameWeaponsItemState_Get();
@@ -368,7 +371,7 @@ void FootprintState_OnSurface(FootprintState* state, uint32_t foot, int32_t surf
 }
 
 bool Footprint_Place(uint32_t foot, uint32_t decalKey, const Vec3& point, const Matrix3& orientation) {
-  EffectService* effects = EffectService_Get();
+  RenderEffectsDecals* effects = RenderEffectsDecals_Get();
   DecalSetInfo set;
   if (!effects->Decal_FindSet(decalKey, &set)) return false;
   float yaw = 6.2831853f - std::atan2(orientation.m[0][2], orientation.m[2][2]);
@@ -396,7 +399,7 @@ void GhostImage_Create(GhostImageLink* link, uint32_t playerId) {
 }
 
 void GhostImage_Update(GhostImageLink* link) {
-  const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
+  const AttribSet* tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
   if (tactical && !AttribSet_GetBool(tactical, kGhostEnable, true)) return;
   GameEntitiesGhosts* entities = GameEntitiesGhosts_Get();
   // What the soldiers know is kept by the player's Character (not by the

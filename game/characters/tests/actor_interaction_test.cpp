@@ -42,8 +42,10 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
@@ -100,13 +102,13 @@ struct InteractionWeapons : public GameWeaponsModule, public GameWeaponsPickups 
   uint32_t barred = 0;
   std::vector<int32_t> added;
 };
-struct InteractionHud : public HudService {
+struct InteractionHud : public HudAnswers {
   void ShowWeaponNotice(int32_t count, uint32_t, uint32_t prompt) override { notices.push_back({count, prompt}); }
   void ShowWeaponPrompt(uint32_t weapon) override { prompts.push_back(weapon); }
   std::vector<std::pair<int32_t, uint32_t>> notices;
   std::vector<uint32_t> prompts;
 };
-struct InteractionAudio : public AudioService {
+struct InteractionAudio : public AudioAnswers {
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     played.push_back(hash);
     return nullptr;
@@ -145,8 +147,8 @@ class ActorInteractionTest : public CharactersTest {
     GamePlayerContextMove_Install(&player_);
     GameWeaponsModule_Install(&weapons_);
     GameWeaponsPickups_Install(&weapons_);
-    HudService_Install(&hud_);
-    AudioService_Install(&audio_);
+    HudAnswers_Install(&hud_);
+    AudioAnswers_Install(&audio_);
     NetDeliveryHooks_Install(&messages_);
     body_ = Keep(new Actor(9950));
     body_->flags |= kActorFlagPlayerControlled;
@@ -179,8 +181,8 @@ class ActorInteractionTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    HudService_Install(nullptr);
-    AudioService_Install(nullptr);
+    HudAnswers_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     CharactersTest::TearDown();
   }
   // Box A's centre from a body at the origin facing +z: (0.1, -0.55, 0.6).

@@ -17,10 +17,11 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 
 namespace {
-struct NoticeHud : HudService {
+struct NoticeHud : HudAnswers {
   void Notice_PostModeEvent(bool dead, uint32_t, uint32_t, uint32_t playerId, float time, uint32_t) override {
     notices.push_back({dead, playerId, time});
   }
@@ -47,14 +48,14 @@ class ActorNetUpdateTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     CameraService_Install(&cameras_);
     std::memset(record_, 0, sizeof record_);
     const float identity[4] = {0, 0, 0, 1};  // a record without a rotation is refused
     std::memcpy(record_ + 4, identity, 16);
   }
   void TearDown() override {
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     CameraService_Install(nullptr);
     GameType_Reset();
     CharactersTest::TearDown();

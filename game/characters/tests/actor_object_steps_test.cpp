@@ -53,7 +53,9 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "resources/services/renderer_services.h"
 #include "tools/testsupport/player_seams.h"
@@ -144,8 +146,8 @@ class ActorObjectStepsTest : public CharactersTest {
     GameWeaponsProjectiles_Install(nullptr);
     PlayerSeams_Reset();
     CameraService_Install(nullptr);
-    MpService_Install(nullptr);
-    HudService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameType_Set(kGameTypeCampaign);
     GameType_ApplyFlags(kGameTypeCampaign);
     GameType_SetSinglePlayer(true);
@@ -242,7 +244,7 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
     }
     float angle = 0.0f;
   } camera;
-  struct Spotting : public MpService {
+  struct Spotting : public GameMultiplayerAnswers {
     bool ServerSettings_Spotting() override { return true; }
   } mp;
   struct Teams : public GameEntitiesPlayerTeams {
@@ -252,7 +254,7 @@ TEST_F(ActorObjectStepsTest, AClientSpotsAnEnemyPlayerAimedAtThroughItsScope) {
     }
   } teams;
   CameraService_Install(&camera);
-  MpService_Install(&mp);
+  GameMultiplayerAnswers_Install(&mp);
   GameEntitiesPlayerTeams_Install(&teams);
   NetGame_Get()->host = false;
   GameType_SetSinglePlayer(false);
@@ -342,7 +344,7 @@ TEST_F(ActorObjectStepsTest, ABodyShutsDownAtItsDestructionNoticeNotAtDeactivati
 // A player body starting in game type 12 posts the mode notice when none
 // is pending and no countdown runs, or ends the pending one.
 TEST_F(ActorObjectStepsTest, APlayerBodyStartingInGameTypeTwelvePostsOrEndsTheModeNotice) {
-  struct Notices : public HudService {
+  struct Notices : public HudAnswers {
     bool ModeNotice_Pending() override { return pending; }
     float ModeNotice_Countdown() override { return countdown; }
     void ModeNotice_EndPending() override { ++ended; }
@@ -358,7 +360,7 @@ TEST_F(ActorObjectStepsTest, APlayerBodyStartingInGameTypeTwelvePostsOrEndsTheMo
     float countdown = -1.0f;
     int ended = 0, posted = 0;
   } hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   struct Row { uint32_t type; bool pending; float countdown; int posted, ended; } rows[] = {
       {12, false, -1.0f, 1, 0}, {12, false, 3.0f, 0, 0}, {12, true, -1.0f, 0, 1}, {4, false, -1.0f, 0, 0}};
   EntityGuid guid = 9750;
@@ -429,7 +431,7 @@ TEST_F(ActorObjectStepsTest, ModelEventsReachTheHeldItemOnceAFrame) {
 }
 
 namespace {
-struct MarkerProbe : public HudService {
+struct MarkerProbe : public HudAnswers {
   bool MarkerTrajectoryProbe_Active() override { return probing; }
   bool probing = false;
 };
@@ -439,7 +441,7 @@ void RecordContact(GameEntityBody*, const ObjectContact* contact) { g_contactFla
 
 TEST_F(ActorObjectStepsTest, ContactsGoToTheBaseMarkedWhileTheMarkerProbeRuns) {
   MarkerProbe hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   Actor* a = Keep(new Actor(9741));
   Actor* other = Keep(new Actor(9742));
   ObjectContact contact;

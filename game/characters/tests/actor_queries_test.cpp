@@ -44,6 +44,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
@@ -78,7 +79,7 @@ class QueryWeapons : public GameWeaponsSlots, public GameWeaponsItemState {
 };
 
 // The game's player list: player 7 on side 2, and whatever a test adds.
-class QuerySides : public MpService {
+class QuerySides : public GameMultiplayerAnswers {
  public:
   bool PlayerList_Side(uint32_t id, uint8_t* side) override {
     const auto found = sides.find(id);
@@ -97,14 +98,14 @@ class ActorQueriesTest : public ::testing::Test {
     GamePlayerControllers_Install(&players);
     GameWeaponsSlots_Install(&weapons);
     GameWeaponsItemState_Install(&weapons);
-    MpService_Install(&sides);
+    GameMultiplayerAnswers_Install(&sides);
   }
   void TearDown() override {
     for (Actor* a : made) {
       if (a->moveController) a->moveController->current = nullptr;
       delete a;
     }
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
     GameWeaponsDamageRecords_Install(nullptr);

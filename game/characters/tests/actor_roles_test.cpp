@@ -75,6 +75,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -83,7 +84,9 @@
 #include "resources/models/skinned_model.h"
 #include "resources/services/audio_listener_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/model_chunk_writer.h"
@@ -129,7 +132,7 @@ struct RecordCameras : public CameraService {
   std::vector<int32_t> stopped;
 };
 
-struct RecordHud : public HudService {
+struct RecordHud : public HudAnswers {
   void* Hud_Create(uint32_t) override { return &g_token[4]; }
   void Hud_Destroy(void*) override { ++destroyed; }
   bool HitIndicator_Suppressed() override { return suppressed; }
@@ -138,7 +141,7 @@ struct RecordHud : public HudService {
   bool suppressed = false;
 };
 
-struct RecordEffects : public EffectService {
+struct RecordEffects : public RenderEffectsAnswers {
   void SetEffectTransform(uint32_t id, const Vec3& p, const Matrix3&, uint32_t) override {
     ids.push_back(id);
     at = p;
@@ -147,7 +150,7 @@ struct RecordEffects : public EffectService {
   Vec3 at{0, 0, 0};
 };
 
-struct RecordSounds : public AudioService {
+struct RecordSounds : public AudioAnswers {
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash ? reinterpret_cast<const AudioSoundDefinition*>(&g_token[5]) : nullptr;
   }
@@ -196,12 +199,12 @@ class ActorRolesTest : public CharactersTest {
     GamePlayerHeartRate_Install(&player_);
     GamePlayerContextMove_Install(&player_);
     CameraService_Install(&cameras_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
   }
   void TearDown() override {
     PlayerSeams_Reset();
     CameraService_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Time_SetFixedStep(0.0f);
     CharactersTest::TearDown();
   }
@@ -354,7 +357,7 @@ TEST_F(ActorRolesTest, TheSprintShakeRunsOnlyWhileSprinting) {
 
 TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
   RecordEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   Actor* a = Keep(new Actor(9730));
   Actor_SetTransform(a, Vec3{4, 0, 2}, Matrix3_Identity());
   a->markerEffectId = 12;
@@ -364,7 +367,7 @@ TEST_F(ActorRolesTest, TheFlagCarriersMarkerFollowsTheBody) {
   Actor_UpdateTeamMarker(a);
   ASSERT_EQ(effects.ids, std::vector<uint32_t>{12});
   EXPECT_EQ(effects.at.x, 4.0f);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {
@@ -394,7 +397,7 @@ TEST_F(ActorRolesTest, FacingModeFourHoldsTheLookWithinTheSlotsLimits) {
 
 TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   RecordSounds sounds;
-  AudioService_Install(&sounds);
+  AudioAnswers_Install(&sounds);
   player_.local = 9740;
   Actor* mine = Keep(new Actor(9740));
   Actor* other = Keep(new Actor(9741));
@@ -434,7 +437,7 @@ TEST_F(ActorRolesTest, HostSoundsPlayOnlyOnTheLocalPlayersBody) {
   EXPECT_TRUE(Actor_HandleMessage(mine, Msg(kGameMsgNearMiss, mine->guid, nearMiss, sizeof nearMiss)));
   ASSERT_EQ(sounds.at.size(), 3u);
   EXPECT_EQ(sounds.at[2].z, mine->GetPosition().z);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 TEST_F(ActorRolesTest, PlayerRecordMessagesAndRespawnsReachThePlayersRecords) {
@@ -531,7 +534,7 @@ TEST_F(ActorRolesTest, AScriptedPlacementTakesTheSeatsVehicleAlongUnlessKept) {
 
 TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   RecordSounds sounds;
-  AudioService_Install(&sounds);
+  AudioAnswers_Install(&sounds);
   Actor* a = Keep(new Actor(9770));
   a->flags |= kActorFlagPlayerControlled;
   a->lowHealthSound = 66;
@@ -542,7 +545,7 @@ TEST_F(ActorRolesTest, TheLowHealthLoopStartsBelowItsLevelAndStopsAbove) {
   Actor_Update(a);
   EXPECT_EQ(sounds.at.size(), 1u);
   EXPECT_EQ(sounds.volumes[0], 1.0f);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // ---- control hand-over: the update set, the versus ragdoll, the history's

@@ -33,11 +33,12 @@
 #include "physics/characters/character_services.h"
 #include "physics/queries/ray_cast.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
 // The mixer as the body's destruction sees it.
-struct ActorTestAudio : public AudioService {
+struct ActorTestAudio : public AudioAnswers {
   bool SoundMix_IsActive(uint32_t hash) override { return hash == active; }
   void SoundMix_Deactivate(uint32_t hash, float) override { deactivated.push_back(hash); }
   uint32_t active = 0;
@@ -105,7 +106,7 @@ TEST_F(CharactersTest, NetworkGameBodyHasNoPhysicsYet) {
 TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   ActorTestAudio audio;
   ActorTestPlayer player;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   GamePlayerLocal_Install(&player);
   audio.active = 0x05B09274u;
   auto* mine = new Actor(9102);
@@ -122,7 +123,7 @@ TEST_F(CharactersTest, DestructionReleasesActiveDeathMixesOfTheLocalPlayer) {
   bare->charPhysics = nullptr;
   bare->physicsHandle = nullptr;
   delete bare;
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   PlayerSeams_Reset();
 }
 

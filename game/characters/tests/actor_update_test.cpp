@@ -52,6 +52,7 @@
 #include "tools/chunk_builder.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
@@ -68,7 +69,7 @@ struct KeepTransport : public NetRouteHooks {
   std::vector<uint16_t> types;
 };
 
-struct CountingHud : public HudService {
+struct CountingHud : public HudAnswers {
   void TeamCall_Post(bool, bool, uint32_t) override { ++calls; }
   void HitIndicator_Raise() override { ++indicators; }
   int calls = 0;
@@ -106,7 +107,7 @@ class ActorFrameTest : public CharactersTest {
     Time_SetFixedStep(0.0f);
     Time_SetPaused(false);
     NetMessage_SetRouteHooks(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     PlayerSeams_Reset();
     EngineEntityService_Install(nullptr);
     Actor_SetUpdateStepTrace(nullptr);
@@ -321,7 +322,7 @@ TEST_F(ActorFrameTest, BlockMaskSetsBitsZeroAndSeventyNineOnly) {
 
 TEST_F(ActorFrameTest, TeamCallAtMostOncePerFiveSecondsUnlessForced) {
   CountingHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   Actor* a = Keep(new Actor(9330));
   uint8_t call[12] = {};
   Actor_HandleMessage(a, Msg(kGameMsgTeamCall, a->guid, call, sizeof call));
@@ -998,7 +999,7 @@ struct ScopeViews : public GamePlayerLocal, public GamePlayerControllers {
   int32_t Controller_ViewMode(PlayerController*) override { return view; }
   int32_t view = 1;
 };
-struct ScopeHud : public HudService {
+struct ScopeHud : public HudAnswers {
   void Hud_RestartScopeStanceDisplay() override { ++restarts; }
   int restarts = 0;
 };
@@ -1011,7 +1012,7 @@ TEST_F(ActorFrameTest, AStanceChangeThroughTheScopeRestartsItsStanceDisplay) {
   ScopeHud hud;
   GamePlayerLocal_Install(&views);
   GamePlayerControllers_Install(&views);
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   Actor* a = Keep(new Actor(9720));
   a->flags |= kActorFlagPlayerBody | kActorFlagPlayerControlled;
   a->playerId = 9720;
@@ -1059,7 +1060,7 @@ TEST_F(ActorFrameTest, ScriptedPlacementKeepsTheLookAndEnds) {
 
 TEST_F(ActorFrameTest, HitSoundRaisesTheIndicatorOnlyForAFlaggedAttacker) {
   CountingHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   BlockRecorder player;
   player.local = 9730;
   GamePlayerLocal_Install(&player);

@@ -19,6 +19,7 @@
 #include "game/characters/actor/actor_weapons.h"
 #include "animation/services/camera_service.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/character/character.h"
 #include "game/entities/base/game_entity.h"
@@ -221,7 +222,7 @@ class AnswersEventCamera : public CameraService {
     return true;
   }
 };
-class AnswersEventEffects : public EffectService {
+class AnswersEventEffects : public RenderEffectsAnswers {
  public:
   bool CanStartEffect() override { return true; }
   uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t, uint32_t) override {
@@ -246,7 +247,7 @@ TEST_F(ActorViewAnswersTest, TheAnimationFlagsStepPlaysTheEventsEffects) {
   AnswersEventEffects effects;
   AnswersEventBodies bodies;
   CameraService_Install(&camera);
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   GameCharactersBodies_Install(&bodies);
   Actor* a = Body(9430, "answers_soldier");
   Actor_CreateAnimController(a);
@@ -262,6 +263,6 @@ TEST_F(ActorViewAnswersTest, TheAnimationFlagsStepPlaysTheEventsEffects) {
   EXPECT_EQ(effects.spawned.size(), 1u);
   a->renderModel.modelInstance = nullptr;
   GameCharactersBodies_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   CameraService_Install(nullptr);
 }

@@ -11,11 +11,12 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_voice.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace {
 
 // Voices are the sound keys themselves; one plays until ended.
-class VoiceAudio : public AudioService {
+class VoiceAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash ? reinterpret_cast<const AudioSoundDefinition*>(&marker_) : nullptr;
@@ -42,7 +43,7 @@ class ActorVoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ActorSets_Init();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     a = new Actor(450);
     a->flags |= kActorFlagPlayerControlled | kActorFlagPlayerBody;
     for (uint32_t i = 0; i < kVoiceCount; ++i) a->voiceSounds[i] = 100 + i;
@@ -50,7 +51,7 @@ class ActorVoiceTest : public ::testing::Test {
   }
   void TearDown() override {
     delete a;
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
   }
   VoiceAudio audio;
   Actor* a = nullptr;

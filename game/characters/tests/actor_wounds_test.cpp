@@ -40,10 +40,12 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -52,7 +54,7 @@
 namespace {
 constexpr uint32_t kWoundTestBlast = 0x5E7B0001u;
 
-struct BreakingEffects : EffectService {
+struct BreakingEffects : RenderEffectsAnswers {
   void Model_BreakOffPart(ObjectModel* model, int32_t part) override { breaks.push_back({model, part}); }
   std::vector<std::pair<ObjectModel*, int32_t>> breaks;
 };
@@ -72,7 +74,7 @@ struct ThrowingWeapons : GameWeaponsHands, GameWeaponsDamageRecords, GameWeapons
   bool busy = true, released = false;
   std::vector<uint32_t> requests, reported;
 };
-struct MarkTable : HudService {
+struct MarkTable : HudAnswers {
   bool Marks_PlacedBy(uint32_t body, uint32_t player) override { return body == markedBody && player == placer; }
   uint32_t Marks_CountUnresolved(uint32_t body) override { return body == markedBody ? unresolved : 0; }
   uint32_t markedBody = 999, placer = 999, unresolved = 0;
@@ -95,18 +97,18 @@ class ActorWoundsTest : public CharactersTest {
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {types});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
-    EffectService_Install(&effects_);
+    RenderEffectsAnswers_Install(&effects_);
     CameraService_Install(&camera_);
     GameWeaponsHands_Install(&weapons_);
     GameWeaponsDamageRecords_Install(&weapons_);
     GameWeaponsSlots_Install(&weapons_);
     GameWeaponsItemState_Install(&weapons_);
-    HudService_Install(&marks_);
+    HudAnswers_Install(&marks_);
     GamePlayerLocal_Install(&player_);
     GamePlayerControllers_Install(&player_);
   }
   void TearDown() override {
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     CameraService_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
@@ -119,7 +121,7 @@ class ActorWoundsTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     PlayerSeams_Reset();
     Blueprints_ReleaseAll();
     GameType_Reset();
@@ -313,7 +315,7 @@ TEST_F(ActorWoundsTest, LeavingTheRagdollFollowsTheParent) {
 }
 
 namespace {
-struct DecalEffects : EffectService {
+struct DecalEffects : RenderEffectsAnswers {
   bool Decal_FindSet(uint32_t key, DecalSetInfo* out) override {
     out->variantCount = 1;
     return key == 0x5E7B0002u;
@@ -347,7 +349,7 @@ TEST_F(ActorWoundsTest, BloodGoesOnTheModelOfTheBodyTheRayMeets) {
   BlueprintWriter_WriteChunk(b, 3, false, {decals});
   ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   DecalEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   NetGame_End();  // outside a game the ray's entity pass is the physical one
   PlacedObject_SetPhysicalRayPass(&WoundRayPass);
   Actor* victim = Keep(new Actor(9995));

@@ -24,6 +24,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -211,7 +212,7 @@ TEST_F(CharacterAppearanceTest, PlayerBodyVoiceIndexMustBeInRange) {
 }  // namespace
 
 namespace {
-struct LobbyChoices : MpService {
+struct LobbyChoices : GameMultiplayerAnswers {
   bool Lobby_CharacterChoice(uint32_t playerId, int32_t* choice) override {
     if (playerId != 3) return false;
     *choice = 2;
@@ -225,7 +226,7 @@ struct LobbyChoices : MpService {
 // lobby does not know), 0 in co-operative games.
 TEST_F(CharacterAppearanceTest, TheVoiceIndexComesFromTheSelectionOrTheLobby) {
   LobbyChoices lobby;
-  MpService_Install(&lobby);
+  GameMultiplayerAnswers_Install(&lobby);
   Actor* a = Keep(new Actor(6310));
   a->playerId = 3;
   Character_SetSelectedNumber(4);
@@ -238,7 +239,7 @@ TEST_F(CharacterAppearanceTest, TheVoiceIndexComesFromTheSelectionOrTheLobby) {
   EXPECT_EQ(ActorNet_VoiceIndex(a), -1);
   GameType_ApplyFlags(2);
   EXPECT_EQ(ActorNet_VoiceIndex(a), 0);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   GameType_Reset();
 }
 

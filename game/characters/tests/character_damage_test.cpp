@@ -12,6 +12,7 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "tools/blueprint_writer.h"
@@ -246,7 +247,7 @@ TEST_F(CharacterDamageTest, AFlagCarrierDropsTheFlagWhereItDies) {
 // side of its record in the game's player list (1 for side 0, else 0);
 // 4 with neither. Other types take the rules' default flag team.
 TEST_F(CharacterDamageTest, TheDroppedFlagsTeamFollowsTheCarriersTeamThenItsSide) {
-  struct ListSides : public MpService {
+  struct ListSides : public GameMultiplayerAnswers {
     bool PlayerList_Side(uint32_t id, uint8_t* side) override {
       if (id != 40 || !has) return false;
       *side = value;
@@ -255,7 +256,7 @@ TEST_F(CharacterDamageTest, TheDroppedFlagsTeamFollowsTheCarriersTeamThenItsSide
     bool has = false;
     uint8_t value = 0;
   } sides;
-  MpService_Install(&sides);
+  GameMultiplayerAnswers_Install(&sides);
   struct Row {
     uint32_t type;
     int32_t infoTeam;  // -1: no player-info entity
@@ -286,7 +287,7 @@ TEST_F(CharacterDamageTest, TheDroppedFlagsTeamFollowsTheCarriersTeamThenItsSide
     EXPECT_EQ(c->modeFlags & kCharModeCarriesFlag, 0u);
     ++guid;
   }
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 TEST_F(CharacterDamageTest, RecordsWithNonFiniteValuesAreDropped) {

@@ -11,7 +11,9 @@
 #include "game/entities/base/game_entity_queries.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 constexpr uint32_t kRifle = 31;
@@ -46,11 +48,11 @@ struct Turrets : public VehicleService {
   }
 };
 
-struct EndPhase : public MpService {
+struct EndPhase : public GameMultiplayerAnswers {
   bool EndPhaseTimerExpired() override { return true; }
 };
 
-struct TagMarkers : public HudService {
+struct TagMarkers : public HudAnswers {
   bool LocalPlayer_HasMarkerList() override { return true; }
   void TagMarker_Add(uint32_t guid, uint32_t owner, bool, bool) override { tagged.push_back({guid, owner}); }
   std::vector<std::pair<uint32_t, uint32_t>> tagged;
@@ -71,8 +73,8 @@ class CharacterHostileTest : public CharactersTest {
     GamePlayerLocal_Install(nullptr);
     GameWeaponsSlots_Install(nullptr);
     VehicleService_Install(nullptr);
-    MpService_Install(nullptr);
-    HudService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameEntity_SetRemainingHostileEnemies(0);
     GameType_Reset();
     CharactersTest::TearDown();
@@ -182,8 +184,8 @@ TEST_F(CharacterHostileTest, ABodyAnswersAsATargetAndAsAnOpponent) {
 TEST_F(CharacterHostileTest, TheEndPhaseTagsTheHostileSoldiersBodies) {
   EndPhase rules;
   TagMarkers hud;
-  MpService_Install(&rules);
-  HudService_Install(&hud);
+  GameMultiplayerAnswers_Install(&rules);
+  HudAnswers_Install(&hud);
   GameType_Set(1);
   GameEntity_SetRemainingHostileEnemies(2);
   weapons_.inHand = kRifle;

@@ -37,6 +37,7 @@
 #include "game/flow/levels/lobby_flag.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 
 namespace {
@@ -97,7 +98,7 @@ struct Pickups : public GameEntitiesPlayerTeams, public GameEntitiesPickups, pub
   std::vector<float> bases;
 };
 
-struct FlagGame : public MpService {
+struct FlagGame : public GameMultiplayerAnswers {
   float Flag_Clock() override { return clock; }
   void Flag_MarkTaken() override { ++marks; }
   bool Flag_BasePosition(uint32_t team, Vec3* p) override {
@@ -144,7 +145,7 @@ class CharacterStepsTest : public CharactersTest {
     GameEntitiesPlayerTeams_Install(&pickups_);
     GameEntitiesPickups_Install(&pickups_);
     GameEntitiesTraps_Install(&pickups_);
-    MpService_Install(&game_);
+    GameMultiplayerAnswers_Install(&game_);
     NetDeliveryHooks_Install(&relays_);
   }
   void TearDown() override {
@@ -162,7 +163,7 @@ class CharacterStepsTest : public CharactersTest {
     GameEntitiesTraps_Install(nullptr);
     GameEntitiesAreas_Install(nullptr);
     GameEntitiesSquads_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);
     GameWeaponsDamageRecords_Install(nullptr);

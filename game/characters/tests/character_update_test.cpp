@@ -23,6 +23,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "physics/characters/char_physics.h"
 
@@ -291,7 +292,7 @@ TEST_F(CharacterFrameTest, RelayedGrantsComeOnlyFromTheHost) {
 }
 
 namespace {
-struct FlagRules : public MpService {
+struct FlagRules : public GameMultiplayerAnswers {
   void MultiplayerScore_AddPoint(uint32_t id) override { points.push_back(id); }
   void Flag_SetTimer(float seconds) override { timer = seconds; }
   std::vector<uint32_t> points;
@@ -301,7 +302,7 @@ struct FlagRules : public MpService {
 
 TEST_F(CharacterFrameTest, FlagCarriedPastTheLimitScores) {
   FlagRules rules;
-  MpService_Install(&rules);
+  GameMultiplayerAnswers_Install(&rules);
   GameType_Set(12);
   for (int i = 0; i < 150; ++i) Time_EndFrame();  // 15 s of game time
   Character* c = Soldier(9580);
@@ -316,7 +317,7 @@ TEST_F(CharacterFrameTest, FlagCarriedPastTheLimitScores) {
   EXPECT_EQ(rules.timer, 5.0f);
   EXPECT_EQ(c->modeFlags & kCharModeCarryingFlag, 0u);
   GameType_Set(kGameTypeCampaign);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 TEST_F(CharacterFrameTest, HealthOverTimeIsStoredOnlyAliveFiniteAndFromTheHostOrTheOwner) {

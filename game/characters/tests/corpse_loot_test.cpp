@@ -24,7 +24,9 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/animation/animation_chunks.h"
 #include "resources/blueprint.h"
 #include "resources/models/model_chunks.h"
@@ -61,7 +63,7 @@ struct LootWeapons : public GameWeaponsSlots, public GameWeaponsPickups {
   int32_t remaining = 5;
   bool full = false;
 };
-struct LootHud : public HudService {
+struct LootHud : public HudAnswers {
   void ShowNothingFound() override { ++nothing; }
   void ShowWeaponNotice(int32_t count, uint32_t id, uint32_t prompt) override { notices.push_back({count, id, prompt}); }
   int nothing = 0;
@@ -78,7 +80,7 @@ class CorpseLootTest : public CharactersTest {
     CharactersTest::SetUp();
     GameWeaponsSlots_Install(&weapons_);
     GameWeaponsPickups_Install(&weapons_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     searcher_ = Keep(new Actor(9800));
     searcher_->weaponHolder = reinterpret_cast<WeaponHolder*>(&holderTag_);
     corpse_ = Keep(new Actor(9801));
@@ -99,7 +101,7 @@ class CorpseLootTest : public CharactersTest {
     GameWeaponsSights_Install(nullptr);
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Blueprints_ReleaseAll();
     CharactersTest::TearDown();
   }
@@ -255,7 +257,7 @@ class MarkerTable : public ChildObjectTable {
     return key;
   }
 };
-struct MarkerLobby : public MpService {
+struct MarkerLobby : public GameMultiplayerAnswers {
   bool Lobby_Teams(uint32_t, uint8_t* local, uint8_t* player) override {
     *local = localTeam;
     *player = 0;
@@ -269,7 +271,7 @@ class TeamMarkerTest : public CharactersTest {
  protected:
   void SetUp() override {
     CharactersTest::SetUp();
-    MpService_Install(&lobby_);
+    GameMultiplayerAnswers_Install(&lobby_);
     BlueprintWriterBlueprint markers;
     markers.key = kMarkerBlueprint;
     for (uint32_t key : {kMarkerSameSide, kMarkerOtherSide, kMarkerUndetermined}) {
@@ -285,7 +287,7 @@ class TeamMarkerTest : public CharactersTest {
     body_->childTable = new MarkerTable(body_);
   }
   void TearDown() override {
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     Blueprints_ReleaseAll();
     GameType_Reset();
     CharactersTest::TearDown();
@@ -350,7 +352,7 @@ TEST_F(TeamMarkerTest, AnAttachedMarkerIsShownAndItsAnimationHeld) {
   Blueprints_ReleaseAll();
   ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
   static_cast<MarkerTable*>(body_->childTable)->modelHash = NameHash_Compute("marker");
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   Actor_UpdateTeamMarkers(body_);
   auto* child = static_cast<MarkerChild*>(ChildObjectTable_Find(body_->childTable, kMarkerUndetermined));
   ASSERT_NE(child, nullptr);
@@ -367,7 +369,7 @@ TEST_F(TeamMarkerTest, AnAttachedMarkerIsShownAndItsAnimationHeld) {
 }
 
 TEST_F(TeamMarkerTest, WithoutTheLobbyTheRelationIsUndetermined) {
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   Actor_UpdateTeamMarkers(body_);
   EXPECT_TRUE(Has(kMarkerUndetermined));
   Actor_ClearTeamMarkers(body_);

@@ -17,6 +17,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -50,7 +51,7 @@ struct LoadoutTestFlow : public GameFlowView {
   uint32_t type = 14;
 };
 
-struct LoadoutTestMp : public MpService {
+struct LoadoutTestMp : public GameMultiplayerAnswers {
   bool PlayerList_Side(uint32_t id, uint8_t* out) override {
     asked = id;
     if (!listed) return false;
@@ -137,7 +138,7 @@ class LoadoutEquipTest : public CharactersTest {
     GameWeaponsHolders_Install(&weapons);
     GameWeaponsSlots_Install(&weapons);
     GameFlowView_Install(&flow);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     // The loadout entries: one with a rifle, pistol and grenades and its
     // item lists, one whose lists differ in length.
     BlueprintWriterBlueprint bp;
@@ -178,7 +179,7 @@ class LoadoutEquipTest : public CharactersTest {
     GameWeaponsItemBodies_Install(nullptr);
     GameWeaponsProjectiles_Install(nullptr);
     GameFlowView_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     CharactersTest::TearDown();
   }
   std::vector<std::string> Equip(const char* entry, bool explicitChoice = false) {

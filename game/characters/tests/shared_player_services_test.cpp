@@ -46,6 +46,7 @@
 #include "game/flow/services/ai_service.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -101,7 +102,7 @@ TEST(SharedPlayerServices, ClipSizeFromTheItemsSetOrItsOwn) {
   GameWeaponsProjectiles_Install(nullptr);
 }
 
-class PrintDecals : public EffectService {
+class PrintDecals : public RenderEffectsAnswers {
  public:
   bool Decal_FindSet(uint32_t key, DecalSetInfo*) override { return key != 0; }
   bool Decal_Place(const DecalRequest& r) override {
@@ -124,7 +125,7 @@ class FarCamera : public CameraService {
 class FootprintsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Install(&decals);
+    RenderEffectsAnswers_Install(&decals);
     CameraService_Install(&camera);
     FootprintTable_Release();
     FootprintTable* t = Footprints_Table();
@@ -142,7 +143,7 @@ class FootprintsTest : public ::testing::Test {
     FootprintTable_Release();
     Footprints_SetGlobalSwitch(false);
     CameraService_Install(nullptr);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
   }
   PrintDecals decals;
   FarCamera camera;

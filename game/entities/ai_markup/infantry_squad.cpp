@@ -23,6 +23,7 @@
 #include "game/entities/ai_markup/squad_markup_trace.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -173,7 +174,7 @@ void InfantrySquad::OnDestroyNotice() {
 
 void InfantrySquad::ApplyBlueprint(const AttribSet* blueprint) {
   Squad::ApplyBlueprint(blueprint);
-  if (const AttribSet* ai = MpService_Get()->Difficulty_GetAIBlueprint())
+  if (const AttribSet* ai = GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint())
     contactLifetime = AttribSet_GetFloat(ai, kInfantryContactLifetimeKey, 20.0f);
 }
 

@@ -21,6 +21,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -374,7 +376,7 @@ void SendKillNotice(GameEntity* victim, GameEntity* killer, const DamageRecord& 
     multiplier = AttribSet_GetFloat(rules, kAttrNoWeaponMultiplier, 1.0f);
   }
   const float score = (entry ? AttribSet_GetFloat(entry, kAttrKillScore, 0.0f) : 0.0f) * multiplier *
-                      MpService_Get()->Settings_ScoreMultiplier();
+                      GameMultiplayerScores_Get()->Settings_ScoreMultiplier();
   uint32_t words[9] = {};
   words[0] = victim->guid;
   words[1] = r.header[4];
@@ -398,7 +400,7 @@ void SendKillNotice(GameEntity* victim, GameEntity* killer, const DamageRecord& 
 
 void GameEntity_ScoreKill(GameEntity* e, const DamageRecord& r) {
   const EntityGuid killerGuid = Responsible(r);
-  MpService* mp = MpService_Get();
+  GameMultiplayerScores* mp = GameMultiplayerScores_Get();
   const uint32_t type = GameType_Current();
   DamageVictim* victimCharacter = e->GetDamageVictim();
   MpScoreRecord victimRecord, killerRecord;
@@ -460,6 +462,6 @@ void GameEntity_ScoreKill(GameEntity* e, const DamageRecord& r) {
       mp->ScoreRecord_Put(victimRecord);
     }
   }
-  mp->EndGameStats_ReportKill(killerGuid, e->guid, r.header[3]);
+  GameMultiplayerStats_Get()->EndGameStats_ReportKill(killerGuid, e->guid, r.header[3]);
   SendKillNotice(e, killer, r, victimCharacter != nullptr);
 }

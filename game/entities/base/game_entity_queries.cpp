@@ -13,12 +13,16 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "network/base/net_game.h"
 #include "physics/bodies/physics_body.h"
 #include "resources/properties/object_properties.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr float kDiagonal = 0.70710677f;
@@ -83,7 +87,7 @@ Vec3 GameEntityBody_GetQuadrantDirection(GameEntityBody* body, const Vec3& p) {
 bool GameEntityBody_PlaySound(GameEntityBody* body, uint32_t hash, float volume, int32_t* voice,
                               const Vec3* position) {
   if (hash == 0) return false;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = audio->FindDefinition(hash);
   if (!def) return false;
   int32_t local = -1;
@@ -117,11 +121,11 @@ bool CorvaneGameProperties_Installed() { return g_gamePropertiesInstalled; }
 
 bool GameEntity_EndPhaseTagsHostiles() {
   if (GameType_Current() != kEndPhaseGameType || g_remainingHostileEnemies <= 0) return false;
-  MpService* mp = MpService_Get();
+  GameMultiplayerServerSettings* mp = GameMultiplayerServerSettings_Get();
   const AttribSet* settings = mp->MatchSettings();
   const int32_t threshold =
       settings ? AttribSet_GetInt(settings, kMatchTagThresholdAttr, kMatchTagThresholdDefault) : kMatchTagThresholdDefault;
-  return g_remainingHostileEnemies <= threshold && mp->EndPhaseTimerExpired();
+  return g_remainingHostileEnemies <= threshold && GameMultiplayerGameSettings_Get()->EndPhaseTimerExpired();
 }
 
 void GameEntity_SetRemainingHostileEnemies(int32_t count) { g_remainingHostileEnemies = count; }
@@ -138,7 +142,7 @@ void GameEntityBody_TagOnHud(GameEntityBody* body, uint32_t owner) {
     GameEntityBody* local = GameEntityBodyRegistry_Find(GamePlayerLocal_Get()->LocalPlayerEntityId());
     if (local && body->GetFaction() == local->GetFaction()) return;
   }
-  HudService* hud = HudService_Get();
+  HudMarkers* hud = HudMarkers_Get();
   if (!hud->LocalPlayer_HasMarkerList()) return;
   body->bodyFlags |= kBodyFlagTagged;
   hud->TagMarker_Add(body->guid, owner, false, true);

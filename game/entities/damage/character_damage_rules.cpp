@@ -10,11 +10,12 @@
 #include "game/characters/character/character_damage.h"
 #include "game/entities/objects/pickup.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 
 namespace {
 class GameCharacterDamageRules : public CharacterDamageRules {
  public:
-  bool FriendlyFire() override { return MpService_Get()->ServerSettings_FriendlyFire(); }
+  bool FriendlyFire() override { return GameMultiplayerServerSettings_Get()->ServerSettings_FriendlyFire(); }
   bool PlayerInfo_Team(uint32_t characterId, uint32_t* team) override {
     const Character* c = CharacterRegistry_Find(characterId);
     if (!c || c->playerInfoId == kEntityGuidNone) return false;

@@ -3,6 +3,7 @@
 #include "animation/model/model_instance.h"
 #include "game/characters/actor/actor.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ void BoneEffect_AttachToModel(BoneEffect* effect, ModelInstance* model) {
   const Vec3 modelAt = ModelPosition(model, &modelRotation);
   Matrix3 r0;
   BoneWorldPlace(model, SkeletonBones(model) ? 0 : -1, &effect->position, &r0);
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (effect->restartSounds) {
     for (BoneEffectSound& s : effect->sounds) {
       if (s.voice != -1 && audio->VoicePlaying(s.voice)) continue;
@@ -219,7 +220,7 @@ void BoneEffect_AttachToModel(BoneEffect* effect, ModelInstance* model) {
 
 void BoneEffect_StopSounds(BoneEffect* effect, bool immediate) {
   for (BoneEffectSound& s : effect->sounds)
-    if (s.voice != -1) AudioService_Get()->StopVoice(&s.voice, -1.0f, immediate ? 0 : 1);
+    if (s.voice != -1) AudioVoices_Get()->StopVoice(&s.voice, -1.0f, immediate ? 0 : 1);
 }
 
 void PhasedEmitter::Start() {

@@ -14,6 +14,8 @@
 #include "physics/world/world_collision.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/blueprint.h"
+#include "resources/services/render_effects_decals.h"
+#include "resources/services/render_effects_particles.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ void SpawnExtras(TimedPhysObject* o, const Vec3& at, const Vec3& normal, uint32_
     e.direction = normal;
     Matrix3 basis;
     Matrix3_FromDirection(&basis, normal);
-    e.liveId = EffectService_Get()->Spawn(at, basis, e.templateHash, uint32_t(e.kind), owner);
+    e.liveId = RenderEffectsParticles_Get()->Spawn(at, basis, e.templateHash, uint32_t(e.kind), owner);
     if (e.liveId) o->flags |= 0x38000000u;
   }
 }
@@ -161,7 +163,7 @@ TimedPhysObject* TimedPhysObject_Create(uint32_t effectKey, uint32_t tableKey, u
   bool withDecal = false;
   DecalSetInfo set;
   const uint32_t setKey = AttribSet_GetHash(d, kDecalSet, 0);
-  if (setKey && EffectService_Get()->Decal_FindSet(setKey, &set) && set.variantCount > 0) {
+  if (setKey && RenderEffectsDecals_Get()->Decal_FindSet(setKey, &set) && set.variantCount > 0) {
     decal.set = setKey;
     // A set of one variant draws no number from the shared sequence.
     decal.variant = set.variantCount > 1 ? (Random_Next() >> 1) % set.variantCount : 0;

@@ -14,6 +14,7 @@
 #include "foundation/streams/chunk_stream.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 // The game lift's type answer beside class 21 (the engine lift shares the
@@ -162,7 +163,7 @@ LiftBody::LiftBody() : EntityCore(kLiftClassId, kEntityGuidNone), GameEntityBody
 }
 
 LiftBody::~LiftBody() {
-  if (voice != -1) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
+  if (voice != -1) AudioVoices_Get()->StopVoice(&voice, -1.0f, 1);
   voice = -1;
   if (inRegistry) EntitySet_RemoveRuntimeBoth(LiftBodySet(), this);
 }

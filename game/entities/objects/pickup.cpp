@@ -23,6 +23,8 @@
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/context/context_move.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -240,7 +242,7 @@ void CorvanePickupObject_ReapplyEnabled(CorvanePickupObject* p) {
     } else {
       body->flags |= kBodyReportsImpacts;
       OverlapCache_Clear(&body->overlapCache);
-      if (p->kind != kPickupKindTag || !MpService_Get()->GameSettings_TagNoImpacts())
+      if (p->kind != kPickupKindTag || !GameMultiplayerGameSettings_Get()->GameSettings_TagNoImpacts())
         PhysicalObject_SetNetFlags(p, p->netFlags | kPhysNetRayIgnored2);
     }
   }
@@ -400,7 +402,7 @@ void CorvanePickupObject::WriteState(BitWriter* w) {
   BitWriter_WriteBits(w, gamePickupFlags & kPickupSpawned, 8);
   BitWriter_WriteBits(w, (gamePickupFlags & kPickupVanishAtRest) ? 1u : 0u, 8);
   BitWriter_WriteBits(w, PickupTeamOf(this), 32);
-  BitWriter_WriteBits(w, MpService_Get()->FlagDrop_TimeWord(), 32);
+  BitWriter_WriteBits(w, GameMultiplayerFlags_Get()->FlagDrop_TimeWord(), 32);
   BitWriter_WriteBits(w, (gamePickupFlags & kPickupUnowned) ? 1u : 0u, 8);
 }
 

@@ -26,7 +26,10 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/context/context_move.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -35,6 +38,7 @@
 #include "render/effects/base/effect_instance.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -69,7 +73,8 @@ bool PickupFromHost(const NetMessage* m) {
 const AttribSet* PickupBodyDefinition(const CorvanePickupObjectBody* b) { return PickupBodyPart_Definition(b); }
 
 bool PickupIsCollected(int32_t index) {
-  return index >= 0 && uint32_t(index) < kCollectedTableSize && MpService_Get()->Collected_IsSet(uint32_t(index));
+  return index >= 0 && uint32_t(index) < kCollectedTableSize &&
+         GameMultiplayerFlags_Get()->Collected_IsSet(uint32_t(index));
 }
 
 uint32_t PickupLocalTeam() {
@@ -103,7 +108,8 @@ uint32_t PickupFlagStateEffect(const CorvanePickupObjectBody* b) {
 }
 
 bool PickupNoticeWaits() {
-  return NetGame_IsNetworked() && GameType_IsAdversarial() && MpService_Get()->StartCountdown_Running();
+  return NetGame_IsNetworked() && GameType_IsAdversarial() &&
+         GameMultiplayerGameSettings_Get()->StartCountdown_Running();
 }
 
 void PickupSwapSideModel(CorvanePickupObjectBody* b) {
@@ -218,7 +224,7 @@ bool CorvanePickupObjectBody::ReadState(ChunkReader* stream, float time) {
   if (BitReader_ReadBits(&r, 8)) flags |= kPickupBodySpawned;
   if (BitReader_ReadBits(&r, 8)) flags |= kPickupBodyVanishAtRest;
   flags |= (BitReader_ReadBits(&r, 32) & 7u) << kPickupBodyTeamShift;
-  MpService_Get()->FlagDrop_SetTimeWord(BitReader_ReadBits(&r, 32));
+  GameMultiplayerFlags_Get()->FlagDrop_SetTimeWord(BitReader_ReadBits(&r, 32));
   if (BitReader_ReadBits(&r, 8)) flags |= kPickupBodyUnowned;
   bodyPickupFlags = flags;
   Heap_Free(bytes);
@@ -250,9 +256,9 @@ bool CorvanePickupObjectBody_ApplyStateRecord(CorvanePickupObjectBody* b, const 
     if (now && !was) {
       PickupEndEffect(b);
       b->effectId = PickupStartEffect(b->homeEffectKey, PickupRaised(b, kFlagEffectRaise), Matrix3_Identity());
-      MpService_Get()->FlagBase_RemoveMarker(CorvanePickupObjectBody_Team(b));
+      GameMultiplayerFlags_Get()->FlagBase_RemoveMarker(CorvanePickupObjectBody_Team(b));
       if (GameType_Current() == 8) {
-        HudService_Get()->Notice_PostModeEvent(false, 0, 1, b->guid, -1.0f, 1);
+        HudNotices_Get()->Notice_PostModeEvent(false, 0, 1, b->guid, -1.0f, 1);
         b->claimerId = kEntityGuidNone;
       }
     }
@@ -317,10 +323,11 @@ void CorvanePickupObjectBody::OnActivated() {
   const uint32_t team = CorvanePickupObjectBody_Team(this);
   if (kind == kPickupKindFlag) {
     objectFlags |= kGameObjIgnoreNetRender;
-    if (GameType_Current() == 12) MpService_Get()->GameMode_SetFlag(team, guid);
+    if (GameType_Current() == 12) GameMultiplayerGameSettings_Get()->GameMode_SetFlag(team, guid);
     if (quantity != 0) {
       if (PickupNoticeWaits()) bodyPickupFlags |= kPickupBodyNoticePending;
-      else HudService_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
+      else
+        HudNotices_Get()->Notice_PostModeEvent(false, 1, 0, kEntityGuidNone, -1.0f, 0);
     }
     if (team != kPickupTeamNone && def) {
       const bool enemy = team != PickupLocalTeam();
@@ -366,8 +373,8 @@ void CorvanePickupObjectBody::Update() {
   }
   GameEntityBody::Update();
   if (!(bodyPickupFlags & kPickupBodyNoticePending) || PickupNoticeWaits()) return;
-  if (HudService_Get()->Notice_Queue(kEntityGuidNone, 5, 6, 1)) {
-    AudioService* audio = AudioService_Get();
+  if (HudNotices_Get()->Notice_Queue(kEntityGuidNone, 5, 6, 1)) {
+    AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* sound = audio->FindDefinition(kFlagPlacedSound)) {
       int32_t voice = -1;
       audio->Play(sound, &voice, Vec3{0, 0, 0}, 1.0f, kEntityGuidNone);
@@ -379,8 +386,10 @@ void CorvanePickupObjectBody::Update() {
 // ---- the characters' and player records' calls ---------------------------------------------
 
 void CorvanePickupObjectBody_OnPickedUp(CorvanePickupObjectBody* b, uint32_t flagWord) {
-  if (flagWord != 0) MpService_Get()->FlagBase_RemoveAllMarkers();
-  else MpService_Get()->FlagBase_ShowMarker(CorvanePickupObjectBody_Team(b), b->awayEffectKey);
+  if (flagWord != 0)
+    GameMultiplayerFlags_Get()->FlagBase_RemoveAllMarkers();
+  else
+    GameMultiplayerFlags_Get()->FlagBase_ShowMarker(CorvanePickupObjectBody_Team(b), b->awayEffectKey);
   PickupEndEffect(b);
 }
 
@@ -393,8 +402,8 @@ void CorvanePickupObjectBody_RefreshFlagVisuals(CorvanePickupObjectBody* b) {
   PickupEndEffect(b);
   b->effectId = PickupStartEffect(PickupFlagStateEffect(b), PickupRaised(b, kFlagEffectRaise), Matrix3_Identity());
   if (!(b->bodyPickupFlags & kPickupBodyUnowned)) {
-    MpService_Get()->FlagBase_RemoveMarker(team);
-    MpService_Get()->FlagBase_ShowMarker(team, b->awayEffectKey);
+    GameMultiplayerFlags_Get()->FlagBase_RemoveMarker(team);
+    GameMultiplayerFlags_Get()->FlagBase_ShowMarker(team, b->awayEffectKey);
   }
 }
 

@@ -27,6 +27,8 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bodies.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 
@@ -280,7 +282,7 @@ void PlayerInfoEntity_Update(PlayerInfoEntity* e, float frameSeconds) {
     Actor* body = Character_FindBody(c);
     dead = (body && Actor_IsDead(body)) || c->GetHealth() <= 0.0f;
   }
-  if (dead && !e->excluded && !MpService_Get()->GameFlow_HoldsDeadTime())
+  if (dead && !e->excluded && !GameMultiplayerBodies_Get()->GameFlow_HoldsDeadTime())
     e->deadTime += frameSeconds;
   else
     e->deadTime = 0.0f;
@@ -362,7 +364,7 @@ bool PlayerInfoEntity_HandleMessage(PlayerInfoEntity* e, NetMessage* m) {
       if (hasPayload) {
         const uint8_t* bytes = static_cast<const uint8_t*>(m->payload);
         Traps_OnSpawnRequest(e->guid, bytes, m->payloadLength);
-        MpService_Get()->Rules_SpawnRequest(e->guid, m->payloadLength >= 2 ? bytes[1] : 0);
+        GameMultiplayerBodies_Get()->Rules_SpawnRequest(e->guid, m->payloadLength >= 2 ? bytes[1] : 0);
       }
       return PlayerEntity_HandleMessage(e, m);
     default:
@@ -381,9 +383,9 @@ PlayerInfo::PlayerInfo(EntityGuid id) : EntityCore(uint16_t(kPlayerInfoClassId),
 
 PlayerInfo::~PlayerInfo() {
   if (record && record->team > 3) {
-    if (!GameType_IsTeamGame(14)) MpService_Get()->TeamRoster_Remove(kPlayerTeamNone, guid);
+    if (!GameType_IsTeamGame(14)) GameMultiplayerTeams_Get()->TeamRoster_Remove(kPlayerTeamNone, guid);
   } else if (record && record->team < 2) {
-    MpService_Get()->TeamRoster_Remove(record->team, guid);
+    GameMultiplayerTeams_Get()->TeamRoster_Remove(record->team, guid);
   }
   if (registered) EntitySet_RemoveRuntimeBoth(&RecordSet(), this);
 }
@@ -409,7 +411,7 @@ RuntimeObject* PlayerInfo_CreateFromMessage(NetMessage* m) {
     return nullptr;
   }
   info->record = record;
-  if (!GameType_IsTeamGame(14)) MpService_Get()->TeamRoster_Add(kPlayerTeamNone, info->guid);
+  if (!GameType_IsTeamGame(14)) GameMultiplayerTeams_Get()->TeamRoster_Add(kPlayerTeamNone, info->guid);
   PlayerInfo_HandleMessage(info, m);
   PlayerRecord_SetDisplayName(record, info->name);
   return info;
@@ -435,8 +437,8 @@ void PlayerInfo_ApplyState(PlayerInfo* info, const PlayerInfoState& s, float mes
 void PlayerInfo_SetActor(PlayerInfo* info, uint32_t actor) {
   if (info->playerId == actor) return;
   if (IsLocalRecord(info->guid)) {
-    MpService_Get()->PlayerManager_SetBody(actor);
-    if (OnlineVersus() && actor != kPlayerIdNone) MpService_Get()->GameFlow_BodyChanged(actor);
+    GameMultiplayerBodies_Get()->PlayerManager_SetBody(actor);
+    if (OnlineVersus() && actor != kPlayerIdNone) GameMultiplayerBodies_Get()->GameFlow_BodyChanged(actor);
   }
   if (Actor* old = info->playerId != kPlayerIdNone ? ActorRegistry_Find(info->playerId) : nullptr) {
     old->lastPlayerId = old->playerId;
@@ -534,13 +536,13 @@ void PlayerInfo_Update(PlayerInfo* info) {
   uint8_t team = 0;
   if (!info->record || !NetService_Get()->LobbyPlayer_Team(info->guid, &team) || team == info->record->team) return;
   PlayerRecord_SetTeam(info->record, team);
-  MpService* mp = MpService_Get();
+  GameMultiplayerTeams* mp = GameMultiplayerTeams_Get();
   mp->Team_PublishLocal(team);
   if (IsLocalRecord(info->guid)) {
     mp->Team_Changed(team);
     // Pickups: the flags' and tags' looks follow the new side.
     CorvanePickupObjectBodies_OnLocalTeamChanged();
-    if (NetGame_IsNetworked()) mp->PlayerManager_RequestRespawn();
+    if (NetGame_IsNetworked()) GameMultiplayerBodies_Get()->PlayerManager_RequestRespawn();
     info->teamChangePending = 1;
     info->teamChangeTime = GameClock_Time();
   }

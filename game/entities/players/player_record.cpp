@@ -9,6 +9,9 @@
 
 #include "game/flow/levels/current_level.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
+#include "game/flow/services/game_multiplayer_teams.h"
 #include "foundation/time/clock.h"
 
 namespace {
@@ -133,7 +136,7 @@ void PlayerHitScore_Apply(float amount, float previousAmount, float step, bool f
   const int32_t total = ClampToInt32(std::round(double(amount) / step) * n);
   const int32_t previous = ClampToInt32(std::round(double(previousAmount) / step) * n);
   const int32_t gained = ClampToInt32(double(total) - double(previous));
-  MpService* mp = MpService_Get();
+  GameMultiplayerStats* mp = GameMultiplayerStats_Get();
   mp->Stats_Add(41, gained);
   mp->Stats_RaiseTo(42, total);
   if (flagE) {
@@ -199,7 +202,7 @@ void PlayerRecordTable_Clear() {
 
 void PlayerRecord_SetTeam(PlayerRecord* record, uint32_t team) {
   if (!record || record->team == team) return;
-  MpService* mp = MpService_Get();
+  GameMultiplayerTeams* mp = GameMultiplayerTeams_Get();
   if (record->team < 4) mp->TeamRoster_Remove(record->team, record->playerId);
   record->team = team;
   if (team == 0 || team == 1) mp->TeamRoster_Add(team, record->playerId);
@@ -225,5 +228,5 @@ void PlayerRecord_AddHitReport(PlayerRecord* record, const PlayerHitReport& repo
   float previous = 0.0f;
   PlayerHitEntry* e = PlayerHitHistory_Add(record->hits, report, subjectFlag, GameClock_Time(), &previous);
   if (!e) return;
-  PlayerHitScore_Apply(e->amount, previous, MpService_Get()->HitScore_Step(), e->e != 0);
+  PlayerHitScore_Apply(e->amount, previous, GameMultiplayerScores_Get()->HitScore_Step(), e->e != 0);
 }

@@ -7,11 +7,12 @@
 #include "game/entities/effects/bone_effect.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/effect_chunk_writer.h"
 
 namespace {
 
-class RecordingAudio : public AudioService {
+class RecordingAudio : public AudioAnswers {
  public:
   void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3&, float volume, uint32_t owner) override {
     *handle = nextVoice++;
@@ -34,7 +35,7 @@ Aabb Cube(float side) { return Aabb{0, side, 0, 1, 0, 1}; }
 class BoneEffectTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     Fx_SetEnabled(true);
     // Volumes 0.02, 0.06, 0.001 and a bone without a box.
     boxes[0] = BoneBox{Cube(0.02f), kBoneBoxUsed};
@@ -52,7 +53,7 @@ class BoneEffectTest : public ::testing::Test {
     model->skeletons[0] = nullptr;
     skeleton.boneBoxes = nullptr;
     delete model;
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
   }
   RecordingAudio audio;
   BoneBox boxes[4];

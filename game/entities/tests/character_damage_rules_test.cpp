@@ -24,10 +24,11 @@
 #include "game/characters/tests/characters_test_support.h"
 #include "game/entities/damage/character_damage_rules.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "tools/testsupport/game_entity_seams.h"
 
 namespace {
-struct ServerSettings : public MpService {
+struct ServerSettings : public GameMultiplayerAnswers {
   bool ServerSettings_FriendlyFire() override { return friendlyFire; }
   bool friendlyFire = false;
 };
@@ -43,7 +44,7 @@ struct PlayerTeams : public GameEntitiesPlayerTeams {
 TEST_F(CharactersTest, TheGamesDamageRulesAnswerFromTheServerAndThePlayerRecords) {
   ServerSettings server;
   PlayerTeams teams;
-  MpService_Install(&server);
+  GameMultiplayerAnswers_Install(&server);
   GameEntitiesPlayerTeams_Install(&teams);
   CharacterDamageRules* rules = GameEntities_CharacterDamageRules();
   EXPECT_FALSE(rules->FriendlyFire());
@@ -58,5 +59,5 @@ TEST_F(CharactersTest, TheGamesDamageRulesAnswerFromTheServerAndThePlayerRecords
   EXPECT_FALSE(rules->PlayerInfo_Team(soldier->guid, &team)) << "a soldier has no player record";
   EXPECT_FALSE(rules->PlayerInfo_Team(9602, &team)) << "no such Character";
   GameEntitySeams_Reset();
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }

@@ -13,6 +13,7 @@
 #include "game/entities/triggers/controlled_zone.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -40,7 +41,7 @@ class RecordingContainers : public ContainerService {
   Vec3 at{0, 0, 0};
 };
 
-class RecordingHud : public HudService {
+class RecordingHud : public HudAnswers {
  public:
   void Hud_PostZoneNotice(uint32_t zone) override { notices.push_back(zone); }
   std::vector<uint32_t> notices;
@@ -53,11 +54,11 @@ class ControlledZoneTest : public GameEntitiesTest {
     CorvaneEntityClasses_AddRows(&GameEntities_RegisterClasses);
     StartGame();
     ContainerService_Install(&containers_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
   }
   void TearDown() override {
     ContainerService_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameType_Reset();
     Blueprints_ReleaseAll();
     ChunkDispatcher_Reset();

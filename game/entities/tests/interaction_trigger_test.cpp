@@ -10,6 +10,7 @@
 #include "game/entities/tests/volume_trigger_test_support.h"
 #include "game/entities/triggers/interaction_trigger.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/player/manager/local_player_manager.h"
 #include "resources/text/text_table.h"
 
@@ -18,7 +19,7 @@ namespace {
 constexpr uint32_t kTable = 77;
 constexpr uint32_t kKey = 0x1234;
 
-class PromptLog final : public HudService {
+class PromptLog final : public HudAnswers {
  public:
   void HudPrompt_Queue(uint32_t prompt, const char16_t*, uint32_t value, uint32_t entity) override {
     queued.push_back({prompt, value, entity});
@@ -36,7 +37,7 @@ class InteractionTriggerTest : public GameTriggerTest {
  protected:
   void SetUp() override {
     GameTriggerTest::SetUp();
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     TextTable* table = TextTable_Create(kTable, 1, 64);
     ASSERT_NE(table, nullptr);
     TextTable_AddEntry(table, kKey, u"Open");
@@ -48,7 +49,7 @@ class InteractionTriggerTest : public GameTriggerTest {
   void TearDown() override {
     LocalPlayerManager_Destroy();
     TextTableRegistry_Clear();
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameTriggerTest::TearDown();
   }
   // A runtime object from an announce: flags (bit 3 replicated, bit 2

@@ -19,6 +19,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/lift_pickup_writer.h"
 
 namespace {
@@ -48,7 +49,7 @@ class GameLiftLine final : public LiftPathService {
 };
 
 // Counts the voice calls of the bodies.
-class GameLiftAudio final : public AudioService {
+class GameLiftAudio final : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     for (const auto& d : definitions)
@@ -81,7 +82,7 @@ class GameLiftTest : public GameEntitiesTest {
     StartGame();
     NetGame_Get()->hostPlayerId = kGameLiftHost;
     LiftPathService_Install(&line_);
-    AudioService_Install(&audio_);
+    AudioAnswers_Install(&audio_);
     Time_Init();
     Time_SetFixedStep(0.1f);
     Time_SetScale(1.0f);
@@ -90,7 +91,7 @@ class GameLiftTest : public GameEntitiesTest {
   void TearDown() override {
     if (NetGame_Get()) NetGame_Get()->ownerOf = nullptr;
     if (NetGame_Get()) NetGame_Get()->machineOf = nullptr;
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     LiftPathService_Install(nullptr);
     Time_SetFixedStep(0.0f);
     GameEntitiesTest::TearDown();

@@ -19,6 +19,7 @@
 #include "game/entities/objects/pickup.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/bodies/physics_body.h"
@@ -81,7 +82,7 @@ class PickupPosted final : public NetDeliveryHooks {
 };
 
 // The multiplayer rules as far as the pickups ask them.
-class PickupMp final : public MpService {
+class PickupMp final : public GameMultiplayerAnswers {
  public:
   bool Collected_IsSet(uint32_t index) override { return index == collected; }
   void FlagBase_ShowMarker(uint32_t team, uint32_t) override { shown.push_back(team); }
@@ -106,7 +107,7 @@ class PickupTest : public GameEntitiesTest {
     StartGame();
     NetDeliveryHooks_Install(&posted_);
     NetService_Install(&net_);
-    MpService_Install(&mp_);
+    GameMultiplayerAnswers_Install(&mp_);
     GameEntitiesPlaneProbes_Install(GameEntities_Service());
     GameEntitiesXRay_Install(GameEntities_Service());
     GameEntitiesGhosts_Install(GameEntities_Service());
@@ -150,7 +151,7 @@ class PickupTest : public GameEntitiesTest {
     GameType_Set(14);
     Time_SetFixedStep(0.0f);
     GameEntitySeams_Reset();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameEntitiesTest::TearDown();
     CorvanePickupObjectRegistry_Clear();

@@ -27,6 +27,7 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
@@ -53,7 +54,7 @@ class FakeNet final : public NetService {
   uint8_t lobbyTeam = 0;
 };
 
-class FakeMp final : public MpService {
+class FakeMp final : public GameMultiplayerAnswers {
  public:
   void Stats_Add(uint32_t stat, int32_t amount) override { added[stat] += amount; }
   void Stats_RaiseTo(uint32_t stat, int32_t value) override {
@@ -144,7 +145,7 @@ class PlayerInfoTest : public EntityFrameworkTest {
     ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
     NetGame_Get()->localPlayerId = kOwner;
     NetService_Install(&net);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     GamePlayerLocal_Install(&players);
     GuiService_Install(&gui);
     NetDeliveryHooks_Install(&delivery);
@@ -157,7 +158,7 @@ class PlayerInfoTest : public EntityFrameworkTest {
     NetDeliveryHooks_Install(nullptr);
     GuiService_Install(nullptr);
     PlayerSeams_Reset();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     NetService_Install(nullptr);
     GameType_Reset();
     EntityFrameworkTest::TearDown();

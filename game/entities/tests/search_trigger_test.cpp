@@ -9,11 +9,12 @@
 #include "game/entities/tests/volume_trigger_test_support.h"
 #include "game/entities/triggers/search_trigger.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/player/manager/local_player_manager.h"
 
 namespace {
 
-class SearchHud final : public HudService {
+class SearchHud final : public HudAnswers {
  public:
   void HudSearch_Progress(bool shown, float progress, bool) override {
     barShown = shown;
@@ -39,7 +40,7 @@ class SearchTriggerTest : public GameTriggerTest {
     // the tests set the time they need themselves.
     Time_SetFixedStep(0.0f);
     Time_Init();
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     LocalPlayerManager_Create();
     actor_ = Keep(new Actor(5000));
     actor_->SetTransform(Vec3{0, 0, 0}, Matrix3_Identity());
@@ -47,7 +48,7 @@ class SearchTriggerTest : public GameTriggerTest {
   }
   void TearDown() override {
     LocalPlayerManager_Destroy();
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameTriggerTest::TearDown();
   }
   SearchTriggerRuntime* Runtime(uint8_t gives, uint8_t needs) {

@@ -8,10 +8,11 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
-class Difficulties final : public MpService {
+class Difficulties final : public GameMultiplayerAnswers {
  public:
   const AttribSet* Difficulty_GetWeaponBlueprint() override { return weapon; }
   const AttribSet* Difficulty_GetAIBlueprint() override { return ai; }
@@ -35,12 +36,12 @@ class StateTriggerTest : public GameTriggerTest {
  protected:
   void SetUp() override {
     GameTriggerTest::SetUp();
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     FrontEndService_Install(&frontEnd);
   }
   void TearDown() override {
     FrontEndService_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameType_Reset();
     GameTriggerTest::TearDown();
   }

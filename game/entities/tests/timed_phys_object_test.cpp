@@ -16,6 +16,7 @@
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr uint32_t kFull = 0x1001, kOnlyFirst = 0x1002, kNoEffects = 0x1003, kWi
 constexpr uint32_t kTable = 0x2001, kTableEntry = 0x1111;
 constexpr uint32_t kTabledMaterial = 0x3001, kPlainMaterial = 0x3002;
 
-class RecordingEffects : public EffectService {
+class RecordingEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t, uint32_t owner) override {
     spawned.push_back(templateId);
@@ -54,7 +55,7 @@ class TimedPhysObjectTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     StartGame();
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     BlueprintWriterBlueprint defs;
     defs.key = kContactEffectDefinitions;
     auto add = [&](uint32_t key, std::vector<AttribWriterEntry> entries) {
@@ -90,7 +91,7 @@ class TimedPhysObjectTest : public GameEntitiesTest {
     TimedContacts_ClearAll();
     ContactEffectHandler_Install(nullptr);
     Blueprints_ReleaseAll();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     GameEntitiesTest::TearDown();
   }
   TimedPhysObject* Object(uint32_t first, uint32_t second, uint32_t kind) {

@@ -15,7 +15,9 @@
 #include "game/entities/base/host_messages.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
@@ -157,7 +159,7 @@ void ControlledZone_Load(ControlledZone* z, ChunkReader* reader) {
     z->marker = ContainerService_Get()->Container_Create(kind, global ? *global : IdList{}, z->zone.position,
                                                        Quat{0, 0, 0, 1});
   }
-  z->settingWord = MpService_Get()->GameSettings_ZoneWord();
+  z->settingWord = GameMultiplayerGameSettings_Get()->GameSettings_ZoneWord();
   z->zoneShape.rotation = Quat{0, 0, 0, 1};
   z->zoneShape.top = z->zone.position;
   if (blueprint) {
@@ -262,7 +264,7 @@ bool ControlledZoneRuntime_HandleMessage(ControlledZoneRuntime* r, NetMessage* m
     if (!HostMessage_Accepted(m, "zone", r->guid)) return true;
     if (m->type == 153) {
       ReadAnnounce(&r->zone, m);
-      HudService_Get()->Hud_PostZoneNotice(r->guid);
+      HudNotices_Get()->Hud_PostZoneNotice(r->guid);
     }
     return true;
   }

@@ -13,6 +13,7 @@
 #include "game/entities/game_entities_service.h"
 #include "game/entities/triggers/volume_trigger.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 #include "game/player/manager/local_player_manager.h"
 #include "network/base/net_message.h"
 #include "resources/text/text_table.h"
@@ -252,7 +253,7 @@ bool InteractionTriggerRuntime_MayOffer(InteractionTriggerRuntime* o) {
 
 // Queues prompt 62 with the text when it exists and the action is enabled.
 void InteractionTriggerRuntime_QueuePrompt(InteractionTriggerRuntime* o, uint32_t action) {
-  HudService* hud = HudService_Get();
+  HudPrompts* hud = HudPrompts_Get();
   if (!TextTable_Contains(o->promptTextTable, o->promptTextKey) || !hud->HudPrompt_IsActionEnabled(action)) return;
   hud->HudPrompt_Queue(kInteractionPrompt, TextTable_Find(o->promptTextTable, o->promptTextKey), 999, o->guid);
 }
@@ -298,7 +299,7 @@ void InteractionTriggerRuntime_OnTrigger(InteractionTriggerRuntime* o) {
       if (a) TriggerMessage_Send(o->guid, 5, &a->guid, false);
     }
   }
-  HudService_Get()->HudPrompt_Remove(kInteractionPrompt, o->guid);
+  HudPrompts_Get()->HudPrompt_Remove(kInteractionPrompt, o->guid);
 }
 
 void InteractionTriggerRuntime_OnUntrigger(InteractionTriggerRuntime* o) {

@@ -14,7 +14,9 @@
 #include "game/entities/triggers/volume_trigger.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_search.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -40,7 +42,7 @@ bool SrIsLocal(EntityGuid actor) {
   return a && actor != kEntityGuidNone && a->guid == actor;
 }
 
-void SrHideBar() { HudService_Get()->HudSearch_Progress(false, 0.0f, false); }
+void SrHideBar() { HudSearch_Get()->HudSearch_Progress(false, 0.0f, false); }
 }  // namespace
 
 EntitySet* SearchTriggerRegistry() { return &SrRegs().entities; }
@@ -226,7 +228,7 @@ void SearchTriggerRuntime_BeginSearch(SearchTriggerRuntime* o, EntityGuid actor,
     Actor* a = InteractionTrigger_LocalActor();
     if (a) TriggerMessage_Send(o->guid, kSearchStartMessage, &a->guid, false);
   }
-  HudService_Get()->HudSearch_Progress(true, 0.0f, o->needsPart != 0);
+  HudSearch_Get()->HudSearch_Progress(true, 0.0f, o->needsPart != 0);
 }
 
 void SearchTriggerRuntime_EndSearch(SearchTriggerRuntime* o) {
@@ -249,7 +251,7 @@ bool SearchTriggerRuntime_Update(SearchTriggerRuntime* o, bool held) {
   if (held && allowed) {
     if (!o->searching && a->stance != 3) {
       if (!o->needsPart && a->carryingPart) {
-        HudService_Get()->HudSearch_PlacePartWarning();
+        HudSearch_Get()->HudSearch_PlacePartWarning();
       } else {
         if (a->stance == 1) {
           Actor_SetStance(a, 0, false);
@@ -261,7 +263,7 @@ bool SearchTriggerRuntime_Update(SearchTriggerRuntime* o, bool held) {
       }
     } else if (o->searching) {
       const float progress = o->searchTime > 0.0f ? o->elapsed / o->searchTime : 1.0f;
-      HudService_Get()->HudSearch_Progress(true, progress, o->needsPart != 0);
+      HudSearch_Get()->HudSearch_Progress(true, progress, o->needsPart != 0);
       o->elapsed += GameClock_Step();
       if (o->elapsed >= o->searchTime) o->requested = 1;
       if (a->stance == 3) SearchTriggerRuntime_EndSearch(o);
@@ -281,11 +283,11 @@ void SearchTriggerRuntime_OnTrigger(SearchTriggerRuntime* o) {
   o->searching = 0;
   o->elapsed = 0.0f;
   const bool local = SrIsLocal(searcher);
-  HudService* hud = HudService_Get();
+  HudSearch* hud = HudSearch_Get();
   if (local) {
     SrHideBar();
     hud->HudSearch_CarryingPart(o->givesPart != 0);
-    if (GameType_Current() == 2 && o->needsPart) MpService_Get()->Stats_Add(kSearchPlacedPartStat, 1);
+    if (GameType_Current() == 2 && o->needsPart) GameMultiplayerStats_Get()->Stats_Add(kSearchPlacedPartStat, 1);
   }
   if (Actor* a = ActorRegistry_Find(searcher)) {
     a->interacting = 0;

@@ -10,6 +10,9 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 
 namespace {
 struct StRegistry {
@@ -83,7 +86,7 @@ void StateTrigger::OnTrigger() {
 
 bool StateTrigger_Test(StateTrigger* t) {
   const uint32_t mask = t->conditionMask;
-  MpService* mp = MpService_Get();
+  GameMultiplayerDifficulty* mp = GameMultiplayerDifficulty_Get();
   const bool offline = GameType_IsSinglePlayer();
   const uint32_t type = GameType_Current();
   const bool versus = type >= 4 && type <= 13;
@@ -94,7 +97,8 @@ bool StateTrigger_Test(StateTrigger* t) {
   if (StHas(mask, 3) && (offline || versus || type != 3)) holds = false;
   if (StHas(mask, 4) && !FrontEndService_Get()->FrontEnd_YesNoChoice()) holds = false;
   if (StHas(mask, 15) && (offline || !versus)) holds = false;
-  if (StHas(mask, 16) && !((type == 4 || type == 6) && mp->GameSettings_TeamSpawn())) holds = false;
+  if (StHas(mask, 16) && !((type == 4 || type == 6) && GameMultiplayerGameSettings_Get()->GameSettings_TeamSpawn()))
+    holds = false;
   if (StHas(mask, 17) && type != 11) holds = false;
   const AttribSet* weapon = mp->Difficulty_GetWeaponBlueprint();
   const AttribSet* groups[3] = {weapon, mp->Difficulty_GetAIBlueprint(), mp->Difficulty_GetTacticalBlueprint()};
@@ -105,7 +109,7 @@ bool StateTrigger_Test(StateTrigger* t) {
     if (missing) return false;
   }
   if (StHas(mask, 14)) {
-    const bool drop = mp->ServerSettings_BulletDrop() &&
+    const bool drop = GameMultiplayerServerSettings_Get()->ServerSettings_BulletDrop() &&
                       (!weapon || AttribSet_GetBool(weapon, kStateTriggerBulletDropKey, true));
     if (!drop) holds = false;
   }

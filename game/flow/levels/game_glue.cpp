@@ -15,6 +15,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
 
@@ -122,7 +123,7 @@ const void* InputGlyph_Get(const InputGlyphSet* set, uint32_t channel, int32_t* 
 
 void Window_OnMinimise() {
   FrontEndService* fe = FrontEndService_Get();
-  if (HudService_Get()->LevelTimerValue() == 0 || fe->Blocking() || !GameType_IsSinglePlayer()) return;
+  if (HudLevelState_Get()->LevelTimerValue() == 0 || fe->Blocking() || !GameType_IsSinglePlayer()) return;
   const int32_t page = fe->InGamePage();
   if (page >= 0) {
     if (page != kGluePausablePage || !fe->InGamePage_HasElement(page, kGluePausableElement)) return;

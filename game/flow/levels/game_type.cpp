@@ -9,6 +9,7 @@
 #include "game/flow/levels/current_level.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 
 const uint32_t kGameModeHashes[kGameModeHashCount] = {
     0xFF0B69C2, 0xB790814B, 0x44B6ABCC, 0xD38F6C7B, 0xB30E96F3, 0xF7FAAFD1, 0x0AD96BAE, 0xC522C50C,
@@ -56,7 +57,7 @@ bool GameTypeCmd_NumOfTeams(bool help) {
 }
 bool GameTypeCmd_DisplayLevelName(bool help) {
   if (help) return true;
-  const char16_t* name = MpService_Get()->LevelDisplayName();
+  const char16_t* name = GameMultiplayerSetup_Get()->LevelDisplayName();
   if (name) Console_Print(name);
   return true;
 }
@@ -89,11 +90,12 @@ bool GameTypeCmd_IsAdversarialFE(bool help) {
   return GameType_Print(!g_gameType.singlePlayer && g_gameType.frontEndAdversarial);
 }
 bool GameType_TimedAdversarial() {
-  return !g_gameType.singlePlayer && g_gameType.adversarial && MpService_Get()->TimeLimitMinutes() * 60.0f > 0.0f;
+  return !g_gameType.singlePlayer && g_gameType.adversarial &&
+         GameMultiplayerSetup_Get()->TimeLimitMinutes() * 60.0f > 0.0f;
 }
 bool GameTypeCmd_DisplayAMPTimer(bool help) {
   if (help) return Console_PrintfNarrow("Return true if we should display the timer for AMP games."), true;
-  MpService* mp = MpService_Get();
+  GameMultiplayerSetup* mp = GameMultiplayerSetup_Get();
   return GameType_Print(GameType_TimedAdversarial() && mp->RoundState() == 0 && mp->TimerSwitch());
 }
 bool GameTypeCmd_IsTimedDeathMatch(bool help) {
@@ -246,7 +248,7 @@ void GameSettings_Register() {
   GameType_RegisterBool(u"Corvane.Settings.IsServer", &g_gameType.server, true);
   GameType_RegisterBool(u"Corvane.Settings.IsSinglePlayer", &g_gameType.singlePlayer, true);
   GameType_RegisterBool(u"Corvane.Settings.IsSubmissionBuild", &g_gameType.submissionBuild, true);
-  MpService_Get()->RegisterServerSettings();
+  GameMultiplayerSetup_Get()->RegisterServerSettings();
 }
 
 void GameType_Reset() { g_gameType = GameTypeGlobals{}; }

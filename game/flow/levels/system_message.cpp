@@ -20,13 +20,18 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_match.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_teleports.h"
 
 namespace {
 
@@ -93,7 +98,7 @@ bool SpawnRecord_Decode(const void* payload, uint32_t size, SpawnRecord* out) {
 
 bool SpawnRecord_Apply(const SpawnRecord& r) {
   CameraService* camera = CameraService_Get();
-  if (r.effectKey != 0 && EffectService_Get()->RegistryHasEntry(kSysMsgEffectCategory, r.effectKey) &&
+  if (r.effectKey != 0 && RenderEffectsModule_Get()->RegistryHasEntry(kSysMsgEffectCategory, r.effectKey) &&
       !camera->Camera_SphereInFrustum(r.point, 0.0f)) {
     Vec3 cameraPosition;
     Matrix3 cameraOrientation;
@@ -216,7 +221,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case kGameMsgLevelEnd: {
       if (size < kLevelEndRecordSize) return SysMsgDrop(m, "too short");
-      if (!GameType_IsSinglePlayer()) MpService_Get()->SetEndType(SysMsgReadU32(payload + 8));
+      if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->SetEndType(SysMsgReadU32(payload + 8));
       GameState_ReceiveLevelEnd(payload, size);
       v.endTime = m->time;
       return true;
@@ -286,16 +291,16 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       v.joinPending = 0;
       return true;
     case kGameMsgShotScore:
-      HudService_Get()->HandleMessageA(m);
+      HudLevelState_Get()->HandleMessageA(m);
       return true;
     case kGameMsgShotScoreTotal:
-      HudService_Get()->HandleMessageB(m);
+      HudLevelState_Get()->HandleMessageB(m);
       return true;
     case kGameMsgHostLevelReady:
       v.waitForHostLevel = 0;
       return true;
     case kGameMsgLanScores:
-      return MpService_Get()->LanScores_Receive(payload, size);
+      return GameMultiplayerMatch_Get()->LanScores_Receive(payload, size);
     case 118:
     case 119:
       // {shake name hash (118; ignored by 119), source entity}; a message
@@ -311,7 +316,7 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case 185:
       if (size < 72) return SysMsgDrop(m, "too short");
-      EffectService_Get()->PlayerTeleport_HandleMessage(m);
+      RenderEffectsTeleports_Get()->PlayerTeleport_HandleMessage(m);
       return true;
     case 107:
       if (size < 8) return SysMsgDrop(m, "too short");
@@ -323,8 +328,8 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case 192:
       if (size < 12) return SysMsgDrop(m, "too short");
-      AudioService_Get()->StreamingBackgroundSound_SetFlags(SysMsgReadU32(payload + 8), SysMsgReadU32(payload),
-                                                            SysMsgReadU32(payload + 4));
+      AudioWorld_Get()->StreamingBackgroundSound_SetFlags(SysMsgReadU32(payload + 8), SysMsgReadU32(payload),
+                                                          SysMsgReadU32(payload + 4));
       return true;
     case 202: {
       if (size < 24) return SysMsgDrop(m, "too short");

@@ -17,6 +17,7 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "resources/saves/saved_state.h"
 #include "resources/saves/saved_state_services.h"
 #include "resources/services/audio_service.h"
@@ -43,7 +44,7 @@ class CheckpointSavedState : public SavedStateServices {
   bool WriteFinal(MemoryStream* stream) override {
     return next->WriteFinal(stream) && InputStateChunk_Write(stream) && RewardChunk_WriteTo(stream);
   }
-  void ReadRewards(ChunkReader* reader) override { MpService_Get()->Achievements_ReadState(reader); }
+  void ReadRewards(ChunkReader* reader) override { GameMultiplayerStats_Get()->Achievements_ReadState(reader); }
 
   // "inpt" goes to the local player's controller when there is one.
   bool HasPlayerInputState() override {
@@ -199,7 +200,7 @@ void CheckpointChunk_Write(ChunkWriter* w) {
 
 void RewardChunk_Write(ChunkWriter* w) {
   ChunkWriter_BeginChunk(w, ChunkTag("rwrd"), kRewardChunkVersion, 0);
-  MpService_Get()->Achievements_WriteState(w);
+  GameMultiplayerStats_Get()->Achievements_WriteState(w);
   ChunkWriter_EndChunk(w);
 }
 

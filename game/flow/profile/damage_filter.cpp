@@ -12,6 +12,7 @@
 #include "app/console.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -92,7 +93,7 @@ bool DamageMessage_Accept(const NetMessage& message, const DamageRecord& record)
 }
 
 void MpNotice_Reset() {
-  MpNoticeState* notice = HudService_Get()->NoticeState();
+  MpNoticeState* notice = HudNotices_Get()->NoticeState();
   if (!notice) return;
   if (notice->text) {
     if (notice->release) {

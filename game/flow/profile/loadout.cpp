@@ -8,6 +8,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_level_state.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -185,7 +186,7 @@ void Loadout_ApplyToSelection(ProfileProgress& g) {
     }
   }
   std::memset(sel->itemSelectedCounts, 0, sizeof(sel->itemSelectedCounts));
-  HudService* hud = HudService_Get();
+  HudLevelState* hud = HudLevelState_Get();
   for (uint32_t i = 0; i < kProfileLoadoutItems; ++i) {
     if (g.loadoutItems[i] != 0) hud->Inventory_AddItem(g.loadoutItems[i], g.loadoutItemCounts[i]);
   }

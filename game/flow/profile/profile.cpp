@@ -14,8 +14,10 @@
 #include "game/flow/profile/loadout.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_mixer.h"
 #include "resources/services/render_service.h"
 
 // The level lists answer the campaign and co-op positions of a level.
@@ -282,7 +284,7 @@ void Profile_SetProgress(Profile& p, const ProfileProgress& progress) {
 }
 
 void Profile_ApplyVolumes(const float volumes[4]) {
-  AudioService* audio = AudioService_Get();
+  AudioMixer* audio = AudioMixer_Get();
   for (uint32_t i = 0; i < 4; ++i) audio->SoundCategory_SetVolume(kProfileVolumeCategories[i], volumes[i]);
 }
 
@@ -310,7 +312,7 @@ void ProfileProgress_SetLevel(ProfileProgress& g, uint32_t levelId, bool complet
 }
 
 void ProfileProgress_ApplyDifficulty(const ProfileProgress& g, bool useAlt) {
-  MpService* mp = MpService_Get();
+  GameMultiplayerDifficulty* mp = GameMultiplayerDifficulty_Get();
   if (GameType_IsSinglePlayer()) {
     const ProfileDifficulty& d = useAlt ? g.altDifficulty : g.difficulty;
     if (d.id != 0) {

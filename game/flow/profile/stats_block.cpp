@@ -12,6 +12,8 @@
 #include "game/flow/levels/leaderboards.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ void StatsCombineValue(StatsBlock& into, uint32_t index, float value) {
 }
 
 void StatsRaise(uint32_t eventId, int32_t index, float value) {
-  MpService_Get()->AchievementEvent_Dispatch(eventId, index, value);
+  GameMultiplayerStats_Get()->AchievementEvent_Dispatch(eventId, index, value);
 }
 
 uint32_t StatsCountSet(const uint8_t* flags, uint32_t count) {
@@ -177,12 +179,14 @@ int32_t Stats_GetValue(uint32_t code, bool singlePlayer, bool adversarial, bool 
     case 1033: return int32_t(l.counters[1]);
     case 1034: {
       const uint32_t t = l.counters[3];
-      const uint32_t n = MpService_Get()->Achievements_RunningCount();
+      const uint32_t n = GameMultiplayerStats_Get()->Achievements_RunningCount();
       // 64-bit product: (t - n) x 100 must not wrap for large counts.
       return t > n ? int32_t(uint64_t(t - n) * 100u / t) : 0;
     }
-    case 1037: return MpService_Get()->Mp_LocalPlayerWon() ? 1 : 0;
-    case 1038: return MpService_Get()->Mp_LocalPlayerWon() ? 0 : 1;
+    case 1037:
+      return GameMultiplayerSetup_Get()->Mp_LocalPlayerWon() ? 1 : 0;
+    case 1038:
+      return GameMultiplayerSetup_Get()->Mp_LocalPlayerWon() ? 0 : 1;
     case 1039: return int32_t(l.counters[46]);
     case 1040: return int32_t(b.counters[0]);
     case 1041: return int32_t(b.counters[1]);

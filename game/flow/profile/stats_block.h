@@ -77,4 +77,4 @@ void Stats_CombineInto(StatsBlock& into, const StatsBlock& from);
 
 // The running count the achievement handlers keep (code 1034) and the
 // local-player-won test (1037, 1038) come from the multiplayer rules
-// (MpService); the career record from the network service.
+// (the multiplayer seams); the career record from the network service.

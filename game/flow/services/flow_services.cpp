@@ -6,7 +6,9 @@
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/flow/services/null_defaults.h"
 
 #include "animation/services/camera_service.h"
@@ -21,35 +23,24 @@
 namespace {
 GuiService g_flowDefaultGui;
 GuiService* g_flowGui = &g_flowDefaultGui;
-HudService g_flowDefaultHud;
-HudService* g_flowHud = &g_flowDefaultHud;
 FrontEndService g_flowDefaultFrontEnd;
 FrontEndService* g_flowFrontEnd = &g_flowDefaultFrontEnd;
-MpService g_flowDefaultMp;
-MpService* g_flowMp = &g_flowDefaultMp;
 AiService g_flowDefaultAi;
 AiService* g_flowAi = &g_flowDefaultAi;
 }  // namespace
 
 GuiService* GuiService_Get() { return g_flowGui; }
 void GuiService_Install(GuiService* service) { g_flowGui = service ? service : &g_flowDefaultGui; }
-HudService* HudService_Get() { return g_flowHud; }
-void HudService_Install(HudService* service) { g_flowHud = service ? service : &g_flowDefaultHud; }
 FrontEndService* FrontEndService_Get() { return g_flowFrontEnd; }
-void FrontEndService_Install(FrontEndService* service) {
-  g_flowFrontEnd = service ? service : &g_flowDefaultFrontEnd;
-}
-bool HudService_IsNullDefault() { return g_flowHud == &g_flowDefaultHud; }
+void FrontEndService_Install(FrontEndService* service) { g_flowFrontEnd = service ? service : &g_flowDefaultFrontEnd; }
 bool FrontEndService_IsNullDefault() { return g_flowFrontEnd == &g_flowDefaultFrontEnd; }
-MpService* MpService_Get() { return g_flowMp; }
-void MpService_Install(MpService* service) { g_flowMp = service ? service : &g_flowDefaultMp; }
 AiService* AiService_Get() { return g_flowAi; }
 void AiService_Install(AiService* service) { g_flowAi = service ? service : &g_flowDefaultAi; }
 
 // The open in-game page and its elements are the HUD's in-game pages'.
-int32_t FrontEndService::InGamePage() { return HudService_Get()->HudScreen_CurrentIndex(); }
+int32_t FrontEndService::InGamePage() { return HudScreens_Get()->HudScreen_CurrentIndex(); }
 bool FrontEndService::InGamePage_HasElement(int32_t page, uint32_t element) {
-  return page >= 0 && HudService_Get()->InGamePage_HasElement(uint32_t(page), element);
+  return page >= 0 && HudScreens_Get()->InGamePage_HasElement(uint32_t(page), element);
 }
 
 void FrontEndService::QuickMatchFilters_Write(ChunkWriter* writer) { ChunkWriter_WriteU32(writer, 0); }
@@ -95,19 +86,24 @@ void FrontEndService::FrontEnd_Update() {
 
 // ---- the firearms' server setting: single-round reloading follows the
 // single-player flag until the server settings answer.
-bool MpService::ServerSettings_SingleBulletReload() { return GameType_IsSinglePlayer(); }
+bool GameMultiplayerServerSettings::ServerSettings_SingleBulletReload() { return GameType_IsSinglePlayer(); }
 
-bool MpService::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sourceBody, const BulletPathEvent* path,
-                                             uint32_t count, uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
-                                             float score, bool shared) {
+bool GameMultiplayerBulletCam::PlayerManager_StartBulletCam(uint32_t /*manager*/, uint32_t sourceBody,
+                                                            const BulletPathEvent* path, uint32_t count,
+                                                            uint32_t shooterId, uint32_t shotTag, uint32_t ruleKey,
+                                                            float score, bool shared) {
   return CameraService_Get()->BulletCam_Start(sourceBody, path, count, shooterId, shotTag, ruleKey, score, shared);
 }
-void HudService::InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
-void MpService::PlayerManager_RequestPause(bool pause) { GameFlow_Vars().pauseFlag = pause ? 1 : 0; }
-void MpService::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
-void MpService::DestroyLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Destroy(); }
-void MpService::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }
-void MpService::PlayerManagers_PreUpdate() {
+void HudScreens::InGamePage_RequestPause() { GameFlow_Vars().pauseFlag = 1; }
+void GameMultiplayerPlayerManagers::PlayerManager_RequestPause(bool pause) {
+  GameFlow_Vars().pauseFlag = pause ? 1 : 0;
+}
+void GameMultiplayerPlayerManagers::CreateLocalPlayerManager() { GamePlayerManager_Get()->LocalPlayerManager_Create(); }
+void GameMultiplayerPlayerManagers::DestroyLocalPlayerManager() {
+  GamePlayerManager_Get()->LocalPlayerManager_Destroy();
+}
+void GameMultiplayerPlayerManagers::PlayerManagers_Update() { GamePlayerManager_Get()->LocalPlayerManager_Update(); }
+void GameMultiplayerPlayerManagers::PlayerManagers_PreUpdate() {
   if (GameFlow_Vars().gameStartTime == 0.0f || CameraService_Get()->FreeCameraActive()) return;
   GamePlayerControllers_Get()->PlayerControllers_Update();
 }

@@ -3,5 +3,5 @@
 // would give a player: a headless run passes the end of a level and goes on.
 #pragma once
 
-bool HudService_IsNullDefault();
+bool HudScreens_IsNullDefault();
 bool FrontEndService_IsNullDefault();

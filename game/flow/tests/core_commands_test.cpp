@@ -25,6 +25,8 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
+#include "tools/testsupport/scoped_audio_answers.h"
 
 class CoreCommandsTest : public GameFlowTestBase {
  protected:
@@ -138,7 +140,7 @@ TEST_F(CoreCommandsTest, VersionAndDirectXText) {
   EXPECT_EQ(Lines().back(), "Quillfen v12 (Sep  2 2019 13:10:20)");
 }
 
-class FlowTestMusic : public AudioService {
+class FlowTestMusic : public AudioAnswers {
  public:
   void Music_Pause() override { ++pauses; }
   void Music_Resume() override { ++resumes; }
@@ -150,8 +152,7 @@ TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
   FlowTestMusic music;
   GamePlayerManager_Install(&player);
   GamePlayerRecords_Install(&player);
-  AudioService* before = AudioService_Get();
-  AudioService_Install(&music);
+  ScopedAudioAnswers audioInstall(&music);
   player.paused = true;
   TimeScale_Update();
   TimeScale_Update();
@@ -172,7 +173,6 @@ TEST_F(CoreCommandsTest, TimeScaleWhilePausedAndBelowTheSimulationsFloor) {
   GameFlow_Vars().speedPercent = 50;
   TimeScale_Update();
   EXPECT_EQ(Time_GetScale(), 0.5f);
-  AudioService_Install(before);
 }
 
 // The time scale's slow-motion factor: a cutscene keeps 1, a bullet-camera

@@ -42,11 +42,13 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/text/text_table.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -91,7 +93,7 @@ class PiecesTestScene : public SceneService {
   int planeRenders = 0;
 };
 
-class PiecesTestEffects : public EffectService {
+class PiecesTestEffects : public RenderEffectsAnswers {
  public:
   void QueueRemove(uint32_t* id) override {
     removed.push_back(*id);
@@ -176,7 +178,7 @@ class PiecesTestFrontEnd : public FrontEndService {
   int pauses = 0;
 };
 
-class PiecesTestHud : public HudService {
+class PiecesTestHud : public HudAnswers {
  public:
   MpNoticeState* NoticeState() override { return &notice; }
   uint32_t LevelTimerValue() override { return timer; }
@@ -198,7 +200,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GameEntitiesPlaneProbes_Install(&entities);
     GameEntitiesPlayerInfo_Install(&entities);
     SceneService_Install(&scene);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     GameCharactersBodyMoves_Install(&actors);
     GameCharactersHitReactions_Install(&actors);
     NetService_Install(&net);
@@ -207,7 +209,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GamePlayerControllers_Install(&players);
     GamePlayerInputState_Install(&players);
     FrontEndService_Install(&frontEnd);
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     TextTableRegistry_Clear();
     EventBlueprintIndex_Reset();
     LeaderboardCategory_SetCurrent(0);
@@ -219,7 +221,7 @@ class FlowPiecesTest : public GameFlowTestBase {
     GameEntitiesNetPlayers_Install(nullptr);
     GameEntitiesContacts_Install(nullptr);
     GameEntitiesPhysObjects_Install(nullptr);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     GameCharactersBodies_Install(nullptr);
     GameCharactersBodyState_Install(nullptr);
     GameCharactersBodyMoves_Install(nullptr);

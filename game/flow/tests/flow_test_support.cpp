@@ -54,6 +54,7 @@
 #include "game/flow/startup_load.h"
 #include "tools/chunk_builder.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "platform/time.h"
@@ -61,7 +62,10 @@
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 void GameFlowTestBase::SetUp() {
   ASSERT_TRUE(Files_SetWorkingFolder());
@@ -115,8 +119,8 @@ void GameFlowTestBase::TearDown() {
   GameWeaponsModule_Install(nullptr);
   GameWeaponsDamageRecords_Install(nullptr);
   GameWeaponsHolders_Install(nullptr);
-  EffectService_Install(nullptr);
-  AudioService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
+  AudioAnswers_Install(nullptr);
   Loader_Shutdown();
   Loader_SetReadyToContinue(false);
   NetService_Install(nullptr);
@@ -133,9 +137,9 @@ void GameFlowTestBase::TearDown() {
   SceneService_Install(nullptr);
   CameraService_Install(nullptr);
   GuiService_Install(nullptr);
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
   FrontEndService_Install(nullptr);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   GameFlowView_Install(nullptr);
   GameEntitiesPlaneProbes_Install(nullptr);
   GameEntitiesGhosts_Install(nullptr);

@@ -21,6 +21,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/level_chunk_hook.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
@@ -292,7 +293,7 @@ TEST_F(GameStateTest, NoNetworkGameLeavesWithReasonOneAndShortEndRecordsAreDropp
 
 // The end of a single-player level: the fade is skipped by the record, the
 // end state shows the mission-complete page and returns nothing by itself.
-class FlowTestEndHud : public HudService {
+class FlowTestEndHud : public HudAnswers {
  public:
   void ShowEndPage(uint32_t page, uint32_t key) override {
     pages.push_back(page);
@@ -303,7 +304,7 @@ class FlowTestEndHud : public HudService {
 
 TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
   FlowTestEndHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
   GameFlowVars& v = GameFlow_Vars();
   v.mode = TopMode{kTopModeInGame, kTopModeInGame};
@@ -325,7 +326,7 @@ TEST_F(GameStateTest, TheLevelEndShowsTheEndPage) {
 // first frame: after the last level of the campaign (here: no campaign
 // list) the game returns to the front end; a page of the installed HUD is
 // left to its player, unless that HUD has no end pages yet.
-class FlowTestHudWithoutEndPages : public HudService {
+class FlowTestHudWithoutEndPages : public HudAnswers {
  public:
   bool EndPage_LeftToPlayer() override { return false; }
 };
@@ -337,8 +338,8 @@ TEST_F(GameStateTest, AWonLevelWithoutTheHudMovesOnByItself) {
     NetService_Get()->NetGame_Begin(false, true, 1, 1, 1, nullptr);
     FlowTestEndHud hud;
     FlowTestHudWithoutEndPages bare;
-    if (kind == 1) HudService_Install(&hud);
-    if (kind == 2) HudService_Install(&bare);
+    if (kind == 1) HudAnswers_Install(&hud);
+    if (kind == 2) HudAnswers_Install(&bare);
     v.mode = TopMode{kTopModeInGame, kTopModeInGame};
     v.state = GameState{kGameStatePlaying, kGameStatePlaying};
     uint8_t record[16] = {1, 1, 0, 0, 0x34, 0x12, 0, 0, 1, 0, 0, 0};
@@ -348,7 +349,7 @@ TEST_F(GameStateTest, AWonLevelWithoutTheHudMovesOnByItself) {
     ASSERT_EQ(v.state.current, kGameStateLevelEnd) << withHud;
     GameFlow_Frame();
     EXPECT_EQ(v.mode.requested, withHud ? kTopModeInGame : kTopModeFrontEnd) << withHud;
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     NetService_Get()->NetGame_End();
   }
 }
@@ -387,7 +388,7 @@ TEST_F(GameStateTest, AnInvitationAsksBeforeLeavingTheGame) {
 // end state, with its own enter action.
 TEST_F(GameStateTest, JoinExitRedirectsAPendingLevelEndIntoTheEndState) {
   FlowTestEndHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   GameFlowVars& v = GameFlow_Vars();
   uint8_t record[16] = {0, 1, 0, 0, 9, 0, 0, 0, 1, 0, 0, 0};
   ASSERT_TRUE(GameState_ReceiveLevelEnd(record, sizeof(record)));

@@ -21,6 +21,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -337,7 +338,7 @@ TEST_F(LevelDataTest, RefusedLevelChunksAreSaidOncePerTagAndFile) {
 }
 
 // The running game's difficulty, all three parts at one blueprint.
-class LevelDataTestDifficulty : public MpService {
+class LevelDataTestDifficulty : public GameMultiplayerAnswers {
  public:
   LevelDataTestDifficulty() { blueprint.key = kDifficultyHard; }
   const AttribSet* Difficulty_GetWeaponBlueprint() override { return &blueprint; }
@@ -359,7 +360,7 @@ TEST_F(LevelDataTest, AWonLevelMovesTheProfileOn) {
   LevelLists_Build();
   ASSERT_EQ(LevelList_CampaignCount(), 2u);
   LevelDataTestDifficulty difficulty;
-  MpService_Install(&difficulty);
+  GameMultiplayerAnswers_Install(&difficulty);
   ProfileProgress& progress = Profile_Get().progress;
   progress.newWeapons[0] = 77;
   const uint32_t bravo = NameHash_Compute("Bravo");
@@ -387,5 +388,5 @@ TEST_F(LevelDataTest, AWonLevelMovesTheProfileOn) {
   EXPECT_EQ(progress.levelWords[1], 900u);
   win("Envs/Arena/Chal.pc", 0);
   EXPECT_EQ(progress.levelFlags[11], 1);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }

@@ -32,7 +32,10 @@
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 // One log shared by the recording doubles, in call order.
 class LevelSetupLog {
@@ -50,7 +53,7 @@ class LevelSetupLog {
   }
 };
 
-class LevelSetupTestMp : public MpService {
+class LevelSetupTestMp : public GameMultiplayerAnswers {
  public:
   explicit LevelSetupTestMp(LevelSetupLog* log) : log_(log) {}
   void CreateLocalPlayerManager() override { log_->calls.push_back("create manager"); }
@@ -84,7 +87,7 @@ class LevelSetupTestEntities : public GameEntitiesGhosts, public GameEntitiesPla
   int made_ = 0;
 };
 
-class LevelSetupTestAudio : public AudioService {
+class LevelSetupTestAudio : public AudioAnswers {
  public:
   explicit LevelSetupTestAudio(LevelSetupLog* log) : log_(log) {}
   void SoundWorld_Reset() override { log_->calls.push_back("sound world"); }
@@ -101,7 +104,7 @@ class LevelSetupTestCamera : public CameraService {
   LevelSetupLog* log_;
 };
 
-class LevelSetupTestEffects : public EffectService {
+class LevelSetupTestEffects : public RenderEffectsAnswers {
  public:
   explicit LevelSetupTestEffects(LevelSetupLog* log) : log_(log) {}
   void SetCharacterEventHook(bool (*hook)(uint32_t, uint32_t, uint32_t, float)) override {
@@ -119,13 +122,13 @@ class LevelSetupTest : public GameFlowTestBase {
     Engine_RegisterUpdateStages();
     updateCount = Engine_StageList(kStageListUpdate)->count;
     renderCount = Engine_StageList(kStageListFirst)->count;
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     EngineEntityService_Install(&engine);
     GameEntitiesGhosts_Install(&entities);
     GameEntitiesPlayerInfo_Install(&entities);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     CameraService_Install(&camera);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     GamePlayerManager_Install(&player);
     GamePlayerRecords_Install(&player);
   }

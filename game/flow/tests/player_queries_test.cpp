@@ -17,6 +17,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/tests/flow_test_support.h"
 
 class QueriesTestRecords : public GameEntitiesPlayerInfo, public GameEntitiesNetPlayers {
@@ -66,7 +67,7 @@ class QueriesTestPlayer : public FlowTestPlayer, public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return 50; }
 };
 
-class QueriesTestHud : public HudService {
+class QueriesTestHud : public HudAnswers {
  public:
   uint32_t InGamePage_CurrentPageId() override { return 0x1234; }
 };
@@ -119,7 +120,7 @@ TEST_F(PlayerQueriesTest, PauseRuleInSinglePlayerAndNetworkGames) {
   // Network games: the page of the current in-game page index.
   QueriesTestHud hud;
   QueriesTestGui gui;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   GuiService_Install(&gui);
   GameType_SetSinglePlayer(false);
   v.pauseFlag = 1;

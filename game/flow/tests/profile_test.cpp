@@ -12,6 +12,7 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/flow/tests/flow_test_support.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -19,7 +20,7 @@
 #include "tools/chunk_builder.h"
 
 // Records achievement events and difficulty choices.
-class ProfileTestMp : public MpService {
+class ProfileTestMp : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t id, int32_t index, float) override { events.push_back({id, index}); }
   void Difficulty_Select(bool net, uint32_t id) override { selects.push_back({net ? 1u : 0u, id}); }
@@ -36,7 +37,7 @@ class ProfileTest : public GameFlowTestBase {
  protected:
   void SetUp() override {
     GameFlowTestBase::SetUp();
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     Blueprint_InstallChunkHandler();
     key = TeaKey{{1, 2, 3, 4}};
   }

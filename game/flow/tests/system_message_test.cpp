@@ -19,6 +19,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 class SysMsgTestCamera : public CameraService {
  public:
@@ -39,7 +40,7 @@ class SysMsgTestCamera : public CameraService {
   std::vector<std::string> sourced;
 };
 
-class SysMsgTestEffects : public EffectService {
+class SysMsgTestEffects : public RenderEffectsAnswers {
  public:
   bool RegistryHasEntry(uint32_t category, uint32_t key) override { return category == 0x9372777F && key != 0; }
   // The player teleports handed on.
@@ -61,7 +62,7 @@ class SysMsgTestEntities : public GameEntitiesContacts {
   int32_t lastB = 0, lastC = 0;
 };
 
-class SysMsgTestMp : public MpService {
+class SysMsgTestMp : public GameMultiplayerAnswers {
  public:
   void SetEndType(uint32_t t) override { endTypes.push_back(t); }
   std::vector<uint32_t> endTypes;
@@ -74,9 +75,9 @@ class SystemMessageTest : public GameFlowTestBase {
     GameSystemMessage_Install();
     ASSERT_TRUE(GameSystemMessage_Installed());
     CameraService_Install(&camera);
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     GameEntitiesContacts_Install(&entities);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
   }
   static NetMessage Message(uint16_t type, const void* payload, uint32_t size, uint32_t sender = kNetMachineLocal) {
     NetMessage m{};
@@ -317,11 +318,14 @@ TEST_F(SystemMessageTest, CameraShakesStartAndStopFromAnyMemberByLength) {
 #include "entity/scripts/delayed_queue.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 // The receivers of the presentation messages, recording what they were asked.
-class SysMsgPresentation : public MusicService, public AudioService, public DialogueService, public GuiService {
+class SysMsgPresentation : public MusicService, public AudioAnswers, public DialogueService, public GuiService {
  public:
   bool Music_RequestState(uint32_t id, bool drop) override {
     calls.push_back("state " + std::to_string(id) + (drop ? " drop" : ""));
@@ -353,7 +357,7 @@ class PresentationMessageTest : public SystemMessageTest {
   void SetUp() override {
     SystemMessageTest::SetUp();
     MusicService_Install(&receivers);
-    AudioService_Install(&receivers);
+    AudioAnswers_Install(&receivers);
     DialogueService_Install(&receivers);
     GuiService_Install(&receivers);
   }
@@ -361,7 +365,7 @@ class PresentationMessageTest : public SystemMessageTest {
     DelayedQueue_Clear();
     GuiService_Install(nullptr);
     DialogueService_Install(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     MusicService_Install(nullptr);
     SystemMessageTest::TearDown();
   }
@@ -459,7 +463,7 @@ TEST_F(PresentationMessageTest, AMovieNameMustEndInItsFieldAndStayADataPath) {
 namespace {
 
 // The HUD's two shot-score handlers, counted.
-class ShotScoreHud : public HudService {
+class ShotScoreHud : public HudAnswers {
  public:
   void HandleMessageA(const NetMessage* m) override { victims.push_back(m->target); }
   void HandleMessageB(const NetMessage* m) override { assists.push_back(m->target); }
@@ -471,7 +475,7 @@ class ShotScoreHud : public HudService {
 TEST_F(SystemMessageTest, ShotScoresComeFromTheHostOrTheShootersMachine) {
   constexpr uint32_t kHostPlayer = 1000, kShooter = 1001, kOther = 1002;
   ShotScoreHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
   NetGame* game = NetGame_Get();
   game->host = true;
@@ -499,7 +503,7 @@ TEST_F(SystemMessageTest, ShotScoresComeFromTheHostOrTheShootersMachine) {
     taken += r.taken ? 1 : 0;
   }
   EXPECT_EQ(hud.victims.size() + hud.assists.size(), taken);
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
 }
 
 }  // namespace

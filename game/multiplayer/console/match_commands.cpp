@@ -9,6 +9,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_outcome.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/mp_teams.h"
@@ -52,7 +53,7 @@ bool McTimeoutRemaining(uint32_t index, bool noArgument, bool help) {
     Console_Print(u"0");
     return true;
   }
-  const float endTime = MpService_Get()->Rules_MatchEndTime();
+  const float endTime = GameMultiplayerOutcome_Get()->Rules_MatchEndTime();
   const float left = endTime == 0.0f ? kMatchEndTimeoutSeconds : kMatchEndTimeoutSeconds - (GameClock_Time() - endTime);
   Console_Printf(u"%d", int32_t(left));
   return true;

@@ -26,6 +26,10 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_hit_indicators.h"
+#include "game/flow/services/hud_markers.h"
+#include "game/flow/services/hud_player_object.h"
+#include "game/flow/services/hud_prompts.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/bulletcam/bullet_cam_director.h"
 #include "game/cameras/cutscene/cutscene_player.h"
@@ -674,15 +678,15 @@ void PlayerManager_DestroyLocal() {
 }
 
 void PlayerManager_Draw(PlayerManager* m) {
-  if (m && m->HasCharacter) HudService_Get()->RenderPlayerOverlays();
+  if (m && m->HasCharacter) HudPlayerObject_Get()->RenderPlayerOverlays();
 }
 
 void PlayerManager_PreUpdate(PlayerManager* m) {
   if (!m) return;
-  HudService* hud = HudService_Get();
+  HudPrompts* hud = HudPrompts_Get();
   hud->HudPrompt_RetireOwnerless(Cutscene_AnyPlaying(), Game_IsPaused());
   // The hit flag says the player was hit since the last frame.
-  hud->HitIndicator_Clear();
+  HudHitIndicators_Get()->HitIndicator_Clear();
   // The controller reads the player's input and steers the character (the
   // message it makes goes to the character); not under the fly camera.
   if (m->HasCharacter && GameFlow_Vars().gameStartTime != 0.0f && !CameraService_Get()->FreeCameraActive())
@@ -818,14 +822,14 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
       const uint32_t prompt = PmU32(p);
       const bool listed = prompt >= kPromptFirstShown && prompt <= kPromptLastShown;
       if (!PmOwnManager(m) || (!listed && !FrontEndService_Get()->ExtendedPrompts())) return true;
-      HudService_Get()->HudPrompt_ShowFromMessage(prompt, p[6] != 0, p[5] != 0, PmU32(p + 12), PmU32(p + 8));
+      HudPrompts_Get()->HudPrompt_ShowFromMessage(prompt, p[6] != 0, p[5] != 0, PmU32(p + 12), PmU32(p + 8));
       return true;
     }
     case 32798: {
       if (size < 4) return PmDrop(msg, "shorter than 4 bytes");
       const uint32_t prompt = PmU32(p);
       if (!PmOwnManager(m) || prompt >= kPromptNone) return true;
-      HudService* hud = HudService_Get();
+      HudPrompts* hud = HudPrompts_Get();
       if (hud->HudPrompt_IsActive(prompt)) hud->HudPrompt_Remove(prompt, kPromptAnyValue);
       return true;
     }
@@ -849,7 +853,7 @@ bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* msg) {
       if (size < kTagBytes) return PmDrop(msg, "shorter than 36 bytes");
       const uint32_t tagged = PmU32(p), tagger = PmU32(p + 4), flags = PmU32(p + 32);
       if (tagger != m->Guid && tagged != m->CharacterId && PmTagConcernsThisPlayer(m, tagger))
-        HudService_Get()->Tagging_OnTagMessage(p, size, msg->sender);
+        HudMarkers_Get()->Tagging_OnTagMessage(p, size, msg->sender);
       // The host's own handling gave the message to the body already.
       if (!(flags & kTagFlagPosition) && !NetGame_IsAuthority())
         if (GameEntityBody* body = GameEntityBodyRegistry_Find(tagged)) body->HandleMessage(msg);

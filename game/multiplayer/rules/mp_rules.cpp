@@ -21,6 +21,7 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/rules/mp_teams.h"
@@ -751,7 +752,7 @@ void MpRules_CheckSoleScorerAchievement() {
     if (!local) continue;
     MpPlayerStats st;
     if (others == 0 && MpLobby_Stats(id, &st) && st.Kills > 0)
-      MpService_Get()->AchievementEvent_Dispatch(kSoleScorerAchievement, 0, 0.0f);
+      GameMultiplayerStats_Get()->AchievementEvent_Dispatch(kSoleScorerAchievement, 0, 0.0f);
     return;
   }
 }

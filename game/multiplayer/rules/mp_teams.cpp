@@ -28,6 +28,7 @@
 #include "game/multiplayer/messages/spawn_choice.h"
 #include "entity/objects/services/object_services.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
 #include "resources/blueprint.h"
 #include "foundation/streams/attrib_set.h"
 
@@ -414,7 +415,7 @@ void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId) {
   Vec3 at;
   if (!MpFlags_GetBase(team, &at)) return;
   at.y -= kMpFlagBaseLowered;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
   g_mtBaseEffects[team] =
       fx->CanStartEffect() ? fx->Spawn(at, Matrix3_Identity(), templateId, kFxKindObject, kEntityGuidNone) : 0;
   if (MpRules_Tracing() && g_mtBaseEffects[team])
@@ -425,7 +426,7 @@ void MpTeams_StartBaseEffect(uint32_t team, uint32_t templateId) {
 void MpTeams_StopBaseEffect(uint32_t team) {
   if (team >= kMtMaxTeams || g_mtBaseEffects[team] == 0) return;
   // Queued for the effect worker; a full ring drops it, the id is forgotten.
-  EffectService_Get()->QueueRemove(&g_mtBaseEffects[team]);
+  RenderEffectsParticles_Get()->QueueRemove(&g_mtBaseEffects[team]);
   g_mtBaseEffects[team] = 0;
   if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: flag base marker of team %u removed", team);
 }

@@ -4,10 +4,10 @@
 // after the network's.
 #pragma once
 
-class MpService;
+class GameMultiplayerAnswers;
 
 void Multiplayer_Install();
 // True once Multiplayer_Install has run (the program's start-up test).
 bool Multiplayer_Installed();
 // The service Multiplayer_Install puts in place.
-MpService* Multiplayer_Service();
+GameMultiplayerAnswers* Multiplayer_Service();

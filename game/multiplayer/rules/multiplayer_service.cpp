@@ -31,6 +31,7 @@
 #include "game/multiplayer/votes/votes.h"
 #include "network/base/net_game.h"
 #include "network/lan/lan_commands.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
@@ -129,12 +130,12 @@ bool LanJoinCommand(const char* value, bool noArgument, bool help) {
 }  // namespace
 
 void Multiplayer_Install() {
-  MpService_Install(&g_service);
+  GameMultiplayerAnswers_Install(&g_service);
   GameStats_Install();
   g_installed = true;
 }
 bool Multiplayer_Installed() { return g_installed; }
-MpService* Multiplayer_Service() { return &g_service; }
+GameMultiplayerAnswers* Multiplayer_Service() { return &g_service; }
 
 void MultiplayerService::MP_Start() { MpRules_BeginMatch(); }
 bool MultiplayerService::MP_Started() { return MpRules_State().MatchActive; }

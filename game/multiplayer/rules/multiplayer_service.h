@@ -3,15 +3,16 @@
 // multiplayer play.
 //
 //   MultiplayerService mp;
-//   MpService_Install(&mp);
+//   GameMultiplayerAnswers_Install(&mp);
 //   mp.MP_Start();          // play begins: the match runs
 //   mp.MP_HostCheckEnd();   // the host, every frame of play
 #pragma once
 #include <cstdint>
 
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
-class MultiplayerService : public MpService {
+class MultiplayerService : public GameMultiplayerAnswers {
  public:
   // Match and level.
   void MP_Start() override;

@@ -18,6 +18,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -61,7 +62,7 @@ int32_t KfLocalTeam() {
   return info && info->record ? int32_t(info->record->team) : 0;
 }
 bool KfTeamGame() { return GameType_IsTeamGame(GameType_Current()); }
-float KfExponent() { return MpService_Get()->Match_DistanceExponent(); }
+float KfExponent() { return GameMultiplayerScores_Get()->Match_DistanceExponent(); }
 
 const KillFeedEnvironment kKfGame{&KfNow, &KfLocalPlayerId, &KfLocalTeam, &KfTeamGame, &KfExponent};
 KillFeedEnvironment g_kfEnv = kKfGame;

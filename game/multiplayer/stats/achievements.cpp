@@ -14,7 +14,9 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_scores.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/team_roster.h"
@@ -62,7 +64,7 @@ void AchPush(uint32_t index, bool isFloat, float value, float maximum) {
 
 bool AchUnlocked(uint32_t index) { return Galaxy_IsAchievementUnlocked(index); }
 
-float AchExponent() { return MpService_Get()->Match_DistanceExponent(); }
+float AchExponent() { return GameMultiplayerScores_Get()->Match_DistanceExponent(); }
 // A distance in centimetres, in metres raised to the shot exponent.
 float AchShotDistance(uint32_t centimetres) { return std::pow(float(centimetres) * 0.01f, AchExponent()); }
 
@@ -368,7 +370,7 @@ void AchievementProgress_Clear() { g_achQueued = 0; }
 
 void AchievementProgress_ShowNext() {
   if (g_achQueued == 0) return;
-  HudService* hud = HudService_Get();
+  HudNotices* hud = HudNotices_Get();
   if (Game_GetLocalPlayerId() == kMpPlayerNone || !hud->Hud_ProgressPopupIdle()) return;
   const AchievementProgressEntry e = g_achQueue[0];
   const char16_t* title = Galaxy_GetAchievementName(Achievement_ApiName(e.index));

@@ -21,6 +21,7 @@
 #include "game/characters/game_characters.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/context/context_move.h"
 #include "game/player/controller/player_controller.h"
@@ -348,8 +349,8 @@ void ContextMove_UpdateCover(ContextMoveState* s, Vec3* moveInput, bool fire, bo
   const Vec3 tangent = ContextMove_Flat(Matrix3_Column(s->probeBasis, 0));
   if (left) s->probeDirection = Vec3_Neg(tangent);
   if (right) s->probeDirection = tangent;
-  if (s->activeAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->activeAction), kEntityGuidNone);
-  if (s->requestedAction != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(s->requestedAction), kEntityGuidNone);
+  if (s->activeAction != 0) HudPrompts_Get()->HudPrompt_OnGameEvent(uint32_t(s->activeAction), kEntityGuidNone);
+  if (s->requestedAction != 0) HudPrompts_Get()->HudPrompt_OnGameEvent(uint32_t(s->requestedAction), kEntityGuidNone);
   // 14.
   if (!left && !right && !(s->bodyFlags & kBodyPostureChanged)) {
     *moveInput = Vec3{0, 0, 0};

@@ -13,6 +13,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 #include "game/player/context/context_move.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool CameraIdle(Actor* a) {
 bool MansTurret(const Actor* a) { return a->turretId != kEntityGuidNone; }
 
 void Prompt(int32_t code) {
-  if (code != 0) HudService_Get()->HudPrompt_OnGameEvent(uint32_t(code), kEntityGuidNone);
+  if (code != 0) HudPrompts_Get()->HudPrompt_OnGameEvent(uint32_t(code), kEntityGuidNone);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "game/player/controller/player_world.h"
 #include "resources/blueprint.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ void HrPrompts(HeartRateModel* m) {
   else if (m->recovery > 0.0f) prompt = 0;
   else if (m->rate < m->holdAllowed && m->rate < m->steadyStart) prompt = 78;
   else if (m->rate < m->holdAllowed) prompt = 27;
-  if (prompt != 0 && !HudService_Get()->HudPrompt_IsActive(prompt)) HudService_Get()->HudPrompt_Push(prompt);
+  if (prompt != 0 && !HudPrompts_Get()->HudPrompt_IsActive(prompt)) HudPrompts_Get()->HudPrompt_Push(prompt);
 }
 
 }  // namespace

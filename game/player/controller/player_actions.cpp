@@ -4,6 +4,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_setup.h"
 #include "game/player/controller/player_controller.h"
 #include "network/base/net_game.h"
 
@@ -14,7 +15,7 @@ bool PaWarmupSlot(uint32_t slot) { return slot == 10 || slot == 11 || (slot >= 3
 bool PlayerCtrl_IsActionBlocked(const PlayerController* pc, uint32_t slot) {
   if (PaWarmupSlot(slot)) {
     const bool warmup = NetGame_IsNetworked() && Game_IsAdversarial() && Game_IsWarmupActive();
-    if (warmup || (GameType_Current() == 12 && MpService_Get()->RoundState() != 0)) return true;
+    if (warmup || (GameType_Current() == 12 && GameMultiplayerSetup_Get()->RoundState() != 0)) return true;
   }
   if (pc->blockAllTimer > 0.0f) return true;
   if (slot >= kPlayerActionCount) return false;

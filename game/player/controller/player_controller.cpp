@@ -34,6 +34,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "animation/services/net_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_player_object.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/characters/services/game_entities_player_teams.h"
 
 uint8_t airlockPushed = 0;
@@ -239,7 +241,7 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
       else body->flags &= ~kActorFlagIdle;
     }
     if (PlayerController_IsActionActive(pc, kActRevealHud)) {
-      HudService_Get()->Hud_Reveal();
+      HudPlayerObject_Get()->Hud_Reveal();
       EngineEntityService_Get()->ActionTrigger_FireByKey(kPcObjectivesKey);
     }
     pagesAllowed = chatAllowed = true;
@@ -249,9 +251,9 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
     if (gui->GUIMenu_IsPageOpen(kPcMpOverlayPage)) gui->GUIMenu_ClosePage(kPcMpOverlayPage, false);
     InGamePage_RequestPause();
   } else if (pagesAllowed && PlayerController_IsActionActive(pc, kActObjectives)) {
-    HudService_Get()->InGamePage_Request(4, 1);
+    HudScreens_Get()->InGamePage_Request(4, 1);
   }
-  if (adversarial && !HudService_Get()->HudOverlayLocked() && PlayerController_IsActionActive(pc, kActMpOverlay))
+  if (adversarial && !HudPlayerObject_Get()->HudOverlayLocked() && PlayerController_IsActionActive(pc, kActMpOverlay))
     gui->GUIMenu_OpenPage(kPcMpOverlayPage, 0, 1, false);
   if (chatAllowed) {
     const bool single = GameType_IsSinglePlayer();
@@ -266,7 +268,7 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
   }
   if (pc->blockAllTimer > 0.0f) pc->blockAllTimer -= FrameClock_Get().frameDelta;
   PlayerController_PublishBlocking(pc);
-  HudService_Get()->HudScreen_FlushRequests();
+  HudScreens_Get()->HudScreen_FlushRequests();
   if (body && NetService_Get()->SendTimerFired()) return PlayerController_BuildStateMessage(body);
   return nullptr;
 }
@@ -302,7 +304,7 @@ void PlayerController_UpdatePhotoModeKeys(PlayerController* pc) {
   if (PlayerController_IsActionActive(pc, kActTogglePhotoMode) ||
       PlayerController_IsActionActive(pc, kActTogglePhotoModeAlt)) {
     Actor* body = ActorRegistry_Find(pc->bodyId);
-    if (body && !Actor_IsDead(body) && HudService_Get()->Hud_PhotoModeAllowed()) {
+    if (body && !Actor_IsDead(body) && HudPlayerObject_Get()->Hud_PhotoModeAllowed()) {
       if (renderer->PhotoMode_IsActive()) renderer->PhotoMode_Leave();
       else renderer->PhotoMode_Enter();
     }

@@ -21,6 +21,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/heart_rate.h"
 #include "game/player/controller/player_controller.h"
@@ -123,7 +124,7 @@ void PlayerController_LoadTuning(PlayerController* pc) {
     pc->sprintTurnScale = AttribSet_GetFloat(s, 0x60cd97ae, 0.05f);
   }
   PlayerAimTuning& t = g_lkTuning;
-  if (const AttribSet* difficulty = MpService_Get()->Difficulty_GetWeaponBlueprint()) {
+  if (const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint()) {
     const int32_t drift = AttribSet_GetInt(difficulty, 0xf4e12dd5, 0);
     if (drift != 0) {
       if (const AttribSet* s = Blueprint_FindProperty(0x06abab03, uint32_t(drift))) {

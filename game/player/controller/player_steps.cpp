@@ -17,6 +17,8 @@
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/moves/actor_move_set.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_pickup_notices.h"
+#include "game/flow/services/hud_prompts.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_weapons.h"
@@ -104,8 +106,10 @@ float PlayerController_UpdateWeaponGroup(PlayerController* pc, Actor* a) {
     }
   }
   // The HUD shows a pending choice on its wheel while it is pending.
-  if (pc->pendingWeaponId != 0) HudService_Get()->Hud_HighlightWeaponSlot(pc->pendingWeaponId);
-  else HudService_Get()->Hud_ClearWeaponChoice();
+  if (pc->pendingWeaponId != 0)
+    HudPickupNotices_Get()->Hud_HighlightWeaponSlot(pc->pendingWeaponId);
+  else
+    HudPickupNotices_Get()->Hud_ClearWeaponChoice();
   if (pc->pendingWeaponId != 0 && !Actor_IsWeaponBusy(a) && pc->weaponSwitchDelay <= 0.0f) {
     if (pc->pendingWeaponId != current) {
       const uint32_t pistol = Actor_GetWeaponIdByClass(a, 1);
@@ -243,7 +247,7 @@ void PlayerController_UpdateInteraction(PlayerController* pc, Actor* a) {
     if (partner != 0 && entities->PlayerInfo_FindByEntityOrBody(partner, &entityId, &bodyId)) {
       Actor* other = ActorRegistry_Find(bodyId);
       if (other && other->stance == 3 && ContextMove_TestRevive(a, other, reviving)) {
-        HudService_Get()->HudPrompt_OnGameEvent(19, other->guid);
+        HudPrompts_Get()->HudPrompt_OnGameEvent(19, other->guid);
         target = other;
       }
     }

@@ -18,6 +18,8 @@
 #include "game/characters/services/game_weapons_sights.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_optics.h"
+#include "game/flow/services/hud_screens.h"
 #include "animation/services/camera_service.h"
 #include "resources/services/renderer_services.h"
 
@@ -216,15 +218,17 @@ void PlayerController_UpdateViewMode(PlayerController* pc, Actor* body) {
   if (urgent || !heldOff || pc->forcedScope) PlayerController_SetViewMode(pc, w);
   // The optic's page, asked for every frame while the optic is up (the
   // first frame without the request closes it).
-  if (pc->viewMode == 3) HudService_Get()->InGamePage_Request(2, 0);
-  else if (pc->viewMode == 4 && weaponClass == 11) HudService_Get()->InGamePage_Request(6, 0);
+  if (pc->viewMode == 3)
+    HudScreens_Get()->InGamePage_Request(2, 0);
+  else if (pc->viewMode == 4 && weaponClass == 11)
+    HudScreens_Get()->InGamePage_Request(6, 0);
   // Zoom.
   const uint32_t item = Actor_GetWeaponItem(body);
   if (pc->viewMode == 2 || pc->viewMode == 3) {
     PlayerController_UpdateZoom(pc, body);
-    if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudService_Get()->Hud_HideScopeHint();
+    if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudOptics_Get()->Hud_HideScopeHint();
   } else if (pc->viewMode == 4 && weaponClass == 11) {
-    if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudService_Get()->Hud_HideScopeHint();
+    if (CameraService_Get()->PlayerCamera_View(body, &cam) && cam.zoomed) HudOptics_Get()->Hud_HideScopeHint();
     PlayerController_UpdateZoom(pc, body);
   } else if (w == 1 && item && (weaponClass == 1 || weaponClass == 11) &&
              !(weaponClass == 1 && GameWeaponsSights_Get()->Firearm_NoScope(body->weaponHolder, item))) {
@@ -249,7 +253,7 @@ void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
     if (io != 0.0f && GameWeaponsSights_Get()->Firearm_ZoomBy(holder, item, io)) changed = true;
     if (changed) {
       GameWeaponsHands_Get()->Sight_PlayAnimation(body, io >= 0.0f ? 13 : 14, 0.0f);
-      HudService_Get()->Hud_BinocularZoomChanged();
+      HudOptics_Get()->Hud_BinocularZoomChanged();
     }
   } else {
     bool in = PlayerController_GetActionValue(pc, kActZoomInTap) > 0.0f;
@@ -260,7 +264,7 @@ void PlayerController_UpdateZoom(PlayerController* pc, Actor* body) {
     }
     const bool changed = GameWeaponsSights_Get()->Firearm_ZoomStep(holder, item, in, out);
     if (changed) GameWeaponsHands_Get()->Sight_PlayAnimation(body, in ? 13 : 14, 0.0f);
-    HudService_Get()->Hud_ScopeZoomIndicator(changed);
+    HudOptics_Get()->Hud_ScopeZoomIndicator(changed);
   }
   pc->zoomLevel = GameWeaponsSights_Get()->Firearm_CurrentZoom(holder, item);
   CameraService_Get()->PlayerCamera_SetZoom(body, pc->zoomLevel, pc->viewMode == 4 || pc->forcedScope);

@@ -16,6 +16,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/game_player.h"
 #include "game/player/tests/context_test_support.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-class RecordingHud : public HudService {
+class RecordingHud : public HudAnswers {
  public:
   void HudPrompt_OnGameEvent(uint32_t event, uint32_t) override { events.push_back(event); }
   std::vector<uint32_t> events;
@@ -47,14 +48,14 @@ class ContextEvaluateTest : public ContextTest {
   void SetUp() override {
     ContextTest::SetUp();
     GamePlayer_InstallService(&players_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     ContextMoveControls_Install(&controls_);
     LoadContextClass(ContextTest_DefaultBoxes());
   }
   void TearDown() override {
     Console_UnregisterVariable(u"Player.ContextMovePrompted");
     ContextMoveControls_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     PlayerSeams_Reset();
     ContextTest::TearDown();
   }

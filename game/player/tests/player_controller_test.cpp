@@ -6,6 +6,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "animation/services/net_service.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
@@ -16,6 +17,7 @@
 #include "game/player/controller/player_controller.h"
 #include "game/player/tests/player_test_support.h"
 #include "tools/input_state_writer.h"
+#include "game/flow/services/hud_answers.h"
 
 namespace {
 
@@ -187,13 +189,13 @@ TEST_F(PlayerControllerTest, TheStateMessageGoesOutOnTheSendTick) {
   NetService_Install(nullptr);
 }
 
-struct WarmupRules : public MpService {
+struct WarmupRules : public GameMultiplayerAnswers {
   bool WarmupConfigured() override { return true; }
 };
 
 TEST_F(PlayerControllerTest, TheWarmupBlocksMovementAndFireOnly) {
   WarmupRules rules;
-  MpService_Install(&rules);
+  GameMultiplayerAnswers_Install(&rules);
   Adversarial();
   NetGame_Get()->networked = true;
   GameFlow_Vars().gameStartTime = GameClock_Time() + 10.0f;
@@ -202,7 +204,7 @@ TEST_F(PlayerControllerTest, TheWarmupBlocksMovementAndFireOnly) {
   GameFlow_Vars().gameStartTime = 0.0f;
   EXPECT_FALSE(PlayerCtrl_IsActionBlocked(pc, 33));
   NetGame_Get()->networked = false;
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 TEST_F(PlayerControllerTest, TheSavedStateRoundTripsAndRefusesWhatDoesNotFit) {
@@ -298,7 +300,7 @@ TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHol
   PcPhotoModeRenderer renderer;
   PcPhotoModeHud photoHud{&world};
   RendererServices_Install(&renderer);
-  HudService_Install(&photoHud);
+  HudAnswers_Install(&photoHud);
   Set(kActTogglePhotoMode, 1.0f);
   PlayerController_UpdatePhotoModeKeys(pc);
   EXPECT_TRUE(renderer.active);
@@ -331,7 +333,7 @@ TEST_F(PlayerControllerTest, ThePhotoModeKeysToggleTheRenderersPhotoModeWhichHol
   PlayerController_Delete(PlayerController_New(kManagerId + 1));
   EXPECT_FALSE(renderer.active);
   EXPECT_EQ(renderer.leaves, 3);
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   RendererServices_Install(nullptr);
 }
 

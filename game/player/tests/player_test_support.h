@@ -41,6 +41,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/player/controller/heart_rate.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_world.h"
@@ -79,7 +80,7 @@ struct TestWorld : public PlayerWorld {
   std::vector<TestAirlock> airlocks;
 };
 
-struct TestHud : public HudService {
+struct TestHud : public HudAnswers {
   explicit TestHud(TestWorld* world) : w(world) {}
   void HudScreen_FlushRequests() override { ++w->flushes; }
   void HudPrompt_Push(uint32_t prompt) override { w->prompts.push_back(prompt); }
@@ -149,7 +150,7 @@ class PlayerTest : public CharactersTest {
     Time_Init();
     Frame(1.0f / 60.0f);
     PlayerWorld_Install(&world);
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     GameEntitiesAirlocks_Install(&airlockService);
     EngineEntityService_Install(&keys);
     CameraService_Install(&cutscene);
@@ -170,7 +171,7 @@ class PlayerTest : public CharactersTest {
     body->heartRate = nullptr;
     PlayerController_Delete(pc);
     PlayerWorld_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
     GameEntitiesPlayerInfo_Install(nullptr);

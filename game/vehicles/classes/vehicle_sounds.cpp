@@ -5,6 +5,9 @@
 
 #include "foundation/streams/attrib_set.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_sound_data.h"
+#include "resources/services/audio_voices.h"
 
 void VehicleSoundSet_Init(VehicleSoundSet* s, const uint32_t* keys, uint32_t count) {
   *s = VehicleSoundSet{};
@@ -14,7 +17,7 @@ void VehicleSoundSet_Init(VehicleSoundSet* s, const uint32_t* keys, uint32_t cou
 
 void VehicleSoundSet_Read(VehicleSoundSet* s, const AttribSet* bp) {
   if (!bp) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   for (uint32_t i = 0; i < s->count; ++i)
     if (AttribSet_FindEntry(bp, s->keys[i], true)) s->definitions[i] = audio->FindDefinition(AttribSet_GetHash(bp, s->keys[i], 0));
   s->minPitch = AttribSet_GetFloat(bp, kVehicleAttrMinPitch, 0.0f);
@@ -22,25 +25,26 @@ void VehicleSoundSet_Read(VehicleSoundSet* s, const AttribSet* bp) {
 }
 
 bool VehicleSound_IsLive(const VehicleSoundSet* s, uint32_t slot) {
-  AudioService* audio = AudioService_Get();
-  return slot < s->count && audio->Present() && s->voices[slot] != -1 && audio->VoicePlaying(s->voices[slot]);
+  AudioVoices* audio = AudioVoices_Get();
+  return slot < s->count && AudioSoundData_Get()->Present() && s->voices[slot] != -1 &&
+         audio->VoicePlaying(s->voices[slot]);
 }
 
 void VehicleSound_Keep(VehicleSoundSet* s, uint32_t slot, const Vec3& at, uint32_t owner) {
   if (slot >= s->count) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (VehicleSound_IsLive(s, slot)) audio->SetVoicePosition(s->voices[slot], at);
   else if (s->definitions[slot]) audio->Play(s->definitions[slot], &s->voices[slot], at, 1.0f, owner);
 }
 
 void VehicleSound_Stop(VehicleSoundSet* s, uint32_t slot) {
   if (slot >= s->count || s->voices[slot] == -1) return;
-  AudioService_Get()->StopVoice(&s->voices[slot], -1.0f, 1);
+  AudioVoices_Get()->StopVoice(&s->voices[slot], -1.0f, 1);
   s->voices[slot] = -1;
 }
 
 void VehicleEngineSound_Update(VehicleSoundSet* s, const VehicleEngineFrame& f, uint32_t owner) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (!f.moving) {
     for (uint32_t slot : {kVehicleSoundRunning, kVehicleSoundFront, kVehicleSoundRear}) VehicleSound_Stop(s, slot);
     VehicleSound_Keep(s, kVehicleSoundIdle, f.position, owner);
@@ -59,10 +63,10 @@ void VehicleEngineSound_Update(VehicleSoundSet* s, const VehicleEngineFrame& f, 
     } else {
       pitch = std::min(std::max(pitch, s->minPitch), s->maxPitch);
     }
-    audio->SetVoicePitch(voice, pitch);
+    AudioDeviceVoices_Get()->SetVoicePitch(voice, pitch);
   } else if (kVehicleSoundRunning < s->count && s->definitions[kVehicleSoundRunning]) {
     audio->Play(s->definitions[kVehicleSoundRunning], &s->voices[kVehicleSoundRunning], f.position, 1.0f, owner);
-    s->basePitch = audio->VoicePitch(s->voices[kVehicleSoundRunning]);
+    s->basePitch = AudioDeviceVoices_Get()->VoicePitch(s->voices[kVehicleSoundRunning]);
   }
   VehicleSound_Keep(s, kVehicleSoundFront, f.front, owner);
   VehicleSound_Keep(s, kVehicleSoundRear, f.rear, owner);
@@ -82,11 +86,11 @@ VehicleEngineFrame VehicleEngineFrame_Wheeled(const VehicleSoundSet* s, bool mov
 }
 
 void VehicleSoundSet_Release(VehicleSoundSet* s) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   for (uint32_t i = 0; i < kVehicleSoundSlots; ++i) {
     int32_t& voice = s->voices[i];
     if (voice == -1) continue;
-    if (audio->Present()) {
+    if (AudioSoundData_Get()->Present()) {
       // Stopped with its release sound; the slot is freed unless the voice
       // still fades out.
       int32_t stopping = voice;
@@ -99,7 +103,7 @@ void VehicleSoundSet_Release(VehicleSoundSet* s) {
 
 bool VehicleSound_PlayOnce(const AttribSet* bp, uint32_t property, const Vec3& at, uint32_t owner) {
   const uint32_t id = AttribSet_GetHash(bp, property, 0);
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* d = id ? audio->FindDefinition(id) : nullptr;
   if (!d) return false;
   int32_t voice = -1;

@@ -21,6 +21,7 @@
 #include "entity/objects/child_object_table.h"
 #include "entity/objects/services/object_services.h"
 #include "render/effects/base/effect_instance.h"
+#include "resources/services/render_effects_particles.h"
 
 // ---- the eased value -------------------------------------------------------------
 
@@ -289,7 +290,7 @@ uint32_t Rig_SpawnAtBone(ModelInstance* model, uint32_t bone, uint32_t effect, u
   Vec3 p;
   Matrix3 r;
   if (!model || !bone || !effect || !ModelInstance_FindBoneByHash(model, bone, &p, &r, true, -1)) return 0;
-  return EffectService_Get()->Spawn(p, r, effect, kind, kEntityGuidNone);
+  return RenderEffectsParticles_Get()->Spawn(p, r, effect, kind, kEntityGuidNone);
 }
 
 void Rig_HoldIfRunning(AnimInstance* a) {
@@ -329,7 +330,7 @@ void Rig_ShowWreckModel(VehicleRig* r) {
 
 void Rig_FollowBones(ModelInstance* model, const uint32_t* ids, const uint32_t* bones, uint32_t count) {
   if (!model) return;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
   for (uint32_t i = 0; i < count; ++i) {
     Vec3 p;
     Matrix3 m;

@@ -12,6 +12,7 @@
 #include "resources/animation/animation_chunks.h"
 #include "resources/models/model_chunks.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "tools/model_chunk_writer.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/vehicles/rigs/armed_rig.h"
@@ -448,10 +449,10 @@ class ArmedRigBuildTest : public ArmedRigTest {
     ChunkBuilder b;
     BlueprintWriter_WriteChunk(b, 3, false, {entities, vehicles});
     ASSERT_TRUE(LoadBuilt(b, &Blueprint_HandleChunk));
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
   }
   void TearDown() override {
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     ArmedRigTest::TearDown();
     ModelTables_ClearAll();
   }
@@ -468,7 +469,7 @@ class ArmedRigBuildTest : public ArmedRigTest {
     tank->Build();
     return tank;
   }
-  class Effects : public EffectService {
+  class Effects : public RenderEffectsAnswers {
    public:
     uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t effect, uint32_t kind, uint32_t) override {
       spawned.push_back({effect, kind});

@@ -16,6 +16,7 @@
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/armed_vehicle_writer.h"
 
 namespace {
@@ -27,7 +28,7 @@ constexpr uint32_t kCommanderBone = 0xBB000001u, kDeathIdle = 0xBB000020u;
 const AudioSoundDefinition kIdle{0x52000001u, true}, kRunning{0x52000002u, true}, kTurret{0x52000003u, true};
 
 // Voices that play until stopped.
-class ArmedVoices : public AudioService {
+class ArmedVoices : public AudioAnswers {
  public:
   bool Present() override { return true; }
   const AudioSoundDefinition* FindDefinition(uint32_t id) override {
@@ -90,12 +91,12 @@ class ArmedVehiclesTest : public VehicleBasesTest {
  protected:
   void SetUp() override {
     VehicleBasesTest::SetUp();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     LoadArmedBlueprints();
   }
   void TearDown() override {
     TankBody_SetRigMaker(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     VehicleBasesTest::TearDown();
   }
   static AttribWriterEntry Bool(uint32_t key, bool v) { return AttribWriterEntry::Make(key, AttribWriterValue::Bool(v)); }

@@ -15,6 +15,7 @@
 #include "game/vehicles/rigs/vehicle_rig.h"
 #include "game/vehicles/tests/vehicle_bases_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr uint32_t kOffSoundId = 0x51000009u;
 const AudioSoundDefinition kOffSound{kOffSoundId, false};
 
 // Voices that play until stopped; pitch and position per voice.
-class VoiceRecorder : public AudioService {
+class VoiceRecorder : public AudioAnswers {
  public:
   bool Present() override { return true; }
   const AudioSoundDefinition* FindDefinition(uint32_t id) override {
@@ -73,8 +74,8 @@ VehicleEngineFrame Moving(float target) {
 
 class VehicleSoundsTest : public ::testing::Test {
  protected:
-  void SetUp() override { AudioService_Install(&audio); }
-  void TearDown() override { AudioService_Install(nullptr); }
+  void SetUp() override { AudioAnswers_Install(&audio); }
+  void TearDown() override { AudioAnswers_Install(nullptr); }
   VoiceRecorder audio;
 };
 
@@ -240,11 +241,11 @@ class WheeledVehiclesTest : public VehicleBasesTest {
  protected:
   void SetUp() override {
     VehicleBasesTest::SetUp();
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     LoadCarBlueprints();
   }
   void TearDown() override {
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     VehicleBasesTest::TearDown();
   }
   void LoadCarBlueprints() {

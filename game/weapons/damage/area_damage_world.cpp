@@ -15,6 +15,7 @@
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/flow/services/ai_service.h"
 #include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/area_damage.h"
@@ -174,11 +175,12 @@ bool AreaDamageWorld::IsPlayerEntity(uint32_t id) {
 }
 
 float AreaDamageWorld::AiDifficultyScale() {
-  return AttribSet_GetFloat(MpService_Get()->Difficulty_GetAIBlueprint(), kAreaDamageAiScale, 1.0f);
+  return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint(), kAreaDamageAiScale, 1.0f);
 }
 
 float AreaDamageWorld::WeaponDifficultyScale() {
-  return AttribSet_GetFloat(MpService_Get()->Difficulty_GetWeaponBlueprint(), kAreaDamageWeaponScale, 1.0f);
+  return AttribSet_GetFloat(GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint(), kAreaDamageWeaponScale,
+                            1.0f);
 }
 
 void AreaDamageWorld::TakeDamage(const DamageRecord& record) {

@@ -23,7 +23,12 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_last_shot.h"
+#include "game/flow/services/hud_markers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
+#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/weapons/combat_trace.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/damage_records.h"
@@ -238,7 +243,7 @@ bool ShotCandidate(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   // In co-operative play a body lately marked on the HUD is shown on every
   // machine.
   if (!GameType_IsSinglePlayer() && GameType_Current() <= kGameTypeLastCoop && g_bulletTargets->ControlQueryB(guid)) {
-    HudService* hud = HudService_Get();
+    HudMarkers* hud = HudMarkers_Get();
     float age = 0.0f;
     if (hud->Marker_ShownAge(guid, &age) && age <= hud->TagWindow()) shot.bulletCamPriority = true;
   }
@@ -267,7 +272,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   shot.entityHit = true;
   float damage = s.damage * s.damageFactor;
   if (record && (ricochet || !record->firstEntry)) damage = 0.0f;
-  MpService* mp = MpService_Get();
+  GameMultiplayerServerSettings* mp = GameMultiplayerServerSettings_Get();
   if (record && !record->parts[10] && mp->ServerSettings_HeadShotsOnly()) damage = 0.0f;
   if (s.penetration != 0.0f) damage *= energy / s.penetration;
   for (uint32_t i = 1; i < shot.count; ++i)
@@ -276,16 +281,16 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   if (g_bulletTargets->IsVehicle(guid)) {
     // The summary names the vehicle; the HUD's last shot flags it.
     shot.victim = guid;
-    if (s.localPlayer) HudService_Get()->LastShot_SetVehicleVictim();
+    if (s.localPlayer) HudLastShot_Get()->LastShot_SetVehicleVictim();
   } else if (record && shot.characterKills == 0) {
     shot.victim = guid;
     // The HUD's last shot names the character (and who tagged it).
     if (s.localPlayer) {
       uint8_t flag = 0;
       uint32_t tagger = kEntityGuidNone;
-      HudService* hud = HudService_Get();
+      HudMarkers* hud = HudMarkers_Get();
       if (!hud->TagTable_Find(guid, &flag, &tagger)) tagger = kEntityGuidNone;
-      hud->LastShot_SetVictim(g_bulletTargets->PlayerId(guid), tagger);
+      HudLastShot_Get()->LastShot_SetVictim(g_bulletTargets->PlayerId(guid), tagger);
     }
   }
   const bool enemy = mp->ServerSettings_FriendlyFire() || g_bulletTargets->IsEnemy(s.ownerId, guid);
@@ -345,7 +350,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     killed = true;
     ++shot.kills;
     if (shot.candidateKey) ++shot.scoredKills;
-    if (g_bulletTargets->CountsForMode(guid)) mp->Mode_RaiseKillCount();
+    if (g_bulletTargets->CountsForMode(guid)) GameMultiplayerScores_Get()->Mode_RaiseKillCount();
     shot.lastKilled = guid;
     hitScore = tankCase ? AttribSet_GetFloat(g_bulletTargets->Blueprint(guid), kTankScore, 0.0f)
                         : g_bulletTargets->Score(guid);
@@ -360,7 +365,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
       if (g_bulletTargets->MovementLevel(guid) > 1) Stats_Add(kStatsMovingKills, 1);
       uint8_t tagFlag = 0;
       uint32_t tagger = kEntityGuidNone;
-      if (HudService_Get()->TagTable_Find(guid, &tagFlag, &tagger)) {
+      if (HudMarkers_Get()->TagTable_Find(guid, &tagFlag, &tagger)) {
         if (!tagFlag) Stats_Add(kStatsTaggedKills, 1);
         else if (GameType_Current() == 3) Stats_Add(kStatsTaggedKillsFlagged, 1);
       }
@@ -375,8 +380,8 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
     // and how fast the victim moved.
     if (s.localPlayer) {
       const int32_t kind = shot.itemHit ? 3 : shot.headshot ? 1 : shot.spine02Hit ? 2 : -1;
-      HudService_Get()->LastShot_SetHit(kind, std::pow(shot.travelled, ScoringSettings_Get().distanceExponent),
-                                        Vec3_Length(g_bulletTargets->Velocity(guid)));
+      HudLastShot_Get()->LastShot_SetHit(kind, std::pow(shot.travelled, ScoringSettings_Get().distanceExponent),
+                                         Vec3_Length(g_bulletTargets->Velocity(guid)));
     }
   }
   // Score: moving targets and distance raise it, as does the part hit.
@@ -718,9 +723,9 @@ void BulletShot_Finish(const BulletShooter& s, const BulletShot& shot, WeaponHol
 }
 
 bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float shotScore) {
-  MpService* mp = MpService_Get();
+  GameMultiplayerBulletCam* mp = GameMultiplayerBulletCam_Get();
   // Game type 1 shows the shot everywhere once the mode's kills are enough.
-  if (GameType_Current() == 1 && mp->Mode_KillCountReached()) shot->bulletCamPriority = true;
+  if (GameType_Current() == 1 && GameMultiplayerScores_Get()->Mode_KillCountReached()) shot->bulletCamPriority = true;
   if (!shot->candidateKey || !GamePlayerManager_Get()->LocalPlayerManagerExists()) return false;
   const ScoringSettings& ss = ScoringSettings_Get();
   const float multiKill = shot->kills > 0 ? float(shot->kills - 1) * ss.multiKillFactor + 1.0f : 1.0f;
@@ -749,11 +754,11 @@ bool BulletShot_DecideBulletCam(const BulletShooter& s, BulletShot* shot, float 
     if (const uint32_t replaced = victim ? AttribSet_GetHash(victim, kBulletCamKillKeys[which], 0) : 0)
       shot->candidateKey = replaced;
   }
-  if (s.localPlayer && mp->ServerSettings_BulletCam())
+  if (s.localPlayer && GameMultiplayerServerSettings_Get()->ServerSettings_BulletCam())
     mp->PlayerManager_StartBulletCam(0, s.sourceBody, shot->path, shot->count, s.ownerId, s.shotTag,
                                      shot->candidateKey, score, shot->bulletCamPriority);
   if (!s.localPlayer || !(GameType_IsSinglePlayer() || GameType_Current() <= kGameTypeLastCoop)) return false;
-  HudService* hud = HudService_Get();
+  HudLastShot* hud = HudLastShot_Get();
   hud->LastShot_SetKillCount(shot->characterKills > shot->spine01Hits ? shot->characterKills - shot->spine01Hits : 0);
   if (!mp->PlayerManager_BulletCamBelowLimit() || shot->kills == 0) return false;
   // The local shooter's player id is the local player manager's; the HUD

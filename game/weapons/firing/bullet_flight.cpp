@@ -8,6 +8,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
 
@@ -77,8 +79,8 @@ void BulletFlight_SetRayCast(BulletRayCast cast) { g_cast = cast ? cast : &Engin
 
 BulletFlightRules BulletFlight_CurrentRules() {
   BulletFlightRules r;
-  MpService* mp = MpService_Get();
-  const AttribSet* difficulty = mp->Difficulty_GetWeaponBlueprint();
+  GameMultiplayerServerSettings* mp = GameMultiplayerServerSettings_Get();
+  const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint();
   const bool adversarialNetwork = !GameType_IsSinglePlayer() && GameType_IsAdversarial();
   r.wind = mp->ServerSettings_WindStrength() != 0 &&
            (adversarialNetwork || (difficulty && AttribSet_GetBool(difficulty, kDifficultyModelWind, true)));

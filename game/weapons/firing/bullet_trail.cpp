@@ -5,7 +5,10 @@
 #include "foundation/spatial/spline.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/weapons/damage/damage_records.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 
 namespace {
 
@@ -16,7 +19,7 @@ BulletTrailSlot g_slots[kBulletTrailSlots];
 
 // Effect ids handed out by the effect system are never 0; the pool keys free
 // slots on it.
-bool EffectAlive(uint32_t id) { return id != 0 && EffectService_Get()->FindEffect(id); }
+bool EffectAlive(uint32_t id) { return id != 0 && RenderEffectsParticles_Get()->FindEffect(id); }
 
 // The point at a distance along the path, by its cumulative length table.
 Vec3 PointAtDistance(const Spline* s, float distance) {
@@ -45,7 +48,7 @@ uint32_t StartEffect(BulletTrailSlot* slot, uint32_t templateId, const Vec3& dir
   Matrix3_FromDirection(&orientation, direction);
   const uint32_t id = Fx_SpawnEffect(StartPoint(slot->spline), orientation, templateId, kFxKindObject,
                                      kEntityGuidNone);
-  if (id != 0 && onPath) EffectService_Get()->SetEffectPath(id, slot->spline);
+  if (id != 0 && onPath) RenderEffectsTrails_Get()->SetEffectPath(id, slot->spline);
   return id;
 }
 
@@ -89,13 +92,13 @@ int32_t BulletTrails_FindSlot() {
       oldest = int32_t(i);
   // Every slot waiting to start holds no effect to take over.
   if (oldest < 0) return -1;
-  EffectService_Get()->QueueCommand(g_slots[oldest].effectId, kEffectCommandStop);
+  RenderEffectsTrails_Get()->QueueCommand(g_slots[oldest].effectId, kEffectCommandStop);
   ResetSlot(&g_slots[oldest]);
   return oldest;
 }
 
 uint32_t BulletTrail_Spawn(const ShotTrace& t) {
-  if (!MpService_Get()->ServerSettings_BulletTrails()) return 0;
+  if (!GameMultiplayerServerSettings_Get()->ServerSettings_BulletTrails()) return 0;
   if (!g_slots[0].spline) BulletTrails_Init();
   BulletTrails_ReleaseFinished();
   const uint32_t n = t.count < kShotTraceMaxPoints ? t.count : kShotTraceMaxPoints;
@@ -139,7 +142,7 @@ uint32_t BulletTrail_Spawn(const ShotTrace& t) {
 void BulletTrails_Update(float dt, float gameDt) {
   if (!g_slots[0].spline) return;
   BulletTrails_ReleaseFinished();
-  EffectService* fx = EffectService_Get();
+  RenderEffectsTrails* fx = RenderEffectsTrails_Get();
   const bool adversarial = GameType_IsAdversarial();
   for (BulletTrailSlot& s : g_slots) {
     if (s.effectId == 0) continue;

@@ -13,6 +13,7 @@
 #include "physics/geometry/box_volume.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ PhysicsHandle* MakeBody(CasingEjector* e, uint32_t i) {
 }
 
 void PlayClatter(uint32_t sound, const Vec3& at, float volume) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const AudioSoundDefinition* def = sound ? audio->FindDefinition(sound) : nullptr;
   if (!def) return;
   int32_t voice = -1;

@@ -11,7 +11,9 @@
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_prompts.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/player/controller/player_controller.h"
 #include "entity/objects/child_object_table.h"
 #include "game/weapons/combat_trace.h"
@@ -60,7 +62,7 @@ float AmmoInputValue(const PlayerController* pc, uint32_t slot) {
 }  // namespace
 
 bool Firearm_HasInfiniteAmmo(const Firearm* f) {
-  return f->weaponType == kPistolType && MpService_Get()->ServerSettings_InfinitePistolAmmo();
+  return f->weaponType == kPistolType && GameMultiplayerServerSettings_Get()->ServerSettings_InfinitePistolAmmo();
 }
 
 bool Firearm_Reload(Firearm* f) {
@@ -96,7 +98,7 @@ bool Firearm_TryAutoReload(Firearm* f) {
   if (AmmoReserve(AmmoDef(f)) < 1 && !Firearm_HasInfiniteAmmo(f)) return false;
   if (!WeaponItem_RequestAction(f, kFirearmSubReload, 0)) return false;
   f->autoReloadPending = 1;
-  HudService_Get()->HudPrompt_ShowImmediate(1, kEntityGuidNone);
+  HudPrompts_Get()->HudPrompt_ShowImmediate(1, kEntityGuidNone);
   return true;
 }
 

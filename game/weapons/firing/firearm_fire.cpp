@@ -24,6 +24,7 @@
 #include "game/entities/base/game_entity_queries.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/manager/local_player_manager.h"
 #include "game/weapons/combat_trace.h"
@@ -326,7 +327,7 @@ bool FiringWorld::ViewFieldOfView(Firearm* f, float* radians) {
 bool FiringWorld::IsAdversarialNetworkGame() { return NetGame_IsNetworked() && Game_IsAdversarial(); }
 
 float FiringWorld::WeaponSpreadScale() {
-  const AttribSet* ai = MpService_Get()->Difficulty_GetAIBlueprint();
+  const AttribSet* ai = GameMultiplayerDifficulty_Get()->Difficulty_GetAIBlueprint();
   return ai ? AttribSet_GetFloat(ai, kWeaponSpreadScaleProperty, 1.0f) : 1.0f;
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_bullet_cam.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/manager/local_player_manager.h"
 #include "game/weapons/firing/bullet_trail.h"
@@ -20,6 +21,7 @@
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 constexpr uint32_t kRecoilCurveBlueprints = 0x9372777Fu;  // the weapon blueprints' curves
@@ -78,7 +80,7 @@ void Firearm::UpdateFiringFx() {
   Vec3 pos;
   Matrix3 rot;
   if (WeaponFx_IsSoundPlaying(f, kWeaponFxFireLoop) && WeaponFx_GetMuzzleTransform(f, &pos, &rot))
-    AudioService_Get()->SetVoicePosition(f->voices[kWeaponFxFireLoop], pos);
+    AudioVoices_Get()->SetVoicePosition(f->voices[kWeaponFxFireLoop], pos);
   if ((secondWord & 0xFu) == kFirearmSubAutoFire && clipRounds != 0) {
     recoilTimer -= WeaponItems_FrameDelta();
     if (recoilTimer <= 0.0f) {
@@ -114,7 +116,7 @@ void Firearm::PlayFireFx() {
       pc->kickImpulse += Firearm_RecoilCurveValue(this) * kScopeKickPerRecoil;
   // The scoped local player hears the shot's own sound only while the
   // player manager may still start bullet cameras.
-  if (!scoped || (LocalPlayerManager_Get() && MpService_Get()->PlayerManager_BulletCamBelowLimit()))
+  if (!scoped || (LocalPlayerManager_Get() && GameMultiplayerBulletCam_Get()->PlayerManager_BulletCamBelowLimit()))
     WeaponFx_PlayShotSound(f, 1.0f);
   WeaponFx_OnEvent(f, clipRounds == 0 ? 10u : uint32_t(kWeaponFxShoot));
   if (slot && slot->holder) f->ownerId = slot->holder->ownerId;

@@ -9,6 +9,8 @@
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/firing/scope_glint.h"
 #include "game/weapons/items/weapon_base.h"
@@ -120,7 +122,7 @@ const AttribSet* Firearm_ApplyBlueprint(Firearm* f) {
   p.aiLowTargetFactor = AttribSet_GetFloat(e, 0xC2CF3763u, 1.0f);
   p.maxHeadshotRange = AttribSet_GetFloat(e, 0x475035BFu, 0.0f);
   p.scoreMultiplier = AttribSet_GetFloat(e, kScoreMultiplierKey, 1.0f);
-  const AttribSet* difficulty = MpService_Get()->Difficulty_GetWeaponBlueprint();
+  const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint();
   p.spine02Factor = AttribSet_GetFloat(e, 0xEEAE0E4Fu, 1.0f) *
                     (difficulty ? AttribSet_GetFloat(difficulty, 0x8C4E4E5Du, 0.15f) : 0.15f);
   p.spine01Factor = AttribSet_GetFloat(e, 0x1A408E94u, 1.0f) *
@@ -145,9 +147,9 @@ const AttribSet* Firearm_ApplyBlueprint(Firearm* f) {
 
 bool Firearm_IsSingleRoundReload(const Firearm* f) {
   if (!Weapon_GetBlueprint(f)) return f->props.reloadSingleBullet;
-  const AttribSet* difficulty = MpService_Get()->Difficulty_GetWeaponBlueprint();
+  const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint();
   if (difficulty && AttribSet_GetBool(difficulty, 0xF5ECE2B5u, false)) return false;
-  return MpService_Get()->ServerSettings_SingleBulletReload() && f->props.reloadSingleBullet;
+  return GameMultiplayerServerSettings_Get()->ServerSettings_SingleBulletReload() && f->props.reloadSingleBullet;
 }
 
 // ---- scoring settings -------------------------------------------------------------
@@ -195,7 +197,7 @@ float HitParts_MaxDamageScale(const uint8_t* record) {
 }
 
 float HitParts_MaxDifficultyScale(const uint8_t* record, uint32_t damageType) {
-  const AttribSet* difficulty = MpService_Get()->Difficulty_GetWeaponBlueprint();
+  const AttribSet* difficulty = GameMultiplayerDifficulty_Get()->Difficulty_GetWeaponBlueprint();
   auto armourClass = [&](int32_t group) {
     const uint32_t key = group >= 0 && group <= 3   ? 0xBFC56AF6u   // LegDamageResistance
                          : group >= 4 && group <= 7 ? 0xC8D6E744u   // ArmDamageResistance
@@ -216,7 +218,7 @@ float HitParts_MaxDifficultyScale(const uint8_t* record, uint32_t damageType) {
 }
 
 float Difficulty_GetScoreMultiplier() {
-  MpService* mp = MpService_Get();
+  GameMultiplayerDifficulty* mp = GameMultiplayerDifficulty_Get();
   float product = 1.0f;
   for (const AttribSet* b :
        {mp->Difficulty_GetAIBlueprint(), mp->Difficulty_GetWeaponBlueprint(), mp->Difficulty_GetTacticalBlueprint()})

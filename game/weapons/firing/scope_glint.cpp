@@ -5,6 +5,7 @@
 #include "app/console_registry.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/weapons/firing/weapon_fx.h"
 
 namespace {
@@ -54,7 +55,7 @@ void ScopeGlint_ResetSettings() {
 }
 
 void ScopeGlint_ReadSettings() {
-  const AttribSet* tactical = MpService_Get()->Difficulty_GetTacticalBlueprint();
+  const AttribSet* tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
   if (!tactical) return;
   g_settings.outerAngle = AttribSet_GetFloat(tactical, 0x9B6627C2u, 20.0f) * kRadiansPerDegree;
   g_settings.outerCos = std::cos(g_settings.outerAngle);

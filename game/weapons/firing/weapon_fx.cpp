@@ -8,6 +8,7 @@
 #include "foundation/text/name_hash.h"
 #include "game/weapons/items/weapon_base.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ WeaponFxDef* ReadDef(const AttribSet* entry, uint32_t key) {
 // ---- sounds -------------------------------------------------------------------
 
 const AudioSoundDefinition* KnownSound(uint32_t hash) {
-  return hash != 0 ? AudioService_Get()->FindDefinition(hash) : nullptr;
+  return hash != 0 ? AudioVoices_Get()->FindDefinition(hash) : nullptr;
 }
 
 // The event's sound: the locally used weapon's word when it names a known
@@ -71,11 +72,11 @@ const AudioSoundDefinition* EventSound(WeaponFx* fx, uint32_t event) {
   return KnownSound(w[event + 2]);
 }
 
-bool VoicePlays(int32_t voice) { return voice >= 0 && AudioService_Get()->VoicePlaying(voice); }
+bool VoicePlays(int32_t voice) { return voice >= 0 && AudioVoices_Get()->VoicePlaying(voice); }
 
 void StopVoice(int32_t* voice) {
   if (*voice < 0) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   const int32_t held = *voice;
   audio->StopVoice(voice, -1.0f, 1);
   int32_t release = held;
@@ -166,7 +167,7 @@ void WeaponFx_PlaySound(WeaponFx* fx, uint32_t event, float volume) {
   Vec3 pos;
   Matrix3 rot;
   if (!WeaponFx_GetMuzzleTransform(fx, &pos, &rot)) return;
-  AudioService_Get()->Play(sound, &fx->voices[event], pos, volume, fx->ownerId);
+  AudioVoices_Get()->Play(sound, &fx->voices[event], pos, volume, fx->ownerId);
 }
 
 void WeaponFx_PlayShotSound(WeaponFx* fx, float volume) {
@@ -176,8 +177,8 @@ void WeaponFx_PlayShotSound(WeaponFx* fx, float volume) {
   if (!sound || !WeaponFx_GetMuzzleTransform(fx, &pos, &rot)) return;
   // Not held: the shot sound runs out on its own and frees its voice.
   int32_t voice = -1;
-  AudioService_Get()->Play(sound, &voice, pos, volume, fx->ownerId);
-  if (voice != -1) AudioService_Get()->DetachVoice(&voice);
+  AudioVoices_Get()->Play(sound, &voice, pos, volume, fx->ownerId);
+  if (voice != -1) AudioVoices_Get()->DetachVoice(&voice);
 }
 
 void WeaponFx_StopSound(WeaponFx* fx, int32_t event) {

@@ -15,6 +15,7 @@
 #include "game/characters/services/game_player_room_tests.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
@@ -28,7 +29,10 @@
 #include "network/base/net_message.h"
 #include "physics/queries/shape_cast.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -130,7 +134,7 @@ void PlainItem::OnStateChange(uint32_t oldState, uint32_t newState) {
   // The use's sound, heard where the body in the world stands; nobody's
   // voice to follow.
   if (newState == 5 && ThrownHolder(this)->ownerBody) {
-    AudioService* audio = AudioService_Get();
+    AudioVoices* audio = AudioVoices_Get();
     if (const AudioSoundDefinition* sound = audio->FindDefinition(kPlainUseSound)) {
       int32_t voice = -1;
       audio->Play(sound, &voice, ThrownHolder(this)->ownerBody->GetPosition(), 1.0f, kEntityGuidNone);
@@ -273,8 +277,8 @@ void ThrownItem_Throw(ThrownItem* i, const Vec3& hand, const Quat& handRotation,
   i->fuse = 0.0f;
   i->thrown = true;
   if (WeaponHolder_OwnerQueryA(ThrownHolder(i)) && i->weaponType == 7) {
-    MpService_Get()->AchievementEvent_Dispatch(kThrownUseWeaponEvent, 7, 0.0f);
-    MpService_Get()->Stats_Add(kThrownStatistic, 1);
+    GameMultiplayerStats_Get()->AchievementEvent_Dispatch(kThrownUseWeaponEvent, 7, 0.0f);
+    GameMultiplayerStats_Get()->Stats_Add(kThrownStatistic, 1);
   }
 }
 
@@ -818,7 +822,7 @@ void ThrowArcSweep_Install(ThrowArcSweep* sweep) { g_sweep = sweep ? sweep : &g_
 ThrowArcPreview::ThrowArcPreview(const ProjectileDef* d) : def(d) {}
 
 ThrowArcPreview::~ThrowArcPreview() {
-  if (effectId) EffectService_Get()->QueueRemove(&effectId);
+  if (effectId) RenderEffectsParticles_Get()->QueueRemove(&effectId);
 }
 
 void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) {
@@ -834,14 +838,14 @@ void ThrowArcPreview_Update(ThrowArcPreview* p, float dt, ThrowArcSweep* sweep) 
   // A definition without an arc effect only hides the arc.
   const uint32_t effect = p->def ? p->def->arcEffect : 0u;
   if (!effect) return;
-  EffectService* fx = EffectService_Get();
+  RenderEffectsParticles* fx = RenderEffectsParticles_Get();
   if (p->arc.count > 1) {
     if (!p->effectId) p->effectId = fx->Spawn(p->start, p->orientation, effect, kArcRibbonKind, kEntityGuidNone);
     else fx->SetEffectTransform(p->effectId, p->start, p->orientation, 0);
   } else if (p->effectId) {
     fx->QueueRemove(&p->effectId);
   }
-  if (p->effectId) fx->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
+  if (p->effectId) RenderEffectsTrails_Get()->SetRibbonPoints(p->effectId, p->arc.points, p->arc.count, p->fadeValue);
 }
 
 Vec3 ThrownItem_PredictLanding(ThrownItem* i) {

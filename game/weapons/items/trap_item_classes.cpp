@@ -11,6 +11,7 @@
 #include "game/characters/services/game_player_room_tests.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/weapon_actor_ops.h"
@@ -115,7 +116,7 @@ void TrapShake(const WeaponItem* i) {
 // none).
 void TrapUsedWeapon(const WeaponItem* i, uint32_t triggerKey) {
   if (!WeaponHolder_OwnerQueryA(TrapHolder(i))) return;
-  MpService_Get()->AchievementEvent_Dispatch(kUseWeaponEvent, i->weaponType, 0.0f);
+  GameMultiplayerStats_Get()->AchievementEvent_Dispatch(kUseWeaponEvent, i->weaponType, 0.0f);
   if (triggerKey != 0) EngineEntityService_Get()->ActionTrigger_FireByKey(triggerKey);
 }
 
@@ -203,8 +204,10 @@ void TrapItem_Place(TrapItem* t) {
   WeaponHolder_PostToOwner(TrapHolder(t), kMsgTrapPlaced, payload, size, TrapHolder(t)->ownerId);
   TrapUsedWeapon(t, t->weaponType == 8 ? kTrapPlacedTrigger : 0u);
   t->TakeCount(1);
-  if (t->placementType == 0) MpService_Get()->Stats_Add(16, 1);
-  else if (t->placementType == 2) MpService_Get()->Stats_Add(18, 1);
+  if (t->placementType == 0)
+    GameMultiplayerStats_Get()->Stats_Add(16, 1);
+  else if (t->placementType == 2)
+    GameMultiplayerStats_Get()->Stats_Add(18, 1);
   TrapShake(t);
 }
 
@@ -348,7 +351,7 @@ void TripMineItem_Place(TripMineItem* m) {
   WeaponHolder_PostToOwner(TrapHolder(m), kMsgTrapPlaced, payload, size, TrapHolder(m)->ownerId);
   m->TakeCount(1);
   TrapUsedWeapon(m, kMinePlacedTrigger);
-  MpService_Get()->Stats_Add(14, 1);
+  GameMultiplayerStats_Get()->Stats_Add(14, 1);
   TrapShake(m);
 }
 

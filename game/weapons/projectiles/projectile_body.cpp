@@ -18,7 +18,10 @@
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_holder.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "game/weapons/projectiles/projectile_entity.h"
 #include "game/weapons/projectiles/projectile_messages.h"
@@ -126,7 +129,7 @@ void GenericProjectileBody_BuildModel(GenericProjectileBody* b) {
 void GenericProjectileBody_UpdateSound(GenericProjectileBody* b) {
   const uint32_t sound = b->def ? ProjectileDef_GetSound(b->def) : 0u;
   if (!sound) return;
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (b->soundVoice >= 0 && !audio->VoicePlaying(b->soundVoice)) {
     audio->StopVoice(&b->soundVoice, -1.0f, 1);
     audio->ReleaseVoice(&b->soundVoice);
@@ -143,7 +146,7 @@ void GenericProjectileBody::Update() {
   const uint32_t effect = def && launched ? ProjectileDef_GetEffect(def) : 0u;
   if (effect && !effectAttached) {
     if (effectId) {
-      EffectService_Get()->SetEffectTransform(effectId, GetPosition(), GetOrientation(), 0);
+      RenderEffectsParticles_Get()->SetEffectTransform(effectId, GetPosition(), GetOrientation(), 0);
     } else {
       const uint32_t bone = ProjectileDef_GetBone(def);
       EffectAttachNode* node = model && bone ? new (std::nothrow) EffectAttachNode() : nullptr;
@@ -173,9 +176,9 @@ GenericProjectileBody::GenericProjectileBody(EntityGuid id)
 }
 
 GenericProjectileBody::~GenericProjectileBody() {
-  if (soundVoice >= 0) AudioService_Get()->StopVoice(&soundVoice, -1.0f, 1);
+  if (soundVoice >= 0) AudioVoices_Get()->StopVoice(&soundVoice, -1.0f, 1);
   ProjectileBody_FreeVisuals(this);
-  if (effectId) EffectService_Get()->QueueCommand(effectId, 2);
+  if (effectId) RenderEffectsTrails_Get()->QueueCommand(effectId, 2);
   if (inRegistry) AvlMap_Remove(&g_projectileBodies, guid);
 }
 

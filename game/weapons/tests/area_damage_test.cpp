@@ -19,6 +19,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/levels/system_message.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/area_damage.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
@@ -28,6 +29,7 @@
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -432,7 +434,7 @@ TEST_F(AreaDamageTest, TheHostsSystemHandlerRunsRequestsItAccepts) {
   GameWeaponsProjectiles_Install(nullptr);
 }
 
-struct RecordingEffects : EffectService {
+struct RecordingEffects : RenderEffectsAnswers {
   std::vector<uint32_t> templates;
   std::vector<Vec3> at;
   uint32_t Spawn(const Vec3& p, const Matrix3&, uint32_t templateId, uint32_t, uint32_t) override {
@@ -441,16 +443,16 @@ struct RecordingEffects : EffectService {
     return uint32_t(templates.size());
   }
 };
-struct TrailSetting : MpService {
+struct TrailSetting : GameMultiplayerAnswers {
   bool on = true;
   bool ServerSettings_BulletTrails() override { return on; }
 };
 
 TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
   RecordingEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   TrailSetting setting;
-  MpService_Install(&setting);
+  GameMultiplayerAnswers_Install(&setting);
   GameWeaponService weapons;
   ShotTrace t;
   t.count = 3;
@@ -481,8 +483,8 @@ TEST(BulletTrail, AShotTraceStartsOnePartAndOneMoreAfterARicochet) {
     ASSERT_EQ(effects.at.size(), c.x.size());
     for (size_t i = 0; i < c.x.size(); ++i) EXPECT_FLOAT_EQ(effects.at[i].x, c.x[i]);
   }
-  MpService_Install(nullptr);
-  EffectService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 
 // The engine's answers: a game entity in the registry with its own sphere

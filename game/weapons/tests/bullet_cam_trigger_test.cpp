@@ -27,7 +27,9 @@
 #include "network/base/net_message.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "game/weapons/damage/damage_records.h"
@@ -140,7 +142,7 @@ class TriggerTargets : public BulletTargets {
   uint32_t askedIgnore = 0;
 };
 
-class TriggerRules : public MpService {
+class TriggerRules : public GameMultiplayerAnswers {
  public:
   bool PlayerManager_ShouldStartBulletCam(uint32_t, float score, uint32_t target, bool flag) override {
     asked.push_back({score, target, flag});
@@ -184,7 +186,7 @@ class TriggerPlayer : public GamePlayerManager, public GamePlayerLocal {
   uint32_t LocalPlayerEntityId() override { return 1000; }
 };
 
-class TriggerHud : public HudService {
+class TriggerHud : public HudAnswers {
  public:
   void LastShot_SetHit(int32_t kind, float, float) override { kinds.push_back(kind); }
   void LastShot_SetKillCount(uint32_t kills) override { killCount = int32_t(kills); }
@@ -230,10 +232,10 @@ class BulletCamTriggerTest : public ::testing::Test {
   void SetUp() override {
     BulletFlight_SetRayCast(&TriggerCast);
     BulletTargets_Install(&targets);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     GamePlayerManager_Install(&player);
     GamePlayerLocal_Install(&player);
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     s.ownerGuid = s.ownerId = s.sourceBody = kShooter;
     s.playerControlled = s.scoped = s.bulletCamEnabled = s.localPlayer = true;
     s.weaponClass = 0;
@@ -247,9 +249,9 @@ class BulletCamTriggerTest : public ::testing::Test {
     g_secondBody = false;
     g_subPart = -1;
     BulletTargets_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     PlayerSeams_Reset();
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Blueprints_ReleaseAll();
   }
   // The rule set (its shortest distance, radius, flags) and the victim's

@@ -24,6 +24,7 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/firing/bullet_flight.h"
 #include "physics/geometry/ray_query.h"
 #include "resources/blueprint.h"
@@ -257,7 +258,7 @@ TEST_F(BulletFlightTest, ThePreviewEndsAtItsHitAndTheRangeFinderAlternates) {
 constexpr uint32_t kDifficulties = 0x7001u;
 constexpr uint32_t kWindOn = 0x10u, kWindOff = 0x11u;
 
-struct RulesSettings : MpService {
+struct RulesSettings : GameMultiplayerAnswers {
   int32_t windStrength = -1;
   bool drop = true;
   const AttribSet* difficulty = nullptr;
@@ -285,7 +286,7 @@ TEST(BulletFlightRules, WindStrengthDifficultyAndTheGameKindSwitchWindAndDrop) {
   BlueprintWriter_WriteChunk(b, 3, false, {bp});
   ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
   RulesSettings settings;
-  MpService_Install(&settings);
+  GameMultiplayerAnswers_Install(&settings);
   WindAffector wind;
   GameEntitiesAreas_Install(&wind);
   const AttribSet* modelled = Blueprint_FindProperty(kDifficulties, kWindOn);
@@ -333,7 +334,7 @@ TEST(BulletFlightRules, WindStrengthDifficultyAndTheGameKindSwitchWindAndDrop) {
   GameEntitiesAirlocks_Install(nullptr);
   GameEntitiesTriggers_Install(nullptr);
   GameEntitiesSquads_Install(nullptr);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   Blueprints_ReleaseAll();
 }
 

@@ -12,6 +12,7 @@
 #include "animation/services/damage_record.h"
 #include "foundation/time/random.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/bullet_hit_detail.h"
 #include "game/weapons/damage/bullet_path.h"
 #include "game/weapons/damage/damage_records.h"
@@ -22,6 +23,8 @@
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/flow/services/ai_service.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
+#include "tools/testsupport/scoped_audio_answers.h"
 #include "physics/geometry/ray_query.h"
 
 namespace bullet_hits_test {
@@ -347,7 +350,7 @@ TEST_F(BulletHitsTest, AKillAt120UnitsScores28TimesTheHitScoreAndATeamMateIsNoKi
 }
 
 // The server's HeadShotsOnly, OneShotKills and FriendlyFire settings.
-struct BulletHitsSettings : MpService {
+struct BulletHitsSettings : GameMultiplayerAnswers {
   bool headShotsOnly = false, oneShotKills = false, friendlyFire = false;
   bool ServerSettings_HeadShotsOnly() override { return headShotsOnly; }
   bool ServerSettings_OneShotKills() override { return oneShotKills; }
@@ -379,7 +382,7 @@ TEST_F(BulletHitsTest, ServerSettingsGateBodyDamageInstantKillsAndTeamMates) {
       {true, false, true, true, 1, 0.0f, 0},       // no instant kill for a pistol
   };
   BulletHitsSettings settings;
-  MpService_Install(&settings);
+  GameMultiplayerAnswers_Install(&settings);
   for (const Case& c : cases) {
     SCOPED_TRACE(&c - cases);
     targets.characterGuid = c.character ? 7 : 0;
@@ -397,7 +400,7 @@ TEST_F(BulletHitsTest, ServerSettingsGateBodyDamageInstantKillsAndTeamMates) {
     EXPECT_NEAR(amount, c.amount, 1e-3f);
     EXPECT_EQ(shot.kills, c.kills);
   }
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 
 // The spine areas: a chest hit (parts 3, 4) whose line passes within the
@@ -887,7 +890,7 @@ struct HeardShots : AiService {
     posts.push_back({source, at, kind});
   }
 };
-struct SoundSystem : AudioService {
+struct SoundSystem : AudioAnswers {
   bool Present() override { return true; }
 };
 
@@ -902,7 +905,6 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilenced) {
   HeardShots ai;
   SoundSystem sounds;
   AiService* aiBefore = AiService_Get();
-  AudioService* audioBefore = AudioService_Get();
   AiService_Install(&ai);
   Vec3 muzzle;
   Firearm_GetMuzzlePoint(f, &muzzle, false);
@@ -912,9 +914,12 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilenced) {
   for (const auto& c : cases) {
     ai.posts.clear();
     f->flagWord = c.silenced ? (f->flagWord | kFirearmSilenced) : (f->flagWord & ~kFirearmSilenced);
-    AudioService_Install(c.soundSystem ? &sounds : audioBefore);
-    Firearm_FireBullet(f, Vec3{0, 0, 1});
-    AudioService_Install(audioBefore);
+    if (c.soundSystem) {
+      ScopedAudioAnswers audioInstall(&sounds);
+      Firearm_FireBullet(f, Vec3{0, 0, 1});
+    } else {
+      Firearm_FireBullet(f, Vec3{0, 0, 1});
+    }
     std::vector<HeardShots::Post> gunfire;
     for (const HeardShots::Post& p : ai.posts)
       if (p.kind == kFirearmGunfireStimulus) gunfire.push_back(p);

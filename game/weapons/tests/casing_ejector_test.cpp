@@ -25,6 +25,7 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/world/physics_world.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
@@ -54,7 +55,7 @@ class Shooter : public RuntimeObject {
 };
 
 // Plays every sound it is asked for and keeps its volume.
-class ClatterLog : public AudioService {
+class ClatterLog : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash == kClatter ? reinterpret_cast<const AudioSoundDefinition*>(this) : nullptr;
@@ -77,11 +78,11 @@ class CasingEjectorTest : public ::testing::Test {
     shooter = new Shooter(kShooter);
     GamePlayerManager_Install(&players);
     GamePlayerLocal_Install(&players);
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     handlesBefore = HandlePool_LiveCount();
   }
   void TearDown() override {
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     PlayerSeams_Reset();
     delete shooter;
     EntitySet_Clear(EntitySets_Runtime());

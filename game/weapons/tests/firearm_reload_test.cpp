@@ -17,6 +17,7 @@
 #include "game/flow/services/game_player_input_state.h"
 #include "game/flow/services/game_player_records.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/player/controller/player_controller.h"
 #include "game/weapons/firing/firearm_ammo.h"
 #include "game/weapons/tests/firearm_test_support.h"
@@ -38,7 +39,7 @@ namespace {
 constexpr uint32_t kFive = 0x2201u, kFivePistol = 0x2202u, kFiveAuto = 0x2203u;
 constexpr uint32_t kAskSingleRound = 0xC1447763u, kFullAutoKey = 0x1C3963E8u;
 
-class ReloadRules : public MpService {
+class ReloadRules : public GameMultiplayerAnswers {
  public:
   bool ServerSettings_SingleBulletReload() override { return singleRound; }
   bool ServerSettings_InfinitePistolAmmo() override { return infinitePistol; }
@@ -73,7 +74,7 @@ class FirearmReloadTest : public CharactersTest {
     GameWeaponsCombat_Install(Weapons_Service());
     GameWeaponsProjectiles_Install(Weapons_Service());
     WeaponActorOps_Install(&body);
-    MpService_Install(&settings);
+    GameMultiplayerAnswers_Install(&settings);
     WeaponItems_SetFrameDelta(0.1f);
     ItemsTest_LoadDefinitions({FirearmBlueprints(
         {FirearmDef(kFive, 1, kAmmoId, 5, {AttribWriterEntry::Make(kAskSingleRound, AttribWriterValue::Bool(true))}),
@@ -87,7 +88,7 @@ class FirearmReloadTest : public CharactersTest {
     // must not ask it.
     PlayerSeams_Reset();
     CharactersTest::TearDown();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     WeaponActorOps_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
     GameWeaponsModule_Install(nullptr);

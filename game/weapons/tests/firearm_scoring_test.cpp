@@ -5,6 +5,7 @@
 #include "app/console.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/tests/firearm_test_support.h"
@@ -41,7 +42,7 @@ BlueprintWriterBlueprint Blueprint(uint32_t key, std::vector<BlueprintWriterProp
 
 // The difficulty blueprints the settings name: a weapon difficulty whose
 // head resistance is the helmet, AI and tactical multipliers.
-class Difficulties : public MpService {
+class Difficulties : public GameMultiplayerAnswers {
  public:
   const AttribSet* Difficulty_GetWeaponBlueprint() override { return weapon; }
   const AttribSet* Difficulty_GetAIBlueprint() override { return ai; }
@@ -72,7 +73,7 @@ class ScoringTest : public ::testing::Test {
     Blueprint_ResolveParents(kWeaponBlueprints);
   }
   void TearDown() override {
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameType_Set(savedType);
     ScoringSettings_Reset();
     Blueprints_ReleaseAll();
@@ -126,7 +127,7 @@ TEST_F(ScoringTest, TheHitPartScalesOverEmptyAndFullRecords) {
 
   Difficulties difficulties;
   difficulties.weapon = Blueprint_FindProperty(0x7777u, 1);
-  MpService_Install(&difficulties);
+  GameMultiplayerAnswers_Install(&difficulties);
   uint8_t head[kHitPartCount] = {};
   head[kHeadPart] = 1;
   EXPECT_FLOAT_EQ(HitParts_MaxDifficultyScale(head, kBullet), 0.25f) << "the helmet's resistance";
@@ -138,7 +139,7 @@ TEST_F(ScoringTest, TheScoreMultiplierIsTheProductOfTheDifficulties) {
   Difficulties difficulties;
   difficulties.weapon = Blueprint_FindProperty(0x7777u, 1);
   difficulties.tactical = Blueprint_FindProperty(0x7777u, 2);
-  MpService_Install(&difficulties);
+  GameMultiplayerAnswers_Install(&difficulties);
   EXPECT_FLOAT_EQ(Difficulty_GetScoreMultiplier(), 3.0f);
 }
 

@@ -6,6 +6,7 @@
 
 #include "animation/services/engine_entity_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/firing/firearm_properties.h"
 #include "game/weapons/tests/firearm_test_support.h"
 #include "game/characters/services/game_weapons_slots.h"
@@ -315,7 +316,7 @@ TEST_F(FirearmsTest, NoTriggerWithoutALevelEntity) {
 
 // ---- single-round reloading under the settings -------------------------------------------
 
-class ReloadSettings : public MpService {
+class ReloadSettings : public GameMultiplayerAnswers {
  public:
   bool ServerSettings_SingleBulletReload() override { return singleBulletReload; }
   bool singleBulletReload = true;
@@ -326,11 +327,11 @@ TEST_F(FirearmsTest, ServerSettingOffTurnsSingleRoundReloadingOff) {
   ItemsTest_LoadDefinitions({FirearmBlueprints(
       {FirearmDef(kScope, 1, kAmmoId, 5, {AttribWriterEntry::Make(0xC1447763u, AttribWriterValue::Bool(true))})})});
   ReloadSettings settings;
-  MpService_Install(&settings);
+  GameMultiplayerAnswers_Install(&settings);
   Firearm* f = Weapon_Create(kScope, slot);
   EXPECT_TRUE(Firearm_IsSingleRoundReload(f));
   settings.singleBulletReload = false;
   EXPECT_FALSE(Firearm_IsSingleRoundReload(f));
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
 }
 }  // namespace

@@ -12,7 +12,9 @@
 #include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "render/effects/base/effect_instance.h"
 #include "animation/model/model_instance.h"
 #include "entity/objects/services/object_model.h"
@@ -108,7 +110,7 @@ TEST_F(ProjectileBodyTest, AttachToNoParentClearsTheKeyAndDetachOfAFreeBodyIsHan
 // The running effect and the looping sound as a body meets them: a
 // definition without a skin gives no model, so the effect runs free and
 // follows the body; a sound that ended starts again.
-class BodyEffects : public EffectService {
+class BodyEffects : public RenderEffectsAnswers {
  public:
   uint32_t SpawnPlaced(const Vec3& at, const Matrix3&, uint32_t templateId, const FxTarget*, uint32_t kind,
                        uint32_t owner, FxSpawnListener* listener) override {
@@ -134,7 +136,7 @@ class BodyEffects : public EffectService {
   std::vector<std::pair<uint32_t, uint32_t>> commands;
 };
 
-class LoopingSound : public AudioService {
+class LoopingSound : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == sound.hash ? &sound : nullptr; }
   void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3&, float, uint32_t owner) override {
@@ -158,8 +160,8 @@ class LoopingSound : public AudioService {
 TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWhenItEnds) {
   BodyEffects fx;
   LoopingSound audio;
-  EffectService_Install(&fx);
-  AudioService_Install(&audio);
+  RenderEffectsAnswers_Install(&fx);
+  AudioAnswers_Install(&audio);
   ProjectileDef def;
   def.effect = 0xEFu;
   def.bone = 0xB0u;  // no model to bind it to
@@ -200,8 +202,8 @@ TEST_F(ProjectileBodyTest, WithoutASkinTheEffectRunsFreeAndTheSoundStartsAgainWh
   EXPECT_EQ(audio.stops, 2);
   ASSERT_EQ(fx.commands.size(), 1u);
   EXPECT_EQ(fx.commands[0], (std::pair<uint32_t, uint32_t>{33u, 2u}));
-  EffectService_Install(nullptr);
-  AudioService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // A body whose skin has the definition's bone carries its effect on that
@@ -222,7 +224,7 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
   ModelWriter_Hmpt(points, "grenade_skin", {fuse});
   ASSERT_TRUE(LoadBuilt(points, &LocatorChunk_Load));
   BodyEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   struct Case {
     const char* name;
     uint32_t bone;
@@ -254,7 +256,7 @@ TEST_F(ProjectileBodyTest, WithASkinTheEffectHangsFromTheDefinitionsBone) {
       EXPECT_TRUE(fx.spawns.empty()) << "bound once, never spawned free";
     }
   }
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   ModelTables_ClearAll();
 }
 

@@ -13,6 +13,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/characters/actor/actor.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_actor_ops.h"
@@ -21,7 +22,9 @@
 #include "game/weapons/tests/items_test_support.h"
 #include "game/weapons/tests/projectile_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/characters/actor/actor.h"
 
 namespace {
@@ -83,7 +86,7 @@ TEST_F(ThrownItemTest, APlainItemInUseSendsItsThreeValuesToTheOwner) {
 
 // The plain item's use sound: played once where its body stands, owned by
 // nobody; a holder without a body in the world plays nothing.
-class UseSounds : public AudioService {
+class UseSounds : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
     return hash == 0x97A1D36Eu ? &sound : nullptr;
@@ -108,7 +111,7 @@ struct UserBody : public GameEntityBody {
 
 TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
   UseSounds audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   PlainItem* p = PlainItem_Cast(WeaponItem_Create(kPlainId, slot));
   ASSERT_NE(p, nullptr);
   p->OnStateChange(3, 5);
@@ -124,7 +127,7 @@ TEST_F(ThrownItemTest, APlainItemSoundsItsUseAtItsBodyAndRefusesUseWhenEmpty) {
   EXPECT_FLOAT_EQ(audio.plays[0].volume, 1.0f);
   EXPECT_EQ(audio.plays[0].owner, kEntityGuidNone);
   holder->ownerBody = nullptr;
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 
   p->state = 3u << 4;
   p->SetCount(1);
@@ -171,7 +174,7 @@ TEST_F(ThrownItemTest, AThrowAsksForOneProjectileThenLaunchesItOnce) {
 
 // A player's throw of a weapon-type-7 item counts for its achievement
 // event and statistic 12; other throws and other throwers do not.
-class ThrowRecords : public MpService {
+class ThrowRecords : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
     events.push_back({eventId, index});
@@ -202,7 +205,7 @@ TEST_F(ThrownItemTest, APlayersThrowOfTypeSevenCountsOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ThrowRecords records;
-    MpService_Install(&records);
+    GameMultiplayerAnswers_Install(&records);
     ThrowerEntity thrower(c.player);
     holder->ownerEntity = &thrower;
     ThrownItem* g = Grenade(2);
@@ -222,7 +225,7 @@ TEST_F(ThrownItemTest, APlayersThrowOfTypeSevenCountsOnce) {
     }
     holder->ownerEntity = nullptr;
     WeaponSlot_RemoveItem(slot, kGrenadeId);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
   }
 }
 
@@ -707,7 +710,7 @@ TEST_F(ThrownItemTest, AQuickThrowMessageMarksARaiseOnAMachineWithoutAuthority) 
 
 // The ribbon of the arc: made once there are points, moved after, given
 // the points and the fade, removed with the preview.
-class RibbonEffects : public EffectService {
+class RibbonEffects : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3&, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t owner) override {
     spawns.push_back({templateId, kind, owner});
@@ -737,7 +740,7 @@ class RibbonEffects : public EffectService {
 
 TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
   RibbonEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   ProjectileDef def;
   def.arcEffect = 0xA2C0u;
   def.timer = 1.0f;
@@ -772,7 +775,7 @@ TEST(ThrowArc, ThePreviewDrawsItsRibbonFadingInAndRemovesItAtTheEnd) {
     ThrowArcPreview_Update(&p, 0.25f, nullptr);
   }
   EXPECT_EQ(fx.spawns.size(), 1u);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
 }
 }  // namespace
 

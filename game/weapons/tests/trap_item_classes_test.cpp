@@ -10,6 +10,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/items/trap_item.h"
 #include "game/weapons/items/trap_item_classes.h"
 #include "game/weapons/tests/items_test_support.h"
@@ -231,7 +232,7 @@ TEST_F(TrapItemClassesTest, TheItemsAnswerTheirUseModesByState) {
 
 // What a placing tells the game: the level's action triggers, the
 // achievement events and the statistics.
-class PlacingRecords : public MpService, public EngineEntityService {
+class PlacingRecords : public GameMultiplayerAnswers, public EngineEntityService {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
     events.push_back({eventId, uint32_t(index)});
@@ -261,7 +262,7 @@ TEST_F(TrapItemClassesTest, APlacingFiresItsTriggersOnlyForAPlayersBody) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PlacingRecords records;
-    MpService_Install(&records);
+    GameMultiplayerAnswers_Install(&records);
     EngineEntityService_Install(&records);
     Actor actor(6300);
     if (c.playerBody) actor.flags |= kActorFlagPlayerBody;
@@ -289,7 +290,7 @@ TEST_F(TrapItemClassesTest, APlacingFiresItsTriggersOnlyForAPlayersBody) {
     holder->ownerBody = &body;
     WeaponSlot_RemoveItem(slot, c.itemId);
     delivery.sent.clear();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     EngineEntityService_Install(nullptr);
   }
 }

@@ -29,12 +29,13 @@
 #include "game/weapons/firing/weapon_fx.h"
 #include "game/weapons/tests/firearm_test_support.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/player_seams.h"
 
 namespace {
 
 // Sounds known by hash; voices play until a test stops them.
-struct FxAudio : AudioService {
+struct FxAudio : AudioAnswers {
   std::map<uint32_t, AudioSoundDefinition> known;
   std::set<int32_t> playing;
   std::vector<uint32_t> played;
@@ -106,7 +107,7 @@ constexpr uint32_t kFxKey = 0x7A11u;
 class WeaponFxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    AudioService_Install(&audio);
+    AudioAnswers_Install(&audio);
     WeaponFxHost_Install(&body);
     WeaponFxDefCache_Clear();
     fx = WeaponFx_Create(nullptr, kFxKey, nullptr);
@@ -115,7 +116,7 @@ class WeaponFxTest : public ::testing::Test {
     WeaponFx_Destroy(fx);
     WeaponFxDefCache_Clear();
     WeaponFxHost_Install(nullptr);
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
   }
   uint32_t* words() { return fx->def->words; }
   FxAudio audio;
@@ -229,7 +230,7 @@ TEST_F(WeaponFxFirearmTest, TwoFirearmsOfAKindShareOneDefinitionUntilTheLevelEnd
 TEST_F(WeaponFxFirearmTest, FiringStartsTheLoopOnceTheStartIsOverAndTheLastRoundFallsBack) {
   FxAudio audio;
   FxBody fxBody;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   WeaponFxHost_Install(&fxBody);
   WeaponFxDefCache_Clear();
   Firearm* f = Weapon_Create(kRifleA, slot);
@@ -254,7 +255,7 @@ TEST_F(WeaponFxFirearmTest, FiringStartsTheLoopOnceTheStartIsOverAndTheLastRound
   slot = nullptr;
   WeaponFxDefCache_Clear();
   WeaponFxHost_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // The player's view as the recoil reads it: its field of view (negative:
@@ -354,7 +355,7 @@ TEST_F(WeaponFxFirearmTest, TheShotSoundPlaysAtTheMuzzleUnlessTheLocalPlayerIsSc
   FxAudio audio;
   FxBody fxBody;
   RecoilView view;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   WeaponFxHost_Install(&fxBody);
   FiringWorld_Install(&view);
   WeaponFxDefCache_Clear();
@@ -387,7 +388,7 @@ TEST_F(WeaponFxFirearmTest, TheShotSoundPlaysAtTheMuzzleUnlessTheLocalPlayerIsSc
   WeaponFxDefCache_Clear();
   FiringWorld_Install(nullptr);
   WeaponFxHost_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // The engine's firing world reads the view record of a player's body from

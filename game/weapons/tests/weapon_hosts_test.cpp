@@ -24,6 +24,7 @@
 #include "game/characters/tests/moves_test_support.h"
 #include "game/flow/services/game_characters_level_steps.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_weapons.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -302,7 +303,7 @@ TEST_F(WeaponHostsAnimatedTest, TheFiringStartStopsTheLayeredFlinches) {
 // Special state 18 (no voice line) goes to 16 for 0.7 and above, else 17,
 // playing the new line's sound; an actor in another state stays.
 TEST_F(WeaponHostsAnimatedTest, TheSpecialStateSwitchesByTheValue) {
-  struct Audio : AudioService {
+  struct Audio : AudioAnswers {
     std::vector<uint32_t> played;
     const AudioSoundDefinition* FindDefinition(uint32_t hash) override {
       def.hash = hash;
@@ -314,7 +315,7 @@ TEST_F(WeaponHostsAnimatedTest, TheSpecialStateSwitchesByTheValue) {
     }
     AudioSoundDefinition def{};
   } audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   WeaponFxHost_Install(Weapons_FxHost());
   rifle->CreateFx();
   WeaponFx* fx = static_cast<WeaponFx*>(rifle->GetFx());
@@ -338,7 +339,7 @@ TEST_F(WeaponHostsAnimatedTest, TheSpecialStateSwitchesByTheValue) {
   EXPECT_TRUE(audio.played.empty());
   actor->voiceHandle = -1;
   WeaponFxHost_Install(nullptr);
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 }  // namespace

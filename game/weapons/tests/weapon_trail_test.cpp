@@ -9,15 +9,17 @@
 #include "foundation/spatial/spline.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/firing/bullet_trail.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
 // Effects stay alive until a test ends them; every spawn, path, placement
 // and queued command is kept.
-struct TrailPoolEffects : EffectService {
+struct TrailPoolEffects : RenderEffectsAnswers {
   uint32_t nextId = 100;
   std::set<uint32_t> alive;
   std::vector<uint32_t> templates, pathed;
@@ -37,7 +39,7 @@ struct TrailPoolEffects : EffectService {
     return true;
   }
 };
-struct TrailPoolSetting : MpService {
+struct TrailPoolSetting : GameMultiplayerAnswers {
   bool on = true;
   bool ServerSettings_BulletTrails() override { return on; }
 };
@@ -45,16 +47,16 @@ struct TrailPoolSetting : MpService {
 class BulletTrailsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Install(&effects);
-    MpService_Install(&setting);
+    RenderEffectsAnswers_Install(&effects);
+    GameMultiplayerAnswers_Install(&setting);
     GameType_ApplyFlags(3);  // co-operative
     BulletTrails_Init();
   }
   void TearDown() override {
     GameType_ApplyFlags(3);
     BulletTrails_Init();
-    MpService_Install(nullptr);
-    EffectService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
   }
   // A straight shot along x through points 0, 10, 20 ..., ricocheting at
   // point `ricochet` (the count: none).

@@ -6,6 +6,7 @@
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "hud/callbacks/hud_callbacks.h"
 #include "hud/core/hud_commands.h"
 #include "hud/indicators/hud_mode_notices.h"
@@ -36,7 +37,7 @@ std::string Exec(const std::u16string& line) {
   return g_printed;
 }
 
-struct TimedMp : MpService {
+struct TimedMp : GameMultiplayerAnswers {
   float minutes = 0, deadline = 0;
   uint32_t leader = 4;
   float TimeLimitMinutes() override { return minutes; }
@@ -64,7 +65,7 @@ class HudCallbacksTest : public ::testing::Test {
  protected:
   void SetUp() override {
     HudState_Reset();
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     Hud_RegisterVariables();
     Hud_RegisterCommands();
     hud = HudObject_Create(nullptr);
@@ -73,7 +74,7 @@ class HudCallbacksTest : public ::testing::Test {
     HudObject_Delete(hud);
     Hud_UnregisterCommands();
     Hud_UnregisterVariables();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     HudState_Reset();
   }
   TimedMp mp;

@@ -14,6 +14,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/map/hud_notifications.h"
@@ -53,7 +54,7 @@ class PagesDouble : public GuiService {
   std::vector<uint32_t> open;
 };
 
-class RulesDouble : public MpService {
+class RulesDouble : public GameMultiplayerAnswers {
  public:
   int32_t Rules_RemainingCount() override { return remaining; }
   int32_t Stats_LocalKills() override { return kills; }
@@ -88,12 +89,12 @@ class HudObjectTest : public ::testing::Test {
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
     Time_Init();
     GuiService_Install(&pages);
-    MpService_Install(&rules);
+    GameMultiplayerAnswers_Install(&rules);
     CameraService_Install(&moment);
   }
   void TearDown() override {
     CameraService_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GuiService_Install(nullptr);
     Time_SetFixedStep(0.0f);
     *ScreenFade_Get() = ScreenFade();

@@ -9,7 +9,9 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "gui/gui_menu_service.h"
 #include "gui/manager/gui_menu.h"
 #include "hud/core/hud_install.h"
@@ -20,7 +22,7 @@
 
 namespace {
 
-class PauseDouble : public MpService {
+class PauseDouble : public GameMultiplayerAnswers {
  public:
   void PlayerManager_RequestPause(bool pause) override { requests.push_back(pause); }
   std::vector<bool> requests;
@@ -40,7 +42,7 @@ class InGamePagesTest : public ::testing::Test {
   void SetUp() override {
     InGamePages_Reset();
     GuiService_Install(&gui);
-    MpService_Install(&mp);
+    GameMultiplayerAnswers_Install(&mp);
     FrontEndService_Install(&fe);
     GamePlayerControllers_Install(&controllers);
     GameType_SetSinglePlayer(true);
@@ -55,7 +57,7 @@ class InGamePagesTest : public ::testing::Test {
     ScreenFade_Start(0, 0.0f, 0, 0, true);
     PhotoMode_State().active = false;
     GuiService_Install(nullptr);
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     FrontEndService_Install(nullptr);
     GamePlayerControllers_Install(nullptr);
   }
@@ -135,7 +137,7 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   EXPECT_EQ(fe.InGamePage(), -1);
   // Losing the window's focus asks for the pause only in a level, outside
   // photo mode, with no in-game page showing.
-  HudService* hud = HudService_Get();
+  HudPlayerObject* hud = HudPlayerObject_Get();
   EXPECT_FALSE(hud->ShouldPauseOnFocusLoss());
   GameFlow_Vars().mode.current = kTopModeInGame;
   EXPECT_TRUE(hud->ShouldPauseOnFocusLoss());
@@ -181,7 +183,7 @@ TEST_F(InGamePagesTest, ThePauseTakesEffectFirstThenItsPageOpensAndResumes) {
   EXPECT_FALSE(HudScreen_IsUp(false, false));
   EXPECT_EQ(fe.InGamePage(), -1);
   EXPECT_TRUE(hud->ShouldPauseOnFocusLoss());
-  HudService_Install(nullptr);
+  HudAnswers_Install(nullptr);
   GUIMenu_SetUnloadHook(nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/loadout.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "hud/loadout/loadout_data.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
@@ -19,10 +20,11 @@
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/testsupport/scoped_install.h"
+#include "tools/testsupport/scoped_game_multiplayer_answers.h"
 
 namespace {
 
-class SwitchMp final : public MpService {
+class SwitchMp final : public GameMultiplayerAnswers {
  public:
   bool GameSettings_LoadoutSwitch(uint32_t which) override { return !(off & (1u << which)); }
   uint32_t off = 0;
@@ -108,7 +110,7 @@ class LoadoutDataTest : public ::testing::Test {
   }
   static std::vector<uint32_t> Ids(const Array<uint32_t>& a) { return std::vector<uint32_t>(a.begin(), a.end()); }
   SwitchMp mp;
-  ScopedInstall<MpService> mpInstall{&MpService_Get, &MpService_Install, &mp};
+  ScopedGameMultiplayerAnswers mpInstall{&mp};
   LobbyNet net;
   ScopedInstall<NetService> netInstall{&NetService_Get, &NetService_Install, &net};
 };

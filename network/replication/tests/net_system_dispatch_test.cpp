@@ -9,6 +9,7 @@
 #include "foundation/events/callback_tree.h"
 #include "foundation/time/clock.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "network/base/net_game.h"
 #include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
@@ -18,6 +19,7 @@
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_system_dispatch.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ bool GameHook(NetMessage* m) {
   return true;
 }
 
-class MixAudio : public AudioService {
+class MixAudio : public AudioAnswers {
  public:
   void SoundMix_Activate(uint32_t hash, float fade) override { calls.push_back({90, hash, fade}); }
   void SoundMix_Deactivate(uint32_t hash, float fade) override { calls.push_back({91, hash, fade}); }
@@ -38,7 +40,7 @@ class MixAudio : public AudioService {
   std::vector<Call> calls;
 };
 
-class AchievementRecorder : public MpService {
+class AchievementRecorder : public GameMultiplayerAnswers {
  public:
   void AchievementEvent_Dispatch(uint32_t eventId, int32_t index, float) override {
     events.push_back({eventId, index});
@@ -55,8 +57,8 @@ class NetSystemDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NetMsgDescTable_Install();
-    AudioService_Install(&audio_);
-    MpService_Install(&mp_);
+    AudioAnswers_Install(&audio_);
+    GameMultiplayerAnswers_Install(&mp_);
     g_gameHook.clear();
     g_callbackRuns = 0;
     callback_ = CallbackTree_Add(&CountRun, nullptr);
@@ -68,8 +70,8 @@ class NetSystemDispatchTest : public ::testing::Test {
     NetGameConnections_Game()->disconnectReason = 0;
     NetGameConnections_Game()->established = false;
     if (NetGame_Get()) NetGame_End();
-    AudioService_Install(nullptr);
-    MpService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     CallbackTree_Remove(callback_);
     NetMsgDescTable_Uninstall();
     GameClock_SetTime(time_);

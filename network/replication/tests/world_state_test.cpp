@@ -13,11 +13,12 @@
 #include "network/contact_effects/contact_snapshot.h"
 #include "network/replication/world_state.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
 // Decal set 77 exists; every placement is kept.
-class DecalEffects : public EffectService {
+class DecalEffects : public RenderEffectsAnswers {
  public:
   bool Decal_FindSet(uint32_t key, DecalSetInfo* out) override {
     if (key != 77) return false;
@@ -40,7 +41,7 @@ class DecalEffects : public EffectService {
 class WorldStateTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Install(&effects_);
+    RenderEffectsAnswers_Install(&effects_);
     NetGameSetup setup;
     setup.networked = true;
     setup.host = false;
@@ -53,7 +54,7 @@ class WorldStateTest : public ::testing::Test {
     TimedContacts_ClearAll();
     ContactSnapshot_SetLatestTime(0.0f);
     NetGame_End();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     GameClock_SetTime(time_);
   }
   static bool NoSystem(NetMessage*) { return false; }

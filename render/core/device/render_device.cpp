@@ -22,6 +22,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
 
 // Hybrid-graphics drivers read these two exported values and run the
 // process on the discrete GPU.
@@ -95,7 +96,7 @@ RenderDevice* RenderDevice_Get() { return &g_rd; }
 void Render_AfterSizeChange() {
   if (g_rd.backBufferHeight > 0) g_rd.aspect = float(g_rd.backBufferWidth) / float(g_rd.backBufferHeight);
   View_SetScreenAspect(g_rd.aspect);
-  EffectService_Get()->FSFX_RecreateTargets();
+  RenderEffectsPostPasses_Get()->FSFX_RecreateTargets();
   Camera* cam = Camera_Current();
   if (cam && cam->halfFovX > 0.0f) {
     Camera_SetChanged();

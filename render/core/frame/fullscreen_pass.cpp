@@ -9,6 +9,7 @@
 #include "render/core/frame/shader_blobs.h"
 #include "render/core/gpu/gpu_formats.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 
@@ -103,7 +104,7 @@ void Fxaa_Release() {
 void Fxaa_Apply() {
   const int32_t quality = GraphicsOptions_Get()->fxaaQuality;
   if (quality < 1 || quality > 3) return;
-  Render_BindShaderResource(kGpuStagePixel, 0, EffectService_Get()->FSFX_CopySceneToPingPong());
+  Render_BindShaderResource(kGpuStagePixel, 0, RenderEffectsPostPasses_Get()->FSFX_CopySceneToPingPong());
   Render_BeginFullscreenPass(true);
   BindPixelShader(g_fxaa.shaders[quality - 1]);
   const RenderSizes* s = RenderSizes_Get();

@@ -17,6 +17,8 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_photo_mode.h"
+#include "resources/services/render_effects_post_passes.h"
 
 namespace {
 RecursiveLock g_renderMutex;
@@ -430,7 +432,7 @@ void Render_EndFrame() {
     const bool vsync = GraphicsOptions_Get()->vsync;
     Render_Composite();
     // A photo is what the back buffer holds now, interface included.
-    EffectService_Get()->PhotoCapture_SaveIfRequested();
+    RenderEffectsPhotoMode_Get()->PhotoCapture_SaveIfRequested();
     const int32_t hr = rd->swapChain->Present(vsync ? 1u : 0u, 0);
     if (Render_IsDeviceLostResult(hr)) {
       Render_ReportDeviceLost(hr, rd->device ? rd->device->RemovedReason() : 0);
@@ -464,7 +466,7 @@ bool Render_CopySceneColour() {
       c->CopyResource(g_targets.capture->resource, g_targets.colour->resource);
     g_frame.sceneCopy = g_targets.capture;
   } else {
-    g_frame.sceneCopy = EffectService_Get()->FSFX_CopySceneToPingPong();
+    g_frame.sceneCopy = RenderEffectsPostPasses_Get()->FSFX_CopySceneToPingPong();
   }
   return g_frame.sceneCopy != nullptr;
 }

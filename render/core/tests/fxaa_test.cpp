@@ -18,6 +18,7 @@
 #include "render/core/tests/render_fixture.h"
 #include "render/core/textures/texture_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ constexpr uint8_t kDark[3] = {40, 44, 52}, kBright[3] = {230, 200, 150};
 // every four columns, bright below it; column 10-11 dark.
 bool BrightAt(uint32_t x, uint32_t y) { return x >= 12 && y >= 3 + (x - 12) / 4; }
 
-class SceneCopy final : public EffectService {
+class SceneCopy final : public RenderEffectsAnswers {
  public:
   GpuTexture* FSFX_CopySceneToPingPong() override { return copy; }
   GpuTexture* copy = nullptr;
@@ -41,7 +42,7 @@ class FxaaTest : public RenderTest {
     holdsMutex = false;
     RenderShaders_RegisterPrograms();
     gpu::Raster_Enable(true);
-    EffectService_Install(&scene_);
+    RenderEffectsAnswers_Install(&scene_);
     Start(int32_t(kW), int32_t(kH));
     Render_InitFullscreenPass();
     BlendStates_Create();
@@ -64,7 +65,7 @@ class FxaaTest : public RenderTest {
   }
   void TearDown() override {
     GpuObject_Release(scene_.copy);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     gpu::Raster_Enable(false);
     Fxaa_Release();
     QuadRenderer_Release();

@@ -8,6 +8,8 @@
 #include "render/effects/base/fx_groups.h"
 #include "resources/effects/fx_target.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_device_voices.h"
+#include "resources/services/audio_voices.h"
 #include "resources/services/render_service.h"
 
 namespace {
@@ -129,7 +131,7 @@ EffectInstance::~EffectInstance() {
   if ((flags & kEffectOwnsPath) && path) delete path;
   path = nullptr;
   EffectInstance_ReleaseLights(this);
-  if (voice != -1) AudioService_Get()->StopVoice(&voice, -1.0f, 1);
+  if (voice != -1) AudioVoices_Get()->StopVoice(&voice, -1.0f, 1);
 }
 
 void EffectInstance::Render() {
@@ -426,7 +428,7 @@ void EffectInstance_Restart(EffectInstance* fx) {
 
 void EffectInstance_Stop(EffectInstance* fx, bool immediate) {
   if (immediate) {
-    if (fx->voice != -1) AudioService_Get()->StopVoice(&fx->voice, -1.0f, 0);
+    if (fx->voice != -1) AudioVoices_Get()->StopVoice(&fx->voice, -1.0f, 0);
     fx->voice = -1;
     fx->flags |= kEffectFresh;
     fx->state = (fx->kind & kEffectKindRestartable) ? kEffectHeld : kEffectEnded;
@@ -520,13 +522,13 @@ const float* EffectInstance_GetTint(const EffectInstance* fx) {
 namespace {
 const AudioSoundDefinition* SoundOf(const EffectInstance* fx) {
   const EffectTemplate* t = fx->effectTemplate;
-  return t && t->soundId ? AudioService_Get()->FindDefinition(t->soundId) : nullptr;
+  return t && t->soundId ? AudioVoices_Get()->FindDefinition(t->soundId) : nullptr;
 }
 }  // namespace
 
 void EffectInstance_StartSound(EffectInstance* fx) {
-  AudioService* audio = AudioService_Get();
-  if (fx->voice != -1 && (!audio->VoicePlaying(fx->voice) || audio->SoundOutputOff()))
+  AudioVoices* audio = AudioVoices_Get();
+  if (fx->voice != -1 && (!audio->VoicePlaying(fx->voice) || AudioDeviceVoices_Get()->SoundOutputOff()))
     audio->StopVoice(&fx->voice, -1.0f, 1);
   if (fx->voice != -1) return;
   const AudioSoundDefinition* d = SoundOf(fx);
@@ -540,7 +542,7 @@ void EffectInstance_StartSound(EffectInstance* fx) {
 }
 
 void EffectInstance_UpdateSound(EffectInstance* fx) {
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   if (fx->voice != -1) {
     if (fx->state == kEffectEnding && audio->VoicePlaying(fx->voice)) {
       audio->StopVoice(&fx->voice, -1.0f, 1);

@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "render/effects/base/effect_instance.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_world_steps.h"
 
 namespace {
 
@@ -395,7 +396,7 @@ void FxSystem_Start() {
 }
 // Between levels and at shutdown every instance goes (their owners are
 // gone by then); the service waits for the job first.
-void FxSystem_ResetAll() { EffectService_Get()->Fx_ResetAll(); }
+void FxSystem_ResetAll() { RenderEffectsWorldSteps_Get()->Fx_ResetAll(); }
 }  // namespace
 
 void RenderEffectsBase_Install() {

@@ -14,6 +14,7 @@
 #include "render/effects/particles/trail_emitter.h"
 #include "render/scene/lights/light.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_voices.h"
 
 namespace {
 
@@ -218,7 +219,7 @@ void Fx_WorkerPass() {
   AvlMapSnapshot_Release(&snap);
   for (EffectInstance* fx : dead) Fx_DestroyInstance(fx);
   // One-shot sounds.
-  AudioService* audio = AudioService_Get();
+  AudioVoices* audio = AudioVoices_Get();
   FxSoundRequest sound;
   while (FxRing_Pop(Fx_SoundRing(), &sound)) {
     if (const AudioSoundDefinition* d = audio->FindDefinition(sound.soundId)) {

@@ -19,7 +19,10 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/gui_service.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_optics.h"
+#include "game/flow/services/hud_screens.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/controller/player_controller.h"
 #include "game/player/controller/player_look.h"
 #include "physics/bodies/body_integration.h"
@@ -36,6 +39,8 @@
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_music.h"
+#include "resources/services/audio_world.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -209,13 +214,15 @@ class HostEngineHost final : public PhotoModeHost {
     whitePoint_ = whitePoint;
     SetBrightness(brightness);
   }
-  bool MultiplayerPermitsPhotoMode() override { return MpService_Get()->GameSettings_PhotoModeAllowed(); }
+  bool MultiplayerPermitsPhotoMode() override {
+    return GameMultiplayerGameSettings_Get()->GameSettings_PhotoModeAllowed();
+  }
   void ApplyDisplayOptions() override { FrontEndService_Get()->FrontendOptions_ApplyDisplay(false); }
   // ---- pages: open, and active (open and not closing)
   bool ScopePageActive() override { return PageOpenAndActive(kPhotoScopePage); }
   bool BinocularsPageOpen() override { return PageOpen(kPhotoBinocularsPage); }
-  void CloseScope() override { HudService_Get()->HudScope_Close(true); }
-  void CloseBinoculars() override { HudService_Get()->HudBinoculars_Close(true); }
+  void CloseScope() override { HudOptics_Get()->HudScope_Close(true); }
+  void CloseBinoculars() override { HudOptics_Get()->HudBinoculars_Close(true); }
   bool PageOpenAndActive(uint32_t page) override {
     return GuiService_Get()->GUIMenu_IsPageOpen(page) && !GuiService_Get()->GUIMenu_IsPageClosing(page);
   }
@@ -224,10 +231,10 @@ class HostEngineHost final : public PhotoModeHost {
   void CloseOverlayPage() override {
     if (FrontEndService_Get()->FrontendMP_IsOverlayPageOpen()) FrontEndService_Get()->FrontendMP_CloseOverlayPage();
   }
-  void RequestInGamePage(uint32_t page) override { HudService_Get()->InGamePage_Request(page, 0); }
-  void FlushHudRequests() override { HudService_Get()->HudScreen_FlushRequests(); }
+  void RequestInGamePage(uint32_t page) override { HudScreens_Get()->InGamePage_Request(page, 0); }
+  void FlushHudRequests() override { HudScreens_Get()->HudScreen_FlushRequests(); }
   void RequestPause() override { WindowServices_Get().InGamePage_RequestPause(); }
-  void SetAudioPhotoFlag(bool on) override { AudioService_Get()->SetPhotoMode(on); }
+  void SetAudioPhotoFlag(bool on) override { AudioWorld_Get()->SetPhotoMode(on); }
   // ---- the controller and the player camera
   // The controller's photo-mode byte is the block flag of its binoculars
   // toggle: entering photo mode sets it, leaving clears it.
@@ -253,11 +260,11 @@ class HostEngineHost final : public PhotoModeHost {
   // ---- music
   bool MusicPaused() override { return musicPaused_; }
   void MusicPause() override {
-    AudioService_Get()->Music_Pause();
+    AudioMusic_Get()->Music_Pause();
     musicPaused_ = true;
   }
   void MusicResume() override {
-    AudioService_Get()->Music_Resume();
+    AudioMusic_Get()->Music_Resume();
     musicPaused_ = false;
   }
   // ---- statistics and the profile

@@ -19,6 +19,7 @@
 #include "resources/assets/decal_chunks.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "tools/asset_chunk_writer.h"
 #include "tools/chunk_builder.h"
 #include "tools/world_collision_writer.h"
@@ -130,7 +131,7 @@ inline void DecalModules_TearDown() {
   DecalDefs_Release();
   WorldCollision_Free();
   DecalServices_Install(nullptr);
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   ChunkDispatcher_Reset();
   Time_SetFixedStep(0.0f);
 }

@@ -6,6 +6,7 @@
 
 #include "physics/lighting/ambient_probes.h"
 #include "render/effects/tests/decal_fixture.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace decal_place_test {
 using namespace decal_fixture;
@@ -141,7 +142,7 @@ TEST_F(DecalPlaceTest, TheEffectServicePlacesARequestIntoTheSurface) {
   PhenWriterLevel level;
   AddCorners(&level, {-5, 0, -5}, {5, 0, -5}, {5, 0, 5});
   LoadCollision(level);
-  EffectService* fx = EffectService_Get();
+  RenderEffectsDecals* fx = RenderEffectsDecals_Get();
   DecalSetInfo info;
   ASSERT_TRUE(fx->Decal_FindSet(10, &info));
   EXPECT_EQ(info.variantCount, 1u);

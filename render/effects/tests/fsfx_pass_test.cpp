@@ -25,6 +25,7 @@
 #include "render/effects/fullscreen/fsfx_preset.h"
 #include "render/effects/render_effects.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
 
 namespace {
 
@@ -244,7 +245,7 @@ TEST_F(FsfxPassTest, BokehDrawsFiveStepsAndCombinesOverTheImageAtAnyWeight) {
   EXPECT_NEAR(bright[2], 1.0f / std::pow(10.0f, 0.4f), 1e-6f);
   // The renderer's resize asks the effect service: the bokeh targets follow.
   RenderDevice_Get()->renderWidth = 640;
-  EffectService_Get()->FSFX_RecreateTargets();
+  RenderEffectsPostPasses_Get()->FSFX_RecreateTargets();
   EXPECT_EQ(m->textures[1]->width, 160u);
   EXPECT_EQ(m->textures[0]->width, 640u);
   RenderDevice_Get()->renderWidth = 1280;
@@ -454,7 +455,7 @@ TEST_F(FsfxPassTest, MotionBlurCutsOnATurnOrAJumpAndDrawsOnlyWhenVisible) {
   EXPECT_TRUE(m->historyValid);
   uint32_t last = 0;
   EXPECT_FALSE(MotionBlur_LastFrame(&last));
-  EXPECT_FALSE(EffectService_Get()->MotionBlur_LastFrame(&last)) << "never drawn: the anti-aliasing runs";
+  EXPECT_FALSE(RenderEffectsPostPasses_Get()->MotionBlur_LastFrame(&last)) << "never drawn: the anti-aliasing runs";
   struct Cut {
     float yaw, move;
     bool cut;
@@ -483,7 +484,7 @@ TEST_F(FsfxPassTest, MotionBlurCutsOnATurnOrAJumpAndDrawsOnlyWhenVisible) {
   EXPECT_EQ(d[2].target0, View(m->targets[0]));
   EXPECT_EQ(d[5].target0, View(fx->pingPongTarget));
   for (uint32_t slot : {1u, 2u, 3u, 4u}) EXPECT_TRUE(SlotEmpty(slot));
-  ASSERT_TRUE(EffectService_Get()->MotionBlur_LastFrame(&last));
+  ASSERT_TRUE(RenderEffectsPostPasses_Get()->MotionBlur_LastFrame(&last));
   EXPECT_EQ(last, FrameClock_Get().frameCounter);
   float it[2];
   std::memcpy(it, m->iterationConstants->buffer->SubresourceMemory(0), sizeof it);

@@ -22,6 +22,9 @@
 #include "resources/effects/fog_chunks.h"
 #include "resources/resource_load.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_module.h"
+#include "resources/services/render_effects_post_passes.h"
 #include "tools/chunk_builder.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/testsupport/test_roots.h"
@@ -150,7 +153,7 @@ TEST_F(FsfxPresetTest, BadPayloadsAreRefusedAndLeaveTheTableAlone) {
     const std::vector<uint8_t> body = b.Take();
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
-    EXPECT_FALSE(EffectService_Get()->ReadFsfxPreset(&s, c.desc.version)) << c.what;
+    EXPECT_FALSE(RenderEffectsFsfxPresets_Get()->ReadFsfxPreset(&s, c.desc.version)) << c.what;
     EXPECT_EQ(FSFX_FindPreset(c.desc.id), nullptr) << c.what;
   }
 }
@@ -201,7 +204,7 @@ TEST_F(FsfxPresetTest, BlendMixesRegionsAndSameTypeEffects) {
     std::vector<uint8_t> body = b.Take();
     MemReadStream s(body.data(), uint32_t(body.size()));
     ChunkReader_EnterBody(&s, uint32_t(body.size()));
-    return static_cast<FSFXPreset*>(EffectService_Get()->FsfxPreset_Load(&s, desc.version));
+    return static_cast<FSFXPreset*>(RenderEffectsFsfxPresets_Get()->FsfxPreset_Load(&s, desc.version));
   };
   FsfxPresetDesc sa = Preset(1), sb = Preset(2), sout = Preset(3);
   sa.effects = {FsfxEffectRecord_Floats(1, 1, {0, 0}), FsfxEffectRecord_Floats(7, 1, {1.0f})};
@@ -212,8 +215,8 @@ TEST_F(FsfxPresetTest, BlendMixesRegionsAndSameTypeEffects) {
   FSFXPreset* b = load(sb);
   FSFXPreset* out = load(sout);
   ASSERT_TRUE(a && b && out);
-  EXPECT_TRUE(EffectService_Get()->FsfxPreset_HasParameters(b));
-  EffectService_Get()->FsfxPreset_Blend(a, b, 0.25f, out);
+  EXPECT_TRUE(RenderEffectsFsfxPresets_Get()->FsfxPreset_HasParameters(b));
+  RenderEffectsFsfxPresets_Get()->FsfxPreset_Blend(a, b, 0.25f, out);
   EXPECT_FLOAT_EQ(out->regionX, 0.125f);
   const auto* bc = FSFXEffect_As<FSFXBrightnessContrast>(FSFXPreset_FindEffect(out, 1));
   EXPECT_FLOAT_EQ(bc->v[kBcBrightness], 10.0f);
@@ -221,14 +224,14 @@ TEST_F(FsfxPresetTest, BlendMixesRegionsAndSameTypeEffects) {
   // Gamma exists in A only: out's gamma keeps its own value.
   EXPECT_EQ(FSFXEffect_As<FSFXGamma>(FSFXPreset_FindEffect(out, 7))->v[0], 5.0f);
   // The cutscene's override: a destroyed preset is no longer held.
-  EffectService_Get()->Fsfx_SetOverride(out, 0.5f);
-  EXPECT_EQ(EffectService_Get()->Fsfx_Override(), out);
-  for (FSFXPreset* p : {a, b, out}) EffectService_Get()->FsfxPreset_Destroy(p);
-  EXPECT_EQ(EffectService_Get()->Fsfx_Override(), nullptr);
+  RenderEffectsFsfxPresets_Get()->Fsfx_SetOverride(out, 0.5f);
+  EXPECT_EQ(RenderEffectsFsfxPresets_Get()->Fsfx_Override(), out);
+  for (FSFXPreset* p : {a, b, out}) RenderEffectsFsfxPresets_Get()->FsfxPreset_Destroy(p);
+  EXPECT_EQ(RenderEffectsFsfxPresets_Get()->Fsfx_Override(), nullptr);
   // An empty stream reads no preset.
   MemReadStream empty(nullptr, 0);
   ChunkReader_EnterBody(&empty, 0);
-  EXPECT_EQ(EffectService_Get()->FsfxPreset_Load(&empty, 4), nullptr);
+  EXPECT_EQ(RenderEffectsFsfxPresets_Get()->FsfxPreset_Load(&empty, 4), nullptr);
 }
 
 TEST_F(FsfxPresetTest, ActivationFadesOverTheEnvelope) {
@@ -281,7 +284,7 @@ TEST_F(FsfxPresetTest, TheGameMixAnswersTheServiceCalls) {
   corner.region[2] = 0.5f;
   corner.region[1] = 1.5f;
   AddPreset(corner);
-  EffectService* fx = EffectService_Get();
+  RenderEffectsFsfxPresets* fx = RenderEffectsFsfxPresets_Get();
   EXPECT_FALSE(fx->FSFXPresetMix_Exists());
   ASSERT_TRUE(fx->FSFXPresetMix_Create(kFsfxGameMixKey));
   EXPECT_TRUE(fx->FSFXPresetMix_Exists());
@@ -296,14 +299,14 @@ TEST_F(FsfxPresetTest, TheGameMixAnswersTheServiceCalls) {
   EXPECT_EQ(e->regionH, 0.0f);
   // Without a render device the frame draws nothing and copies nothing.
   FSFX_RenderMixes();
-  EXPECT_EQ(fx->FSFX_CopySceneToPingPong(), nullptr);
+  EXPECT_EQ(RenderEffectsPostPasses_Get()->FSFX_CopySceneToPingPong(), nullptr);
   // Off: the entry is reset at once.
   fx->FSFXPresetMix_Remove(42);
   EXPECT_EQ(e->weight, 0.0f);
   EXPECT_FLOAT_EQ(e->regionW, 0.2f);
-  fx->KillCamMarker_Set(0xd58c1fb1u);
+  RenderEffectsModule_Get()->KillCamMarker_Set(0xd58c1fb1u);
   EXPECT_EQ(KillCamMarker_Get(), 0xd58c1fb1u);
-  fx->KillCamMarker_Set(0);
+  RenderEffectsModule_Get()->KillCamMarker_Set(0);
   // The engine reset clears the engine mix only.
   FSFXPresetMix* engine = FSFXPresetMix_Create(kFsfxEngineMixKey);
   FSFXPresetMix_Activate(engine, 41, 1.0f, 0.0f);

@@ -23,6 +23,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "tools/skin_mesh_writer.h"
+#include "resources/services/render_effects_decals.h"
 
 namespace model_decal_test {
 using namespace decal_fixture;
@@ -250,7 +251,7 @@ TEST_F(ModelDecalTest, TrianglesMoveWithTheirFirstVertexBoneAndUnknownBonesAreSk
 
 TEST_F(ModelDecalTest, TheEffectServicePlacesAWoundOnABodysModel) {
   LoadCube(2);
-  EffectService* fx = EffectService_Get();
+  RenderEffectsDecals* fx = RenderEffectsDecals_Get();
   DecalRequest r;
   r.set = 10;
   r.variant = 0;

@@ -712,7 +712,7 @@ TEST_F(PhotoModeTest, TheBitmapLayout) {
 TEST_F(PhotoModeTest, TheGameFlowsFrameEndLeavesAPhotoModeRequestToTheRenderersFrameEnd) {
   // The game flow clears the request just before the renderer's frame end:
   // a request made in photo mode survives it, one made outside does not.
-  EffectService* fx = RenderEffectService_Get();
+  RenderEffectService* fx = RenderEffectService_Get();
   s.capturing = true;
   fx->ClearCaptureRequest();
   EXPECT_FALSE(s.capturing);

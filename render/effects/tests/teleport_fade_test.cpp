@@ -19,6 +19,7 @@
 #include "render/effects/particles/teleport_fade.h"
 #include "render/effects/render_effects.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace teleport_fade_test {
 
@@ -70,7 +71,7 @@ class TeleportFadeTest : public ::testing::Test {
     if (NetGame_Get()) NetGame_End();
     TeleportHook_Install(nullptr);
     TeleportFade_Reset();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     Time_SetFixedStep(0.0f);
     Time_Init();
     QuadRenderer_ResetBatch();
@@ -110,7 +111,7 @@ TEST_F(TeleportFadeTest, ToEntityMovesToTheDestinationUnlessTheHookDoes) {
 
   // Through the effect service, as the teleporter's message 83 asks.
   RenderEffects_Install();
-  EXPECT_TRUE(EffectService_Get()->PlayerTeleport_MoveObject(700, 8310));
+  EXPECT_TRUE(RenderEffectsTeleports_Get()->PlayerTeleport_MoveObject(700, 8310));
   ASSERT_EQ(entity.moves.size(), 1u);
   EXPECT_EQ(entity.moves[0].position.z, -1.5f);
   EXPECT_TRUE(entity.moves[0].snap);
@@ -252,10 +253,10 @@ TEST_F(TeleportFadeTest, OnlyTheHostSendsTheFade) {
   m.payloadLength = sizeof p;
   m.sender = 2;
   RenderEffects_Install();
-  EffectService_Get()->PlayerTeleport_HandleMessage(&m);
+  RenderEffectsTeleports_Get()->PlayerTeleport_HandleMessage(&m);
   EXPECT_EQ(TeleportFade_Get()->request, kTeleportIdle) << "from another member";
   m.sender = 1;
-  EffectService_Get()->PlayerTeleport_HandleMessage(&m);
+  RenderEffectsTeleports_Get()->PlayerTeleport_HandleMessage(&m);
   EXPECT_EQ(TeleportFade_Get()->request, kTeleportFadeOut);
 }
 

@@ -11,6 +11,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_world_steps.h"
 
 namespace {
 
@@ -87,11 +88,11 @@ uint32_t SkinMeshTable_Count() { return Table().count; }
 // The model-decal worker reads the meshes' CPU copies without a lock: its
 // jobs are brought home before any mesh may go.
 void SkinMeshTable_ReleaseContext(int32_t contextIndex) {
-  EffectService_Get()->ModelDecalWorker_Drain();
+  RenderEffectsWorldSteps_Get()->ModelDecalWorker_Drain();
   ResourceRegistry_ReleaseContext(&Table(), contextIndex);
 }
 void SkinMeshTable_Clear() {
-  EffectService_Get()->ModelDecalWorker_Drain();
+  RenderEffectsWorldSteps_Get()->ModelDecalWorker_Drain();
   ResourceRegistry_Clear(&Table());
 }
 void SkinMeshTable_Destroy() { SkinMeshTable_Clear(); }

@@ -27,6 +27,7 @@
 #include "render/scene/scene_switches.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_world_steps.h"
 
 using namespace mesh_binding;
 
@@ -417,7 +418,7 @@ void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const P
   // 9. The model's decals follow its last slot with the same bones (the
   // queue's flush draws those of the instances it draws itself).
   if (model->decalOldest && !RenderQueue_State()->flushing && IsLastSlot(model, lod)) {
-    EffectService* fx = EffectService_Get();
+    RenderEffectsWorldSteps* fx = RenderEffectsWorldSteps_Get();
     fx->ModelDecals_BindDrawState();
     if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0]) fx->ModelDecals_DrawModel(model);
     SkinRenderer_RestoreDefaults();

@@ -29,6 +29,7 @@
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
 
 namespace {
 
@@ -454,7 +455,7 @@ bool Water_BeginPass() {
   if (!c) return false;
   WpMake();
   // Effects of layer 4 lie under the water and refract with the scene.
-  EffectService_Get()->Fx_DrawLayer(int32_t(kWaterFxLayer));
+  RenderEffectsPostPasses_Get()->Fx_DrawLayer(int32_t(kWaterFxLayer));
   Render_CopySceneColour();
   c->SetInputLayout(g_wp.layout ? g_wp.layout->layout : nullptr);
   Render_SetTopology(kGpuTriangleList);

@@ -13,6 +13,7 @@
 #include "render/core/device/render_device.h"
 #include "render/scene/scene_switches.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_world_steps.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
@@ -132,8 +133,9 @@ void DrawPlainAttachment(void* state, ModelInstance* model, int32_t depth) {
   // The attachment's wounds, after it and with its bones.
   if (model && model->decalOldest) {
     SkinRenderer_EndContextDraw(s);
-    EffectService_Get()->ModelDecals_BindDrawState();
-    if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0]) EffectService_Get()->ModelDecals_DrawModel(model);
+    RenderEffectsWorldSteps_Get()->ModelDecals_BindDrawState();
+    if (RenderSwitches[kSwitchModelDecals] && model->skeletons[0])
+      RenderEffectsWorldSteps_Get()->ModelDecals_DrawModel(model);
   }
 }
 

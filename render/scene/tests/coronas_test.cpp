@@ -21,13 +21,14 @@
 #include "render/scene/visibility/coronas.h"
 #include "render/scene/visibility/light_shafts.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/model_chunk_writer.h"
 
 namespace {
 
 // The corona batcher as the cull sees it.
-class RecordingCoronas : public EffectService {
+class RecordingCoronas : public RenderEffectsAnswers {
  public:
   void Corona_BeginFrame() override { ++frames; }
   void Corona_Queue(VisRecord* entry, uint32_t viewMask) override {
@@ -75,7 +76,7 @@ class CoronasTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Coronas_ReleaseAll();
-    EffectService_Install(&effects);
+    RenderEffectsAnswers_Install(&effects);
     RenderSwitches[kSwitchCoronas] = 1;
     const ViewPlane open[kViewPlaneCount] = {};
     View_SetPlanes(open);
@@ -85,7 +86,7 @@ class CoronasTest : public ::testing::Test {
   void TearDown() override {
     OcclusionService_Install(nullptr);
     Coronas_ReleaseAll();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
   }
   static int32_t At(float x, float y, float z, float size = 0.5f, int32_t texture = 3) {
     const int32_t id = Visibility_AllocObject();

@@ -16,6 +16,7 @@
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "foundation/streams/memory_stream.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/effects/fog_chunks.h"
@@ -43,7 +44,7 @@ float F(uint32_t w) {
 struct Command {
   uint32_t id, command;
 };
-class WeatherEffects final : public EffectService {
+class WeatherEffects final : public RenderEffectsAnswers {
  public:
   uint32_t Spawn(const Vec3& p, const Matrix3&, uint32_t templateId, uint32_t kind, uint32_t owner) override {
     spawns.push_back({p, templateId, kind, owner});
@@ -69,7 +70,7 @@ class WeatherEffects final : public EffectService {
 class EnvVolumesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    EffectService_Install(&fx_);
+    RenderEffectsAnswers_Install(&fx_);
     EnvVolumes_Release();
     EnvParams_Clear();
     Weather_Release();
@@ -80,7 +81,7 @@ class EnvVolumesTest : public ::testing::Test {
     EnvVolumes_Release();
     EnvParams_Clear();
     Weather_Release();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
   }
   // A volume of a unit box at the origin with a weather choice.
   EffectVolumeRuntime* Volume(uint32_t guid, uint32_t priority, float fadeIn, float fadeOut,
@@ -381,7 +382,7 @@ TEST(WeatherRead, TheLoaderThreadsWeatherReadAndThePostStageTakeTheRenderMutex) 
   WeatherLockingRender render;
   RenderService_Install(&render);
   WeatherEffects fx;
-  EffectService_Install(&fx);
+  RenderEffectsAnswers_Install(&fx);
   const uint8_t weatherSwitch = RenderSwitches[kSwitchWeather];
   RenderSwitches[kSwitchWeather] = 1;
   Camera* main = Camera_Record(0);
@@ -424,6 +425,6 @@ TEST(WeatherRead, TheLoaderThreadsWeatherReadAndThePostStageTakeTheRenderMutex) 
   Weather_Clear();
   main->active = active;
   RenderSwitches[kSwitchWeather] = weatherSwitch;
-  EffectService_Install(nullptr);
+  RenderEffectsAnswers_Install(nullptr);
   RenderService_Install(nullptr);
 }

@@ -29,16 +29,18 @@
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/cameras/tests/camera_snapshot.h"
 #include "foundation/updates/update_registry.h"
 #include "foundation/values/accumulating_values.h"
 #include "foundation/view/view_rect.h"
 #include "render/scene/queue/render_queue.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 
 namespace render_world_test {
 
-class RecordingEffects final : public EffectService {
+class RecordingEffects final : public RenderEffectsAnswers {
  public:
   std::vector<std::string> calls;
   HdrBloomSettings bloom;
@@ -111,7 +113,7 @@ class RenderWorldTest : public ::testing::Test {
  protected:
   CameraSnapshot cameras_;  // put back after TearDown
   void SetUp() override {
-    EffectService_Install(&fx_);
+    RenderEffectsAnswers_Install(&fx_);
     for (uint8_t& s : RenderSwitches) s = 1;
     GraphicsOptions_Reset();
     *ScreenFade_Get() = ScreenFade();
@@ -124,7 +126,7 @@ class RenderWorldTest : public ::testing::Test {
     SunGlareVetoHook_Install(nullptr);
   }
   void TearDown() override {
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     GameFlowView_Install(nullptr);
     Benchmark_SetRunning(false);
     Time_SetFixedStep(0.0f);
@@ -540,7 +542,7 @@ class AskedRenderable final : public UpdateRegistryObject {
   bool answer = false;
   std::vector<std::string>* log;
 };
-class ListenerAudio final : public AudioService {
+class ListenerAudio final : public AudioAnswers {
  public:
   void UpdateListener() override { ++steps; }
   int steps = 0;
@@ -560,7 +562,7 @@ TEST_F(RenderWorldTest, OverlayAsksTheRenderablesDuringACutsceneUntilOneAnswers)
   AskedRenderable a("a", &asked), b("b", &asked), c("c", &asked);
   for (AskedRenderable* r : {&a, &b, &c}) ASSERT_TRUE(UpdateRegistry_Register(UpdateRegistry_Get(), r));
   ListenerAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   WideScreen screen;
   View_SetRenderer(&screen);
   RenderWorld_SetCutsceneCount(&Cutscenes);
@@ -592,7 +594,7 @@ TEST_F(RenderWorldTest, OverlayAsksTheRenderablesDuringACutsceneUntilOneAnswers)
   RenderWorld_SetCutsceneCount(nullptr);
   View_SetRenderer(nullptr);
   View_ResetState();
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // The update stage adds the game step x rate to every accumulating value.

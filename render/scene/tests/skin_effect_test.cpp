@@ -25,6 +25,7 @@
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "game/cameras/tests/camera_snapshot.h"
 
 namespace skin_effect_test {
@@ -163,7 +164,7 @@ class FixedCamera final : public CameraService {
   }
 };
 
-class CopyCounter final : public EffectService {
+class CopyCounter final : public RenderEffectsAnswers {
  public:
   GpuTexture* FSFX_CopySceneToPingPong() override {
     ++copies;
@@ -182,7 +183,7 @@ class SkinEffectDrawTest : public RenderTest {
     SkinEffect_Init();
     RenderScene_Install();
     CameraService_Install(&camera_);
-    EffectService_Install(&copies_);
+    RenderEffectsAnswers_Install(&copies_);
     RenderFrame_Get()->plainCopy = false;  // the copy goes through the post effects
     MaterialRecord* existing = nullptr;
     Material_GetOrCreate(kSkin, &existing);
@@ -207,7 +208,7 @@ class SkinEffectDrawTest : public RenderTest {
     model.skeletons[0] = model.skeletons[1] = model.skeletons[2] = nullptr;
     SkinRenderer_FrameState()->translucentOverride = false;
     SkinEffectQueue_Flush();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     CameraService_Install(nullptr);
     SceneService_Install(nullptr);
     RenderQueue_SetDrawer(nullptr);  // the scene's install set the model drawer

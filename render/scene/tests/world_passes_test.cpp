@@ -21,6 +21,7 @@
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/materials/material_table.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 
 namespace world_passes_test {
 
@@ -40,7 +41,7 @@ struct Hooked {
 };
 Hooked g_hooked;
 
-class RecordingEffects final : public EffectService {
+class RecordingEffects final : public RenderEffectsAnswers {
  public:
   void Fx_DrawLayer(int32_t layer) override { ScenePasses_Record("Fx_DrawLayer", layer); }
 };
@@ -65,7 +66,7 @@ class WorldPassesTest : public RenderTest {
   }
   void TearDown() override {
     WorldMesh_SetMaterialChangeHook(nullptr);
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     ScenePasses_SetRecording(false);
     ScenePasses_ClearCalls();
     Render_ClearBindings();
@@ -223,7 +224,7 @@ TEST_F(WorldPassesTest, WaterDrawsAfterLayerFourWithItsConstants) {
   mapped->textureIndex[kSlotTransparency] = 6;
 
   RecordingEffects effects;
-  EffectService_Install(&effects);
+  RenderEffectsAnswers_Install(&effects);
   ScenePasses_SetRecording(true);
   ScenePasses_ClearCalls();
   ASSERT_FALSE(ShadowCascades_SunActive());

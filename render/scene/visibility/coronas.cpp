@@ -10,6 +10,7 @@
 #include "render/scene/scene_switches.h"
 #include "resources/regions/corona_chunk.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_glows.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void QueueVisible(void* entry, void*) {
   auto* c = static_cast<VisibilityObject*>(entry);
   if (c->flags & kCoronaHidden) return;
   if (c->tintListener) c->tintListener->ApplyTint(c);
-  EffectService_Get()->Corona_Queue(c, 1u << (uint32_t(Camera_CurrentIndex()) & 31u));
+  RenderEffectsGlows_Get()->Corona_Queue(c, 1u << (uint32_t(Camera_CurrentIndex()) & 31u));
 }
 
 }  // namespace
@@ -58,7 +59,7 @@ void Coronas_FreeBlocks() {
 }
 
 void Coronas_ReleaseAll() {
-  EffectService_Get()->Corona_Release();
+  RenderEffectsGlows_Get()->Corona_Release();
   if (g_coronas.poolMade) IdPool_Shutdown(&g_coronas.pool);
   g_coronas.poolMade = false;
   CoronaTree_Release();
@@ -112,7 +113,7 @@ void CoronaTree_Cull() { VisTree_Cull(&g_coronas.tree, FrameClock_Get().frameCou
 void Coronas_RenderFrame() {
   if (!RenderSwitches[kSwitchCoronas]) return;
   VisTree_FramePass(&g_coronas.tree, Coronas_Pool(), &CoronaBoxOf, FrameClock_Get().frameCounter);
-  EffectService* effects = EffectService_Get();
+  RenderEffectsGlows* effects = RenderEffectsGlows_Get();
   effects->Corona_BeginFrame();
   CoronaTree_Cull();
   for (uint32_t i = 0; i < kCoronaBatchCount; ++i) effects->Corona_FlushBatch(i);

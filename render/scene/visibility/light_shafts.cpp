@@ -9,6 +9,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/scene/scene_switches.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_glows.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void LightShaftTree_Cull() { VisTree_Cull(&g_shaftTree, FrameClock_Get().frameCo
 void LightShaftObject_DrawVisible(LightShaftObject* s) {
   if (!s->enabled) return;
   if (s->ownerLink) s->ownerLink->ApplyTint(s);
-  EffectService* effects = EffectService_Get();
+  RenderEffectsGlows* effects = RenderEffectsGlows_Get();
   effects->LightShaft_Draw(s);
   if (s->flare.enabled) effects->LensFlare_Submit(&s->flare, Vec3_Add(s->position, s->flare.offset));
 }
@@ -40,7 +41,7 @@ void LightShafts_RenderFrame() {
     LightShafts_ClearVisibilityStale();
   }
   VisTree_FramePass(&g_shaftTree, LightShaft_Pool(), &ShaftBoxOf, FrameClock_Get().frameCounter);
-  EffectService* effects = EffectService_Get();
+  RenderEffectsGlows* effects = RenderEffectsGlows_Get();
   effects->LightShaft_BeginFrame();
   LightShaftTree_Cull();
   if (!RenderDevice_Get()->ready) return;

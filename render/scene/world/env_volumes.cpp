@@ -15,6 +15,9 @@
 #include "resources/level/level_chunks.h"
 #include "foundation/text/name_hash.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_fsfx_presets.h"
+#include "resources/services/render_effects_particles.h"
+#include "resources/services/render_effects_trails.h"
 
 namespace {
 
@@ -68,7 +71,7 @@ class PresetParam final : public EnvParam {
  public:
   PresetParam(uint32_t id, float w) : EnvParam(kEnvParamPreset), presetId(id), weight(w) {}
   void Apply() override {
-    if (presetId != 0) EffectService_Get()->EnvironmentMix_Activate(presetId, weight);
+    if (presetId != 0) RenderEffectsFsfxPresets_Get()->EnvironmentMix_Activate(presetId, weight);
   }
   bool Merge(EnvParam* incoming, float w) override {
     if (presetId != 0) return false;
@@ -455,7 +458,7 @@ WeatherSet* Weather_Current() {
 }
 
 void Weather_StopEffects() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsTrails* fx = RenderEffectsTrails_Get();
   for (uint32_t& id : g_weather.effects) {
     if (id != 0) fx->QueueCommand(id, 4);
     id = 0;
@@ -489,16 +492,16 @@ void Weather_UpdateEffect() {
   Camera* main = Camera_Record(0);
   if (set->effectTemplate == 0 || !main || !main->active) return;
   if (Camera_CurrentIndex() != 0) Camera_Select(0);
-  EffectService* fx = EffectService_Get();
+  RenderEffectsTrails* fx = RenderEffectsTrails_Get();
   Vec3 at = Camera_Current()->position;
   uint32_t& id = g_weather.effects[0];
-  const int32_t state = id != 0 ? fx->EffectState(id) : kEffectStateGone;
+  const int32_t state = id != 0 ? RenderEffectsParticles_Get()->EffectState(id) : kEffectStateGone;
   if (set->intensity != 0.0f) {
     at.y -= set->effectDrop;
     if (state == kEffectStateGone) {
       Matrix3 orientation;
       Matrix3_FromDirection(&orientation, Vec3{0.0f, 1.0f, 0.0f});
-      id = fx->Spawn(at, orientation, set->effectTemplate, 0x81u, 999u);
+      id = RenderEffectsParticles_Get()->Spawn(at, orientation, set->effectTemplate, 0x81u, 999u);
     } else {
       if (state != 0) fx->QueueCommand(id, 1);
       fx->SetEffectPosition(id, at);

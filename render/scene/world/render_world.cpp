@@ -30,7 +30,11 @@
 #include "render/scene/world/sun_glare.h"
 #include "resources/effects/fog_settings.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_world.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
+#include "resources/services/render_effects_startup.h"
+#include "resources/services/render_effects_world_steps.h"
 #include "render/scene/queue/render_queue.h"
 
 namespace {
@@ -54,7 +58,7 @@ void RenderWorldReleaseFogCurves() {
 }
 
 // The model-decal worker drained and its finished requests deleted.
-void RenderWorldDrainModelDecals(EffectService* fx) {
+void RenderWorldDrainModelDecals(RenderEffectsWorldSteps* fx) {
   fx->ModelDecalWorker_Drain();
   fx->ModelDecals_DeleteReady();
 }
@@ -77,7 +81,7 @@ bool RenderWorldFadeRuns() { return ScreenFade_Get()->state != kScreenFadeNone; 
 // then blur the blurred image once more).
 bool RenderWorldMotionBlurRanLately() {
   uint32_t last = 0;
-  if (!EffectService_Get()->MotionBlur_LastFrame(&last)) return false;
+  if (!RenderEffectsPostPasses_Get()->MotionBlur_LastFrame(&last)) return false;
   const uint32_t now = FrameClock_Get().frameCounter;
   return last == now || last + 1 == now;
 }
@@ -104,7 +108,7 @@ void RenderWorld_ClearSkyLists() {
 }
 
 void RenderWorld_Init() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsStartup* fx = RenderEffectsStartup_Get();
   fx->Decals_InitGpu();
   fx->DecalNodes_Init();
   fx->DecalRenderer_Create();
@@ -130,7 +134,7 @@ void RenderWorld_Init() {
 }
 
 void RenderWorld_Release() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsStartup* fx = RenderEffectsStartup_Get();
   Cascades_ReleaseTargets();
   fx->DecalDefs_Release();
   Affectors_Shutdown();
@@ -141,7 +145,7 @@ void RenderWorld_Release() {
   Skybox_Release();
   fx->LensFlare_Release();
   Coronas_ReleaseAll();
-  RenderWorldDrainModelDecals(fx);
+  RenderWorldDrainModelDecals(RenderEffectsWorldSteps_Get());
   fx->ModelDecalWorker_Release();
   fx->Decals_Release();
   fx->Fx_Release();
@@ -152,7 +156,7 @@ void RenderWorld_Release() {
 }
 
 void RenderWorld_Reset() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsWorldSteps* fx = RenderEffectsWorldSteps_Get();
   RenderModel_ResetQueues();
   Affectors_Reset();
   RenderWorldStopFade();
@@ -200,7 +204,7 @@ void RenderWorld_NotifyRenderables() { UpdateRegistry_NotifyAll(UpdateRegistry_G
 // ---- the frame ----------------------------------------------------------------------
 
 void RenderWorld_Update() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsWorldSteps* fx = RenderEffectsWorldSteps_Get();
   ScreenFade_Update();
   fx->FSFXPresetMix_AdvanceAll();
   Affectors_Update(GameClock_Step());
@@ -229,29 +233,29 @@ void RenderWorld_CopyLevelFog() {
 }
 
 void RenderWorld_DrawStaticDecals() {
-  if (RenderSwitches[kSwitchStaticDecals]) EffectService_Get()->DecalRenderer_Draw();
+  if (RenderSwitches[kSwitchStaticDecals]) RenderEffectsPostPasses_Get()->DecalRenderer_Draw();
 }
 
 void RenderWorld_DrawEffectsLayer2() {
-  if (g_world.sky.effectsLayer2) EffectService_Get()->Fx_DrawLayer(2);
+  if (g_world.sky.effectsLayer2) RenderEffectsPostPasses_Get()->Fx_DrawLayer(2);
 }
 
 void RenderWorld_DrawGlows() {
   Coronas_RenderFrame();
   LightShafts_RenderFrame();
-  EffectService_Get()->Fx_DrawLayer(0);
+  RenderEffectsPostPasses_Get()->Fx_DrawLayer(0);
   SkinEffectQueue_Flush();
   SunGlare_Update();
 }
 
 void RenderWorld_DrawHdr() {
   Hdr_Render();
-  EffectService_Get()->LensFlare_RenderAll();
+  RenderEffectsPostPasses_Get()->LensFlare_RenderAll();
   RenderDevice_Get()->hdrPhase = false;
 }
 
 void RenderWorld_DrawPost() {
-  EffectService* fx = EffectService_Get();
+  RenderEffectsPostPasses* fx = RenderEffectsPostPasses_Get();
   if (RenderSwitches[kSwitchFxaa] && !RenderWorldMotionBlurRanLately()) Fxaa_Apply();
   fx->FSFX_RenderCutscenePreset();
   fx->FSFX_RenderMixes();
@@ -267,7 +271,7 @@ void RenderWorld_DrawPost() {
 }
 
 void RenderWorld_DrawOverlayStart() {
-  EffectService_Get()->Fx_DrawLayer(1);
+  RenderEffectsPostPasses_Get()->Fx_DrawLayer(1);
   Render_BeginOverlayPass();
 }
 
@@ -277,7 +281,7 @@ void RenderWorld_DrawOverlay() {
       UpdateRegistry_ForEach(UpdateRegistry_Get(), &RenderWorldQueryRenderable, nullptr))
     View_UpdateAspect();
   RenderWorld_NotifyRenderables();
-  AudioService_Get()->UpdateListener();
+  AudioWorld_Get()->UpdateListener();
 }
 
 void RenderWorld_DrawLateFade() {

@@ -9,7 +9,7 @@
 //   // RenderWorld_Reset between levels, RenderWorld_Release at shutdown,
 //   // and the frame runs the handlers under their stage ids below.
 //
-// The post effects are reached through EffectService (null: nothing drawn).
+// The post effects are reached through the effect seams (resources/services/render_effects_*.h; null: nothing drawn).
 // Main thread only.
 #pragma once
 #include <cstdint>

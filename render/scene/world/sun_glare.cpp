@@ -9,6 +9,7 @@
 #include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_post_passes.h"
 
 namespace {
 
@@ -81,5 +82,5 @@ void SunGlare_Update() {
   radial.enabled = g_glareFlags.radial ? 1 : 0;
   HdrBloom_Outputs()->bloomOn = bloom.enabled;
   HdrBloom_Outputs()->radialOn = radial.enabled;
-  if (g_glareFlags.bloom || g_glareFlags.radial) EffectService_Get()->HdrBloom_Render(bloom, radial);
+  if (g_glareFlags.bloom || g_glareFlags.radial) RenderEffectsPostPasses_Get()->HdrBloom_Render(bloom, radial);
 }

@@ -9,6 +9,7 @@
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_alert.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class AIActorBrainAlertnessTest : public AIActorBrainFixture {
     AIActorBrainFixture::SetUp();
     VehicleService_Install(&turrets);
     CameraService_Install(&moment);
-    MpService_Install(&respawn);
+    GameMultiplayerAnswers_Install(&respawn);
   }
   void TearDown() override {
     VehicleService_Install(nullptr);

@@ -39,6 +39,7 @@
 #include "game/characters/character/character_agent.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/blueprint.h"
 #include "tools/testsupport/game_entity_seams.h"
 
@@ -74,7 +75,7 @@ class BrainTestSquads : public GameEntitiesPlayerInfo,
   bool holds = false;
 };
 
-class BrainTestDifficulty : public MpService {
+class BrainTestDifficulty : public GameMultiplayerAnswers {
  public:
   const AttribSet* Difficulty_GetAIBlueprint() override { return set; }
   const AttribSet* set = nullptr;
@@ -98,13 +99,13 @@ class AIActorBrainFixture : public CharactersTest {
     GameEntitiesAreas_Install(&squads);
     GameEntitiesSquads_Install(&squads);
     GameEntitiesAiMarkup_Install(&squads);
-    MpService_Install(&difficulty);
+    GameMultiplayerAnswers_Install(&difficulty);
   }
   void TearDown() override {
     for (AIActorBrain* b : brains_) delete b;
     for (CharacterAgent* a : agents_) delete a;
     GameEntitySeams_Reset();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     AISystem_ShutdownStep();
     AISystem_SetFactory(nullptr);
     BTDefFactory_SetGame(nullptr);

@@ -37,7 +37,9 @@
 #include "foundation/time/timer_list.h"
 #include "game/entities/base/game_entity.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/testsupport/game_entity_seams.h"
 
 namespace {
@@ -56,7 +58,7 @@ class TestVehicles : public VehicleService {
   int seatFills = 0;
 };
 
-class TestHud : public HudService {
+class TestHud : public HudAnswers {
  public:
   bool HudExists() override { return exists; }
   bool exists = true;
@@ -71,7 +73,7 @@ class TestGameEntities : public GameEntitiesSquads, public GameEntitiesAiMarkup 
   int pools = 0;
 };
 
-class TestAudio : public AudioService {
+class TestAudio : public AudioAnswers {
  public:
   void SetStimulusCallback(StimulusCallback c) override { callback = c; }
   void SetStimulusOnCulledEvents(bool on) override { culled = on; }
@@ -88,10 +90,10 @@ class AIModuleTest : public EntityFrameworkTest {
     Time_SetScale(1.0f);
     AITuning_Restore();
     VehicleService_Install(&vehicles_);
-    HudService_Install(&hud_);
+    HudAnswers_Install(&hud_);
     GameEntitiesSquads_Install(&entities_);
     GameEntitiesAiMarkup_Install(&entities_);
-    AudioService_Install(&audio_);
+    AudioAnswers_Install(&audio_);
     noise_ = 0;
     Console_RegisterVariable(u"Qel.HUD.PulseCurrentNoise", kConsoleVarInt, ConsoleVarDesc_Int(&noise_, 0, 1), 0, false);
     AIActorsBase_InstallServices();
@@ -108,9 +110,9 @@ class AIModuleTest : public EntityFrameworkTest {
     AISystem_SetFactory(nullptr);
     Console_UnregisterVariable(u"Qel.HUD.PulseCurrentNoise");
     VehicleService_Install(nullptr);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     GameEntitySeams_Reset();
-    AudioService_Install(nullptr);
+    AudioAnswers_Install(nullptr);
     AITuning_Restore();
     Time_SetScale(1.0f);
     Time_SetFixedStep(0.0f);

@@ -32,6 +32,7 @@
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "tools/testsupport/game_entity_seams.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ class HearingSensorTest : public AIActorBrainFixture {
     GameEntitiesAreas_Install(&entities);
     GameEntitiesSquads_Install(&entities);
     GameEntitiesAiMarkup_Install(&entities);
-    MpService_Install(&stats);
+    GameMultiplayerAnswers_Install(&stats);
     // The actor's blueprint names its passive hearing block.
     BlueprintWriterBlueprint actor;
     actor.key = kActorBlueprint;

@@ -29,6 +29,7 @@
 #include "game/characters/character/character_posture.h"
 #include "game/flow/services/ai_service.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -324,7 +325,7 @@ TEST_F(ActorItemTasksTest, ItemUseReleasesTheDrawnItemAndWaitsAfterIt) {
 }
 
 // The AI-difficulty blueprint of the item-use pause.
-class PauseDifficulty : public MpService {
+class PauseDifficulty : public GameMultiplayerAnswers {
  public:
   const AttribSet* Difficulty_GetAIBlueprint() override { return set; }
   const AttribSet* set = nullptr;
@@ -342,11 +343,11 @@ TEST_F(ActorItemTasksTest, TheDifficultyBlueprintSetsTheItemUsePause) {
   PauseDifficulty difficulty;
   difficulty.set = Blueprint_FindProperty(0x7A11u, 0x7A12u);
   ASSERT_NE(difficulty.set, nullptr);
-  MpService_Install(&difficulty);
+  GameMultiplayerAnswers_Install(&difficulty);
   ASSERT_TRUE(Task(1012)->Start());
   ASSERT_EQ(entities.pauses.size(), 1u);
   EXPECT_FLOAT_EQ(entities.pauses[0].second, 8.5f);
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   Blueprints_ReleaseAll();
 }
 

@@ -30,11 +30,13 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/profile/damage_filter.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/box_volume.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
@@ -117,7 +119,7 @@ class VictimEntity : public GameEntity {
 };
 
 // The score records of the multiplayer rules, kept by player id.
-class ScoreDouble : public MpService {
+class ScoreDouble : public GameMultiplayerAnswers {
  public:
   bool ScoreRecord_Get(uint32_t id, MpScoreRecord* out) override {
     for (const MpScoreRecord& r : records)
@@ -214,7 +216,7 @@ class GameEntityDamageTest : public GameEntitiesTest {
     GameEntitiesTest::SetUp();
     StartGame();
     GameEntitiesDamage_Install(&service_);
-    MpService_Install(&scores_);
+    GameMultiplayerAnswers_Install(&scores_);
     GameType_Set(kGameTypeCampaign);
     GameType_SetSinglePlayer(true);
   }
@@ -222,7 +224,7 @@ class GameEntityDamageTest : public GameEntitiesTest {
     NetGame* game = NetGame_Get();
     if (game) game->networked = false;
     GameType_Reset();
-    MpService_Install(nullptr);
+    GameMultiplayerAnswers_Install(nullptr);
     GameEntitiesPlaneProbes_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
     GameEntitiesPlayerInfo_Install(nullptr);
@@ -502,7 +504,7 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   EXPECT_EQ(scores_.Find(22)->deaths, 1);
 
   HugeExponent huge;
-  MpService_Install(&huge);
+  GameMultiplayerAnswers_Install(&huge);
   Online(6, true);
   VictimEntity* enemy = PlayerVictim(9602, kFactionGerman, 23);
   MpScoreRecord e;
@@ -515,7 +517,7 @@ TEST_F(GameEntityDamageTest, HostileScoreNumbersAreClamped) {
   EXPECT_EQ(huge.Find(21)->bestDistance, INT32_MAX);
   EXPECT_EQ(huge.Find(21)->score, INT32_MAX);
   EXPECT_EQ(huge.Find(21)->kills, 1);
-  MpService_Install(&scores_);
+  GameMultiplayerAnswers_Install(&scores_);
 }
 
 // While the entity sets are walked (the level being cleared) a hit takes
@@ -673,7 +675,7 @@ class HostileEntity : public VictimEntity {
   bool IsHostileToLocalPlayer(bool flag) override { return flag; }
 };
 
-class SoundTable : public AudioService {
+class SoundTable : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == def.hash ? &def : nullptr; }
   void Play(const AudioSoundDefinition*, int32_t* handle, const Vec3& at, float volume, uint32_t owner) override {
@@ -712,7 +714,7 @@ TEST_F(GameEntityDamageTest, QuadrantDirectionsAroundABody) {
 
 TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
   SoundTable audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   GameEntityBody* body = Keep(new GameEntityBody(2, 9810));
   body->SetTransform(Vec3{1, 2, 3}, Matrix3_Identity());
   int32_t voice = -1;
@@ -727,7 +729,7 @@ TEST_F(GameEntityDamageTest, BodySoundsFromTheTable) {
   EXPECT_EQ(audio.position.x, 7.0f);
   ASSERT_EQ(audio.played.size(), 2u);
   EXPECT_EQ(audio.played[0], (std::pair<uint32_t, float>{9810u, 0.5f}));
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // Game type 1's end phase tags the last hostiles: few enough remaining

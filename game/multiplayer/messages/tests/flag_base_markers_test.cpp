@@ -14,6 +14,7 @@
 #include "game/multiplayer/rules/multiplayer_service.h"
 #include "resources/blueprint.h"
 #include "resources/services/render_service.h"
+#include "resources/services/render_effects_answers.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/game_pickup_writer.h"
@@ -22,7 +23,7 @@ namespace {
 
 constexpr uint32_t kOwnLook = 0xF2, kOtherLook = 0xE2;
 
-class MarkerEffects final : public EffectService {
+class MarkerEffects final : public RenderEffectsAnswers {
  public:
   struct Started {
     Vec3 at;
@@ -52,7 +53,7 @@ class FlagBaseMarkerTest : public MpMessagesTest {
     fx.started.clear();
     fx.removed.clear();
     fx.room = true;
-    EffectService_Install(&fx);
+    RenderEffectsAnswers_Install(&fx);
     using V = AttribWriterValue;
     GamePickupWriterDefinition flag{kMpFlagBlueprint, 6, 0, 0, 0, 1, false, 1, 1,
                                     {AttribWriterEntry::Make(kMpFlagBaseOwnEffect, V::Hash(kOwnLook)),
@@ -73,7 +74,7 @@ class FlagBaseMarkerTest : public MpMessagesTest {
     MpTeams_StopBaseEffects();
     MpFlags_ClearBases();
     Blueprints_ReleaseAll();
-    EffectService_Install(nullptr);
+    RenderEffectsAnswers_Install(nullptr);
     MpMessagesTest::TearDown();
   }
   // The team's flag body, at its base (unowned) or away.

@@ -12,6 +12,7 @@
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/tests/mp_messages_test_support.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-class PromptHud final : public HudService {
+class PromptHud final : public HudAnswers {
  public:
   struct Shown {
     uint32_t prompt;
@@ -63,13 +64,13 @@ class PlayerManagerMessages : public MpMessagesTest {
  protected:
   void SetUp() override {
     MpMessagesTest::SetUp();
-    HudService_Install(&hud);
+    HudAnswers_Install(&hud);
     PlayerManager_CreateLocal(1000);
     ASSERT_NE(PlayerManager_Local(), nullptr);
   }
   void TearDown() override {
     PlayerManager_DestroyLocal();
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     MpMessagesTest::TearDown();
   }
   // A broadcast reaching `m` from `machine` (-1: this machine).

@@ -15,6 +15,7 @@
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_service.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ struct LocalPlayer : GamePlayerLocal {
   uint32_t id;
 };
 
-struct AchievementRecorder : MpService {
+struct AchievementRecorder : GameMultiplayerAnswers {
   void AchievementEvent_Dispatch(uint32_t id, int32_t, float) override { ids.push_back(id); }
   std::vector<uint32_t> ids;
 };
@@ -229,7 +230,7 @@ TEST_F(TeamRosterTest, KillsByTheLocalPlayerAloneRaiseTheSoleScorerEvent) {
   AchievementRecorder recorder;
   LocalManager manager;
   LocalPlayer local(1000);
-  MpService_Install(&recorder);
+  GameMultiplayerAnswers_Install(&recorder);
   GamePlayerManager_Install(&manager);
   GamePlayerLocal_Install(&local);
   SetType(5);
@@ -240,7 +241,7 @@ TEST_F(TeamRosterTest, KillsByTheLocalPlayerAloneRaiseTheSoleScorerEvent) {
   recorder.ids.clear();
   Frame();
   EXPECT_TRUE(recorder.ids.empty()) << "another player killed too";
-  MpService_Install(nullptr);
+  GameMultiplayerAnswers_Install(nullptr);
   GamePlayerManager_Install(nullptr);
   GamePlayerLocal_Install(nullptr);
 }

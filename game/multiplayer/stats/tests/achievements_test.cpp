@@ -15,11 +15,14 @@
 #include "game/flow/profile/profile.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/hud_service.h"
+#include "game/flow/services/hud_answers.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_answers.h"
 #include "game/multiplayer/rules/multiplayer_install.h"
 #include "network/store/galaxy_platform.h"
 #include "network/store/galaxy_stats.h"
 #include "platform/store.h"
+#include "tools/testsupport/scoped_game_multiplayer_answers.h"
 
 namespace achievements_test {
 
@@ -36,7 +39,7 @@ void ResetStore() {
 }
 
 // A HUD whose pop-up takes what it is given while `idle`.
-class PopupHud : public HudService {
+class PopupHud : public HudAnswers {
  public:
   bool Hud_ProgressPopupIdle() override { return idle; }
   bool Hud_ShowProgressPopup(const char16_t* title, bool isFloat, float value, float maximum) override {
@@ -78,8 +81,6 @@ class AchievementsTest : public ::testing::Test {
     Stats_Clear(Stats_PreviousAllKinds());
     Stats_Clear(Stats_PreviousLevel());
     std::memset(Profile_Get().progress.collectedA, 0, sizeof Profile_Get().progress.collectedA);
-    oldMp = MpService_Get();
-    MpService_Install(Multiplayer_Service());
     AchievementEvent_Clear();
     AchievementEvent_RegisterAll();
     AchievementProgress_Clear();
@@ -91,8 +92,7 @@ class AchievementsTest : public ::testing::Test {
     AchievementEvent_Clear();
     AchievementProgress_Clear();
     LevelAchievementState_Get() = LevelAchievementState();
-    MpService_Install(oldMp);
-    HudService_Install(nullptr);
+    HudAnswers_Install(nullptr);
     Profile_Get() = saved;
     Stats_Clear(Stats_LevelBlock());
     Stats_Clear(Stats_PreviousAllKinds());
@@ -107,7 +107,7 @@ class AchievementsTest : public ::testing::Test {
     Stats_Add(int32_t(statistic), 1);
   }
   Profile saved;
-  MpService* oldMp = nullptr;
+  ScopedGameMultiplayerAnswers mpInstall{Multiplayer_Service()};
   bool singlePlayer = true;
   uint32_t type = 0;
 };
@@ -190,7 +190,7 @@ TEST_F(AchievementsTest, TheQueueHoldsEightAndTheHudShowsThemOneAtATime) {
   EXPECT_EQ(AchievementProgress_At(7)->index, 7u);  // the ninth was dropped
 
   PopupHud hud;
-  HudService_Install(&hud);
+  HudAnswers_Install(&hud);
   AchievementProgress_ShowNext();  // no local player yet: nothing
   EXPECT_TRUE(hud.shown.empty());
   AchievementProgress_Clear();

@@ -8,6 +8,7 @@
 
 #include "render/effects/base/effect_instance.h"
 #include "resources/services/audio_service.h"
+#include "resources/services/audio_answers.h"
 #include "tools/effect_chunk_writer.h"
 
 namespace {
@@ -422,7 +423,7 @@ TEST_F(EffectInstanceTest, ParticleLightsReserveTheLightEntriesParticles) {
 
 // The template's sound starts when the effect comes into range and stops
 // (its release sound played) when it leaves it.
-class RangeAudio : public AudioService {
+class RangeAudio : public AudioAnswers {
  public:
   const AudioSoundDefinition* FindDefinition(uint32_t hash) override { return hash == def.hash ? &def : nullptr; }
   bool IsInRange(const Vec3& p, float maxDistance) override { return p.x <= maxDistance; }
@@ -449,7 +450,7 @@ class RangeAudio : public AudioService {
 
 TEST_F(EffectInstanceTest, SoundFollowsTheAudibleRange) {
   RangeAudio audio;
-  AudioService_Install(&audio);
+  AudioAnswers_Install(&audio);
   EffectTemplate* t = EffectTemplateWriter_AddToStore(0x800, 10.0f, {7});
   t->soundId = 0x5D;
   ProbeEffect* fx = Start(0x800);
@@ -476,7 +477,7 @@ TEST_F(EffectInstanceTest, SoundFollowsTheAudibleRange) {
   EffectInstance_UpdateSound(fx);
   EXPECT_EQ(audio.plays, 2);
   Fx_DestroyAllInstances();
-  AudioService_Install(nullptr);
+  AudioAnswers_Install(nullptr);
 }
 
 // Eight producers flood a ring while the main thread drains it: every
