@@ -8,7 +8,7 @@
 # lies on the floor where he stood, it rests there (on the
 # floor, a few metres on) and the corpse search finds it.
 # The player: he stands in the open before the soldiers, who shoot him dead
-# (frame 792); 2 s later his column is the background too and his body
+# (frame 745); 2 s later his column is the background too and his body
 # lies on the floor. Each picture is the same bytes in a second run.
 set -u
 exe="$1"
@@ -81,10 +81,10 @@ need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/r
   wait_lines 500 "the soldiers shoot him dead and he falls"
   printf 'Corvane.Test.ListCharacters\n'
 } >"$work/player.txt"
-shot 785 alive "$work/player.txt"
-shot 912 dead "$work/player.txt"
-shot 912 dead2 "$work/player.txt"
-shot 962 lying "$work/player.txt"
+shot 735 alive "$work/player.txt"
+shot 865 dead "$work/player.txt"
+shot 865 dead2 "$work/player.txt"
+shot 915 lying "$work/player.txt"
 need "Corvane.TraceCombat: death of 6002 by" "$work/dead" "the soldiers did not kill the player"
 cmp -s "$work/dead.png" "$work/dead2.png" || { echo "FAIL: two runs drew the dead player differently"; fail=1; }
 # His column from the waist to the knees, before the view, and the ground

@@ -46,7 +46,7 @@ need 'AI.TraceActors: soldier 6001 at (-4.00 0.00 12.00) facing .* alert 0 next 
 need 'AI.TraceActors: soldier 6001 target none task 103 running' "$work/roster" "an unaware soldier idles"
 
 # Where each tactical node round the yard stands (x z).
-node_at() { case "$1" in 8200) echo "8 0" ;; 8201) echo "8 8" ;; 8202) echo "0 8" ;; 8203) echo "0 0" ;; esac; }
+node_at() { case "$1" in 8200) echo "8 0" ;; 8201) echo "6 6" ;; 8202) echo "0 8" ;; 8203) echo "0 0" ;; esac; }
 # at_cover FILE WHO: WHO takes a cover node of the yard and stands within
 # 2 m of it at alert state 3 (a line of the trace after he took it; the
 # walk ends within 1.5 m of the node's waypoint).
@@ -74,7 +74,6 @@ need 'AI.TraceActors: soldier 6001 target 6002 seen' "$work/noticed" "6001 notic
 need 'AI.TraceActors: soldier 6001 at .* alert 3 ' "$work/noticed" "6001's alert state rises to 3"
 need 'AI.TraceActors: soldier 600[0-3] target 6002 .* task 1002 running' "$work/noticed" "the squad decides to fire (the shooting task)"
 need 'AI.TraceActors: soldier 600[0-3] shoots at 6002' "$work/noticed" "a soldier asks his weapon for a shot at the player"
-need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/noticed" "the spawned squad member is told of the player"
 # One node each: the first covers the three take are three different nodes,
 # and each reaches his own.
 covers=$(for who in 6000 6001 6003; do
@@ -178,6 +177,16 @@ awk '
   grep 'soldier 6001' "$work/hidden" | awk "!seen[\$0]++" | tail -20
   fail=1
 }
+# Once the player is gone each soldier keeps his cover: judged from where
+# he was last perceived, the cover is not flanked by wherever he went, so
+# no soldier trades covers frame after frame (each takes at most a few
+# from the player's going to the end of the run).
+awk '
+  /^Corvane.Test.PlaceCharacter: character 6002 at \(0.00 0.00 -90.00\)/ { gone = 1 }
+  gone && /^AI.TraceActors: soldier [0-9]+ takes cover / { n[$3]++ }
+  END { for (w in n) if (n[w] > 4) { print "FAIL: soldier " w " takes " n[w] " covers once the player is gone"; bad = 1 }
+        exit bad }' "$work/hidden" || { grep 'takes cover' "$work/hidden" | sort | uniq -c | sort -rn | head; fail=1; }
+need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/hidden" "the spawned squad member is told of the player"
 # Standing down, the first who calms down tells the squad (once: the
 # squad's word quiets the others' alert flags without telling it again).
 [ "$(grep -c '^AI.TraceActors: soldier 600[0-3] calmed down, squad 7502 told$' "$work/hidden")" -eq 1 ] || {
@@ -189,22 +198,22 @@ awk '
 # Searching for a target seen and lost, a soldier plans a flanking route
 # over the yard's tactical nodes to the place he saw it last, and walks it
 # node by node.
-need 'AI.TraceActors: soldier 600[0-3] plans a flanking route to (-4.0 -1.0 20.0): 82[0-3][0-9]' "$work/hidden" \
+need 'AI.TraceActors: soldier [0-9]* plans a flanking route to (-4.0 -1.0 20.0): 82[0-3][0-9]' "$work/hidden" \
   "a searching soldier plans a flanking route to the place last seen"
 # route_walk FILE MIN: each route planned names nodes of the yard that a
-# walk reaches: never 8201, whose place lies on the yard's corner (8 8) that
-# waypoint searches leave out (a walk there stops 6 m short, by (8 0)), nor
-# the ring 7310-7312 off every waypoint; while searching (alert 2) a
+# walk reaches (8201 stands on a waypoint of its own beside the corner (8 8)
+# that waypoint searches leave out), never the ring 7310-7312 off every
+# waypoint; while searching (alert 2) a
 # soldier heads for the nodes of his route in their order, and leaves a
 # node for the next only once he stands within 2 m of it; one soldier
 # walks on MIN nodes along his route so.
 route_walk() {
   awk -v min="$2" '
-    function at(node, c) { return node == 8200 ? (c == "x" ? 8 : 0) : node == 8201 ? 8 : node == 8202 ? (c == "x" ? 0 : 8) : 0 }
+    function at(node, c) { return node == 8200 ? (c == "x" ? 8 : 0) : node == 8201 ? 6 : node == 8202 ? (c == "x" ? 0 : 8) : 0 }
     /^AI.TraceActors: soldier [0-9]+ plans a flanking route to / {
       who = $3; split($0, f, ": "); n = split(f[3], nodes, " ")
       if (f[3] == "none") { delete route[who]; next }
-      for (i = 1; i <= n; i++) if (nodes[i] !~ /^820[023]$/) { print "FAIL: a route over other nodes: " $0; bad = 1 }
+      for (i = 1; i <= n; i++) if (nodes[i] !~ /^820[0-3]$/) { print "FAIL: a route over other nodes: " $0; bad = 1 }
       route[who] = f[3]; step[who] = 1; walked[who] = 0; near[who] = 0
       next
     }
@@ -254,9 +263,9 @@ cmp -s <(grep '^AI.TraceActors: soldier [0-9]* plans a' "$work/hidden") \
 
 # ---- an empty magazine: the shooting task of the first in cover reloads
 # (1003)
-run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6000'
-need 'Corvane.Test.EmptyMagazine: character 6000 firearm ' "$work/reload" "6000's clip emptied"
-need 'AI.TraceActors: soldier 6000 target .* task 1003 ' "$work/reload" "6000 reloads"
+run reload 1500 "$in_view" 'Corvane.Test.EmptyMagazine 6001'
+need 'Corvane.Test.EmptyMagazine: character 6001 firearm ' "$work/reload" "6001's clip emptied"
+need 'AI.TraceActors: soldier 6001 target .* task 1003 ' "$work/reload" "6001 reloads"
 
 # ---- a grenade at a hidden target: the player steps into 6001's view west
 # of the yard (-9 0 16.5), where the squad's covers are within a throw of

@@ -1616,6 +1616,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // The level's waypoints with the navigation service's extra records (and
   // the battle's squads' ground).
   NavChunkSpec nav = NavRecordsWriter_SampleSpec();
+  SampleSoldiers_CoverWaypoint(&nav);
   if (g_sampleBattleSoldiers) SampleBattle_Waypoints(&nav);
   WaypointWriter_Chunk(b, nav);
   // Volume textures, the yard's drawn geometry, material rows and the

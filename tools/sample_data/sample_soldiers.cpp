@@ -1,10 +1,12 @@
 #include "tools/sample_data/sample_soldiers.h"
 
+#include <cmath>
 #include <string>
 
 #include "foundation/text/name_hash.h"
 #include "tools/ai_markup_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/nav_records_writer.h"
 #include "tools/table_chunk_writer.h"
 
 namespace {
@@ -95,18 +97,20 @@ constexpr uint32_t kSightKindEnum = 0xB2256636u;
 constexpr uint32_t kKnownPosKey = 0x4E9D5816u;     // where the current record was last perceived
 constexpr uint32_t kCoverKey = 0x36A3E709u;         // the cover he takes (an entity reference)
 constexpr uint32_t kCoverPreviousKey = 0x294716CAu;  // the cover he left last
-constexpr uint32_t kEngagePositionKey = 0xB3FF0E9Bu;  // where the threat stood when he took his cover
+constexpr uint32_t kEngagePositionKey = 0xB3FF0E9Bu;  // where he perceived the threat when he took his cover
 constexpr uint32_t kSharedKey = 0x3F5C3A03u;         // alerted (shared with the squad); cleared: calmed down
 constexpr uint32_t kTacticalNodeClass = 32783;
+constexpr uint32_t kNodeClass = 53;  // the class of the node candidates the choices gather
 constexpr uint32_t kRouteNodeKey = 0xD8E16D2Du;  // the tactical node under his route's cursor
 constexpr uint32_t kCompareEqual = 7;
-// Covers are sought within this of a soldier; a target who moved more than
-// kFlankAngle degrees round the cover from where he stood has flanked it.
+// Covers are sought within this of a soldier; a target perceived more than
+// kFlankAngle degrees round the cover from where he was has flanked it.
 constexpr float kCoverSearch = 30.0f;
 constexpr float kFlankAngle = 60.0f;
 // The engaging branch's variables: the target his cover's guard found.
 const uint32_t kEngageScope = NameHash_Compute("SoldierEngage");
 const uint32_t kCoveredTarget = NameHash_Compute("coveredTarget");
+const uint32_t kHeldCover = NameHash_Compute("heldCover");  // the cover his guard found holding
 // The yard's covers stand round its middle, within kYardReach of it.
 constexpr float kYard[2] = {4.0f, 4.0f};
 constexpr float kYardReach = 6.0f;
@@ -181,6 +185,10 @@ BTNodeSpec FacePlace(uint32_t id, const BTParamSpec& place) {
 
 // Turn to face the current target (its place, through the brain's key).
 BTNodeSpec FaceTarget(uint32_t id) { return FacePlace(id, Owner({kCurrentTargetKey, kPositionKey})); }
+
+// Turn to face the place he last perceived his current target: a target
+// out of his sight he looks for where he lost him, not where he went.
+BTNodeSpec FaceKnownPlace(uint32_t id) { return FacePlace(id, Owner({kKnownPosKey})); }
 
 // Holds while the soldier perceived his current target within `window`
 // seconds.
@@ -262,25 +270,50 @@ BTNodeSpec ChooseCover(uint32_t id) {
   return BTTreeWriter_LeafNode(109, id, BTTreeWriter_UtilityChoiceFields(choice));
 }
 
-// Holds while his cover still covers him: the target, seen from the cover,
-// stands within kFlankAngle of where the threat was when he took it. A
-// target who walked round to the cover's side has flanked him.
-BTNodeSpec CoverHolds(uint32_t id, uint32_t sourceKind) {
+// Holds while his current target is of the candidate kind given (players
+// 3, other characters 1000), wherever the target has gone; the one found
+// goes to the engaging scope's variable.
+constexpr float kAnywhere = 1e6f;
+BTNodeSpec TargetOfKind(uint32_t id, uint32_t sourceKind) {
   BTConditionSpec spec;
   spec.typeVersion = spec.newestTypeVersion = BTTreeWriter_WorldConditionNewest(919);
   spec.common.id = id;
   spec.monitor = 1;
   spec.interval = BTTreeWriter_FloatParam(-1.0f);  // tested afresh at every look
   BTUtilityChoiceSpec choice;
-  choice.radius = BTTreeWriter_FloatParam(200.0f);
+  choice.radius = BTTreeWriter_FloatParam(kAnywhere);
   choice.position = Owner({kPositionKey});
   choice.source = BTTreeWriter_SourceUtility(sourceKind);
+  choice.considerations = {BTTreeWriter_IsEntityUtility(true, Owner({kCurrentTargetKey}))};
+  choice.output = BTParamSpec{7, 0, 13, {kEngageScope, kCoveredTarget}, {}, {}};
+  BTNodeSpec n = BTTreeWriter_Node(919, 919);
+  n.body = BTTreeWriter_WorldConditionBody(spec, BTTreeWriter_UtilityChoiceFields(choice));
+  return n;
+}
+
+// Holds while his cover still covers him: the place he last perceived his
+// target, seen from the cover, lies within kFlankAngle of where the threat
+// was when he took it. A target who walked round to the cover's side has
+// flanked him; one gone from his sight stays where he was last perceived,
+// so the cover keeps holding against him. The candidate is the cover node
+// itself, and the angle at it is read with both sides turned round: from
+// the place last perceived to the cover against from the threat's first
+// place to the cover.
+BTNodeSpec CoverHolds(uint32_t id) {
+  BTConditionSpec spec;
+  spec.typeVersion = spec.newestTypeVersion = BTTreeWriter_WorldConditionNewest(919);
+  spec.common.id = id;
+  spec.monitor = 1;
+  spec.interval = BTTreeWriter_FloatParam(-1.0f);
+  BTUtilityChoiceSpec choice;
+  choice.radius = BTTreeWriter_FloatParam(200.0f);
+  choice.position = Owner({kPositionKey});
+  choice.source = BTTreeWriter_SourceUtility(2, true);  // his own cover is held (by him)
   const BTParamSpec cover = Owner({kCoverKey, kPositionKey});
   choice.considerations = {
-      BTTreeWriter_IsEntityUtility(true, Owner({kCurrentTargetKey})),
-      BTTreeWriter_AngleUtility(cover, cover, Owner({kEngagePositionKey}), 0.0f, kFlankAngle)};
-  // The target chosen goes to the engaging scope's variable.
-  choice.output = BTParamSpec{7, 0, 13, {kEngageScope, kCoveredTarget}, {}, {}};
+      BTTreeWriter_IsEntityUtility(true, Owner({kCoverKey})),
+      BTTreeWriter_AngleUtility(Owner({kKnownPosKey}), Owner({kEngagePositionKey}), cover, 0.0f, kFlankAngle)};
+  choice.output = BTParamSpec{7, 0, 13, {kEngageScope, kHeldCover}, {}, {}};
   BTNodeSpec n = BTTreeWriter_Node(919, 919);
   n.body = BTTreeWriter_WorldConditionBody(spec, BTTreeWriter_UtilityChoiceFields(choice));
   return n;
@@ -300,10 +333,10 @@ std::vector<uint8_t> LeaveCoverOnFailure() {
   return fields.Take();
 }
 
-// At his cover (nodes id + 12 to id + 38): while it holds against a target
-// of the candidate kind given (players 3, other characters 1000) he runs
-// to it and fires from it.
-BTNodeSpec AtCover(uint32_t id, uint32_t sourceKind) {
+// At his cover (nodes id + 12 to id + 38, and holdsId): while his target
+// is of the candidate kind given (players 3, other characters 1000) and
+// the cover holds against him he runs to it and fires from it.
+BTNodeSpec AtCover(uint32_t id, uint32_t sourceKind, uint32_t holdsId) {
   // From his cover: a target seen lately he shoots at, and one last seen
   // where a squad mate stands. At one hidden for a while he fires for
   // kShootAtPlace at a time, as long apart; between those, when a grenade
@@ -321,11 +354,11 @@ BTNodeSpec AtCover(uint32_t id, uint32_t sourceKind) {
       {BTTreeWriter_CompositeNode(703, id + 17, 0,
                                   {PerceivedWithin(id + 18, kStillSeen),
                                    BTTreeWriter_CompositeNode(701, id + 19, 1, {FaceTarget(id + 20), Shoot(id + 21)})}),
-       BTTreeWriter_CompositeNode(701, id + 22, 1, {MateNearLanding(id + 23), FaceTarget(id + 24), Shoot(id + 25)}),
+       BTTreeWriter_CompositeNode(701, id + 22, 1, {MateNearLanding(id + 23), FaceKnownPlace(id + 24), Shoot(id + 25)}),
        BTTreeWriter_DecoratorNode(
            808, id + 26, shootFirst.Take(),
            BTTreeWriter_DecoratorNode(801, id + 27, shootFor.Take(),
-                                      BTTreeWriter_CompositeNode(701, id + 28, 1, {FaceTarget(id + 29), Shoot(id + 30)}))),
+                                      BTTreeWriter_CompositeNode(701, id + 28, 1, {FaceKnownPlace(id + 29), Shoot(id + 30)}))),
        BTTreeWriter_DecoratorNode(
            808, id + 31, pause.Take(),
            BTTreeWriter_CompositeNode(
@@ -337,19 +370,19 @@ BTNodeSpec AtCover(uint32_t id, uint32_t sourceKind) {
                 BTTreeWriter_LeafNode(1012, id + 38, {}, 1)}))});
   return BTTreeWriter_CompositeNode(
       703, id + 12, 0,
-      {CoverHolds(id + 13, sourceKind),
+      {TargetOfKind(id + 13, sourceKind), CoverHolds(holdsId),
        BTTreeWriter_CompositeNode(701, id + 14, 1,
                                   {MoveTo(id + 15, Owner({kCoverKey, kPositionKey}), kCoverReach), fire})});
 }
 
 // Engaging: while he holds a threat that he did not only hear, that is not
 // a body and that he perceived lately, he takes the alert state 3 (which
-// marks him alerted to his squad), takes a cover node of his own, notes where the
-// threat stands, runs (the pace decorator's full speed) to the cover
+// marks him alerted to his squad), takes a cover node of his own, notes where he
+// perceived the threat, runs (the pace decorator's full speed) to the cover
 // (holding it), turns to the target and shoots at it. Every guard is
 // watched: the first that fails ends the branch (policy 0). Flanked at his
 // cover, he leaves it for another.
-BTNodeSpec EngageBranch(uint32_t id, uint32_t moreId) {
+BTNodeSpec EngageBranch(uint32_t id, uint32_t moreId, uint32_t holdsId) {
   ChunkBuilder pace;
   BTTreeWriter_Param(pace, BTTreeWriter_FloatParam(1.0f));
   ChunkBuilder occupy;
@@ -358,13 +391,14 @@ BTNodeSpec EngageBranch(uint32_t id, uint32_t moreId) {
   // guard gathers the target's kind. A guard of the other kind fails at once
   // and the next is tried (policy 2: the first that succeeds ends it).
   const BTNodeSpec atCover =
-      BTTreeWriter_CompositeNode(701, moreId, 2, {AtCover(id, 3), AtCover(moreId + 1 - 12, 1000)});
-  // The scope of the target his cover's guard chose and of the throw's
-  // checks: entity references.
+      BTTreeWriter_CompositeNode(701, moreId, 2, {AtCover(id, 3, holdsId), AtCover(moreId + 1 - 12, 1000, holdsId + 1)});
+  // The scope of the target his cover's guard chose, of the throw's checks
+  // and of the cover found holding: entity references.
   ChunkBuilder scope;
-  scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(2);
+  scope.U8(1).U32(7).U32(kEngageScope).NullString().NullString().NullString().U32(3);
   for (uint32_t name : {kCoveredTarget, kThrowCheck})
     scope.U32(name).U32(1).U32(14).U32(999).U32(32769).NullString();
+  scope.U32(kHeldCover).U32(1).U32(14).U32(999).U32(kNodeClass).NullString();
   const BTNodeSpec scoped = BTTreeWriter_DecoratorNode(805, id + 39, scope.Take(), atCover);
   return BTTreeWriter_CompositeNode(
       703, id, 0,
@@ -377,7 +411,7 @@ BTNodeSpec EngageBranch(uint32_t id, uint32_t moreId) {
            BTTreeWriter_CompositeNode(
                701, id + 6, 1,
                {SetAlert(id + 7, 3), ChooseCover(id + 8),
-                SetKey(id + 9, kEngagePositionKey, Owner({kCurrentTargetKey, kPositionKey})),
+                SetKey(id + 9, kEngagePositionKey, Owner({kKnownPosKey})),
                 BTTreeWriter_DecoratorNode(810, id + 10, LeaveCoverOnFailure(),
                                            BTTreeWriter_DecoratorNode(806, id + 11, occupy.Take(), scoped))}))});
 }
@@ -490,7 +524,9 @@ BTTreeSpec SampleSoldiers_Tree() {
   uint32_t id = 2;
   // The nodes of the second cover guard come after the calm branch's.
   const uint32_t moreId = id + kEngageNodes + kInvestigateNodes + kCalmNodes;
-  BTNodeSpec engage = EngageBranch(id, moreId);
+  // The two covers' holding guards take the last two ids.
+  const uint32_t holdsId = moreId + 1 + kAtCoverNodes + kTurretNodes + kLeaveTurretNodes;
+  BTNodeSpec engage = EngageBranch(id, moreId, holdsId);
   id += kEngageNodes;
   BTNodeSpec investigate = InvestigateBranch(id);
   id += kInvestigateNodes;
@@ -502,6 +538,7 @@ BTTreeSpec SampleSoldiers_Tree() {
   id += kTurretNodes;
   BTNodeSpec leaveTurret = LeaveTurretBranch(id);
   id += kLeaveTurretNodes;
+  id += 2;
   tree.nodeCount = id - 1;
   tree.root = BTTreeWriter_CompositeNode(
       704, 1, 4,
@@ -509,17 +546,44 @@ BTTreeSpec SampleSoldiers_Tree() {
   return tree;
 }
 
+namespace {
+// The cover node in the yard's north-east, on a waypoint of its own inside
+// the corner (8 8) that searches leave out, so that a walk reaches it.
+constexpr float kNorthEastCover[2] = {6.0f, 6.0f};
+}  // namespace
+
 void SampleSoldiers_TacticalNodes(ChunkBuilder& b) {
-  // Four nodes on the corners of the yard's waypoint square, each linked to
-  // its two neighbours: the covers the soldiers take, one each, from which
-  // the yard in front of them stays in view. The corner (8 0) furthest from
-  // them is reached over three waypoints (the fourth's link to it is gated).
-  const float corners[4][2] = {{8, 0}, {8, 8}, {0, 8}, {0, 0}};
+  // Four nodes round the yard's waypoint square, each linked to its two
+  // neighbours: the covers the soldiers take, one each, from which the yard
+  // in front of them stays in view. Three stand on the square's corners;
+  // the fourth beside the corner (8 8), on the waypoint that
+  // SampleSoldiers_CoverWaypoint adds. The corner (8 0) furthest from them
+  // is reached over three waypoints (the fourth's link to it is gated).
+  const float corners[4][2] = {{8, 0}, {kNorthEastCover[0], kNorthEastCover[1]}, {0, 8}, {0, 0}};
   for (uint32_t i = 0; i < 4; ++i) {
     AIMarkupWriterTacticalNode n;
     n.node.position[0] = corners[i][0];
     n.node.position[2] = corners[i][1];
     n.links = {8200 + (i + 1) % 4, 8200 + (i + 3) % 4};
     TableChunkWriter_Entity(b, 0, 8200 + i, 32783, AIMarkupWriter_TacticalNode(n));
+  }
+}
+
+void SampleSoldiers_CoverWaypoint(NavChunkSpec* nav) {
+  // Linked both ways with the square's corners (8 0) and (0 8), waypoints
+  // 1 and 3.
+  if (nav->waypoints.size() < 4) return;
+  const uint16_t index = uint16_t(nav->waypoints.size());
+  WaypointSpec w;
+  w.x = kNorthEastCover[0];
+  w.z = kNorthEastCover[1];
+  w.radius = 2.0f;
+  w.normalIndex = 252;
+  nav->waypoints.push_back(w);
+  for (uint16_t corner : {uint16_t(1), uint16_t(3)}) {
+    const WaypointSpec& c = nav->waypoints[corner];
+    const float cost = std::sqrt((c.x - w.x) * (c.x - w.x) + (c.z - w.z) * (c.z - w.z));
+    NavRecordsWriter_AddLink(nav, corner, index, cost);
+    NavRecordsWriter_AddLink(nav, index, corner, cost);
   }
 }

@@ -20,3 +20,7 @@ BlueprintWriterBlueprint SampleSoldiers_Settings();
 BTTreeSpec SampleSoldiers_Tree();
 // The tactical nodes round the yard (8200-8203), the soldiers' covers.
 void SampleSoldiers_TacticalNodes(ChunkBuilder& b);
+// The waypoint the yard's north-east cover (8201) stands on, linked with
+// the yard's corners (8 0) and (0 8).
+struct NavChunkSpec;
+void SampleSoldiers_CoverWaypoint(NavChunkSpec* nav);
