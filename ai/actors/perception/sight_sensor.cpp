@@ -126,9 +126,9 @@ void SightStaticRays(uint32_t start, uint32_t count, uint32_t, void* user) {
 }
 
 // Below this many rays a pass casts its static halves itself: a job would
-// cost more than it shares out.
-constexpr uint32_t kSightRaysForJobs = 16;
-constexpr uint32_t kSightRayBatch = 4;
+// cost more than it shares out (a static half is a microsecond or so).
+constexpr uint32_t kSightRaysForJobs = 48;
+constexpr uint32_t kSightRayBatch = 12;
 
 void SightCastStaticRays(SightPass* pass) {
   const uint32_t n = uint32_t(pass->rays.size());
