@@ -1,5 +1,6 @@
 #include "ai/actors/perception/sight_poses.h"
 
+#include <cstring>
 #include <vector>
 
 #include "animation/model/attach_node.h"
@@ -7,6 +8,9 @@
 #include "animation/playback/anim_set.h"
 #include "entity/core/entity_set.h"
 #include "foundation/tasks/task_system.h"
+#include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "resources/models/skinned_model.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 
@@ -34,7 +38,76 @@ bool SightPoseListed(const std::vector<ModelInstance*>& models, const ModelInsta
   return false;
 }
 
+// A kept eye place: what the bone query answered for the model as it was.
+struct SightEyesEntry {
+  const ModelInstance* model = nullptr;
+  const Skeleton* skeletons[3] = {};
+  uint32_t frame = 0;
+  uint32_t counter = 0;  // the pose's change counter, the pose built for it
+  Vec3 position{0, 0, 0};
+  Quat orientation{0, 0, 0, 1};
+  Vec3 eyes{0, 0, 0};
+};
+constexpr uint32_t kSightEyesSlots = 512;
+SightEyesEntry g_sightEyes[kSightEyesSlots];  // main thread only
+
+SightEyesEntry& SightEyesSlot(const ModelInstance* m) {
+  const uintptr_t a = reinterpret_cast<uintptr_t>(m);
+  return g_sightEyes[uint32_t((a >> 4) ^ (a >> 13)) & (kSightEyesSlots - 1)];
+}
+
+// The query would build nothing: the root bone and the pose are of the
+// model's current change counter.
+bool SightPoseFresh(const ModelInstance* m) {
+  const AnimSet& set = m->animSet;
+  return m->skeletons[0] && set.poseCounter == set.changeCounter && set.rootBoneCounter == set.changeCounter;
+}
+
+bool SightEyesMatch(const SightEyesEntry& e, const ModelInstance* m, uint32_t frame) {
+  return e.model == m && e.frame == frame && e.counter == m->animSet.changeCounter &&
+         std::memcmp(e.skeletons, m->skeletons, sizeof e.skeletons) == 0 &&
+         std::memcmp(&e.position, &m->position, sizeof e.position) == 0 &&
+         std::memcmp(&e.orientation, &m->orientation, sizeof e.orientation) == 0;
+}
+
+// The bone is a locator of the model's own skeletons (not of a model hung
+// on it, whose place the kept entry would not follow).
+bool SightOwnPoint(const ModelInstance* m, uint32_t hash) {
+  for (const Skeleton* s : m->skeletons) {
+    if (!s || !s->locators) continue;
+    for (int32_t i = 0; i < s->locatorCount; ++i)
+      if (s->locators[i].key == hash) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool AISight_FindEyes(ObjectModel* model, Vec3* out) {
+  static const uint32_t eyesHash = NameHash_Compute("Eyes");
+  ModelInstance* m = model ? AttachNode_AsModelInstance(model) : nullptr;
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (m && SightPoseFresh(m)) {
+    const SightEyesEntry& e = SightEyesSlot(m);
+    if (SightEyesMatch(e, m, frame)) {
+      *out = e.eyes;
+      return true;
+    }
+  }
+  Matrix3 rotation;
+  if (!ObjectModel_FindBoneByHash(model, eyesHash, &rotation, out, 1, -1)) return false;
+  if (m && SightPoseFresh(m) && SightOwnPoint(m, eyesHash)) {
+    SightEyesEntry& e = SightEyesSlot(m);
+    e.model = m;
+    std::memcpy(e.skeletons, m->skeletons, sizeof e.skeletons);
+    e.frame = frame;
+    e.counter = m->animSet.changeCounter;
+    e.position = m->position;
+    e.orientation = m->orientation;
+    e.eyes = *out;
+  }
+  return true;
+}
 
 uint32_t AISight_PoseBodies() {
   static SightPoseWork work;  // main thread only; kept to spare the allocations

@@ -8,6 +8,7 @@
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "ai/actors/perception/sight_poses.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
@@ -307,9 +308,8 @@ void AISightCandidate_Fill(AISightCandidate* out, Character* c, const Vec3& eyeP
   out->aimPoint = out->position;
   out->aimPoint.y -= kSightAimDrop;
   if (ObjectModel* model = body ? body->GetModelInstance() : nullptr) {
-    Matrix3 rotation;
     Vec3 eyes;
-    if (ObjectModel_FindBoneByHash(model, NameHash_Compute("Eyes"), &rotation, &eyes, 1, -1)) out->aimPoint = eyes;
+    if (AISight_FindEyes(model, &eyes)) out->aimPoint = eyes;
   }
   Vec3 d = Vec3_Sub(out->aimPoint, eyePos);
   out->distance = Vec3_Normalize(&d);
