@@ -127,9 +127,11 @@ void SightStaticRays(uint32_t start, uint32_t count, uint32_t, void* user) {
 }
 
 // Below this many rays a pass casts its static halves itself: a job would
-// cost more than it shares out (a static half is a microsecond or so).
-constexpr uint32_t kSightRaysForJobs = 48;
-constexpr uint32_t kSightRayBatch = 12;
+// cost more than it shares out (over a level's simple static world a half
+// is about a microsecond, and a worker that must be woken, or is not
+// running, holds the pass up longer).
+constexpr uint32_t kSightRaysForJobs = 128;
+constexpr uint32_t kSightRayBatch = 32;
 
 void SightCastStaticRays(SightPass* pass) {
   const uint32_t n = uint32_t(pass->rays.size());

@@ -511,7 +511,7 @@ TEST_F(SightSensorTest, ACrowdsRecordsAreTheSameWithItsRaysOnWorkers) {
   wall.at = 21.0f;
   Instances_SetRayService(&wall);
   std::vector<Character*> crowd{foe};
-  for (uint32_t i = 0; i < 63; ++i) {
+  for (uint32_t i = 0; i < 159; ++i) {
     Character* c = Soldier(EntityGuid(920 + i));
     c->faction = kFactionAllied;
     crowd.push_back(c);
@@ -524,7 +524,7 @@ TEST_F(SightSensorTest, ACrowdsRecordsAreTheSameWithItsRaysOnWorkers) {
   auto play = [&] {
     sight->Clear();
     for (size_t i = 0; i < crowd.size(); ++i)
-      Place(crowd[i], Vec3{float(int(i % 8) - 4) * 2.0f, 0.0f, 6.0f + float(i) * 0.55f});
+      Place(crowd[i], Vec3{float(int(i % 8) - 4) * 2.0f, 0.0f, 6.0f + float(i) * 0.22f});
     ConeScore(150);
     std::vector<Known> out;
     for (int pass = 0; pass < 4; ++pass) {
