@@ -18,6 +18,10 @@ namespace {
 
 // The lod mode of a sight pass's bone query: the whole skeleton with IK.
 constexpr int32_t kSightPoseLodMode = 0;
+// Fewer poses than this are built on the main thread: a level's handful of
+// soldiers is not worth a worker's wake-up. A pose is some microseconds.
+constexpr uint32_t kSightPosesForJobs = 48;
+constexpr uint32_t kSightPoseBatch = 4;
 
 struct SightPoseWork {
   std::vector<ModelInstance*> models;
@@ -128,12 +132,13 @@ uint32_t AISight_PoseBodies() {
   if (work.models.empty()) return 0;
   const uint32_t n = uint32_t(work.models.size());
   work.built.assign(n, 0);
-  if (TaskSystem_IsShuttingDown()) {
-    // A stopped task system completes jobs without running them.
+  if (n < kSightPosesForJobs || TaskSystem_IsShuttingDown()) {
+    // (A stopped task system completes jobs without running them.)
     SightPoseItems(0, n, n, &work);
   } else {
     ParallelForJob job;
     ParallelForJob_Construct(&job, n, &SightPoseItems, &work);
+    job.batchSize = kSightPoseBatch;
     TaskSystem_Submit(&job);
     Job_Wait(&job);
   }

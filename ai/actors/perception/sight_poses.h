@@ -1,6 +1,7 @@
 // The bodies' poses the sight passes look at, built once a frame before the
 // AI runs: every running Character's body whose pose is out of date has it
-// built on the task system's workers (one model a work item), and the pose
+// built on the task system's workers (four models a work item; a level of
+// fewer than 48 such bodies builds them on the main thread), and the pose
 // modifiers, IK and the push of bone transforms into attachments, which
 // touch other objects, follow on the main thread in the registry's order.
 // A sight pass then finds each target's "Eyes" bone in a pose already made
