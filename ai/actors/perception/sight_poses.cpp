@@ -116,6 +116,7 @@ bool AISight_FindEyes(ObjectModel* model, Vec3* out) {
 uint32_t AISight_PoseBodies() {
   static SightPoseWork work;  // main thread only; kept to spare the allocations
   work.models.clear();
+  const uint32_t frame = FrameClock_Get().frameCounter;
   {
     EntitySetBucketWalk walk(CharacterRegistry(), true);
     while (void* entry = walk.Next()) {
@@ -124,6 +125,10 @@ uint32_t AISight_PoseBodies() {
       Actor* body = Character_FindBody(c);
       ModelInstance* m = body ? AttachNode_AsModelInstance(body->GetModelInstance()) : nullptr;
       if (!m || !m->skeletons[0] || m->animSet.poseCounter == m->animSet.changeCounter) continue;
+      // Only the models animated this frame: a body whose update does not
+      // run (a soldier seated in a vehicle) is the sliced animation step's,
+      // or built when a sight pass first asks, as before.
+      if (int64_t(m->lastUpdateFrame) != int64_t(frame)) continue;
       // Two work items must never build one model's pose.
       if (SightPoseListed(work.models, m)) continue;
       work.models.push_back(m);

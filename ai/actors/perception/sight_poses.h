@@ -1,5 +1,6 @@
 // The bodies' poses the sight passes look at, built once a frame before the
-// AI runs: every running Character's body whose pose is out of date has it
+// AI runs: every running Character's body animated this frame whose pose is
+// out of date has it
 // built on the task system's workers (four models a work item; a level of
 // fewer than 48 such bodies builds them on the main thread), and the pose
 // modifiers, IK and the push of bone transforms into attachments, which
