@@ -53,11 +53,18 @@ struct SightEyesEntry {
   Vec3 eyes{0, 0, 0};
 };
 constexpr uint32_t kSightEyesSlots = 512;
-SightEyesEntry g_sightEyes[kSightEyesSlots];  // main thread only
+
+// The module's state, main thread only: the kept eye places and the pose
+// step's lists (kept to spare the allocations).
+struct SightPosesState {
+  SightEyesEntry eyes[kSightEyesSlots];
+  SightPoseWork work;
+};
+SightPosesState g_sightPoses;
 
 SightEyesEntry& SightEyesSlot(const ModelInstance* m) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(m);
-  return g_sightEyes[uint32_t((a >> 4) ^ (a >> 13)) & (kSightEyesSlots - 1)];
+  return g_sightPoses.eyes[uint32_t((a >> 4) ^ (a >> 13)) & (kSightEyesSlots - 1)];
 }
 
 // The query would build nothing: the root bone and the pose are of the
@@ -114,7 +121,7 @@ bool AISight_FindEyes(ObjectModel* model, Vec3* out) {
 }
 
 uint32_t AISight_PoseBodies() {
-  static SightPoseWork work;  // main thread only; kept to spare the allocations
+  SightPoseWork& work = g_sightPoses.work;
   work.models.clear();
   const uint32_t frame = FrameClock_Get().frameCounter;
   {
