@@ -3,7 +3,7 @@
 
 Usage: bench/frame_bench.py BUILD_DIR [--frames=N] [--cpus=LIST]
 
-For the sample level and the battle at 32, 64 and 128 soldiers (the sample
+For the sample level and the battle at 32, 64, 128 and 256 soldiers (the sample
 data generator's --soldiers=N) it runs the program headless under
 -fixedstep with 7 workers, 3 workers and every job inline (-workers=N), and
 times every frame from the first played one (-frametimes=FILE). Each row:
@@ -28,7 +28,7 @@ import tempfile
 
 # The sample player's Character, in every variant of the level.
 PLAYER = 6002
-LEVELS = [("sample", 0), ("battle 32", 32), ("battle 64", 64), ("battle 128", 128)]
+LEVELS = [("sample", 0), ("battle 32", 32), ("battle 64", 64), ("battle 128", 128), ("battle 256", 256)]
 WORKERS = [7, 3, 0]
 
 
@@ -141,6 +141,13 @@ def main():
     b64 = {w: results[("battle 64", w)]["median"] for w in WORKERS}
     print("Goal: battle 64 within 4 ms on 7 workers: %s (%.3f ms)" % ("met" if b64[7] <= 4.0 else "missed", b64[7]))
     print("Goal: battle 64 within 8 ms inline: %s (%.3f ms)" % ("met" if b64[0] <= 8.0 else "missed", b64[0]))
+    b256 = results[("battle 256", 7)]["median"]
+    print("Goal: battle 256 within 12 ms on 7 workers: %s (%.3f ms)" % ("met" if b256 <= 12.0 else "missed", b256))
+    for label in ("battle 128", "battle 256"):
+        inline, seven = results[(label, 0)]["median"], results[(label, 7)]["median"]
+        gain = inline / max(1e-9, seven)
+        print("Goal: %s 1.5x faster on 7 workers than inline: %s (%.2fx)" % (label, "met" if gain >= 1.5 else "missed",
+                                                                            gain))
     slower = [l for l, _ in LEVELS if results[(l, 7)]["median"] > results[(l, 3)]["median"] * 1.05 or
               results[(l, 3)]["median"] > results[(l, 0)]["median"] * 1.05]
     print("Goal: no configuration slower with more workers (5%% margin): %s" %

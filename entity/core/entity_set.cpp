@@ -31,6 +31,8 @@ bool EntitySetInitKind(EntitySet* set, uint32_t log2Buckets, uint8_t kind) {
                      : kind == kEntitySetEntities ? &EntitySetEntityKey
                                                   : &EntitySetCoreKey;
   const bool ok = HashSet_Init(&set->hash, 1u << log2Buckets, key);
+  // Registries of a few buckets hold hundreds of members in a battle.
+  if (ok) HashSet_EnableIndex(&set->hash);
   return HashSet_Init(&set->classIndex, 128, &EntitySetGroupKey) && ok;
 }
 
@@ -198,8 +200,8 @@ void* EntitySet_FindMember(const EntitySet* set, EntityGuid guid, bool liveOnly)
   if (!h->buckets || !h->keyOf) return nullptr;
   if (guid == kHashSetNoneId && !h->option) return nullptr;
   const bool locked = EntityLevel_IsClearing();  // read once for the whole chain
-  for (HashSetNode* n = h->buckets[guid & (h->bucketCount - 1)]; n; n = n->next) {
-    if (n->removed || h->keyOf(n->item) != guid) continue;
+  for (HashSetNode* n = HashSet_FirstNodeOf(h, guid); n; n = n->next) {
+    if (n->removed || n->key != guid) continue;
     // Passed over, not answered as absent: a live member of the same GUID
     // further down the chain is still found.
     if (liveOnly && (locked || EntityCore_IsPending(EntitySet_CoreOf(set, n->item)))) continue;

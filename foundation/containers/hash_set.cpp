@@ -13,7 +13,104 @@ inline HashSetNode** ChainOf(const HashSet* set, uint32_t key) {
   return &set->buckets[key & (set->bucketCount - 1)];
 }
 
+// ---- the key index ----------------------------------------------------------
+
+// The high bits of a multiplicative hash: ids that differ only in their
+// high bits (or are consecutive) spread over the table.
+uint32_t IndexSlot(const HashSet* set, uint32_t key) {
+  return uint32_t((uint64_t(key * 2654435761u) << std::countr_zero(set->indexCapacity)) >> 32);
+}
+
+// The slot holding the key's node, or the empty slot where it would go.
+uint32_t IndexFind(const HashSet* set, uint32_t key) {
+  uint32_t i = IndexSlot(set, key);
+  while (set->index[i] && set->index[i]->key != key) i = (i + 1) & (set->indexCapacity - 1);
+  return i;
+}
+
+void IndexDrop(HashSet* set) {
+  Heap_Free(set->index);
+  set->index = nullptr;
+  set->indexCapacity = 0;
+  set->indexCount = 0;
+}
+
+// Fills the index from the chains (the first node of each key in chain
+// order); false (no index) when memory runs out.
+bool IndexRebuild(HashSet* set, uint32_t capacity) {
+  auto* slots = static_cast<HashSetNode**>(Heap_AllocArray(sizeof(HashSetNode*), capacity));
+  IndexDrop(set);
+  if (!slots) return false;
+  for (uint32_t i = 0; i < capacity; ++i) slots[i] = nullptr;
+  set->index = slots;
+  set->indexCapacity = capacity;
+  for (uint32_t b = 0; b < set->bucketCount; ++b)
+    for (HashSetNode* n = set->buckets[b]; n; n = n->next) {
+      const uint32_t i = IndexFind(set, n->key);
+      if (set->index[i]) continue;  // an earlier node of the chain carries the key
+      set->index[i] = n;
+      ++set->indexCount;
+    }
+  return true;
+}
+
+// A new head node of its chain: it is now its key's first.
+void IndexAdd(HashSet* set, HashSetNode* node) {
+  if (!set->indexWanted) return;
+  if (!set->index || (set->indexCount + 1) * 2 > set->indexCapacity) {
+    const uint32_t capacity = set->indexCapacity ? set->indexCapacity * 2 : 16;
+    // Rebuilt from the chains, which already hold the node.
+    if (!IndexRebuild(set, capacity)) set->indexWanted = false;
+    return;
+  }
+  const uint32_t i = IndexFind(set, node->key);
+  if (!set->index[i]) ++set->indexCount;
+  set->index[i] = node;
+}
+
+// The node is about to be unlinked: when it is its key's first, the next
+// node of the chain with that key takes its place, or the key leaves (the
+// later slots of its run shift back so that every key stays reachable).
+void IndexUnlink(HashSet* set, HashSetNode* node) {
+  if (!set->index) return;
+  uint32_t i = IndexFind(set, node->key);
+  if (set->index[i] != node) return;
+  for (HashSetNode* n = node->next; n; n = n->next)
+    if (n->key == node->key) {
+      set->index[i] = n;
+      return;
+    }
+  const uint32_t mask = set->indexCapacity - 1;
+  set->index[i] = nullptr;
+  --set->indexCount;
+  for (uint32_t j = (i + 1) & mask; set->index[j]; j = (j + 1) & mask) {
+    const uint32_t home = IndexSlot(set, set->index[j]->key);
+    // The entry at j may move to the hole at i when its home is not in (i, j].
+    const bool between = i <= j ? (home > i && home <= j) : (home > i || home <= j);
+    if (between) continue;
+    set->index[i] = set->index[j];
+    set->index[j] = nullptr;
+    i = j;
+  }
+}
+
 }  // namespace
+
+void HashSet_EnableIndex(HashSet* set) {
+  set->indexWanted = true;
+  if (!set->buckets) return;
+  uint32_t capacity = 16;
+  while (capacity < 0x40000000u && uint32_t(set->elementCount) * 2 >= capacity) capacity *= 2;
+  if (!IndexRebuild(set, capacity)) set->indexWanted = false;
+}
+
+HashSetNode* HashSet_FirstNodeOf(const HashSet* set, uint32_t key) {
+  if (!set->buckets) return nullptr;
+  if (set->index) return set->index[IndexFind(set, key)];
+  for (HashSetNode* n = *ChainOf(set, key); n; n = n->next)
+    if (n->key == key) return n;
+  return nullptr;
+}
 
 bool HashSet_Init(HashSet* set, uint32_t buckets, HashSetKeyFn keyOf) {
   *set = HashSet{};
@@ -31,12 +128,14 @@ bool HashSet_Add(HashSet* set, void* item) {
   if (!set->buckets || !set->keyOf) return false;
   auto* node = static_cast<HashSetNode*>(Heap_Alloc(sizeof(HashSetNode)));
   if (!node) return false;
-  HashSetNode** head = ChainOf(set, set->keyOf(item));
+  node->key = set->keyOf(item);
+  HashSetNode** head = ChainOf(set, node->key);
   node->item = item;
   node->next = *head;
   node->removed = 0;
   *head = node;
   ++set->elementCount;
+  IndexAdd(set, node);
   return true;
 }
 
@@ -48,6 +147,7 @@ bool HashSet_Remove(HashSet* set, void* item) {
     if (set->iterationCount > 0) {
       node->removed = 1;
     } else {
+      IndexUnlink(set, node);
       *link = node->next;
       Heap_Free(node);
       --set->elementCount;
@@ -60,8 +160,8 @@ bool HashSet_Remove(HashSet* set, void* item) {
 void* HashSet_Find(const HashSet* set, uint32_t key) {
   if (!set->buckets || !set->keyOf) return nullptr;
   if (key == kHashSetNoneId && !set->option) return nullptr;
-  for (HashSetNode* node = *ChainOf(set, key); node; node = node->next) {
-    if (!node->removed && set->keyOf(node->item) == key) return node->item;
+  for (HashSetNode* node = HashSet_FirstNodeOf(set, key); node; node = node->next) {
+    if (!node->removed && node->key == key) return node->item;
   }
   return nullptr;
 }
@@ -79,6 +179,7 @@ void HashSet_PurgeRemoved(HashSet* set) {
     while (*link) {
       HashSetNode* node = *link;
       if (node->removed) {
+        IndexUnlink(set, node);
         *link = node->next;
         Heap_Free(node);
         --set->elementCount;
@@ -104,7 +205,12 @@ void HashSet_Clear(HashSet* set) {
     }
     set->buckets[b] = nullptr;
   }
-  if (set->iterationCount <= 0) set->elementCount = 0;
+  if (set->iterationCount <= 0) {
+    set->elementCount = 0;
+    if (set->index)
+      for (uint32_t i = 0; i < set->indexCapacity; ++i) set->index[i] = nullptr;
+    set->indexCount = 0;
+  }
 }
 
 void HashSet_Destroy(HashSet* set) {
@@ -116,6 +222,8 @@ void HashSet_Destroy(HashSet* set) {
   set->buckets = nullptr;
   set->bucketCount = 0;
   set->elementCount = 0;
+  IndexDrop(set);
+  set->indexWanted = false;
 }
 
 HashSetWalk::HashSetWalk(HashSet* set) : set_(set) { HashSet_BeginIteration(set_); }

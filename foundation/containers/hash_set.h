@@ -30,6 +30,7 @@ struct HashSetNode {
   void* item;
   HashSetNode* next;
   uint8_t removed;  // flagged during a walk, unlinked when it ends
+  uint32_t key;     // the item's id when it was added: ids stay fixed while held
 };
 
 struct HashSet {
@@ -39,12 +40,26 @@ struct HashSet {
   int32_t elementCount = 0;     // flagged nodes count until they are purged
   uint8_t option = 0;           // non-zero: Find answers kHashSetNoneId too
   HashSetKeyFn keyOf = nullptr;
+  // The key index (HashSet_EnableIndex): for each key held, the first node
+  // of its chain that carries it, in an open-addressed table of a power of
+  // two slots at most half full. Lookups then touch one node instead of
+  // walking the chain; walks and their order are the chains' as before.
+  HashSetNode** index = nullptr;
+  uint32_t indexCapacity = 0;
+  uint32_t indexCount = 0;
+  bool indexWanted = false;
 };
 
 // Bucket array of `buckets` heads (rounded up to a power of two, at least 1)
 // from the aligned heap. False when it cannot be allocated (the set is then
 // empty with no buckets: adds fail, finds give null).
 bool HashSet_Init(HashSet* set, uint32_t buckets, HashSetKeyFn keyOf);
+// Keeps a key index from now on (for sets looked up often with long
+// chains). Without memory for it the set simply walks its chains.
+void HashSet_EnableIndex(HashSet* set);
+// The first node of the key's chain that carries the key (flagged or not),
+// or null; the nodes after it are the chain's.
+HashSetNode* HashSet_FirstNodeOf(const HashSet* set, uint32_t key);
 // Links a new node at the head of the item's chain; no duplicate test. False
 // when there are no buckets or no node could be allocated.
 bool HashSet_Add(HashSet* set, void* item);

@@ -130,3 +130,73 @@ TEST(HashSetInit, RoundsBucketsToAPowerOfTwo) {
 }
 
 }  // namespace
+
+// The key index answers as the chains do: a set with it and one without,
+// put through the same adds (duplicate keys too), removals inside and
+// outside walks and clears, find the same items and the same first nodes
+// for every key, while the index grows and keys leave its runs.
+TEST(HashSetIndex, AnswersAsTheChainsThroughGrowthRemovalsAndClears) {
+  const int64_t live = Heap_LiveBlocks();
+  {
+    HashSet plain, indexed;
+    ASSERT_TRUE(HashSet_Init(&plain, 4, ThingKey));
+    ASSERT_TRUE(HashSet_Init(&indexed, 4, ThingKey));
+    HashSet_EnableIndex(&indexed);
+    std::vector<Thing> things(600);
+    // 97 keys, each held by several things; spread so that their slots collide.
+    for (size_t i = 0; i < things.size(); ++i) things[i].id = uint32_t((i * 7919u) % 97u) * 1000u + 3u;
+    std::vector<Thing*> held;
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    auto agree = [&] {
+      for (uint32_t key = 3; key < 97000; key += 1000) {
+        ASSERT_EQ(HashSet_Find(&indexed, key), HashSet_Find(&plain, key)) << "key " << key;
+        const HashSetNode* a = HashSet_FirstNodeOf(&indexed, key);
+        const HashSetNode* b = HashSet_FirstNodeOf(&plain, key);
+        ASSERT_EQ(a ? a->item : nullptr, b ? b->item : nullptr) << "key " << key;
+      }
+    };
+    for (int round = 0; round < 6; ++round) {
+      for (int step = 0; step < 400; ++step) {
+        if (held.size() < 40 || next() % 2 != 0) {
+          Thing* t = &things[next() % things.size()];
+          ASSERT_TRUE(HashSet_Add(&plain, t));
+          ASSERT_TRUE(HashSet_Add(&indexed, t));
+          held.push_back(t);
+        } else {
+          const size_t k = next() % held.size();
+          EXPECT_TRUE(HashSet_Remove(&plain, held[k]));
+          EXPECT_TRUE(HashSet_Remove(&indexed, held[k]));
+          held.erase(held.begin() + std::ptrdiff_t(k));
+        }
+      }
+      agree();
+      {
+        // Removals during a walk are flags until it ends.
+        HashSetWalk a(&plain), b(&indexed);
+        for (size_t k = 0; k < held.size(); k += 3) {
+          EXPECT_TRUE(HashSet_Remove(&plain, held[k]));
+          EXPECT_TRUE(HashSet_Remove(&indexed, held[k]));
+        }
+        agree();
+      }
+      for (size_t k = 0; k < held.size(); k += 3) held[k] = nullptr;
+      std::erase(held, nullptr);
+      agree();
+      if (round == 3) {
+        {
+          HashSetWalk a(&plain), b(&indexed);
+          HashSet_Clear(&plain);
+          HashSet_Clear(&indexed);
+          agree();
+        }
+        held.clear();
+        agree();
+      }
+    }
+    EXPECT_EQ(indexed.elementCount, plain.elementCount);
+    HashSet_Destroy(&plain);
+    HashSet_Destroy(&indexed);
+  }
+  EXPECT_EQ(Heap_LiveBlocks(), live) << "nodes or index leaked";
+}

@@ -81,11 +81,12 @@ bool ActorSet_Contains(uint32_t guid) {
 }
 
 RayHit* RayQuery_Cast(const RayQuery& query, RayHit* hit) {
+  return RayQuery_FinishCast(query, RayQuery_CastStatic(query, hit));
+}
+
+RayHit* RayQuery_FinishCast(const RayQuery& query, RayHit* hit) {
   if (!hit) return nullptr;
-  RayHit_Reset(hit, query);
-  const bool world = WorldCollision_RayCast(query, hit);
-  const bool scenery = Instances_RayCast(query, hit);
-  if (!world && !scenery) {
+  if (!hit->worldHit) {
     PlacedObject_QueryAll(&query, hit);
     return hit;
   }

@@ -16,7 +16,8 @@
 //   else if (hit.ownerGuid) ...      // an entity
 //   else ...                         // nothing within maxDistance
 //
-// Casts keep no state and allocate nothing; they run on the main thread.
+// Casts keep no state and allocate nothing; they run on the main thread
+// (the static cast on workers too).
 #pragma once
 #include <cstdint>
 
@@ -61,7 +62,13 @@ struct RayFilter {
 // hit, or null (nothing done) when hit is null.
 RayHit* RayQuery_Cast(const RayQuery& query, RayHit* hit);
 // Static world and instanced scenery only; worldHit = either reported a hit.
+// It reads only what a level keeps still while it plays, so workers may
+// cast it at once while the main thread waits.
 RayHit* RayQuery_CastStatic(const RayQuery& query, RayHit* hit);
+// The entity half of a full cast whose static half (RayQuery_CastStatic
+// of the same query) is in hit: static then finish answers as
+// RayQuery_Cast. Main thread only.
+RayHit* RayQuery_FinishCast(const RayQuery& query, RayHit* hit);
 // The static cast, then, while a game runs, the solid movable objects and
 // vehicles of the query tree on the ray shortened to the static hit.
 RayHit* RayQuery_CastStaticAndSolids(const RayQuery& query, RayHit* hit);

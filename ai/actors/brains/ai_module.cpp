@@ -5,6 +5,7 @@
 #include "ai/actors/brains/ai_move_library.h"
 #include "ai/actors/brains/ai_player_list.h"
 #include "ai/actors/perception/known_target.h"
+#include "ai/actors/perception/sight_poses.h"
 #include "ai/actors/system/ai_tuning.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
@@ -20,6 +21,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/hud_level_state.h"
 #include "game/weapons/projectiles/projectile_body.h"
+#include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/services/audio_service.h"
 #include "resources/services/audio_events.h"
@@ -192,6 +194,9 @@ bool AIModule::Init() {
 void AIModule::Update() {
   // Players come and go between frames: the brains' list is made anew.
   AIPlayerList_Invalidate();
+  // The poses the sight passes will look at, built on the workers at once
+  // (only where the soldiers think: AISystem::Update).
+  if (!NetGame_IsNetworked() || NetGame_IsAuthority()) AISight_PoseBodies();
   AISystem::Update();
   if (avoidTimers) TimerList_Update(avoidTimers);
   AIModule_UpdateWakeTimer(GameClock_Step());

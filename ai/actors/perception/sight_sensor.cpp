@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_module.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/hearing_sensor.h"
+#include "ai/actors/perception/sight_poses.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
@@ -15,6 +17,7 @@
 #include "entity/objects/services/object_model.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
+#include "foundation/tasks/task_system.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
@@ -71,6 +74,79 @@ void SightMarkBody(AIKnownTarget* r) {
   r->score = 0.0f;
 }
 
+// The occlusion ray from the sensor's eye to a candidate.
+RayQuery SightRayQuery(const AISightSensor* s, const AISightCandidate& c) {
+  RayQuery q{};
+  q.origin = s->eyePos;
+  q.direction = c.direction;
+  q.maxDistance = c.distance;
+  q.ignoreGuid = s->self ? s->self->guid : 0u;
+  q.flags = c.flags & kSightInCover;
+  q.excludeMask = kSightExcludeMask;
+  q.includeMask = -1;
+  return q;
+}
+
+// Whether a full cast's nearest hit blocks the view of the candidate.
+bool SightBlocks(const RayHit& hit, const AISightCandidate& c) {
+  if (hit.worldHit) return true;
+  if (hit.ownerGuid == 0 || hit.ownerGuid == c.entityId || hit.ownerGuid == c.bodyId) return false;
+  const float gap = hit.distance - c.distance;
+  return (gap < 0.0f ? -gap : gap) >= 0.01f;
+}
+
+// One candidate of a sight pass, its score and, when the pass may ask, its
+// ray's static half.
+struct SightRay {
+  RayQuery query;
+  RayHit hit;
+};
+struct SightPassEntry {
+  AISightCandidate candidate;
+  float score;
+  int32_t ray;  // index into the pass's rays, -1 none
+};
+struct SightPass {
+  std::vector<SightPassEntry> entries;
+  std::vector<SightRay> rays;
+};
+
+// The entity half of a ray whose static half was cast, as the full cast
+// would answer.
+bool SightFinishRay(AISightSensor*, const AISightCandidate& c, SightRay* ray) {
+  {
+    AIRayModeScope mode(true);
+    RayQuery_FinishCast(ray->query, &ray->hit);
+  }
+  return SightBlocks(ray->hit, c);
+}
+
+void SightStaticRays(uint32_t start, uint32_t count, uint32_t, void* user) {
+  SightRay* rays = static_cast<SightRay*>(user);
+  for (uint32_t i = start; i < start + count; ++i) RayQuery_CastStatic(rays[i].query, &rays[i].hit);
+}
+
+// Below this many rays a pass casts its static halves itself: a job would
+// cost more than it shares out (over a level's simple static world a half
+// is about a microsecond, and a worker that must be woken, or is not
+// running, holds the pass up longer).
+constexpr uint32_t kSightRaysForJobs = 128;
+constexpr uint32_t kSightRayBatch = 32;
+
+void SightCastStaticRays(SightPass* pass) {
+  const uint32_t n = uint32_t(pass->rays.size());
+  if (n == 0) return;
+  if (n < kSightRaysForJobs || TaskSystem_IsShuttingDown() || TaskSystem_OnWorker()) {
+    SightStaticRays(0, n, n, pass->rays.data());
+    return;
+  }
+  ParallelForJob job;
+  ParallelForJob_Construct(&job, n, &SightStaticRays, pass->rays.data());
+  job.batchSize = kSightRayBatch;
+  TaskSystem_Submit(&job);
+  Job_Wait(&job);
+}
+
 // One pass over one known candidate: its score now, whether rays are
 // blocked (cast once, when asked), and the thresholds.
 struct SightStep {
@@ -81,8 +157,11 @@ struct SightStep {
   float detection;
   bool deadStranger;
   int occluded = -1;
+  // The ray's static half, cast beforehand with the pass's other rays
+  // (null: the whole ray is cast when asked).
+  SightRay* ray = nullptr;
   bool Occluded() {
-    if (occluded < 0) occluded = sensor->IsOccluded(candidate) ? 1 : 0;
+    if (occluded < 0) occluded = (ray ? SightFinishRay(sensor, candidate, ray) : sensor->IsOccluded(candidate)) ? 1 : 0;
     return occluded != 0;
   }
   bool Dead() const { return (candidate.flags & kSightDead) != 0; }
@@ -231,9 +310,8 @@ void AISightCandidate_Fill(AISightCandidate* out, Character* c, const Vec3& eyeP
   out->aimPoint = out->position;
   out->aimPoint.y -= kSightAimDrop;
   if (ObjectModel* model = body ? body->GetModelInstance() : nullptr) {
-    Matrix3 rotation;
     Vec3 eyes;
-    if (ObjectModel_FindBoneByHash(model, NameHash_Compute("Eyes"), &rotation, &eyes, 1, -1)) out->aimPoint = eyes;
+    if (AISight_FindEyes(model, &eyes)) out->aimPoint = eyes;
   }
   Vec3 d = Vec3_Sub(out->aimPoint, eyePos);
   out->distance = Vec3_Normalize(&d);
@@ -393,23 +471,13 @@ float AISightSensor_Score(AISightSensor* s, const AISightCandidate& c) {
 }
 
 bool AISightSensor_IsOccluded(AISightSensor* s, const AISightCandidate& c) {
-  RayQuery q{};
-  q.origin = s->eyePos;
-  q.direction = c.direction;
-  q.maxDistance = c.distance;
-  q.ignoreGuid = s->self ? s->self->guid : 0u;
-  q.flags = c.flags & kSightInCover;
-  q.excludeMask = kSightExcludeMask;
-  q.includeMask = -1;
+  const RayQuery q = SightRayQuery(s, c);
   RayHit hit;
   {
     AIRayModeScope mode(true);
     RayQuery_Cast(q, &hit);
   }
-  if (hit.worldHit) return true;
-  if (hit.ownerGuid == 0 || hit.ownerGuid == c.entityId || hit.ownerGuid == c.bodyId) return false;
-  const float gap = hit.distance - c.distance;
-  return (gap < 0.0f ? -gap : gap) >= 0.01f;
+  return SightBlocks(hit, c);
 }
 
 void AISightSensor_Update(AISightSensor* s, float dt) {
@@ -423,17 +491,50 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
   const uint32_t ownTeam = s->self ? Character_GetTeam(s->self) : 0u;
   const uint32_t currentId =
       t->brain && t->brain->alertState == 3 && t->currentTarget ? t->currentTarget->entityId : kEntityGuidNone;
-  EntitySetBucketWalk walk(CharacterRegistry(), true);
-  while (void* entry = walk.Next()) {
-    Character* c = static_cast<Character*>(static_cast<Entity*>(entry));
-    if (c == s->self || !EntityCore_IsRunning(c)) continue;
-    const bool dead = c->GetHealth() <= 0.0f;
-    if (!dead && s->self && Character_GetTeam(c) == ownTeam) continue;
-    AISightCandidate candidate;
-    AISightCandidate_Fill(&candidate, c, s->eyePos);
-    if (candidate.entityId == currentId) candidate.flags |= kSightCurrentTarget;
-    SightStep step{s, candidate, AISightSensor_Score(s, candidate), s->values.threshold, s->values.detectionTime,
+  // The candidates and their scores first (neither depends on the records),
+  // then the static halves of the rays the pass may ask for, on the
+  // workers; then the records in the registry's order, each ray finished
+  // against the entities on the main thread when it is asked for.
+  static SightPass shared;  // main thread only; kept to spare the allocations
+  static bool sharedInUse = false;
+  SightPass own;
+  SightPass* pass = sharedInUse ? &own : &shared;
+  const bool ownsShared = pass == &shared;
+  if (ownsShared) sharedInUse = true;
+  pass->entries.clear();
+  pass->rays.clear();
+  {
+    EntitySetBucketWalk walk(CharacterRegistry(), true);
+    while (void* entry = walk.Next()) {
+      Character* c = static_cast<Character*>(static_cast<Entity*>(entry));
+      if (c == s->self || !EntityCore_IsRunning(c)) continue;
+      const bool dead = c->GetHealth() <= 0.0f;
+      if (!dead && s->self && Character_GetTeam(c) == ownTeam) continue;
+      SightPassEntry e;
+      AISightCandidate_Fill(&e.candidate, c, s->eyePos);
+      if (e.candidate.entityId == currentId) e.candidate.flags |= kSightCurrentTarget;
+      e.score = AISightSensor_Score(s, e.candidate);
+      e.ray = -1;
+      // A ray is only asked for at a score at the threshold (the current
+      // target close by counts as there), and never for a dead stranger.
+      const bool deadStranger = (e.candidate.flags & kSightDead) && e.candidate.team != ownTeam;
+      const bool close = (e.candidate.flags & kSightCurrentTarget) && e.candidate.distance < s->values.closeRange;
+      if (!deadStranger && (e.score >= s->values.threshold || close)) {
+        e.ray = int32_t(pass->rays.size());
+        SightRay ray;
+        ray.query = SightRayQuery(s, e.candidate);
+        RayHit_Reset(&ray.hit, ray.query);
+        pass->rays.push_back(ray);
+      }
+      pass->entries.push_back(e);
+    }
+  }
+  SightCastStaticRays(pass);
+  for (SightPassEntry& e : pass->entries) {
+    const AISightCandidate& candidate = e.candidate;
+    SightStep step{s, candidate, e.score, s->values.threshold, s->values.detectionTime,
                    (candidate.flags & kSightDead) && candidate.team != ownTeam};
+    if (e.ray >= 0) step.ray = &pass->rays[size_t(e.ray)];
     AIKnownTarget* r = s->FindByEntity(candidate.entityId);
     if (!r) {
       SightNew(step);
@@ -462,6 +563,7 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
     if (squad && r->reporterId == 999 && eligible && share) entities->Squad_ShareKnowledge(squad, r, s->self->guid);
     if (forget && r->age > s->values.memory) s->Remove(r);
   }
+  if (ownsShared) sharedInUse = false;
 }
 
 void AISightSensor_Refresh(AISightSensor* s) {

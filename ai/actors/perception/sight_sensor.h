@@ -88,6 +88,9 @@ class AISightSensor : public AISightSensorBase {
   // The entity's record; none for a body while bodies are passed over.
   AIKnownTarget* Find(uint32_t entityId) override;
   virtual void CreateFromCandidate(const AISightCandidate& candidate, AIKnownTarget* record);
+  // One ray, cast whole. A pass of Update casts the rays it may ask for in
+  // two halves instead (the static ones of all its candidates first, on
+  // the workers when there are many) with the answers of this one.
   virtual bool IsOccluded(const AISightCandidate& candidate);
 
   AIActorTargeting* targeting;

@@ -17,6 +17,8 @@
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
+#include "platform/thread.h"
+#include "foundation/tasks/task_system.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 
@@ -495,6 +497,62 @@ TEST_F(SightSensorTest, ASoldierHearsThenSeesThePlayerAndCallsHimOut) {
   EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), foe->guid);
   EXPECT_EQ(self->lastDialogueLine, 15u);  // a seen player at 10 to 50, passive
   EXPECT_EQ(brain->targeting->lastCalloutSerial, seen->serial);
+}
+
+}  // namespace sight_sensor_test
+
+namespace sight_sensor_test {
+
+// A crowd of foes, a wall across the far ones: the passes cast their rays'
+// static halves on the workers, and end in the records of the passes cast
+// inline, record for record.
+TEST_F(SightSensorTest, ACrowdsRecordsAreTheSameWithItsRaysOnWorkers) {
+  Wall wall;
+  wall.at = 21.0f;
+  Instances_SetRayService(&wall);
+  std::vector<Character*> crowd{foe};
+  for (uint32_t i = 0; i < 159; ++i) {
+    Character* c = Soldier(EntityGuid(920 + i));
+    c->faction = kFactionAllied;
+    crowd.push_back(c);
+  }
+  struct Known {
+    uint32_t entity, state;
+    float score, x, y, z;  // the known place
+    bool operator==(const Known&) const = default;
+  };
+  auto play = [&] {
+    sight->Clear();
+    for (size_t i = 0; i < crowd.size(); ++i)
+      Place(crowd[i], Vec3{float(int(i % 8) - 4) * 2.0f, 0.0f, 6.0f + float(i) * 0.22f});
+    ConeScore(150);
+    std::vector<Known> out;
+    for (int pass = 0; pass < 4; ++pass) {
+      if (pass == 2) Place(crowd[3], Vec3{0.0f, 0.0f, 30.0f});  // one walks behind the wall
+      brain->UpdateTargeting();
+    }
+    for (Character* c : crowd)
+      if (AIKnownTarget* r = sight->FindByEntity(c->guid)) out.push_back({c->guid, r->state, r->score, r->knownPos.x, r->knownPos.y, r->knownPos.z});
+    return out;
+  };
+  const std::vector<Known> inline_ = play();
+  size_t seen = 0, lost = 0;
+  for (const Known& k : inline_) (k.state == kAIKnownPerceived ? seen : lost) += 1;
+  EXPECT_GE(seen, 10u) << "the near ones are seen";
+  EXPECT_GE(lost, 1u) << "the one that went behind the wall is lost";
+  EXPECT_LT(inline_.size(), crowd.size()) << "the far ones are never noticed";
+
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(4);
+  TaskSystem_Init();
+  const uint64_t posted = TaskSystem_Counters().jobs;
+  const std::vector<Known> workers = play();
+  EXPECT_GT(TaskSystem_Counters().jobs, posted) << "the rays went to the workers";
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(1);
+  TaskSystem_Init();
+  PlatThread_OverrideHardwareThreads(0);
+  EXPECT_TRUE(workers == inline_);
 }
 
 }  // namespace sight_sensor_test
