@@ -2,7 +2,8 @@
 # The scope's ammunition read-out on the sample level: the program ($1) on
 # the sample game root made by the sample-data generator ($2), its frames
 # probed by the PNG probe ($3). The player raises the rifle's scope (right
-# button held from frame 700 to 1100) and fires once (left button at 760):
+# button held from frame 700 to 1100, and looked at until about 1180) and
+# fires once (left button at 760):
 # the shot sets "Qel.HUD.Scope.DisplayAmmo" (again each frame of the
 # rifle's single-shot step), and the scope page shows the rounds left in
 # the clip at the bottom left of its black surround; the page's read-out
@@ -18,7 +19,7 @@ source "$(dirname "$0")/sample_run_support.sh" hud_scope_ammo
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 211 "the level loads and the block of the spawn runs out"
-  for i in $(seq 1 25); do
+  for i in $(seq 1 30); do
     printf 'Player.InScope\nQel.HUD.Scope.DisplayAmmo\n'
     wait_lines 18 "the scope"
   done
@@ -27,7 +28,7 @@ printf '700 mouse button right down\n760 mouse button left down\n763 mouse butto
   >"$work/keys.txt"
 readouts() { grep -A1 -E '^> (Player.InScope|Qel.HUD.Scope.DisplayAmmo)$' "$1" | grep -v -E '^(--|> )' | cut -d' ' -f2 | paste - -; }
 for run in a b; do
-  "$exe" -novid -fixedstep -frames=1150 -exec="$work/play.txt" -input="$work/keys.txt" >"$work/$run" 2>&1 ||
+  "$exe" -novid -fixedstep -frames=1250 -exec="$work/play.txt" -input="$work/keys.txt" >"$work/$run" 2>&1 ||
     { echo "FAIL: run $run exit code"; tail -20 "$work/$run"; fail=1; }
   readouts "$work/$run" >"$work/readouts_$run"
 done
