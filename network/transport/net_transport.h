@@ -108,3 +108,5 @@ void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t po
 void NetTransport_SetTraceSwitch(const bool* on);
 void NetTransport_TraceResends(const NetConnection* c, uint32_t resent);
 void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t gap);
+// A datagram that would wait behind a missing number while the hold is full.
+void NetTransport_TraceHoldFull(const NetConnection* c, uint16_t sequence);
