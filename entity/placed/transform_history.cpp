@@ -331,3 +331,18 @@ Quat TransformHistory_SampleRotation(TransformHistory* h) {
   if (!h->samples) return Quat_Identity();
   return TransformHistoryRotationAt(h, TransformHistoryNow().gameTime);
 }
+
+float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now) {
+  // A share of the difference per sample: one late arrival must not pull
+  // the others behind the clock.
+  constexpr float kRise = 0.05f;
+  // A sample sent again (the same sender time in several records) keeps
+  // its place: moving it would add a sample a moment after itself.
+  if (clock->known && !(senderTime > clock->lastSenderTime)) return senderTime + clock->offset;
+  const float lag = now - senderTime;
+  if (!clock->known || lag < clock->offset) clock->offset = lag;
+  else clock->offset += (lag - clock->offset) * kRise;
+  clock->known = true;
+  clock->lastSenderTime = senderTime;
+  return senderTime + clock->offset;
+}

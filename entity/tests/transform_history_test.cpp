@@ -283,3 +283,19 @@ TEST_F(TransformHistoryTest, ExtrapolationWithABoxIsSwept) {
   EXPECT_FLOAT_EQ(g_transformHistoryTestSweeps[1].centreOffset.y, 0.0f);
   EXPECT_NEAR(At(1.45f).y, 0.0f, 1e-5f);
 }
+
+// Samples sent at another machine's time land on this clock by the least
+// lag seen: a late arrival moves the others only a little, an earlier one
+// at once, and a sample sent again keeps its place.
+TEST(TransformSampleClock, MapsBySmallestLagAndRisesSlowly) {
+  TransformSampleClock clock;
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.0f, 10.2f), 10.2f);
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.1f, 10.25f), 10.25f) << "a smaller lag: at once";
+  const float late = TransformSampleClock_Map(&clock, 10.2f, 10.45f);  // lag 0.25 against 0.15
+  EXPECT_NEAR(late, 10.2f + 0.15f + 0.05f * 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.2f, 10.6f), late) << "sent again: the same place";
+  // The spacing of the sender's samples survives the jitter of arrival.
+  const float a = TransformSampleClock_Map(&clock, 10.3f, 10.47f);
+  const float b = TransformSampleClock_Map(&clock, 10.4f, 10.61f);
+  EXPECT_NEAR(b - a, 0.1f, 0.01f);
+}
