@@ -339,9 +339,9 @@ grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\
 # The far soldier walks on the host, whose copy follows its state, and on
 # the watcher, whose copy follows the host's records: to and fro, more than
 # 5 m, without jumps: its speed from one frame to the next (by the game
-# time) past 15 m/s, four times a walk, in at most a tenth of the frames it
-# moves, and never 2.5 m in one frame (the states' turns threw it back by
-# metres at each turn before).
+# time) past 15 m/s, four times a walk, in at most one in twenty of the
+# frames it moves, and never 1.5 m in one frame (stamped ahead of the
+# clock, its states threw it back by 2 to 3 m at each turn).
 walk_of() {  # walk_of FILE WHO
   grep '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$1" |
     awk -v who="$2" '{ x = $7; z = $9 + 0; t = $11 + 0
@@ -351,7 +351,7 @@ walk_of() {  # walk_of FILE WHO
       END { printf "delay: %s shows the far soldier walk %.1f m in %d frames, at most %.3f m a frame, %d of %d moving frames past 15 m/s\n",
           who, path, n, worst, fast, moving
         if (path <= 5) { printf "FAIL: delay: %s does not show the far soldier walk\n", who; exit 1 }
-        if (worst > 2.5 || fast * 10 > moving) { printf "FAIL: delay: %s shows the far soldier jump\n", who; exit 1 } }'
+        if (worst > 1.5 || fast * 20 > moving) { printf "FAIL: delay: %s shows the far soldier jump\n", who; exit 1 } }'
 }
 walk_of "$h" "the host" || fail=1
 walk_of "$work/near" "the watcher" || fail=1
