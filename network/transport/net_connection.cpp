@@ -363,7 +363,7 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
     c->lastReceiveMs = Now(c);
     return Handle(c, d, length);
   }
-  const bool waits = !InOrder(c, sequence) && IsNew(c, sequence);
+  const bool waits = c->transport->ordered && !InOrder(c, sequence) && IsNew(c, sequence);
   if (waits && (c->heldCount >= kNetHoldMax || c->heldBytes + length > kNetHoldBytes)) {
     // The hold is full: not taken and not acknowledged, so that its sender
     // sends it again once the numbers before it have come.
@@ -393,6 +393,7 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
     if (c->heldCount > c->heldPeak) c->heldPeak = c->heldCount;
     return true;
   }
+  if (!c->transport->ordered) return Handle(c, d, length);
   c->handed = sequence;
   const bool handled = Handle(c, d, length);
   return HandOnHeld(c) && handled;
