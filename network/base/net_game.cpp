@@ -294,6 +294,32 @@ float NetGame_GetLatency() {
   return server.connection ? float(server.roundTripMs) / 1000.0f : 0.999f;
 }
 
+void NetGame_TakePingTable(const uint8_t* entries, uint32_t bytes) {
+  if (!g_netGameExists || !entries) return;
+  NetGame& g = g_netGameObject;
+  constexpr uint32_t room = kNetMaxMachines * kNetMaxPlayersPerMachine;
+  g.pingCount = 0;
+  for (uint32_t at = 0; at + 8 <= bytes && g.pingCount < room; at += 8) {
+    const uint8_t* e = entries + at;
+    const uint32_t player = uint32_t(e[0]) | uint32_t(e[1]) << 8 | uint32_t(e[2]) << 16 | uint32_t(e[3]) << 24;
+    const uint16_t ms = uint16_t(e[4] | e[5] << 8);
+    if (player == kNetNoPlayer) continue;
+    g.pingPlayers[g.pingCount] = player;
+    g.pingMs[g.pingCount++] = ms;
+  }
+}
+
+bool NetGame_PlayerPingMs(uint32_t playerId, uint32_t* ms) {
+  if (!g_netGameExists) return false;
+  const NetGame& g = g_netGameObject;
+  for (uint32_t i = 0; i < g.pingCount; ++i) {
+    if (g.pingPlayers[i] != playerId) continue;
+    if (ms) *ms = g.pingMs[i];
+    return true;
+  }
+  return false;
+}
+
 void NetGame_AddJoiningPlayer(uint32_t playerId) {
   if (!g_netGameExists) return;
   NetGame& g = g_netGameObject;

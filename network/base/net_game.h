@@ -106,6 +106,10 @@ struct NetGame {
   // ---- the host's welcome
   bool welcomed = false;           // the host's player id and clock arrived
   bool clockSynchronised = false;  // the game clock follows the host's
+  // ---- the players' round trips as the host's ping table gave them
+  uint32_t pingPlayers[kNetMaxMachines * kNetMaxPlayersPerMachine] = {};
+  uint16_t pingMs[kNetMaxMachines * kNetMaxPlayersPerMachine] = {};
+  uint32_t pingCount = 0;
   // ---- statistics
   uint32_t sendBytesPerSecond = 0, sendBytesPerSecondMax = 0;
   uint32_t receiveBytesPerSecond = 0, receiveBytesPerSecondMax = 0;
@@ -191,6 +195,15 @@ bool NetGame_KickPlayer(uint32_t playerId, uint32_t reason);
 // Round trip to the server in seconds (0 on the authority, 0.999 without a
 // connection).
 float NetGame_GetLatency();
+// The ping table (n entries of 8 bytes {u32 player id, u16 round trip in ms,
+// u16 unused}) as the host built it or a client received it: it replaces
+// the players' round trips that a scoreboard shows. Entries past the
+// table's room, and those of player 999, are left out.
+void NetGame_TakePingTable(const uint8_t* entries, uint32_t bytes);
+// The round trip in ms of the machine that hosts a player, as the last ping
+// table gave it (0 for the host's own players); false for a player it did
+// not list or without a network game.
+bool NetGame_PlayerPingMs(uint32_t playerId, uint32_t* ms);
 
 // Joiners' world state: every entity at once, the throttled transfers (at
 // most 4 at a time, paused while the machine's resend load is 0.5 or more),

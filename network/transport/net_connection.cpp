@@ -183,6 +183,11 @@ void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddr
   c->ackBytes = 0;
   c->missingCount = 0;
   c->highest = 0;
+  NetConnection_ClearHold(c);
+  c->heldTotal = c->heldPeak = c->holdRefused = 0;
+  // The peer of a connection this machine opened starts its numbering
+  // afresh for it: its first number is 2.
+  c->handed = outgoing ? 1 : 0;
   c->closingTimer = 0.0f;
   c->ackBuffer[0] = kNetCtlAcks;
   c->ackBuffer[1] = kNetProtocolVersion;
@@ -269,8 +274,13 @@ bool NetConnection_SendControl(NetConnection* c, uint16_t type, bool reliable, c
 }
 
 bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t bytes) {
-  const bool ahead = c->highest == 0 || NetSequence_After(sequence, c->highest);
-  const uint32_t gap = ahead ? Distance(sequence, c->highest) : 0;
+  // Before the first datagram the stream's start stands in for the highest
+  // number: a connection this machine opened awaits the peer's first number
+  // (2); one the peer opened begins with whatever comes first (its connect
+  // request: the challenge requests before it went to no connection).
+  const uint16_t base = c->highest != 0 ? c->highest : c->handed;
+  const bool ahead = base == 0 || NetSequence_After(sequence, base);
+  const uint32_t gap = ahead && base != 0 ? Distance(sequence, base) : 0;
   if (ahead && uint64_t(gap) + c->missingCount > kNetMissingMax) {
     // Too far ahead to track what is missing: dropped, and not
     // acknowledged, so that the peer sends it again once the numbers
@@ -285,8 +295,8 @@ bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t b
   if (c->ackCount >= kNetAckBatch || c->ackBytes >= kResendQueueBytes / 2) FlushAcks(c);
   if (sequence == c->highest) return true;
   if (ahead) {
-    for (uint16_t s = c->highest == 0 ? 1 : StepSequence(c->highest); s != sequence; s = StepSequence(s))
-      c->missing[c->missingCount++] = s;
+    if (base != 0)
+      for (uint16_t s = StepSequence(base); s != sequence; s = StepSequence(s)) c->missing[c->missingCount++] = s;
     c->highest = sequence;
     return false;
   }
@@ -298,12 +308,70 @@ bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t b
   return true;
 }
 
+void NetConnection_ClearHold(NetConnection* c) {
+  for (uint32_t i = 0; i < c->heldCount; ++i) Heap_Free(c->held[i].bytes);
+  for (NetHeldDatagram& h : c->held) h = NetHeldDatagram{};
+  c->heldCount = 0;
+  c->heldBytes = 0;
+}
+
+namespace {
+
+// Whether a sequenced datagram is new (neither handed on nor waiting):
+// ahead of the highest number, or one of the missing.
+bool IsNew(const NetConnection* c, uint16_t sequence) {
+  const uint16_t base = c->highest != 0 ? c->highest : c->handed;
+  if (base == 0 || NetSequence_After(sequence, base)) return true;
+  for (uint32_t i = 0; i < c->missingCount; ++i)
+    if (c->missing[i] == sequence) return true;
+  return false;
+}
+
+bool InOrder(const NetConnection* c, uint16_t sequence) {
+  return c->handed == 0 || sequence == StepSequence(c->handed);
+}
+
+bool Handle(NetConnection* c, const uint8_t* d, uint32_t length);
+
+// Hands on what waits in the hold behind the number just handed on, in
+// order, while the connection lives.
+bool HandOnHeld(NetConnection* c) {
+  bool more = true;
+  while (c->heldCount && c->state != kNetConnClosed) {
+    const uint16_t next = StepSequence(c->handed);
+    uint32_t i = 0;
+    while (i < c->heldCount && c->held[i].sequence != next) ++i;
+    if (i == c->heldCount) break;
+    const NetHeldDatagram h = c->held[i];
+    c->held[i] = c->held[--c->heldCount];
+    c->held[c->heldCount] = NetHeldDatagram{};
+    c->heldBytes -= h.size;
+    c->handed = next;
+    if (!Handle(c, h.bytes, h.size)) more = false;
+    Heap_Free(h.bytes);
+  }
+  return more;
+}
+
+}  // namespace
+
 bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) {
   if (length < 6) return true;
-  NetConnectionGame* g = GameOf(c);
   const uint16_t sequence = NetWire_U16(d);
   const uint16_t type = NetWire_U16(d + 4);
-  if (sequence != 0 && NetConnection_TrackSequence(c, sequence, length)) {
+  if (sequence == 0) {
+    c->lastReceiveMs = Now(c);
+    return Handle(c, d, length);
+  }
+  const bool waits = c->transport->ordered && !InOrder(c, sequence) && IsNew(c, sequence);
+  if (waits && (c->heldCount >= kNetHoldMax || c->heldBytes + length > kNetHoldBytes)) {
+    // The hold is full: not taken and not acknowledged, so that its sender
+    // sends it again once the numbers before it have come.
+    ++c->holdRefused;
+    NetTransport_TraceHoldFull(c, sequence);
+    return true;
+  }
+  if (NetConnection_TrackSequence(c, sequence, length)) {
     if (type == kNetCtlChallengeRequest && Now(c) - c->lastReceiveMs > kStalePeerMs) {
       // The same address and port asks again after a long silence: the
       // peer restarted. The old connection goes.
@@ -315,6 +383,29 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
     return true;
   }
   c->lastReceiveMs = Now(c);
+  if (waits) {
+    auto* copy = static_cast<uint8_t*>(Heap_Alloc(length));
+    if (!copy) return NetConnection_Close(c, kNetCloseOutOfMemory), true;
+    std::memcpy(copy, d, length);
+    c->held[c->heldCount++] = NetHeldDatagram{sequence, length, copy};
+    c->heldBytes += length;
+    ++c->heldTotal;
+    if (c->heldCount > c->heldPeak) c->heldPeak = c->heldCount;
+    return true;
+  }
+  if (!c->transport->ordered) return Handle(c, d, length);
+  c->handed = sequence;
+  const bool handled = Handle(c, d, length);
+  return HandOnHeld(c) && handled;
+}
+
+namespace {
+
+// One datagram in its turn (from step 4 of the receive on).
+bool Handle(NetConnection* c, const uint8_t* d, uint32_t length) {
+  NetConnectionGame* g = GameOf(c);
+  const uint16_t sequence = NetWire_U16(d);
+  const uint16_t type = NetWire_U16(d + 4);
   if (type < 0xF000) {
     if (length < 4 + kNetWireHeaderBytes) return false;
     const uint8_t* w = d + 4;
@@ -410,6 +501,8 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
       return g->ChatDatagram(d + 4, length - 4);
   }
 }
+
+}  // namespace
 
 void NetConnection_Update(NetConnection* c) {
   NetConnectionGame* g = GameOf(c);

@@ -19,6 +19,18 @@ struct NetMachineLink;
 constexpr uint16_t kNetProtocolVersion = 1551;
 constexpr uint32_t kNetAckBatch = 32;
 constexpr uint32_t kNetMissingMax = 64;
+// Sequenced datagrams that arrived ahead of a missing number wait in the
+// connection's hold until the numbers before them have come: at most this
+// many and this many bytes. What would overflow it is not taken (and not
+// acknowledged), so that its sender sends it again later.
+constexpr uint32_t kNetHoldMax = 64;
+constexpr uint32_t kNetHoldBytes = 65536;
+
+struct NetHeldDatagram {
+  uint16_t sequence = 0;
+  uint32_t size = 0;
+  uint8_t* bytes = nullptr;  // owned; the whole datagram
+};
 
 enum NetControlType : uint16_t {
   kNetCtlLanQuery = 0xF000,
@@ -82,6 +94,14 @@ struct NetConnection {
   uint32_t missingCount = 0;
   uint16_t missing[kNetMissingMax] = {};
   uint16_t highest = 0;
+  // The sequenced stream is handed on in the order of its numbers: the last
+  // number handed on (0 on a connection the peer opened, until its first
+  // datagram, whose number begins the stream), and what waits behind a
+  // missing number.
+  uint16_t handed = 0;
+  NetHeldDatagram held[kNetHoldMax];
+  uint32_t heldCount = 0;
+  uint32_t heldBytes = 0;
   float closingTimer = 0.0f;
   // What only the two ends know: the answer to the challenge this
   // connection was made with (the connect request's u32 at offset 20).
@@ -96,6 +116,11 @@ struct NetConnection {
   uint32_t reliableAcked = 0;
   uint32_t resentCount = 0;
   uint32_t slowestAckMs = 0;
+  // Datagrams that waited in the hold, the most at once, and those not
+  // taken because it was full.
+  uint32_t heldTotal = 0;
+  uint32_t heldPeak = 0;
+  uint32_t holdRefused = 0;
 };
 
 void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddress& address, uint16_t port,
@@ -110,6 +135,9 @@ bool NetConnection_SendDatagram(NetConnection* c, const uint8_t* body, int32_t l
 bool NetConnection_SendControl(NetConnection* c, uint16_t type, bool reliable, const uint8_t* payload,
                                uint32_t length);
 // A datagram whose checksum was verified; false stops the current poll.
+// Sequenced datagrams are handed on in the order of their numbers: one that
+// comes ahead of a missing number waits in the hold (acknowledged) and goes
+// on when the numbers before it have come.
 bool NetConnection_Receive(NetConnection* c, const uint8_t* datagram, uint32_t length);
 // True when the datagram is to be dropped (a duplicate, or one past a gap
 // too large, which closes the connection with reason 3). The number joins
@@ -120,6 +148,8 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* datagram, uint32_t l
 // timed flush.
 bool NetConnection_TrackSequence(NetConnection* c, uint16_t sequence, uint32_t bytes = 0);
 void NetConnection_Update(NetConnection* c);
+// Frees what waits in the hold (a connection's end, a slot's reuse).
+void NetConnection_ClearHold(NetConnection* c);
 bool NetConnection_ResendPending(NetConnection* c);
 void NetConnection_OnClientClosed(NetConnection* c);
 // Closes: the reason set, state closed, 0xF005 with that reason sent.

@@ -20,6 +20,9 @@ void TraceEnd(const NetConnection* c) {
                        c->slowestAckMs);
   Console_PrintfNarrow("Network.TraceTransport: %s had its resend queue at most %u%% full", text,
                        unsigned(c->resend.peakLoad * 100.0f + 0.5f));
+  if (c->heldTotal || c->holdRefused)
+    Console_PrintfNarrow("Network.TraceTransport: %s held %u datagrams for their turn, at most %u at once, %u not taken",
+                         text, c->heldTotal, c->heldPeak, c->holdRefused);
 }
 
 void ClearMachine(NetMachineLink* link) {
@@ -63,7 +66,10 @@ bool NetTransport::CreateConnections(uint32_t n) {
 
 void NetTransport::FreeConnections() {
   if (slots) {
-    for (uint32_t i = 0; i < capacity; ++i) ResendQueue_Clear(&slots[i].resend);
+    for (uint32_t i = 0; i < capacity; ++i) {
+      ResendQueue_Clear(&slots[i].resend);
+      NetConnection_ClearHold(&slots[i]);
+    }
     delete[] slots;
   }
   slots = nullptr;
@@ -86,6 +92,14 @@ void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t 
   NetAddress_ToText(c->address, c->port, text, sizeof text);
   Console_PrintfNarrow("Network.TraceTransport: datagram %u from %s dropped, %u past the highest with %u missing",
                        unsigned(sequence), text, gap, c->missingCount);
+}
+
+void NetTransport_TraceHoldFull(const NetConnection* c, uint16_t sequence) {
+  if (!g_transportTrace || !*g_transportTrace) return;
+  char text[32];
+  NetAddress_ToText(c->address, c->port, text, sizeof text);
+  Console_PrintfNarrow("Network.TraceTransport: datagram %u from %s waits for its sender again: %u wait for their turn",
+                       unsigned(sequence), text, c->heldCount);
 }
 
 void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t port, const char* why) {
@@ -264,6 +278,7 @@ void NetTransport_UpdateConnections(NetTransport* t) {
       g->ReleaseMachine(machine, c->closeReason);
     }
     ResendQueue_Clear(&c->resend);
+    NetConnection_ClearHold(c);
     c->inUse = 0;
     const uint32_t last = t->count - 1;
     if (i != last) {

@@ -59,6 +59,10 @@ class NetTransport {
   NetConnection* slots = nullptr;
   uint32_t socketType = 2;  // datagram
   uint32_t protocol = 17;   // UDP
+  // Whether the connections hand their sequenced datagrams on in the order
+  // of their numbers (the UDP transport's, where datagrams come out of
+  // order; the store's packets are handed on as they come).
+  uint8_t ordered = 0;
   // Datagrams refused before they reached anything (short, bad checksum,
   // wrong role, bad length); each prints a console line, up to
   // kNetRefusedLinesPerSecond a second.
@@ -70,7 +74,7 @@ class NetTransport {
 // UDP over the platform's sockets.
 class UdpTransport final : public NetTransport {
  public:
-  explicit UdpTransport(NetConnectionGame* game) : NetTransport(game) {}
+  explicit UdpTransport(NetConnectionGame* game) : NetTransport(game) { ordered = 1; }
   ~UdpTransport() override;
   int32_t LastError() override;
   bool Open(const NetAddress& localAddress, uint16_t* inOutPort) override;
@@ -108,3 +112,5 @@ void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t po
 void NetTransport_SetTraceSwitch(const bool* on);
 void NetTransport_TraceResends(const NetConnection* c, uint32_t resent);
 void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t gap);
+// A datagram that would wait behind a missing number while the hold is full.
+void NetTransport_TraceHoldFull(const NetConnection* c, uint16_t sequence);

@@ -12,6 +12,7 @@
 #include "game/flow/services/gui_service.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "network/base/net_game.h"
 #include "network/online/online_services.h"
 
 namespace {
@@ -186,7 +187,13 @@ bool TC_RowCommand(const TC_Binding& b, uint32_t row) {
                                                          : e->TagsLost);
       return true;
     case kLatency: {
-      if (!TC_ReadLobby()) return true;
+      if (!TC_ReadLobby()) {
+        // A match without a lobby (on a LAN): the round trip that the host
+        // measured of the player's machine, as its ping table gave it.
+        uint32_t ms = 0;
+        if (MpLobby_IsLanTable() && NetGame_PlayerPingMs(player, &ms)) Console_Printf(u"%d", int32_t(ms));
+        return true;
+      }
       const LobbyMemberView* m = TC_MemberOfPlayer(player);
       if (m) Console_Printf(u"%d", m->latency < 0 ? 999 : int32_t(m->latency));
       return true;

@@ -3,6 +3,7 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_set.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_net.h"
@@ -64,6 +65,22 @@ Actor* PbBodyOf(uint32_t id) {
 }  // namespace
 
 void MpPlayerBodies_Reset() { g_shownCount = 0; }
+
+bool MpPlayerBodies_ShowCommand(uint32_t player, bool noArgument, bool help) {
+  if (help || noArgument) {
+    Console_PrintfNarrow("Prints where a player's body stands here, with the game time: Corvane.Test.PlayerBody <player>");
+    return true;
+  }
+  Actor* body = PbBodyOf(player);
+  if (!body) {
+    Console_PrintfNarrow("Corvane.Test.PlayerBody: no body of player %u", player);
+    return true;
+  }
+  const Vec3 at = body->GetPosition();
+  Console_PrintfNarrow("Corvane.Test.PlayerBody: player %u body %u at %.3f %.3f %.3f, time %.4f", player, body->guid,
+                       double(at.x), double(at.y), double(at.z), double(GameClock_Time()));
+  return true;
+}
 
 void MpPlayerBodies_Step() {
   if (GameType_IsSinglePlayer() || !NetGame_IsNetworked()) return;

@@ -10,3 +10,6 @@
 void MpPlayerBodies_Step();
 // Forgets the last printed places (a new level).
 void MpPlayerBodies_Reset();
+// "Corvane.Test.PlayerBody PLAYER": where the player's body stands on this
+// machine and the game time, for the end-to-end runs' measure of its walk.
+bool MpPlayerBodies_ShowCommand(uint32_t player, bool noArgument, bool help);

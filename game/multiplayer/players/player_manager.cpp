@@ -45,6 +45,7 @@
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
+#include "game/multiplayer/messages/player_bodies.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/player/manager/local_player_manager.h"
 #include "network/base/net_game.h"
@@ -738,6 +739,9 @@ void PlayerManager_RegisterCommands() {
   Console_RegisterNewCommand(u"Corvane.Test.HitPlayer", ConsoleCommand_InitStringArg(new ConsoleCommand,
                                                                                     u"Corvane.Test.HitPlayer",
                                                                                     &HitPlayerCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.PlayerBody", ConsoleCommand_InitUIntArg(new ConsoleCommand,
+                                                                                    u"Corvane.Test.PlayerBody",
+                                                                                    &MpPlayerBodies_ShowCommand));
   Console_RegisterNewCommand(u"Corvane.Test.PlayerCamera", ConsoleCommand_InitNoArg(new ConsoleCommand,
                                                                                     u"Corvane.Test.PlayerCamera",
                                                                                     &PlayerCameraCommand));

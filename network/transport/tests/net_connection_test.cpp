@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/tests/console_test_support.h"
+#include "foundation/memory/heap.h"
 #include "network/base/net_channel.h"
 #include "network/transport/tests/net_test_support.h"
 #include "platform/net.h"
@@ -340,26 +341,112 @@ TEST_F(HostTest, NumberingSkipsReservedValuesAndTheReceiverFollowsAcrossTheWrap)
   ResendQueue_Clear(&r.resend);
 }
 
-TEST_F(HostTest, ReorderedDatagramsAcrossTheWrapAreDeliveredOnce) {
+// A game message on the reliable channel whose payload is its own number.
+std::vector<uint8_t> Numbered(uint16_t n) {
+  std::vector<uint8_t> body(20 + 2, 0);
+  NetWire_PutU16(body.data(), 40000);
+  NetWire_PutU32(body.data() + 16, 2u | 0x80000000u);
+  NetWire_PutU16(body.data() + 20, n);
+  return Datagram(n, body);
+}
+
+std::vector<uint16_t> NumbersReceived(const RecordingGame& game) {
+  std::vector<uint16_t> out;
+  for (const RecordingGame::Message& m : game.received)
+    if (m.type == 40000 && m.payload.size() == 2) out.push_back(NetWire_U16(m.payload.data()));
+  return out;
+}
+
+bool Acknowledged(const NetConnection* c, uint16_t n) {
+  for (uint32_t i = 0; i < c->ackCount; ++i)
+    if (c->ackBuffer[2 + i] == n) return true;
+  return false;
+}
+
+// Sequenced datagrams go on in the order of their numbers whatever order
+// they come in: what comes ahead of a missing number waits for it, a
+// duplicate goes nowhere, and the numbering's wrap and its skipped numbers
+// do not stall the stream. A number forged far ahead waits alone: what the
+// peer sends before it goes on.
+TEST_F(HostTest, SequencedDatagramsAreHandedOnInTheirOrder) {
+  struct Case {
+    const char* name;
+    uint16_t start;  // the last number handed on before the arrivals
+    std::vector<uint16_t> arrivals, handed;
+    uint32_t left;  // still waiting at the end
+  } cases[] = {
+      {"a loss resent later", 3, {4, 6, 7, 5, 8}, {4, 5, 6, 7, 8}, 0},
+      {"reordered and duplicated", 3, {5, 4, 5, 4, 7, 6, 6, 8, 7}, {4, 5, 6, 7, 8}, 0},
+      {"across the wrap", 65530, {65533, 65535, 1, 2, 65531, 65532, 65534, 3, 2, 65531},
+       {65531, 65532, 65533, 65534, 65535, 1, 2, 3}, 0},
+      {"over the skipped 65020", 65018, {65021, 65019}, {65019, 65021}, 0},
+      {"over the skipped 65277", 65275, {65278, 65276}, {65276, 65278}, 0},
+      {"a forged number ahead", 3, {60, 4, 5, 6}, {4, 5, 6}, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    game.received.clear();
+    NetTransport_UpdateConnections(t);
+    NetConnection* c = Join();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->handed, 3u);  // the connect request begins the stream
+    c->highest = c->handed = k.start;
+    for (uint16_t n : k.arrivals) Deliver(t, Numbered(n), kPeer, kPeerPort);
+    EXPECT_EQ(NumbersReceived(game), k.handed);
+    EXPECT_EQ(c->heldCount, k.left);
+    EXPECT_EQ(c->state, kNetConnAccepted);
+    c->state = kNetConnClosed;
+  }
+  // What still waits goes with its connection.
+  const int64_t live = Heap_LiveBlocks();
+  Step(1);
+  EXPECT_EQ(t->count, 0u);
+  EXPECT_LT(Heap_LiveBlocks(), live);
+}
+
+// The hold takes 64 datagrams; one more ahead of the missing number is not
+// taken nor acknowledged, so that its sender sends it again, and it goes on
+// when it comes again after the missing one.
+TEST_F(HostTest, AFullHoldLeavesTheRestToTheSendersResends) {
   NetConnection* c = Join();
   ASSERT_NE(c, nullptr);
-  c->highest = 65530;
-  c->missingCount = 0;
-  // 65533, 65535, 1, 2 arrive before 65531, 65532, 65534, 3.
-  const uint16_t order[] = {65533, 65535, 1, 2, 65531, 65532, 65534, 3, 2, 65531};
-  uint32_t delivered = 0;
-  for (uint16_t n : order) {
-    std::vector<uint8_t> body(20 + 2, 0);
-    NetWire_PutU16(body.data(), 40000);
-    NetWire_PutU32(body.data() + 16, 2u | 0x80000000u);
-    NetWire_PutU16(body.data() + 20, n);
-    const size_t before = game.received.size();
-    Deliver(t, Datagram(n, body), kPeer, kPeerPort);
-    delivered += uint32_t(game.received.size() - before);
-  }
-  EXPECT_EQ(delivered, 8u);
+  for (uint16_t n = 5; n < 5 + kNetHoldMax; ++n) Deliver(t, Numbered(n), kPeer, kPeerPort);
+  EXPECT_EQ(c->heldCount, kNetHoldMax);
+  EXPECT_TRUE(NumbersReceived(game).empty());
+  c->ackCount = 0;
+  const uint16_t over = uint16_t(5 + kNetHoldMax);
+  Deliver(t, Numbered(over), kPeer, kPeerPort);
+  EXPECT_EQ(c->heldCount, kNetHoldMax);
+  EXPECT_FALSE(Acknowledged(c, over));
+  EXPECT_EQ(c->holdRefused, 1u);
+  Deliver(t, Numbered(4), kPeer, kPeerPort);
+  EXPECT_EQ(c->heldCount, 0u);
+  EXPECT_EQ(c->heldBytes, 0u);
+  Deliver(t, Numbered(over), kPeer, kPeerPort);
+  EXPECT_TRUE(Acknowledged(c, over));
+  std::vector<uint16_t> expected;
+  for (uint16_t n = 4; n <= over; ++n) expected.push_back(n);
+  EXPECT_EQ(NumbersReceived(game), expected);
   EXPECT_EQ(c->state, kNetConnAccepted);
-  EXPECT_EQ(c->missingCount, 0u);
+}
+
+// On the client the host's first number (2, its acceptance) begins the
+// stream: a game message that overtakes it waits, and then goes to machine 0.
+TEST(ClientOrder, AMessageAheadOfTheAcceptanceWaitsForIt) {
+  RecordingGame game;
+  RecordingTransport t(&game, 1);
+  NetConnection* c = NetTransport_FindOrAddConnection(&t, kPeer, 1, true);
+  ASSERT_NE(c, nullptr);
+  Deliver(&t, Numbered(3), kPeer, 1);
+  EXPECT_TRUE(game.received.empty());
+  EXPECT_FALSE(game.established);
+  Deliver(&t, Datagram(2, Control(kNetCtlAccepted)), kPeer, 1);
+  EXPECT_TRUE(game.established);
+  ASSERT_EQ(game.received.size(), 1u);
+  EXPECT_EQ(game.received[0].machine, 0);
+  EXPECT_EQ(NumbersReceived(game), std::vector<uint16_t>{3});
+  c->state = kNetConnClosed;
+  NetTransport_UpdateConnections(&t);
 }
 
 TEST_F(HostTest, SilentConnectionsTimeOutUnlessTimeOutsAreOff) {

@@ -23,6 +23,7 @@ class RecordingTransport final : public NetTransport {
  public:
   explicit RecordingTransport(NetConnectionGame* game, uint32_t slots = 4) : NetTransport(game) {
     open = 1;
+    ordered = 1;  // as the UDP transport
     CreateConnections(slots);
   }
   int32_t LastError() override { return error; }

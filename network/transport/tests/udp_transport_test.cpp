@@ -17,9 +17,12 @@ const uint32_t kLoopback = 0x0100007Fu;  // 127.0.0.1
 class CountingGame : public NetConnectionGame {
  public:
   void ReceiveWire(int32_t, const NetWireHeader& h, const uint8_t* payload, uint32_t size, bool) override {
-    if (h.type == 40000 && size == 4) ++deliveries[NetWire_U32(payload)];
+    if (h.type != 40000 || size != 4) return;
+    ++deliveries[NetWire_U32(payload)];
+    order.push_back(NetWire_U32(payload));
   }
   std::map<uint32_t, uint32_t> deliveries;
+  std::vector<uint32_t> order;
 };
 
 // Transports on the in-memory fabric with the fake clock; the command line
@@ -119,7 +122,7 @@ PlatNetFate Unreliable(uint32_t, uint16_t, uint32_t, uint16_t, const uint8_t*, u
   return f;
 }
 
-TEST_F(FabricTest, ReliableMessagesArriveOnceOverLossDuplicationAndReordering) {
+TEST_F(FabricTest, ReliableMessagesArriveOnceAndInOrderOverLossDuplicationAndReordering) {
   const char* names[] = {"clean", "loss", "duplication", "loss and duplication", "reordering", "", "", "all"};
   for (uint32_t mode : {0u, 1u, 2u, 4u, 7u}) {
     PlatNetFate (*filter)(uint32_t, uint16_t, uint32_t, uint16_t, const uint8_t*, uint32_t, void*) = &Unreliable;
@@ -157,6 +160,7 @@ TEST_F(FabricTest, ReliableMessagesArriveOnceOverLossDuplicationAndReordering) {
     EXPECT_EQ(c->resend.count, 0u) << names[mode];
     EXPECT_EQ(hostGame.deliveries.size(), 100u) << names[mode];
     for (const auto& [id, n] : hostGame.deliveries) EXPECT_EQ(n, 1u) << names[mode] << " message " << id;
+    for (uint32_t i = 0; i < hostGame.order.size(); ++i) ASSERT_EQ(hostGame.order[i], i) << names[mode];
     EXPECT_EQ(c->state, kNetConnOpen) << names[mode];
     ASSERT_NE(c->machine, nullptr);
     if (mode & 1) {

@@ -9,9 +9,11 @@
 #include "animation/services/net_service.h"
 #include "app/console_registry.h"
 #include "app/tests/console_test_support.h"
+#include "game/flow/levels/game_type.h"
 #include "game/flow/services/gui_service.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/team_roster.h"
+#include "network/base/net_game.h"
 
 namespace {
 
@@ -169,6 +171,45 @@ TEST_F(TeamCommandsTest, WithoutRosterOrLobbyTheCommandsAnswerAsTheScoreboardExp
   TeamRoster_Get(1) = TeamRoster_Create(1, kTeamRosterCapacity);
   EXPECT_EQ(Ask(u"Corvane.MP.Team2.GetTeamSize 0"), Answer("0", true));
   EXPECT_EQ(Ask(u"Corvane.MP.Team2.GetPlayerName 0"), Answer("", false));
+}
+
+// A match without a lobby (on a LAN) shows each player's round trip as the
+// host's last ping table gave it; a player the table does not list shows
+// nothing, and a table's entries past its room or of player 999 are left out.
+TEST_F(TeamCommandsTest, OnALanTheLatencyIsTheHostsMeasuredRoundTrip) {
+  lobby.exists = false;
+  GameType_SetSinglePlayer(false);
+  NetGameSetup setup;
+  setup.networked = true;
+  setup.capacity = 4;
+  ASSERT_TRUE(NetGame_BeginWith(setup, nullptr));
+  std::vector<uint8_t> table;
+  auto entry = [&](uint32_t player, uint16_t ms) {
+    for (int i = 0; i < 4; ++i) table.push_back(uint8_t(player >> (8 * i)));
+    table.push_back(uint8_t(ms));
+    table.push_back(uint8_t(ms >> 8));
+    table.push_back(0);
+    table.push_back(0);
+  };
+  entry(1000, 0);
+  entry(999, 5);
+  entry(1002, 163);
+  table.push_back(0xEE);  // a torn entry
+  NetGame_TakePingTable(table.data(), uint32_t(table.size()));
+  EXPECT_EQ(Ask(u"Corvane.MP.Team1.GetPlayerLatency 0"), Answer("0", true));
+  EXPECT_EQ(Ask(u"Corvane.MP.Team1.GetPlayerLatency 1"), Answer("", true)) << "1001 is not listed";
+  EXPECT_EQ(Ask(u"Corvane.MP.Team2.GetPlayerLatency 0"), Answer("163", true));
+  std::vector<uint8_t> many;
+  table.swap(many);
+  for (uint32_t i = 0; i < 200; ++i) entry(2000 + i, uint16_t(i));
+  NetGame_TakePingTable(table.data(), uint32_t(table.size()));
+  EXPECT_EQ(Ask(u"Corvane.MP.Team2.GetPlayerLatency 0"), Answer("", true)) << "a new table replaces the old";
+  uint32_t ms = 0;
+  EXPECT_TRUE(NetGame_PlayerPingMs(2000, &ms));
+  EXPECT_FALSE(NetGame_PlayerPingMs(2000 + kNetMaxMachines * kNetMaxPlayersPerMachine, &ms));
+  NetGame_End();
+  EXPECT_FALSE(NetGame_PlayerPingMs(2000, &ms));
+  GameType_SetSinglePlayer(true);
 }
 
 }  // namespace
