@@ -40,7 +40,14 @@ bool NetOffWindowThread() {
   if (owner == 0) return false;
   return owner != uint64_t(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
+
+// Set (main thread) while the sends a load made on the loader thread go
+// out: they leave alone, as they would have from that thread.
+bool g_netSendAlone = false;
 }  // namespace
+
+bool NetChannel_SendsAlone() { return NetOffWindowThread(); }
+void NetChannel_SetSendAlone(bool alone) { g_netSendAlone = alone; }
 
 void NetWireSink_Install(NetWireSink* sink) { g_netWire = sink ? sink : &g_netNoWire; }
 
@@ -193,7 +200,7 @@ void NetChannel_Queue(NetChannel* channel, const NetMessage* m) {
       if (everyoneWaits) return;
     }
   }
-  if (NetOffWindowThread() || m->payloadLength + kNetWireHeaderBytes > kNetBatchBytes) {
+  if (g_netSendAlone || NetOffWindowThread() || m->payloadLength + kNetWireHeaderBytes > kNetBatchBytes) {
     NetChannel_Send(channel, m);
     return;
   }
@@ -255,6 +262,7 @@ bool NetChannel_Send(NetChannel* channel, const NetMessage* m) {
 void NetGame_FlushChannels() {
   NetGame* game = NetGame_Get();
   if (!game || !game->networked) return;
+  NetMessage_FlushLoaderSends();
   for (uint32_t i = 0; i < game->channelCount; ++i) {
     NetChannel_Flush(game->channels[0][i]);
     NetChannel_Flush(game->channels[1][i]);
@@ -366,6 +374,8 @@ void NetReceiveQueue_Clear() {
 void NetGame_DrainReceived() {
   NetGame* game = NetGame_Get();
   if (!game) return;
+  // What the load sent goes out before anything received is answered.
+  NetMessage_FlushLoaderSends();
   // While the loader thread fills the entity tables, what the other
   // machines sent waits in its order for the load's end.
   if (Loader_ThreadLoading()) return;

@@ -7,6 +7,7 @@
 #include "foundation/time/clock.h"
 #include "network/base/net_channel.h"
 #include "network/base/net_message.h"
+#include "resources/async_loader.h"
 
 namespace {
 NetGame g_netGameObject;
@@ -75,6 +76,9 @@ bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler) {
   g.host = setup.host;
   g.localPlayerCount = setup.localPlayers > kNetMaxPlayersPerMachine ? kNetMaxPlayersPerMachine : setup.localPlayers;
   g_netGameExists = true;
+  // What a load sends from the loader thread goes out when the load ends,
+  // before the main thread uses what it loaded.
+  Loader_AddFinishStep(&NetMessage_FlushLoaderSends);
   // The peers' messages carry their game times: this machine's clock runs on
   // across its level loads while the game is networked.
   GameClock_SetShared(g.networked);
@@ -119,6 +123,7 @@ void NetGame_SetServerHandlers(NetSystemHandler serverHandler, NetPlayerSyncedHo
 void NetGame_End() {
   if (!g_netGameExists) return;
   NetGame_FlushChannels();
+  NetMessage_DropLoaderSends();
   NetReceiveQueue_Clear();
   NetChannelSet_Destroy();
   for (uint32_t i = 0; i < g_netGameObject.transferCount; ++i) NetTransfer_Free(&g_netGameObject.transfers[i]);
