@@ -1,5 +1,6 @@
 #include "network/base/net_message.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -231,6 +232,17 @@ NetLoaderSend* NetLoaderSendsTake() {
   return list;
 }
 
+// Whether other machines are there, as the main thread last found: the
+// loader thread routes by it and never reads the connections themselves.
+std::atomic<bool> g_othersSeen{false};
+
+bool NetOtherMachines() {
+  if (Loader_OnThread() && NetGame_IsNetworked()) return g_othersSeen.load(std::memory_order_relaxed);
+  const bool others = g_netTransport->HasOtherMachines();
+  g_othersSeen.store(others, std::memory_order_relaxed);
+  return others;
+}
+
 bool NetTransportSend(const NetMessage* m) {
   if (NetLoaderSendKeep(NetLoaderSendKind::kSend, m, -1)) return true;
   return g_netTransport->Send(m);
@@ -374,7 +386,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
     return true;
   }
   if (stampTime) message->time = GameClock_Time();
-  const bool others = g_netTransport->HasOtherMachines();
+  const bool others = NetOtherMachines();
   const bool authority = !game || game->host;
   bool result = false;
   const uint32_t dest = message->destination;
@@ -525,6 +537,7 @@ void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAf
 
 void NetMessage_FlushLoaderSends() {
   if (Loader_OnThread()) return;
+  NetOtherMachines();  // what the loader thread routes by, fresh each pump
   NetLoaderSend* list = NetLoaderSendsTake();
   while (NetLoaderSend* entry = list) {
     list = entry->next;
