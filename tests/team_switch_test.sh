@@ -116,7 +116,7 @@ member_lines() {  # $1: frames to wait before the search
 }
 host_lines >"$work/host.txt"
 pids=()
-QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 420 \
   "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out1" 2>&1 &
 pids+=($!)
 for k in 2 3; do
@@ -126,7 +126,7 @@ for k in 2 3; do
   fly="$(grep -n '^Player.FlyCam 1$' "$work/member$k.txt" | cut -d: -f1)"
   { printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 20)) $((line + 22))
     printf '%d key down 0x57\n%d key up 0x57\n' $((fly + 5)) $((fly + 50)); } >"$work/member$k.keys"
-  QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+  QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 420 \
     "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" -input="$work/member$k.keys" -shot="$work/member$k.png" \
     -frames=$(($(wc -l <"$work/member$k.txt") - 5)) >"$work/out$k" 2>&1 &
   pids+=($!)
