@@ -554,6 +554,7 @@ void NetMessage_FlushLoaderSends() {
 }
 
 void NetMessage_DropLoaderSends() {
+  g_othersSeen.store(false, std::memory_order_relaxed);
   NetLoaderSend* list = NetLoaderSendsTake();
   while (NetLoaderSend* entry = list) {
     list = entry->next;

@@ -142,7 +142,8 @@ bool NetMessage_SendToMachine(NetMessage* message, int32_t machine);
 // the replication writer) to it, in the order it was routed. Nothing on
 // the loader thread itself.
 void NetMessage_FlushLoaderSends();
-// Drops what waits unsent (the network game ends).
+// Drops what waits unsent and forgets the other machines (the network
+// game ends).
 void NetMessage_DropLoaderSends();
 // To the machine hosting a player (999: routed by its own destination);
 // freed afterwards when asked.

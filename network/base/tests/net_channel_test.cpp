@@ -471,6 +471,7 @@ TEST_F(NetChannelTest, TheLoaderThreadsSendsWaitForTheMainThreadInOrder) {
   ResourceContext_InitAll();
   Loader_Init();
   const int64_t blocks = Heap_LiveBlocks();
+  NetGame_FlushChannels();  // the frame before the load: the pump sees both clients
   ASSERT_TRUE(Loader_AddCustom(new Sends));
   Loader_Start(kResourceContextDefault, 1);
   for (int i = 0; i < 5000 && step.load() != 1; ++i) Thread_SleepSeconds(0.001f);
