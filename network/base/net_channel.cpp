@@ -21,7 +21,12 @@ struct NetReceiveNode {
 
 namespace {
 NetWireSink g_netNoWire;
-NetWireSink* g_netWire = &g_netNoWire;
+// Where wire messages leave, and whether every queued message is sent alone
+// (set on the main thread while the loader thread's sends go out).
+struct NetChannelOut {
+  NetWireSink* wire = &g_netNoWire;
+  bool sendAlone = false;
+} g_netOut;
 
 uint32_t NetVarUIntBits(uint32_t v) {
   if (v <= 3) return 2 + 2;
@@ -40,16 +45,12 @@ bool NetOffWindowThread() {
   if (owner == 0) return false;
   return owner != uint64_t(std::hash<std::thread::id>{}(std::this_thread::get_id()));
 }
-
-// Set (main thread) while the sends a load made on the loader thread go
-// out: they leave alone, as they would have from that thread.
-bool g_netSendAlone = false;
 }  // namespace
 
 bool NetChannel_SendsAlone() { return NetOffWindowThread(); }
-void NetChannel_SetSendAlone(bool alone) { g_netSendAlone = alone; }
+void NetChannel_SetSendAlone(bool alone) { g_netOut.sendAlone = alone; }
 
-void NetWireSink_Install(NetWireSink* sink) { g_netWire = sink ? sink : &g_netNoWire; }
+void NetWireSink_Install(NetWireSink* sink) { g_netOut.wire = sink ? sink : &g_netNoWire; }
 
 uint32_t NetMessage_PackedSize(bool hasSubtype, uint32_t destination, uint32_t target, uint32_t length) {
   uint32_t bits = 54;
@@ -200,7 +201,7 @@ void NetChannel_Queue(NetChannel* channel, const NetMessage* m) {
       if (everyoneWaits) return;
     }
   }
-  if (g_netSendAlone || NetOffWindowThread() || m->payloadLength + kNetWireHeaderBytes > kNetBatchBytes) {
+  if (g_netOut.sendAlone || NetOffWindowThread() || m->payloadLength + kNetWireHeaderBytes > kNetBatchBytes) {
     NetChannel_Send(channel, m);
     return;
   }
@@ -256,7 +257,7 @@ bool NetChannel_Send(NetChannel* channel, const NetMessage* m) {
   h.length = m->payloadLength;
   h.time = m->time;
   const bool reliable = (m->flags & kNetMessageReliable) != 0;
-  return g_netWire->SendWire(channel->machine, h, static_cast<const uint8_t*>(m->payload), reliable);
+  return g_netOut.wire->SendWire(channel->machine, h, static_cast<const uint8_t*>(m->payload), reliable);
 }
 
 void NetGame_FlushChannels() {

@@ -195,10 +195,14 @@ struct NetLoaderSend {
   NetLoaderSendKind kind;
   bool alone;  // sent alone, as the loader thread's messages are
 };
+// The loader thread's routing: what waits for the main thread, and
+// whether other machines are there as the main thread last found (the
+// loader thread routes by it and never reads the connections themselves).
 struct NetLoaderSends {
   std::mutex lock;
   NetLoaderSend* head = nullptr;
   NetLoaderSend* tail = nullptr;
+  std::atomic<bool> othersSeen{false};
 } g_loaderSends;
 
 // On the loader thread of a networked game: keeps a copy for the main
@@ -232,14 +236,10 @@ NetLoaderSend* NetLoaderSendsTake() {
   return list;
 }
 
-// Whether other machines are there, as the main thread last found: the
-// loader thread routes by it and never reads the connections themselves.
-std::atomic<bool> g_othersSeen{false};
-
 bool NetOtherMachines() {
-  if (Loader_OnThread() && NetGame_IsNetworked()) return g_othersSeen.load(std::memory_order_relaxed);
+  if (Loader_OnThread() && NetGame_IsNetworked()) return g_loaderSends.othersSeen.load(std::memory_order_relaxed);
   const bool others = g_netTransport->HasOtherMachines();
-  g_othersSeen.store(others, std::memory_order_relaxed);
+  g_loaderSends.othersSeen.store(others, std::memory_order_relaxed);
   return others;
 }
 
@@ -554,7 +554,7 @@ void NetMessage_FlushLoaderSends() {
 }
 
 void NetMessage_DropLoaderSends() {
-  g_othersSeen.store(false, std::memory_order_relaxed);
+  g_loaderSends.othersSeen.store(false, std::memory_order_relaxed);
   NetLoaderSend* list = NetLoaderSendsTake();
   while (NetLoaderSend* entry = list) {
     list = entry->next;
