@@ -46,7 +46,14 @@ rosters() {
   for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName %s\n' "$t" "$r"; done; done
 }
 
-# Exec files: one line a frame at 60 frames a second.
+# Exec files: one line a frame at 60 frames a second. The team change is
+# stepped by what the processes print, not by frame counts (free-running
+# processes drift apart): each member holds at a gate ("Exec.WaitFor FILE
+# SECONDS") until both have reached it, so that both read their rosters and
+# ask before either's request is granted; the host reads its rosters once
+# it has moved a member. Held frames count for neither -frames nor -input.
+gate() { printf '%s/gate-%s' "$work" "$1"; }
+hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
@@ -56,6 +63,8 @@ host_lines() {
   printf 'Frontend.Lobby.GetPlayerName %s\n' 0 1 2
   printf 'Network.Lobby.RequestStartGame\n'
   wait_lines 1900 "the match starts and a member changes team"
+  hold changed
+  wait_lines 60 "the change reaches every machine"
   rosters
   wait_lines 1100 "the members die and come back"
   printf 'Core.Quit\n'
@@ -73,8 +82,11 @@ member_lines() {  # $1: frames to wait before the search
     wait_lines 40 "the join"
   done
   wait_lines $((1900 - $1)) "the host starts the match"
+  printf 'Network.Lobby.GetNumPlayers\n'
+  hold ask
   rosters
   printf 'Corvane.Test.LocalPlayer\nCorvane.Multiplayer.CanChangeTeam\nCorvane.Multiplayer.ChangeTeam\n'
+  hold asked
   wait_lines 600 "the host moves a member"
   # The loadout page: the sniper set's rifle and pistol, one grenade (its
   # default) and two mines, confirmed.
@@ -104,7 +116,7 @@ member_lines() {  # $1: frames to wait before the search
 }
 host_lines >"$work/host.txt"
 pids=()
-QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 420 \
   "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out1" 2>&1 &
 pids+=($!)
 for k in 2 3; do
@@ -114,16 +126,42 @@ for k in 2 3; do
   fly="$(grep -n '^Player.FlyCam 1$' "$work/member$k.txt" | cut -d: -f1)"
   { printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 20)) $((line + 22))
     printf '%d key down 0x57\n%d key up 0x57\n' $((fly + 5)) $((fly + 50)); } >"$work/member$k.keys"
-  QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+  QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 420 \
     "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" -input="$work/member$k.keys" -shot="$work/member$k.png" \
     -frames=$(($(wc -l <"$work/member$k.txt") - 5)) >"$work/out$k" 2>&1 &
   pids+=($!)
 done
+# await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
+# SECONDS it fails the run with WHAT and opens the gate anyway, so that the
+# processes go on to their end.
+await() {
+  local g="$1" secs="$2" what="$3" end
+  shift 3
+  end=$((SECONDS + secs))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; break; }
+    sleep 0.2
+  done
+  : >"$(gate "$g")"
+}
+every() {  # every PATTERN FILE...: PATTERN in each FILE
+  local p="$1" f
+  shift
+  for f; do grep -q -- "$p" "$f" || return 1; done
+}
+{
+  await ask 200 "the members did not reach the team change" every '^> Network.Lobby.GetNumPlayers$' "$work/out2" "$work/out3"
+  await asked 100 "the members did not both ask" every '^> Corvane.Multiplayer.ChangeTeam$' "$work/out2" "$work/out3"
+  await changed 100 "the host moved nobody" every '^Corvane.TraceRules: player 100[12] changes to team' "$work/out1"
+} >"$work/gates" &
+gates=$!
 for k in 1 2 3; do
   rc=0; wait "${pids[$((k - 1))]}" || rc=$?
   [ "$rc" -eq 0 ] || { echo "FAIL: process $k exited $rc"; tail -30 "$work/out$k"; fail=1; }
 done
 
+wait "$gates"
+grep . "$work/gates" && fail=1
 h="$work/out1"
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
 for k in 1 2 3; do need '^Lobby: state 14 -> 15$' "$work/out$k" "$k: in the match"; done
@@ -209,18 +247,11 @@ count() {  # $1: output, $2: team number (1 or 2)
   local q
   for q in 0 1 2; do answers "Corvane.MP.Team$2.GetPlayerName $q" "$1" | tail -1; done | grep -c '^Wren-'
 }
-# The mover reads its rosters before it asks; the other member reads its
-# own at the same frame count, which on a loaded machine may come after the
-# host granted the change: there the mover is in one of the two teams.
+# Both members read their rosters before either asks: the mover is in its
+# old team there.
 for k in 2 3; do
-  first="$(team_of "$work/out$k" 1)"
-  if [ "$work/out$k" = "$m" ]; then
-    [ "$first" = "$((1 - ${team:-0}))" ] ||
-      { echo "FAIL: $k: before the change the mover is not in its old team"; fail=1; }
-  else
-    [ "$first" = 0 ] || [ "$first" = 1 ] ||
-      { echo "FAIL: $k: the first rosters do not list the mover ('$first')"; fail=1; }
-  fi
+  [ "$(team_of "$work/out$k" 1)" = "$((1 - ${team:-0}))" ] ||
+    { echo "FAIL: $k: before the change the mover is not in its old team"; fail=1; }
 done
 for k in 1 2 3; do
   f="$work/out$k"

@@ -21,7 +21,12 @@ struct NetReceiveNode {
 
 namespace {
 NetWireSink g_netNoWire;
-NetWireSink* g_netWire = &g_netNoWire;
+// Where wire messages leave, and whether every queued message is sent alone
+// (set on the main thread while the loader thread's sends go out).
+struct NetChannelOut {
+  NetWireSink* wire = &g_netNoWire;
+  bool sendAlone = false;
+} g_netOut;
 
 uint32_t NetVarUIntBits(uint32_t v) {
   if (v <= 3) return 2 + 2;
@@ -42,7 +47,10 @@ bool NetOffWindowThread() {
 }
 }  // namespace
 
-void NetWireSink_Install(NetWireSink* sink) { g_netWire = sink ? sink : &g_netNoWire; }
+bool NetChannel_SendsAlone() { return NetOffWindowThread(); }
+void NetChannel_SetSendAlone(bool alone) { g_netOut.sendAlone = alone; }
+
+void NetWireSink_Install(NetWireSink* sink) { g_netOut.wire = sink ? sink : &g_netNoWire; }
 
 uint32_t NetMessage_PackedSize(bool hasSubtype, uint32_t destination, uint32_t target, uint32_t length) {
   uint32_t bits = 54;
@@ -193,7 +201,7 @@ void NetChannel_Queue(NetChannel* channel, const NetMessage* m) {
       if (everyoneWaits) return;
     }
   }
-  if (NetOffWindowThread() || m->payloadLength + kNetWireHeaderBytes > kNetBatchBytes) {
+  if (g_netOut.sendAlone || NetOffWindowThread() || m->payloadLength + kNetWireHeaderBytes > kNetBatchBytes) {
     NetChannel_Send(channel, m);
     return;
   }
@@ -249,12 +257,13 @@ bool NetChannel_Send(NetChannel* channel, const NetMessage* m) {
   h.length = m->payloadLength;
   h.time = m->time;
   const bool reliable = (m->flags & kNetMessageReliable) != 0;
-  return g_netWire->SendWire(channel->machine, h, static_cast<const uint8_t*>(m->payload), reliable);
+  return g_netOut.wire->SendWire(channel->machine, h, static_cast<const uint8_t*>(m->payload), reliable);
 }
 
 void NetGame_FlushChannels() {
   NetGame* game = NetGame_Get();
   if (!game || !game->networked) return;
+  NetMessage_FlushLoaderSends();
   for (uint32_t i = 0; i < game->channelCount; ++i) {
     NetChannel_Flush(game->channels[0][i]);
     NetChannel_Flush(game->channels[1][i]);
@@ -366,6 +375,8 @@ void NetReceiveQueue_Clear() {
 void NetGame_DrainReceived() {
   NetGame* game = NetGame_Get();
   if (!game) return;
+  // What the load sent goes out before anything received is answered.
+  NetMessage_FlushLoaderSends();
   // While the loader thread fills the entity tables, what the other
   // machines sent waits in its order for the load's end.
   if (Loader_ThreadLoading()) return;

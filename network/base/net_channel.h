@@ -58,6 +58,12 @@ class NetWireSink {
   }
 };
 void NetWireSink_Install(NetWireSink* sink);
+// Whether this thread's messages are sent alone, never batched: those of a
+// thread other than the one that made the game window.
+bool NetChannel_SendsAlone();
+// Main thread: while set, every queued message is sent alone (the loader
+// thread's sends, when they go out; see NetMessage_FlushLoaderSends).
+void NetChannel_SetSendAlone(bool alone);
 
 uint32_t NetMessage_PackedSize(bool hasSubtype, uint32_t destination, uint32_t target, uint32_t length);
 // Bytes written, 0 when they do not fit in `capacity`.

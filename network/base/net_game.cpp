@@ -1,5 +1,6 @@
 #include "network/base/net_game.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "app/console.h"
@@ -7,6 +8,15 @@
 #include "foundation/time/clock.h"
 #include "network/base/net_channel.h"
 #include "network/base/net_message.h"
+#include "resources/async_loader.h"
+
+namespace {
+// This machine's player id as the routing functions read it: the host names
+// it (main thread) while a load may be reading it on the loader thread.
+uint32_t NetLocalPlayer(const NetGame& g) {
+  return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(g.localPlayerId)).load(std::memory_order_relaxed);
+}
+}  // namespace
 
 namespace {
 NetGame g_netGameObject;
@@ -75,6 +85,9 @@ bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler) {
   g.host = setup.host;
   g.localPlayerCount = setup.localPlayers > kNetMaxPlayersPerMachine ? kNetMaxPlayersPerMachine : setup.localPlayers;
   g_netGameExists = true;
+  // What a load sends from the loader thread goes out when the load ends,
+  // before the main thread uses what it loaded.
+  Loader_AddFinishStep(&NetMessage_FlushLoaderSends);
   // The peers' messages carry their game times: this machine's clock runs on
   // across its level loads while the game is networked.
   GameClock_SetShared(g.networked);
@@ -119,6 +132,7 @@ void NetGame_SetServerHandlers(NetSystemHandler serverHandler, NetPlayerSyncedHo
 void NetGame_End() {
   if (!g_netGameExists) return;
   NetGame_FlushChannels();
+  NetMessage_DropLoaderSends();
   NetReceiveQueue_Clear();
   NetChannelSet_Destroy();
   for (uint32_t i = 0; i < g_netGameObject.transferCount; ++i) NetTransfer_Free(&g_netGameObject.transfers[i]);
@@ -133,7 +147,7 @@ bool NetGame_IsRunning() { return g_netGameExists && g_netGameObject.systemHandl
 bool NetGame_IsNetworked() { return g_netGameExists && g_netGameObject.networked; }
 bool NetGame_IsHost() { return !g_netGameExists || g_netGameObject.host; }
 bool NetGame_IsAuthority() { return g_netGameExists && g_netGameObject.host; }
-uint32_t NetGame_LocalPlayerId() { return g_netGameExists ? g_netGameObject.localPlayerId : 0; }
+uint32_t NetGame_LocalPlayerId() { return g_netGameExists ? NetLocalPlayer(g_netGameObject) : 0; }
 
 uint32_t NetGame_OwnerOf(uint32_t guid) {
   if (!g_netGameExists) return 0;
@@ -144,14 +158,14 @@ uint32_t NetGame_OwnerOf(uint32_t guid) {
 bool NetGame_FromThisMachine(const NetMessage* m) {
   if (!m) return false;
   if (m->sender == kNetMachineLocal) return true;
-  return g_netGameExists && m->sender == g_netGameObject.localPlayerId;
+  return g_netGameExists && m->sender == NetLocalPlayer(g_netGameObject);
 }
 
 uint32_t NetGame_OwnerMachineOf(uint32_t guid) {
   if (!g_netGameExists) return kNetMachineLocal;
   const NetGame& g = g_netGameObject;
   const uint32_t owner = NetGame_OwnerOf(guid);
-  if (!g.host) return owner == g.localPlayerId ? kNetMachineLocal : 0;
+  if (!g.host) return owner == NetLocalPlayer(g) ? kNetMachineLocal : 0;
   const int32_t machine = NetGame_MachineOfPlayer(owner);
   return machine <= 0 ? kNetMachineLocal : uint32_t(machine);
 }
@@ -166,8 +180,8 @@ int32_t NetGame_MachineOfPlayer(uint32_t playerId) {
   if (!g_netGameExists) return -1;
   const NetGame& g = g_netGameObject;
   if (g.machineOf) return g.machineOf(playerId);
-  if (!g.host) return playerId == g.localPlayerId ? 0 : -1;
-  if (g.localPlayerCount == 0 && playerId == g.localPlayerId) return 0;
+  if (!g.host) return playerId == NetLocalPlayer(g) ? 0 : -1;
+  if (g.localPlayerCount == 0 && playerId == NetLocalPlayer(g)) return 0;
   for (uint32_t i = kNetMaxMachines; i-- > 0;) {
     const NetMachine& m = g.machines[i];
     if (!m.inUse) continue;
@@ -175,7 +189,7 @@ int32_t NetGame_MachineOfPlayer(uint32_t playerId) {
       if (m.players[p] == playerId) return int32_t(i);
   }
   // A game played alone knows its one player by the local id.
-  if (!g.networked && playerId == g.localPlayerId) return 0;
+  if (!g.networked && playerId == NetLocalPlayer(g)) return 0;
   return -1;
 }
 
@@ -183,11 +197,11 @@ bool NetGame_SenderHostsPlayer(uint32_t sender, uint32_t playerId) {
   if (!g_netGameExists) return sender == kNetMachineLocal;
   const NetGame& g = g_netGameObject;
   if (sender == kNetMachineLocal) {
-    if (playerId == g.localPlayerId) return true;
+    if (playerId == NetLocalPlayer(g)) return true;
     if (g.host) return NetGame_MachineOfPlayer(playerId) == 0;
     return false;
   }
-  if (!g.host) return sender == 0 && playerId != g.localPlayerId;
+  if (!g.host) return sender == 0 && playerId != NetLocalPlayer(g);
   if (sender == 0 || sender >= kNetMaxMachines || !g.machines[sender].inUse) return false;
   const NetMachine& m = g.machines[sender];
   for (uint32_t p = 0; p < m.playerCount; ++p)
@@ -434,4 +448,8 @@ bool NetStats_PrintSummary(bool helpRequested) {
   Console_PrintfNarrow("- Receiving     : %d (max %d) bytes/sec.", receiving, receivingMax);
   Console_PrintfNarrow("-");
   return true;
+}
+
+void NetGame_SetLocalPlayerId(NetGame* game, uint32_t playerId) {
+  if (game) std::atomic_ref<uint32_t>(game->localPlayerId).store(playerId, std::memory_order_relaxed);
 }

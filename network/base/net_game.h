@@ -129,6 +129,9 @@ struct NetGameSetup {
 };
 // Begins with a setup (the handler as NetGame_Begin's); false when out of
 // memory.
+// Sets this machine's player id (the host named it); safe while a load
+// reads it on the loader thread.
+void NetGame_SetLocalPlayerId(NetGame* game, uint32_t playerId);
 bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler);
 // The handlers the authority's game rules give it: the server handler and
 // the joiners' synced hook.

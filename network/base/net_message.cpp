@@ -1,12 +1,15 @@
 #include "network/base/net_message.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "app/console.h"
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
+#include "resources/async_loader.h"
 
 struct NetMessagePool {
   NetMessage* messages;
@@ -34,6 +37,41 @@ NetMessagePool* NetMessagePoolOfGame() {
 // Finds the pool a message came from (the game's pool).
 bool NetMessageIsFromPool(const NetMessagePool* pool, const NetMessage* m) {
   return pool && m >= pool->messages && m < pool->messages + pool->count;
+}
+
+void NetMessageFill(NetMessage* m, uint32_t type, uint32_t subtype, uint32_t payloadLength, void* buffer,
+                    uint32_t flags) {
+  *m = NetMessage{};
+  m->type = uint16_t(type);
+  m->subtype = uint16_t(subtype);
+  m->payloadLength = payloadLength;
+  m->destination = 999;
+  m->target = 999;
+  m->payload = buffer;
+  m->flags = flags;
+  m->sender = kNetMachineLocal;
+}
+
+// The loader thread's message: a heap record and payload of its own, so
+// that it never shares the pool (its free list, its scratch payload) with
+// the main thread's pump.
+NetMessage* NetMessageAllocOwn(uint32_t type, uint32_t payloadLength, uint32_t subtype, const void* payload) {
+  auto* m = static_cast<NetMessage*>(Heap_Alloc(sizeof(NetMessage)));
+  if (!m) return nullptr;
+  void* buffer = nullptr;
+  uint32_t flags = kNetMessageOwnsRecord;
+  if (payloadLength != 0) {
+    buffer = Heap_Alloc(payloadLength);
+    if (!buffer) {
+      Heap_Free(m);
+      return nullptr;
+    }
+    if (payload) std::memcpy(buffer, payload, payloadLength);
+    else std::memset(buffer, 0, payloadLength);
+    flags |= kNetMessageOwnsPayload;
+  }
+  NetMessageFill(m, type, subtype, payloadLength, buffer, flags);
+  return m;
 }
 }  // namespace
 
@@ -70,7 +108,9 @@ uint32_t NetMessagePool_FreeCount(const NetMessagePool* pool) { return pool ? po
 
 NetMessage* NetMessage_Alloc(uint32_t type, uint32_t payloadLength, uint32_t subtype, const void* payload) {
   NetMessagePool* pool = NetMessagePoolOfGame();
-  if (!pool || !pool->freeList) return nullptr;
+  if (!pool) return nullptr;
+  if (Loader_OnThread()) return NetMessageAllocOwn(type, payloadLength, subtype, payload);
+  if (!pool->freeList) return nullptr;
   NetMessage* m = pool->freeList;
   void* buffer = nullptr;
   uint32_t flags = 0;
@@ -88,15 +128,7 @@ NetMessage* NetMessage_Alloc(uint32_t type, uint32_t payloadLength, uint32_t sub
   }
   pool->freeList = m->nextFree;
   --pool->freeCount;
-  *m = NetMessage{};
-  m->type = uint16_t(type);
-  m->subtype = uint16_t(subtype);
-  m->payloadLength = payloadLength;
-  m->destination = 999;
-  m->target = 999;
-  m->payload = buffer;
-  m->flags = flags;
-  m->sender = kNetMachineLocal;
+  NetMessageFill(m, type, subtype, payloadLength, buffer, flags);
   return m;
 }
 
@@ -104,10 +136,11 @@ NetMessage* NetMessage_Clone(const NetMessage* message) {
   if (!message) return nullptr;
   NetMessage* copy = NetMessage_Alloc(message->type, message->payloadLength, message->subtype, message->payload);
   if (!copy) return nullptr;
-  const uint32_t ownership = copy->flags & kNetMessageOwnsPayload;
+  constexpr uint32_t kOwnership = kNetMessageOwnsPayload | kNetMessageOwnsRecord;
+  const uint32_t ownership = copy->flags & kOwnership;
   copy->destination = message->destination;
   copy->target = message->target;
-  copy->flags = (message->flags & ~kNetMessageOwnsPayload) | ownership;
+  copy->flags = (message->flags & ~kOwnership) | ownership;
   copy->time = message->time;
   copy->sender = message->sender;
   return copy;
@@ -120,9 +153,14 @@ void NetMessage_Free(NetMessage* message) {
     if (message->flags & kNetMessageOwnsPayload) Heap_Free(message->payload);
     else if (pool && message->payload == pool->scratch) pool->scratchInUse = false;
   }
+  const bool ownRecord = (message->flags & kNetMessageOwnsRecord) != 0;
   message->payload = nullptr;
   message->payloadLength = 0;
   message->flags = 0;
+  if (ownRecord) {
+    Heap_Free(message);
+    return;
+  }
   if (!NetMessageIsFromPool(pool, message)) return;
   message->nextFree = pool->freeList;
   pool->freeList = message;
@@ -147,6 +185,84 @@ bool NetRouteHooks::HasOtherMachines() {
 }
 
 namespace {
+// What the loader thread's routing left for the transport: a copy of the
+// message (its own heap record) and what was to be done with it.
+enum class NetLoaderSendKind : uint8_t { kSend, kSendToMachine, kReplicate };
+struct NetLoaderSend {
+  NetLoaderSend* next;
+  NetMessage* message;
+  int32_t machine;
+  NetLoaderSendKind kind;
+  bool alone;  // sent alone, as the loader thread's messages are
+};
+// The loader thread's routing: what waits for the main thread, and
+// whether other machines are there as the main thread last found (the
+// loader thread routes by it and never reads the connections themselves).
+struct NetLoaderSends {
+  std::mutex lock;
+  NetLoaderSend* head = nullptr;
+  NetLoaderSend* tail = nullptr;
+  std::atomic<bool> othersSeen{false};
+} g_loaderSends;
+
+// On the loader thread of a networked game: keeps a copy for the main
+// thread (true), else false and the caller sends at once. A copy that
+// cannot be made is dropped with a line, as a full channel drops.
+bool NetLoaderSendKeep(NetLoaderSendKind kind, const NetMessage* m, int32_t machine) {
+  if (!Loader_OnThread() || !NetGame_IsNetworked()) return false;
+  NetMessage* copy = NetMessage_Clone(m);
+  auto* entry = copy ? static_cast<NetLoaderSend*>(Heap_Alloc(sizeof(NetLoaderSend))) : nullptr;
+  if (!entry) {
+    NetMessage_Free(copy);
+    Console_PrintfNarrow("Network: out of memory; message %u of the load not sent", uint32_t(m->type));
+    return true;
+  }
+  entry->next = nullptr;
+  entry->message = copy;
+  entry->machine = machine;
+  entry->kind = kind;
+  entry->alone = NetChannel_SendsAlone();
+  std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+  if (g_loaderSends.tail) g_loaderSends.tail->next = entry;
+  else g_loaderSends.head = entry;
+  g_loaderSends.tail = entry;
+  return true;
+}
+
+NetLoaderSend* NetLoaderSendsTake() {
+  std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+  NetLoaderSend* list = g_loaderSends.head;
+  g_loaderSends.head = g_loaderSends.tail = nullptr;
+  return list;
+}
+
+bool NetOtherMachines() {
+  if (Loader_OnThread() && NetGame_IsNetworked()) return g_loaderSends.othersSeen.load(std::memory_order_relaxed);
+  const bool others = g_netTransport->HasOtherMachines();
+  g_loaderSends.othersSeen.store(others, std::memory_order_relaxed);
+  return others;
+}
+
+bool NetTransportSend(const NetMessage* m) {
+  if (NetLoaderSendKeep(NetLoaderSendKind::kSend, m, -1)) return true;
+  return g_netTransport->Send(m);
+}
+
+bool NetTransportSendToMachine(const NetMessage* m, int32_t machine) {
+  if (NetLoaderSendKeep(NetLoaderSendKind::kSendToMachine, m, machine)) return true;
+  return g_netTransport->SendToMachine(m, machine);
+}
+
+// The authority's replication of what it delivered locally: an unreliable
+// message of a networked game is first offered to the replication writer,
+// which may take it into its bundles; the rest goes to every machine.
+void NetReplicateNow(NetGame* game, NetMessage* message) {
+  if (game && game->networked && !(message->flags & kNetMessageReliable) && g_replicationOffer &&
+      g_replicationOffer(message))
+    return;
+  g_netTransport->Send(message);
+}
+
 // What goes on the wire: the system kinds 7 to 11 arrive as system
 // messages (kind 1).
 void NetQueueCopy(uint32_t machine, const NetMessage* m) {
@@ -253,14 +369,10 @@ bool NetMessage_HandleAtServer(NetGame* game, NetMessage* message) {
 }
 
 // Replicates what the authority of a networked game delivered locally.
-// An unreliable one of a networked game is first offered to the
-// replication writer, which may take it into its bundles.
 void NetReplicate(NetGame* game, NetMessage* message, bool others) {
   if (!others || (game && !game->host)) return;
-  if (game && game->networked && !(message->flags & kNetMessageReliable) && g_replicationOffer &&
-      g_replicationOffer(message))
-    return;
-  NetMessage_SendToAllMachines(message);
+  if (NetLoaderSendKeep(NetLoaderSendKind::kReplicate, message, -1)) return;
+  NetReplicateNow(game, message);
 }
 }  // namespace
 
@@ -274,7 +386,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
     return true;
   }
   if (stampTime) message->time = GameClock_Time();
-  const bool others = g_netTransport->HasOtherMachines();
+  const bool others = NetOtherMachines();
   const bool authority = !game || game->host;
   bool result = false;
   const uint32_t dest = message->destination;
@@ -311,7 +423,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         break;
       case kNetDestObject: {
         if (others && !authority) {
-          result = g_netTransport->Send(message);
+          result = NetTransportSend(message);
           break;
         }
         const int32_t machine = game && others ? NetMachineListing(game, message->target) : 0;
@@ -322,7 +434,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         }
         if (machine > 0) {
           message->destination = kNetDestObjectLocal;
-          result = g_netTransport->SendToMachine(message, machine);
+          result = NetTransportSendToMachine(message, machine);
           break;
         }
         if (machine < 0) break;
@@ -348,20 +460,20 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         [[fallthrough]];
       case kNetDestEveryone:
         message->destination = kNetDestEveryone;
-        g_netTransport->Send(message);
+        NetTransportSend(message);
         result = NetSystemPass(game, message);
         break;
       case kNetDestRemoteMachines:
-        result = g_netTransport->Send(message);
+        result = NetTransportSend(message);
         break;
       case kNetDestAllButPlayer: {
         if (!game) break;
         if (others && game->host) {
           for (uint32_t i = kNetMaxMachines; i-- > 1;)
             if (game->machines[i].inUse && !NetMachineHostsPlayer(game, i, message->target))
-              g_netTransport->SendToMachine(message, int32_t(i));
+              NetTransportSendToMachine(message, int32_t(i));
         } else if (others) {
-          g_netTransport->Send(message);
+          NetTransportSend(message);
         }
         const bool hereHosts = game->host ? NetMachineHostsPlayer(game, 0, message->target)
                                           : message->target == game->localPlayerId;
@@ -374,18 +486,18 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         if (!game) break;
         const int32_t machine = NetMachineListing(game, message->target);
         if (machine > 0 && game->host) {
-          result = g_netTransport->SendToMachine(message, machine);
+          result = NetTransportSendToMachine(message, machine);
         } else if (machine == 0 || (!game->networked && message->target == game->localPlayerId)) {
           result = NetSystemPass(game, message);
         } else if (!game->host && others) {
-          result = g_netTransport->Send(message);
+          result = NetTransportSend(message);
         } else {
           NetReportUnknownMachine(game, message->target);
         }
         break;
       }
       default:
-        result = g_netTransport->Send(message);
+        result = NetTransportSend(message);
         break;
     }
   }
@@ -393,11 +505,11 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
   return result;
 }
 
-bool NetMessage_SendToServer(NetMessage* message) { return message && g_netTransport->Send(message); }
-bool NetMessage_SendToAllMachines(NetMessage* message) { return message && g_netTransport->Send(message); }
+bool NetMessage_SendToServer(NetMessage* message) { return message && NetTransportSend(message); }
+bool NetMessage_SendToAllMachines(NetMessage* message) { return message && NetTransportSend(message); }
 
 bool NetMessage_SendToMachine(NetMessage* message, int32_t machine) {
-  return message && machine > 0 && g_netTransport->SendToMachine(message, machine);
+  return message && machine > 0 && NetTransportSendToMachine(message, machine);
 }
 
 void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAfter) {
@@ -418,7 +530,35 @@ void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAf
   if (machine >= 0) {
     message->time = GameClock_Time();
     if (machine == 0) g_netDelivery->SendMessage(message);
-    else g_netTransport->SendToMachine(message, machine);
+    else NetTransportSendToMachine(message, machine);
   }
   if (freeAfter) NetMessage_Free(message);
+}
+
+void NetMessage_FlushLoaderSends() {
+  if (Loader_OnThread()) return;
+  NetOtherMachines();  // what the loader thread routes by, fresh each pump
+  NetLoaderSend* list = NetLoaderSendsTake();
+  while (NetLoaderSend* entry = list) {
+    list = entry->next;
+    NetChannel_SetSendAlone(entry->alone);
+    switch (entry->kind) {
+      case NetLoaderSendKind::kSend: g_netTransport->Send(entry->message); break;
+      case NetLoaderSendKind::kSendToMachine: g_netTransport->SendToMachine(entry->message, entry->machine); break;
+      case NetLoaderSendKind::kReplicate: NetReplicateNow(NetGame_Get(), entry->message); break;
+    }
+    NetChannel_SetSendAlone(false);
+    NetMessage_Free(entry->message);
+    Heap_Free(entry);
+  }
+}
+
+void NetMessage_DropLoaderSends() {
+  g_loaderSends.othersSeen.store(false, std::memory_order_relaxed);
+  NetLoaderSend* list = NetLoaderSendsTake();
+  while (NetLoaderSend* entry = list) {
+    list = entry->next;
+    NetMessage_Free(entry->message);
+    Heap_Free(entry);
+  }
 }

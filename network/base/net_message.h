@@ -13,12 +13,21 @@
 // The router hands local deliveries to the hooks the entity framework
 // installs and everything for other machines to the transport (none by
 // default: there is no other machine).
+//
+// The loader thread never touches what the main thread's network pump uses:
+// there a message is a heap record of its own (never the pool's), and what
+// the router of a networked game would hand to the transport or the
+// replication writer waits, in the order it was routed, until the main
+// thread sends it (NetMessage_FlushLoaderSends: the pump, and the load's
+// end). Local deliveries happen at once, on the loader thread, as always.
 #pragma once
 #include <cstdint>
 
 constexpr uint32_t kNetMessageReliable = 0x1u;
 constexpr uint32_t kNetMessageForwarded = 0x2u;
 constexpr uint32_t kNetMessageOwnsPayload = 0x4u;
+// A heap record of its own (made on the loader thread): freed whole.
+constexpr uint32_t kNetMessageOwnsRecord = 0x8u;
 constexpr uint32_t kNetScratchPayloadBytes = 1024;
 // The machine id of messages made on this machine.
 constexpr uint32_t kNetMachineLocal = 0xFFFFFFFFu;
@@ -129,6 +138,13 @@ bool NetMessage_SendToServer(NetMessage* message);
 bool NetMessage_SendToAllMachines(NetMessage* message);
 // Hands the message to the hooks for one machine; the caller keeps it.
 bool NetMessage_SendToMachine(NetMessage* message, int32_t machine);
+// Main thread: hands what the loader thread left for the transport (and
+// the replication writer) to it, in the order it was routed. Nothing on
+// the loader thread itself.
+void NetMessage_FlushLoaderSends();
+// Drops what waits unsent and forgets the other machines (the network
+// game ends).
+void NetMessage_DropLoaderSends();
 // To the machine hosting a player (999: routed by its own destination);
 // freed afterwards when asked.
 void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAfter);

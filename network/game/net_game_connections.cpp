@@ -534,7 +534,7 @@ void NetGameConnections_TakePlayerId() {
   for (NetMessage* m : waiting) {
     if (m->type == kNetPlayerIdMessage && m->sender == 0 && m->payloadLength == 4 && m->payload &&
         game->localPlayerId == kNetNoPlayer) {
-      game->localPlayerId = NetWire_U32(static_cast<const uint8_t*>(m->payload));
+      NetGame_SetLocalPlayerId(game, NetWire_U32(static_cast<const uint8_t*>(m->payload)));
       Console_PrintfNarrow("Network: the host gave this machine player %u", game->localPlayerId);
     }
     NetMessage_Receive(m);

@@ -118,7 +118,7 @@ bool Welcome(NetMessage* m) {
   SyncClock_AddSample(m->time, true);
   if (game) {
     const uint32_t player = Word(m, 0);
-    game->localPlayerId = player;
+    NetGame_SetLocalPlayerId(game, player);
     game->nextLocalPlayerId = player;
     game->welcomed = true;
     game->clockSynchronised = true;

@@ -71,6 +71,7 @@
 #include "tools/sample_data/sample_soldiers.h"
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
+#include "tools/sample_data/sample_more_seeds.h"
 #include "tools/sample_data/sample_net_menu.h"
 #include "tools/sample_data/sample_match.h"
 #include "tools/sample_data/sample_spawns.h"
@@ -1982,6 +1983,8 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_dds_fuzz", []() -> std::vector<Bytes> { return DdsWriter_FuzzSeeds(); }},
     {"fuzz_wav_fuzz", []() -> std::vector<Bytes> { return WavWriter_FuzzSeeds(); }},
     {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},
+    {"fuzz_text_layout_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_TextLayout(); }},
+    {"fuzz_lobby_messages_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_LobbyMessages(); }},
     {"fuzz_texture_stream_fuzz", []() -> std::vector<Bytes> { return DdsWriter_TextureStreamSeeds(); }},
     {"fuzz_character_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("character"); }},
     {"fuzz_body_message_fuzz", []() -> std::vector<Bytes> { return BodyMessageSeeds(); }},

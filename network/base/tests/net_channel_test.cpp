@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/console.h"
+#include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
 #include "app/tests/console_test_support.h"
 #include "network/base/net_channel.h"
@@ -429,6 +430,94 @@ TEST_F(NetChannelTest, MessagesReceivedDuringALoadOnTheLoaderThreadWaitForItsEnd
   NetGame_DrainReceived();
   EXPECT_EQ(g_systemCalls, "51;52;53;");
   Loader_Reset();
+}
+
+// What a load routes on the loader thread is delivered locally at once, but
+// never touches the pool, the channels or the wire there: its sends wait,
+// in order, for the main thread (its pump, or the load's end).
+TEST_F(NetChannelTest, TheLoaderThreadsSendsWaitForTheMainThreadInOrder) {
+  BeginHost(2);
+  const uint32_t p2 = NetGame_Get()->machines[2].players[0];
+  static std::atomic<int> step;
+  static std::atomic<bool> ownRecords;
+  static uint32_t target;
+  step = 0;
+  ownRecords = true;
+  target = p2;
+  // Routes a batch of sends, then waits for the main thread's word.
+  struct Sends : LoadStep {
+    void Route() {
+      const uint8_t state[6] = {1, 2, 3, 4, 5, 6};
+      NetMessage* a = NetMessage_Alloc(153, sizeof(state), 7, state);  // the state, replicated
+      NetMessage* b = NetMessage_Alloc(61, 0, 0, nullptr);              // for a client's player
+      if (!a || !b) return;
+      if (!(a->flags & kNetMessageOwnsRecord) || !(b->flags & kNetMessageOwnsRecord)) ownRecords = false;
+      a->destination = kNetDestLocalObject;
+      a->target = 6000;
+      a->flags |= kNetMessageReliable;
+      b->destination = kNetDestObject;
+      b->target = target;
+      b->flags |= kNetMessageReliable;
+      NetMessage_Route(a, true, true);
+      NetMessage_Route(b, true, true);
+    }
+    void Load() override {
+      Route();
+      step = 1;
+      while (step.load() == 1) Thread_SleepSeconds(0.001f);
+      Route();
+    }
+  };
+  ResourceContext_InitAll();
+  Loader_Init();
+  const int64_t blocks = Heap_LiveBlocks();
+  NetGame_FlushChannels();  // the frame before the load: the pump sees both clients
+  ASSERT_TRUE(Loader_AddCustom(new Sends));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 5000 && step.load() != 1; ++i) Thread_SleepSeconds(0.001f);
+  ASSERT_EQ(step.load(), 1);
+  EXPECT_TRUE(ownRecords.load()) << "the loader thread's messages are not the pool's";
+  EXPECT_EQ(NetMessagePool_FreeCount(NetGame_Get()->pool), kNetGamePoolMessages);
+  EXPECT_EQ(delivery.calls, "S") << "the local delivery happens at once";
+  EXPECT_EQ(NetChannel_Of(1, true)->count + NetChannel_Of(2, true)->count, 0u) << "nothing queued off the main thread";
+  EXPECT_TRUE(wire.sent.empty());
+
+  // The pump sends them: machine 1 the state, machine 2 the state and then
+  // the message for its player, in one batch.
+  NetGame_FlushChannels();
+  ASSERT_EQ(wire.sent.size(), 2u);
+  EXPECT_EQ(wire.sent[0].machine, 1u);
+  EXPECT_EQ(wire.sent[0].header.type, 153);
+  EXPECT_EQ(wire.sent[0].payload, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(wire.sent[1].machine, 2u);
+  ASSERT_EQ(wire.sent[1].header.type, kNetBatchType);
+  NetMessage* batch = NetMessage_Alloc(kNetBatchType, uint32_t(wire.sent[1].payload.size()), 0,
+                                       wire.sent[1].payload.data());
+  ASSERT_TRUE(batch);
+  std::vector<std::pair<uint16_t, uint32_t>> members;
+  NetBatch_Unpack(
+      batch,
+      [](NetMessage* m, void* list) {
+        static_cast<std::vector<std::pair<uint16_t, uint32_t>>*>(list)->push_back({m->type, m->destination});
+        NetMessage_Free(m);
+      },
+      &members);
+  NetMessage_Free(batch);
+  EXPECT_EQ(members, (std::vector<std::pair<uint16_t, uint32_t>>{{153, kNetDestLocalObject}, {61, kNetDestObjectLocal}}));
+
+  // The second round waits for nobody's pump: the load's end queues it on
+  // the channels before anything uses what was loaded.
+  wire.sent.clear();
+  step = 2;
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) Loader_Update();
+  ASSERT_NE(Loader_GetState(), kLoaderLoading);
+  EXPECT_EQ(NetChannel_Of(1, true)->count, 1u);
+  EXPECT_EQ(NetChannel_Of(2, true)->count, 2u);
+  NetGame_FlushChannels();
+  EXPECT_EQ(wire.sent.size(), 2u);
+  EXPECT_EQ(delivery.calls, "SS");
+  Loader_Reset();
+  EXPECT_EQ(Heap_LiveBlocks(), blocks) << "every copy given back";
 }
 
 TEST_F(NetChannelTest, TheHostRoutesFromClientsOnlyToServerObjectsAndEntities) {
