@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "animation/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "animation/services/game_player_local.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/math/matrix3.h"
@@ -164,14 +166,26 @@ bool HitCharacter(const char* value, bool noArgument, bool help) {
 // from +z towards +x), as a teleport would.
 bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   if (help) {
-    Console_PrintfNarrow("Places a Character and its body: Corvane.Test.PlaceCharacter <id> <x> <y> <z> [<yaw>]");
+    Console_PrintfNarrow(
+        "Places a Character and its body: Corvane.Test.PlaceCharacter <id>|local <x> <y> <z> [<yaw>]");
     return true;
   }
   uint32_t id = 0;
   float x = 0, y = 0, z = 0, yaw = 0;
+  // "local" names the local player's body (a LAN client learns its id from
+  // the host).
+  bool local = false;
+  if (!noArgument && value) {
+    while (*value == ' ') ++value;
+    local = std::strncmp(value, "local", 5) == 0 && (value[5] == ' ' || value[5] == '\0');
+    if (local) {
+      value += 5;
+      id = GamePlayerLocal_Get()->LocalPlayer_BodyId();
+    }
+  }
   // The yaw may be left out: the Character then faces +z.
-  bool placed = !noArgument && value && ParseId(value, &id) && ParseNumber(value, &x) && ParseNumber(value, &y) &&
-                ParseNumber(value, &z);
+  bool placed = !noArgument && value && (local || ParseId(value, &id)) && ParseNumber(value, &x) &&
+                ParseNumber(value, &y) && ParseNumber(value, &z);
   if (placed) {
     while (*value == ' ') ++value;
     if (*value) placed = ParseNumber(value, &yaw);
