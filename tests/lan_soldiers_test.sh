@@ -43,11 +43,11 @@ launch() {  # launch NAME IP FILE [OPTION...]
 # The bodies a team match may make for the clients' soldiers (after the
 # level's own spawned soldier; the host's spawn lines name them).
 bodies="10000002 10000003 10000004 10000005"
-# Where each stands, looking up the yard (+z) at soldier 6001 (-4 0 12),
-# who stands right of each one's own soldier in his view: the first 8 m
-# before him, the second 2 m ahead of the first, left of the first's line
-# to him.
-first_z=4 second_z=6 stand_x=-6
+# Where each stands (x, z, yaw), looking up the yard (+z) at soldier 6001
+# (-4 0 12), who stands right of each one's own soldier in his view: the
+# first 8 m before him, the second 2 m ahead of the first, left of the
+# first's line to him.
+first="-6 4 0" second="-6 6 0"
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\n'
 # The host keeps the clients' soldiers alive (the level's soldiers shoot
 # players) until the second client has drawn its last frame.
@@ -55,13 +55,13 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   keep="$(printf 'Corvane.Test.KeepAlive %s\\n' $bodies)"; keep="${keep%\\n}"
   hold placed; poll before "$keep"; printf 'Corvane.Test.ListCharacters\nCorvane.Test.KillCharacter 6001\n'
   poll after "$keep"; printf 'Corvane.Test.ListCharacters\n'; } >"$work/host.txt"
-client() {  # client NAME Z: joins, sets its soldier down at Z once it plays him
+client() {  # client NAME X Z YAW: joins, sets its soldier down there once it plays him
   printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-  poll "mine-$1" 'Corvane.Test.LocalPlayer'; printf 'Corvane.Test.PlaceCharacter local %s 0 %s 0\n' $stand_x "$2"
+  poll "mine-$1" 'Corvane.Test.LocalPlayer'; printf 'Corvane.Test.PlaceCharacter local %s 0 %s %s\n' "$2" "$3" "$4"
 }
-{ client before $first_z; hold placed; wait_lines 60 "the view settles"
+{ client before $first; hold placed; wait_lines 60 "the view settles"
   printf 'Network.TraceReplication 1\nCorvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/before.txt"
-{ hold spawned; client after $second_z; hold killed
+{ hold spawned; client after $second; hold killed
   printf 'Network.TraceReplication 1\n'; wait_lines 150 "the host's kill reaches the copy, which falls"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/after.txt"
 launch host "$net.11" "$work/host.txt"
@@ -136,5 +136,17 @@ for f in before after; do
     fi
   done
 done
+# The spawned soldier's copy on the second client: a body of its own,
+# within a metre of where the host last had him.
+made="$(sed -n 's/^Corvane.Test.ListCharacters: character \(1[0-9]\{7\}\) team .* brain$/\1/p' "$h" | head -1)"
+spawned="$(grep "^Corvane.Test.ListCharacters: body ${made:-none} alone at" "$a" | tail -1 | sed 's/.*(\(.*\)).*/\1/')"
+host_at="$(grep "^Corvane.Test.ListCharacters: character ${made:-none} body at" "$h" | tail -1 | sed 's/.*(\(.*\)).*/\1/')"
+if [ -z "$spawned" ] || [ -z "$host_at" ]; then
+  echo "FAIL: no copy of the spawned soldier ${made:-none} on the second client (${spawned:-none}) or none on the host (${host_at:-none})"; fail=1
+else
+  awk -v a="$spawned" -v b="$host_at" 'BEGIN { split(a, p, " "); split(b, q, " ")
+    exit !((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2 < 1) }' ||
+    { echo "FAIL: the second client has the spawned soldier at $spawned, the host at $host_at"; fail=1; }
+fi
 [ $fail -eq 0 ] && echo "LAN soldiers: the host's kill of soldier 6001 (at ${at:-nowhere}) fells his copy on the client"
 exit $fail

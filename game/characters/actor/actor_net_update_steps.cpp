@@ -13,12 +13,14 @@
 #include "animation/character/char_anim_ctrl.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "entity/core/entity_delivery.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/character/corpse_loot.h"
 #include "game/characters/moves/carry_moves.h"
@@ -165,4 +167,13 @@ void ActorNetUpdate_FallWhenDead(Actor* a) {
     Console_PrintfNarrow("Network.TraceReplication: body %u falls at %.2f %.2f %.2f", a->guid, double(at.x),
                          double(at.y), double(at.z));
   }
+}
+
+void ActorNetUpdate_AskFirstState(Actor* a) {
+  if (ActorNet_HasAuthority() || (a->bodyFlags & kBodyFlagInitialState) || CharacterRegistry_Find(a->guid)) return;
+  // A copy made from an update record (the host made the soldier before
+  // this machine joined, or its announcement was lost) knows neither its
+  // entry nor its model: the host's Character sends its first state on
+  // request (asked again at most once a window while none has come).
+  RuntimeClass_RequestAnnounce(a->guid, a->classId);
 }

@@ -47,3 +47,6 @@ void ActorNetUpdate_EnableBody(Actor* actor);
 // hit without its record, then the ragdoll (the local player's own body,
 // which this machine drives, is left alone).
 void ActorNetUpdate_FallWhenDead(Actor* actor);
+// A copy on a machine without authority that has read no first state
+// (message 153) and has no Character here asks the host for it.
+void ActorNetUpdate_AskFirstState(Actor* actor);

@@ -10,6 +10,7 @@
 #include "animation/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "animation/services/camera_service.h"
 #include "animation/services/game_player_local.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
@@ -208,6 +209,10 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   Matrix3_SetColumn(&rotation, 0, Vec3{std::cos(a), 0.0f, -std::sin(a)});
   Matrix3_SetColumn(&rotation, 2, Vec3{std::sin(a), 0.0f, std::cos(a)});
   const Vec3 point{x, y, z};
+  // The local player's view turns with him, to look where he faces.
+  Actor* body = bodyOnly ? bodyOnly : Character_FindBody(c);
+  if (body && id == GamePlayerLocal_Get()->LocalPlayer_BodyId())
+    CameraService_Get()->PlayerCamera_SetAim(body, Matrix3_Column(rotation, 2));
   if (bodyOnly) {
     Actor_SetTransform(bodyOnly, point, rotation);
     Console_PrintfNarrow("Corvane.Test.PlaceCharacter: body %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x), double(y),
@@ -216,7 +221,7 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   }
   c->SetTransform(point, rotation, true);
   c->facing = Vec3{std::sin(a), 0.0f, std::cos(a)};
-  if (Actor* body = Character_FindBody(c)) Actor_SetTransform(body, point, rotation);
+  if (body) Actor_SetTransform(body, point, rotation);
   Console_PrintfNarrow("Corvane.Test.PlaceCharacter: character %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x),
                        double(y), double(z), double(yaw));
   return true;
@@ -271,6 +276,17 @@ bool ListCharacters(bool help) {
                            double(b.y), double(b.z));
     }
     ++count;
+  }
+  // The bodies without a Character (a network client's copies of the
+  // host's soldiers), where they are drawn and hit.
+  EntitySetListWalk bodies(ActorRegistry(), true);
+  while (void* m = bodies.Next()) {
+    Actor* a = static_cast<Actor*>(static_cast<GameObject*>(static_cast<RuntimeObject*>(m)));
+    if (CharacterRegistry_Find(a->guid)) continue;
+    const Vec3 b = a->GetPosition();
+    Console_PrintfNarrow("Corvane.Test.ListCharacters: body %u alone at (%.2f %.2f %.2f) health %.1f %s", a->guid,
+                         double(b.x), double(b.y), double(b.z), double(a->GetHealth()),
+                         Actor_IsDead(a) ? "dead" : "alive");
   }
   Console_PrintfNarrow("Corvane.Test.ListCharacters: %u characters", count);
   return true;

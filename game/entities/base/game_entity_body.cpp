@@ -267,10 +267,10 @@ bool GameEntityBody_ApplyNetUpdate(GameEntityBody* b, const void* record, uint32
   if (flags & 0x1u) b->bodyFlags |= kBodyFlagReplicated0;
   else b->bodyFlags &= ~kBodyFlagReplicated0;
   GameObject_SetHealthAt(b, v[7], time);
-  // The record's entry word travels in its low 17 bits only, so a name
-  // hash arrives cut short: an entry the body's blueprint does not hold is
-  // no entry, and the body keeps its own (the animation sets, the ragdoll
-  // and the moves are read from it).
+  // The character bodies' record carries its entry word in its low 17 bits
+  // only, so a name hash arrives cut short: an entry the body's blueprint
+  // does not hold is no entry, and the body keeps its own (its animation
+  // sets, its ragdoll and its moves are read from it).
   if (blueprint != b->blueprintEntry) {
     if (const AttribSet* set = Blueprint_FindProperty(b->blueprintKey, blueprint)) {
       b->blueprintEntry = blueprint;

@@ -303,15 +303,15 @@ TEST_F(GameEntityTest, DamageOverTimeRunsOutAndForgetsItsSource) {
   Time_SetFixedStep(0.0f);
 }
 
-// The creation block's entry word arrives cut to its low 17 bits: an entry
-// that the body's blueprint holds is taken (and its set applied), one it
-// does not hold leaves the body's own entry, which its animation sets and
-// its ragdoll are read from.
+// The character bodies' entry word arrives cut to its low 17 bits: an
+// entry that the body's blueprint holds is taken (and its set applied), a
+// word that names none leaves the body's own entry, which its animation
+// sets and its ragdoll are read from.
 TEST_F(GameEntityTest, ABodyTakesOnlyAnEntryItsBlueprintHolds) {
-  constexpr uint32_t kCategory = 0xB200, kOwn = 0x3C435619u, kOther = 0x00015620u;
+  constexpr uint32_t kCategory = 0xB200, kOwn = 0x3C435619u, kOther = 0x00015620u, kThird = 0x7A015630u;
   BlueprintWriterBlueprint bp;
   bp.key = kCategory;
-  for (uint32_t key : {kOwn, kOther}) {
+  for (uint32_t key : {kOwn, kOther, kThird}) {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = key;
   }
@@ -335,7 +335,8 @@ TEST_F(GameEntityTest, ABodyTakesOnlyAnEntryItsBlueprintHolds) {
     uint32_t entry;
     uint32_t kept;
   };
-  for (const Case& c : {Case{kOwn & 0x1FFFFu, kOwn}, Case{0, kOwn}, Case{kOther, kOther}, Case{kOwn, kOwn}}) {
+  for (const Case& c : {Case{kOwn & 0x1FFFFu, kOwn}, Case{0, kOwn}, Case{kThird & 0x1FFFFu, kOwn},
+                        Case{kOther, kOther}, Case{kOwn, kOwn}}) {
     std::memcpy(record + 36, &c.entry, 4);
     ASSERT_TRUE(GameEntityBody_ApplyNetUpdate(body, record, sizeof record, 1.0f, false));
     EXPECT_EQ(body->blueprintEntry, c.kept) << std::hex << "record entry " << c.entry;
