@@ -20,7 +20,6 @@
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "game/weapons/services/game_weapons_combat.h"
 #include "game/characters/services/game_weapons_projectiles.h"
-#include "entity/placed/transform_history.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
 #include "game/cameras/view/camera.h"
@@ -459,28 +458,4 @@ TEST_F(PlayerCameraUpdateTest, TheScopesNearPlaneClearsOnlyTheShootersOwnBody) {
   delete a;
   Physics_Reset();
   Physics_Shutdown();
-}
-
-// A network copy's history still easing from where the copy was made
-// (facing +z) towards its first record (facing +x, at the start point):
-// the first look runs along the newest placement, not along the way there.
-TEST_F(PlayerCameraUpdateTest, TheFirstLookTakesTheNewestPlacementOfTheHistory) {
-  Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
-  TransformHistory history;
-  ASSERT_TRUE(TransformHistory_Construct(&history));
-  const float now = GameClock_Time();
-  Quat facingX;
-  Matrix3 r;
-  Matrix3_FromEuler(Vec3{0, 1.5707964f, 0}, &r);
-  Matrix3_ToQuat(&facingX, r);
-  TransformHistory_AddSample(&history, Vec3{0, 0, 0}, Quat{0, 0, 0, 1}, now - 0.1f, nullptr);
-  TransformHistory_AddSample(&history, Vec3{0, 0, 0}, facingX, now + 1.0f, nullptr);
-  a->history = &history;
-  PlayerCamera* c = PlayerCamera_Create(kBody);
-  Frame(c);
-  EXPECT_NEAR(c->lookDirection.x, 1.0f, 1e-4f);
-  EXPECT_NEAR(c->lookDirection.z, 0.0f, 1e-4f);
-  PlayerCamera_Destroy(c);
-  a->history = nullptr;
-  TransformHistory_Free(&history);
 }

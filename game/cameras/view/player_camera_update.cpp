@@ -8,7 +8,6 @@
 #include "animation/services/vehicle_service.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_sights.h"
-#include "entity/placed/transform_history.h"
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
@@ -47,18 +46,6 @@ bool MoveState(const Actor* a, int32_t state) {
 float FacingYaw(Actor* a) {
   const Vec3 f = Matrix3_Column(a->GetOrientation(), 2);
   return (f.x == 0.0f && f.z == 0.0f) ? 0.0f : std::atan2(f.x, f.z);
-}
-
-// The yaw of the body's newest placement: a network copy's history may
-// still ease from where the copy was made towards the first records of it
-// (a LAN client's own soldier, set at his start point), and the view starts
-// along where the body stands now, not along the way there.
-float NewestFacingYaw(Actor* a) {
-  if (!a->history) return FacingYaw(a);
-  Matrix3 m;
-  Quat_ToMatrix3(TransformHistory_LatestRotation(a->history), &m);
-  const Vec3 f = Matrix3_Column(m, 2);
-  return (f.x == 0.0f && f.z == 0.0f) ? FacingYaw(a) : std::atan2(f.x, f.z);
 }
 
 Matrix3 YawRotation(Actor* a) {
@@ -188,7 +175,7 @@ void PlayerCamera_Update(PlayerCamera* c) {
   const float dt = GameClock_Step();
   if (c->resetView) {
     Matrix3 m;
-    Matrix3_FromEuler(Vec3{0.0f, NewestFacingYaw(a), 0.0f}, &m);
+    Matrix3_FromEuler(Vec3{0.0f, FacingYaw(a), 0.0f}, &m);
     c->lookDirection = c->resetLookDirection = Matrix3_Column(m, 2);
   }
   if (c->followFacing) {
