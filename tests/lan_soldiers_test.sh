@@ -72,8 +72,11 @@ await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await spawned 150 "the first client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
 await all 150 "the second client's soldier did not spawn" seen '^Corvane.TraceRules: player 1002 spawns character' "$h"
-await mine-before 60 "the first client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$b"
-await mine-after 60 "the second client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$a"
+# A client plays his soldier once its camera has taken its first look.
+looks='^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* [-0-9.]*, ' still='camera at 0.00 0.00 0.00,'
+plays() { grep -- "$looks" "$1" 2>/dev/null | grep -v -q -- "$still"; }
+await mine-before 60 "the first client does not play its soldier" plays "$b"
+await mine-after 60 "the second client does not play its soldier" plays "$a"
 placed() { seen '^Corvane.Test.PlaceCharacter: body [0-9]* at' "$b" && seen '^Corvane.Test.PlaceCharacter: body [0-9]* at' "$a"; }
 await placed 120 "the clients did not set their soldiers down" placed
 await before 120 "the first client did not draw its last frame" seen '^Run summary: ' "$b"
