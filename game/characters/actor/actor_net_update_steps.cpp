@@ -146,10 +146,11 @@ void ActorNetUpdate_EnableBody(Actor* a) {
 void ActorNetUpdate_FallWhenDead(Actor* a) {
   if (ActorNet_HasAuthority() || !(a->GetHealth() <= 0.0f) || Actor_IsRagdolled(a)) return;
   if (Actor_IsLocalPlayers(a) && !(a->flags & kUpdateNetDriven)) return;
-  a->bodyFlags |= kBodyFlagDead;
   // The host decided the death and sends no damage record of it here: the
   // death reaction of a lethal hit plays without one (no hit part, no
-  // push), once; a hit message that came first played it already.
+  // push), once; a hit message that came first played it already. The
+  // body is not marked dead here: the host's hit message, which may come
+  // after this record, marks it and runs the kill's notices.
   if (!(a->flags & kActorFlagDeathReactionSent)) {
     DamageRecord r;
     r.header[0] = r.header[1] = r.header[2] = kEntityGuidNone;
