@@ -642,8 +642,8 @@ check4() {
   sed -n '/^> Network.Lobby.GetNumPlayers$/,$p' "$h" | grep -q '^Wren-[24]$' &&
     { echo "FAIL: 4: the host still lists a member that left"; fail=1; }
   # The leaving member's last frame: the match's soldiers stand drawn, dark
-  # green, in its view (its team-mates and the host's soldier across the
-  # field): some 40-pixel column of the band is dark.
+  # green, in its view (its team-mates across the field): some 40-pixel
+  # column of the band is dark.
   if [ -n "$probe" ]; then
     local rgb x drawn=0 seen_rgb=""
     for x in $(seq 0 20 1880); do
@@ -654,69 +654,8 @@ check4() {
         [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] && { drawn=1; break; }
     done
     [ "$drawn" = 1 ] || { echo "FAIL: 4: no soldier drawn in the leaving member's frame ($seen_rgb)"; fail=1; }
-    # The host's soldier itself: where the host's walk left it (its last
-    # "Corvane.Test.LocalPlayer"), seen through the member's last view (its
-    # camera, facing and vertical field of view, 1920 x 1080), its chest (1 m
-    # up; y points down), its belly (0.8 m up) and both sides of its chest
-    # (0.17 m left and right: a soldier at the host's distance, wider than
-    # one of the far row standing behind the same spot) are dark green;
-    # unless the member's own soldier, just in front of its camera, hides
-    # that place (then the band's check above is all there is).
-    local cam look fov spot own host hidden=1 spots=() box
-    cam="$(grep "^Corvane.Test.LocalPlayer view: " "$work/out4-4" | tail -1)"
-    look="$(grep "^Corvane.Test.LocalPlayer aim: " "$work/out4-4" | tail -1 | sed -E 's/.*field of view ([0-9.]+).*/\1/')"
-    fov="${look:-0}"
-    host="$(grep '^Corvane.Test.LocalPlayer: body 6002 at' "$h" | tail -1 | tr -d , | awk '{print $5, $7}')"
-    own="$(grep '^Corvane.Test.LocalPlayer: body [0-9]* at' "$work/out4-4" | tail -1 | tr -d , | awk '{print $5, $7}')"
-    # onscreen X Z ACROSS UP: the pixel of the point ACROSS m right and UP m
-    # above (X, 0, Z) in the member's view; nothing behind the camera.
-    onscreen() {
-      awk -v cam="$cam" -v fov="$fov" -v x="$1" -v z="$2" -v across="$3" -v up="$4" 'BEGIN {
-        split(cam, w, /[ ,]+/)
-        cx = w[5]; cy = w[6]; cz = w[7]; fx = w[9]; fz = w[11]
-        n = sqrt(fx * fx + fz * fz); if (n == 0 || fov == 0 || x == "" || z == "") exit 1
-        fx /= n; fz /= n
-        rx = x + across * fz - cx; ry = -up - cy; rz = z - across * fx - cz
-        depth = rx * fx + rz * fz; side = rx * fz - rz * fx
-        if (depth < 1) exit 1
-        t = sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360)
-        printf "%d %d\n", 960 + 540 * side / depth / t, 540 + 540 * ry / depth / t
-      }'
-    }
-    # The member's own soldier's box on screen: 0.3 m either side, 2 m tall.
-    box="$(onscreen ${own:-x} -0.3 2.0) $(onscreen ${own:-x} 0.3 0.0)"
-    # Below the chest, where the rounds that strike him (their dust, their holes) do not
-    # cover him.
-    for spot in "0 0.7" "0 0.5" "-0.17 0.7" "0.17 0.7"; do
-      p="$(onscreen ${host:-x} $spot)"
-      [ -n "$p" ] || { echo "FAIL: 4: the host's soldier is not in front of the leaving member's view ($cam)"; fail=1; break; }
-      spots+=("$spot:$p")
-      set -- $box
-      [ $# = 4 ] && [ "${p% *}" -ge "$1" ] && [ "${p% *}" -le "$3" ] && [ "${p#* }" -ge "$2" ] &&
-        [ "${p#* }" -le "$4" ] || hidden=0
-    done
-    if [ "$hidden" = 1 ]; then
-      echo "note: 4: the host's soldier stands behind the leaving member's own in its view (${spots[*]})"
-    else
-      # The body's middle must be drawn, and at least one of its sides: a
-      # soldier seen side-on is narrower than the two side spots apart.
-      sides=0
-      for spot in "${spots[@]}"; do
-        p="${spot#*:}"
-        rgb="$("$probe" "$work/member4.png" $((${p% *} - 3)) $((${p#* } - 3)) $((${p% *} + 3)) $((${p#* } + 3)) mean)"
-        if [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
-          [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ]; then
-          case "${spot%%:*}" in -0.17*|0.17*) sides=$((sides + 1)) ;; esac
-        else
-          case "${spot%%:*}" in
-            -0.17*|0.17*) echo "note: 4: the host's soldier's side is not drawn at $spot ($rgb)" ;;
-            *) echo "FAIL: 4: the host's soldier is not drawn where it stands in the leaving member's frame ($spot: $rgb)"; fail=1 ;;
-          esac
-        fi
-      done
-      [ "$sides" -ge 1 ] ||
-        { echo "FAIL: 4: neither side of the host's soldier is drawn in the leaving member's frame (${spots[*]})"; fail=1; }
-    fi
+    # The host's soldier is not looked for there: the member's shots killed
+    # him above, and his copy lies where he fell.
   fi
 }
 

@@ -20,6 +20,7 @@
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_net_update_steps.h"
 #include "game/characters/actor/actor_interaction.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_message_effects.h"
@@ -330,6 +331,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       // The record's GameEntity block is the base's part, applied inside: the
       // base's own 80-byte object state has another layout.
       Actor_ApplyNetUpdate(a, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time, allowTeleport);
+      ActorNetUpdate_AskFirstState(a);
       return true;
     }
     case 184: {

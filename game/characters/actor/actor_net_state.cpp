@@ -383,7 +383,10 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     SetFlag(a, 24, Bit(A, 15));
     ActorNetUpdate_ScopeOverlay(a);
   }
-  if (Actor_IsDeadReplicated(a) || a->health <= 0.0f) return;
+  if (Actor_IsDeadReplicated(a) || a->health <= 0.0f) {
+    ActorNetUpdate_FallWhenDead(a);
+    return;
+  }
   const uint32_t support = U32(rec, kCreateStateFlags) & 3u;
   const uint32_t stance = Bit(A, 7) ? 0 : (Bit(A, 8) ? 1 : (Bit(A, 9) ? 3 : 2));
   if (Bit(A, 0)) {

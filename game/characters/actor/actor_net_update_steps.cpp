@@ -9,12 +9,21 @@
 
 #include "animation/services/camera_service.h"
 #include "entity/objects/services/object_model.h"
+#include "animation/services/damage_record.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "app/console.h"
+#include "app/console_registry.h"
+#include "entity/core/entity_delivery.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_damage.h"
+#include "game/characters/actor/actor_hit_reactions.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/character/corpse_loot.h"
+#include "game/characters/moves/carry_moves.h"
 #include "game/characters/moves/game_move.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/hud_notices.h"
@@ -39,6 +48,12 @@ float RecordF32(const uint8_t* r, uint32_t at) {
   float v;
   std::memcpy(&v, r + at, 4);
   return v;
+}
+// The network's replication trace, read by its name (the network comes
+// later in the build).
+bool ReplicationTracing() {
+  ConsoleVariable* v = Console_FindVariable(u"Network.TraceReplication");
+  return v && v->type == kConsoleVarBool && *static_cast<const bool*>(v->desc.storage);
 }
 }  // namespace
 
@@ -129,4 +144,40 @@ void ActorNetUpdate_EnableBody(Actor* a) {
   if (!Actor_IsPlayerBody(a) || Actor_IsPlayerControlled(a) || a->GetHealth() <= 0.0f) return;
   if (a->charPhysics && a->charPhysics->handle && a->charPhysics->handle->body)
     PhysicsHandle_SetDisabled(a->charPhysics->handle, false);
+}
+
+void ActorNetUpdate_FallWhenDead(Actor* a) {
+  if (ActorNet_HasAuthority() || !(a->GetHealth() <= 0.0f) || Actor_IsRagdolled(a)) return;
+  if (Actor_IsLocalPlayers(a) && !(a->flags & kUpdateNetDriven)) return;
+  // The host decided the death and sends no damage record of it here: the
+  // death reaction of a lethal hit plays without one (no hit part, no
+  // push), once; a hit message that came first played it already. The
+  // body is not marked dead here: the host's hit message, which may come
+  // after this record, marks it and runs the kill's notices.
+  if (!(a->flags & kActorFlagDeathReactionSent)) {
+    DamageRecord r;
+    r.header[0] = r.header[1] = r.header[2] = kEntityGuidNone;
+    DamageRecord_SetHitPoint(&r, a->GetPosition());
+    DamageRecord_SetHitPart(&r, -1);
+    Actor_OnDamageReaction(a, r);
+  }
+  // A death move hands the body to its ragdoll when it ends; without one
+  // the body falls now (every record asks again until it lies).
+  CharAnimCtrl* c = a->animController;
+  if (!Actor_IsRagdolled(a) && c && !(c->deathAnimId && CharAnimCtrl_IsDeathAnimRunning(c)))
+    Actor_StartRagdoll(a, Vec3{0, 0, 0}, a->GetPosition(), nullptr, nullptr);
+  if (Actor_IsRagdolled(a) && ReplicationTracing()) {
+    const Vec3 at = a->GetPosition();
+    Console_PrintfNarrow("Network.TraceReplication: body %u falls at %.2f %.2f %.2f", a->guid, double(at.x),
+                         double(at.y), double(at.z));
+  }
+}
+
+void ActorNetUpdate_AskFirstState(Actor* a) {
+  if (ActorNet_HasAuthority() || (a->bodyFlags & kBodyFlagInitialState) || CharacterRegistry_Find(a->guid)) return;
+  // A copy made from an update record (the host made the soldier before
+  // this machine joined, or its announcement was lost) knows neither its
+  // entry nor its model: the host's Character sends its first state on
+  // request (asked again at most once a window while none has come).
+  RuntimeClass_RequestAnnounce(a->guid, a->classId);
 }

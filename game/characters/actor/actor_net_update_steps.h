@@ -42,3 +42,11 @@ uint32_t ActorNetUpdate_SpeedMode(const Actor* actor, uint32_t recordMode);
 void ActorNetUpdate_Airborne(Actor* actor, bool airborne);
 // A living player body not controlled here has its physics body enabled.
 void ActorNetUpdate_EnableBody(Actor* actor);
+// A copy on a machine without authority whose health the host's record
+// took to 0 falls as the host's body did: the death reaction of a lethal
+// hit without its record, then the ragdoll (the local player's own body,
+// which this machine drives, is left alone).
+void ActorNetUpdate_FallWhenDead(Actor* actor);
+// A copy on a machine without authority that has read no first state
+// (message 153) and has no Character here asks the host for it.
+void ActorNetUpdate_AskFirstState(Actor* actor);

@@ -133,6 +133,9 @@ CharMsgSender Character_MessageSender(uint32_t t) {
   // A near miss comes from the shooter's machine: checked against the
   // shooter it names (the handler).
   if (t == kGameMsgNearMiss) return kCharMsgAnyone;
+  // A request for the Character's state (a machine whose copy of its body
+  // lacks the first state asks for it) changes nothing here: any member.
+  if (t == 156) return kCharMsgAnyone;
   return kCharMsgHostOrOwner;
 }
 

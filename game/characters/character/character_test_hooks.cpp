@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "animation/services/camera_service.h"
 #include "animation/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "animation/services/camera_service.h"
+#include "animation/services/game_player_local.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_object.h"
 #include "foundation/math/matrix3.h"
@@ -145,14 +148,26 @@ bool HitCharacter(const char* value, bool noArgument, bool help) {
 // from +z towards +x), as a teleport would.
 bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   if (help) {
-    Console_PrintfNarrow("Places a Character and its body: Corvane.Test.PlaceCharacter <id> <x> <y> <z> [<yaw>]");
+    Console_PrintfNarrow(
+        "Places a Character and its body: Corvane.Test.PlaceCharacter <id>|local <x> <y> <z> [<yaw>]");
     return true;
   }
   uint32_t id = 0;
   float x = 0, y = 0, z = 0, yaw = 0;
+  // "local" names the local player's body (a LAN client learns its id from
+  // the host).
+  bool local = false;
+  if (!noArgument && value) {
+    while (*value == ' ') ++value;
+    local = std::strncmp(value, "local", 5) == 0 && (value[5] == ' ' || value[5] == '\0');
+    if (local) {
+      value += 5;
+      id = GamePlayerLocal_Get()->LocalPlayer_BodyId();
+    }
+  }
   // The yaw may be left out: the Character then faces +z.
-  bool placed = !noArgument && value && ParseId(value, &id) && ParseNumber(value, &x) && ParseNumber(value, &y) &&
-                ParseNumber(value, &z);
+  bool placed = !noArgument && value && (local || ParseId(value, &id)) && ParseNumber(value, &x) &&
+                ParseNumber(value, &y) && ParseNumber(value, &z);
   if (placed) {
     while (*value == ' ') ++value;
     if (*value) placed = ParseNumber(value, &yaw);
@@ -243,6 +258,17 @@ bool ListCharacters(bool help) {
                            double(b.y), double(b.z));
     }
     ++count;
+  }
+  // The bodies without a Character (a network client's copies of the
+  // host's soldiers), where they are drawn and hit.
+  EntitySetListWalk bodies(ActorRegistry(), true);
+  while (void* m = bodies.Next()) {
+    Actor* a = static_cast<Actor*>(static_cast<GameObject*>(static_cast<RuntimeObject*>(m)));
+    if (CharacterRegistry_Find(a->guid)) continue;
+    const Vec3 b = a->GetPosition();
+    Console_PrintfNarrow("Corvane.Test.ListCharacters: body %u alone at (%.2f %.2f %.2f) health %.1f %s", a->guid,
+                         double(b.x), double(b.y), double(b.z), double(a->GetHealth()),
+                         Actor_IsDead(a) ? "dead" : "alive");
   }
   Console_PrintfNarrow("Corvane.Test.ListCharacters: %u characters", count);
   return true;

@@ -447,6 +447,9 @@ TEST(CharacterMessageRules, EveryListedTypeHasItsSenderAndLength) {
       // Revive and claim messages: any member.
       {kGameMsgReviveStart, kCharMsgAnyone}, {kGameMsgReviveStop, kCharMsgAnyone}, {kGameMsgReviveDone, kCharMsgAnyone},
       {kGameMsgCorpseClaim, kCharMsgAnyone}, {kGameMsgNearMiss, kCharMsgAnyone},
+      // A request for the Character's state (a client's copy of its body
+      // lacks the first one): any member.
+      {156, kCharMsgAnyone},
       // An item's use values and the bullet camera's running time come
       // from the machine holding the item or firing: the host or the owner.
       {kGameMsgItemUseValues, kCharMsgHostOrOwner}, {kGameMsgBulletCamRemaining, kCharMsgHostOrOwner},

@@ -267,9 +267,15 @@ bool GameEntityBody_ApplyNetUpdate(GameEntityBody* b, const void* record, uint32
   if (flags & 0x1u) b->bodyFlags |= kBodyFlagReplicated0;
   else b->bodyFlags &= ~kBodyFlagReplicated0;
   GameObject_SetHealthAt(b, v[7], time);
+  // The character bodies' record carries its entry word in its low 17 bits
+  // only, so a name hash arrives cut short: an entry the body's blueprint
+  // does not hold is no entry, and the body keeps its own (its animation
+  // sets, its ragdoll and its moves are read from it).
   if (blueprint != b->blueprintEntry) {
-    b->blueprintEntry = blueprint;
-    if (const AttribSet* set = Blueprint_FindProperty(b->blueprintKey, blueprint)) b->ApplyBlueprint(set);
+    if (const AttribSet* set = Blueprint_FindProperty(b->blueprintKey, blueprint)) {
+      b->blueprintEntry = blueprint;
+      b->ApplyBlueprint(set);
+    }
   }
   std::memcpy(&b->faction, bytes + 40, 4);
   std::memcpy(&b->scriptValue, bytes + 44, 4);

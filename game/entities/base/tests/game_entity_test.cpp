@@ -14,6 +14,9 @@
 #include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "physics/bodies/physics_handle.h"
+#include "resources/blueprint.h"
+#include "resources/chunk_dispatcher.h"
+#include "tools/blueprint_writer.h"
 #include "tools/character_writer.h"
 
 namespace {
@@ -298,4 +301,46 @@ TEST_F(GameEntityTest, DamageOverTimeRunsOutAndForgetsItsSource) {
   EXPECT_EQ(e->dotRate, 0.0f);
   EXPECT_EQ(e->dotSource, 999u);
   Time_SetFixedStep(0.0f);
+}
+
+// The character bodies' entry word arrives cut to its low 17 bits: an
+// entry that the body's blueprint holds is taken (and its set applied), a
+// word that names none leaves the body's own entry, which its animation
+// sets and its ragdoll are read from.
+TEST_F(GameEntityTest, ABodyTakesOnlyAnEntryItsBlueprintHolds) {
+  constexpr uint32_t kCategory = 0xB200, kOwn = 0x3C435619u, kOther = 0x00015620u, kThird = 0x7A015630u;
+  BlueprintWriterBlueprint bp;
+  bp.key = kCategory;
+  for (uint32_t key : {kOwn, kOther, kThird}) {
+    BlueprintWriterProperty& p = bp.properties.emplace_back();
+    p.key = p.set.key = key;
+  }
+  ChunkBuilder file;
+  file.FileHeader();
+  BlueprintWriter_WriteChunk(file, 3, false, {bp});
+  file.EndMarker();
+  const std::vector<uint8_t> bytes = file.Take();
+  Blueprint_InstallChunkHandler();
+  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  GameEntityBody* body = Keep(new GameEntityBody(2, 9900));
+  body->blueprintKey = kCategory;
+  body->blueprintEntry = kOwn;
+  uint8_t record[kGameEntityCreateBlockBytes] = {};
+  const float block[8] = {0, 0, 0, 1, 1, 0, 2, 50};  // rotation, position, health
+  std::memcpy(record + 4, block, sizeof block);
+  struct Case {
+    uint32_t entry;
+    uint32_t kept;
+  };
+  for (const Case& c : {Case{kOwn & 0x1FFFFu, kOwn}, Case{0, kOwn}, Case{kThird & 0x1FFFFu, kOwn},
+                        Case{kOther, kOther}, Case{kOwn, kOwn}}) {
+    std::memcpy(record + 36, &c.entry, 4);
+    ASSERT_TRUE(GameEntityBody_ApplyNetUpdate(body, record, sizeof record, 1.0f, false));
+    EXPECT_EQ(body->blueprintEntry, c.kept) << std::hex << "record entry " << c.entry;
+  }
+  EXPECT_FLOAT_EQ(body->GetHealth(), 50.0f) << "the rest of the block is applied";
+  Blueprints_ReleaseAll();
 }
