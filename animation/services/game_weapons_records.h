@@ -38,44 +38,6 @@ struct WeaponCameraFields {
   float shoulderStanding[3] = {};
 };
 
-// Where a hit landed, as a damage or hit-info record gives it.
-struct BodyHitInfo {
-  float position[3] = {};
-  float direction[3] = {};
-  float normal[3] = {};
-  uint32_t effectKey = 0;
-  uint32_t surfaceKey = 0;
-  uint32_t attackerGuid = 999;
-  int32_t boneHash = -1;
-};
-
-// A damage record as messages 32855 and 32856 carry it: six header words
-// (word 1 the attacker's entity id, word 3 the victim's), one 8-byte field,
-// sixteen body words, six bytes, one tail word, packed little-endian.
-struct DamageRecord {
-  uint32_t header[6] = {};
-  uint32_t field8[2] = {};
-  uint32_t body[16] = {};
-  uint8_t bytes[6] = {};
-  uint8_t pad[2] = {};
-  uint32_t tail = 0;
-};
-constexpr uint32_t kDamageRecordWireSize = 6 * 4 + 8 + 16 * 4 + 6 + 4;
-
-// What an impact record gives the impact's player: the source definition
-// (its effect set), the point, direction and normal, the impact definition,
-// the material, the entity credited and the camera shake.
-struct ImpactInfo {
-  uint32_t sourceDef = 0;
-  float position[3] = {};
-  float direction[3] = {};
-  float normal[3] = {};
-  uint32_t impactDef = 0;
-  uint32_t materialId = 0;
-  uint32_t owner = 999;
-  uint32_t shakeDef = 0;
-};
-
 // The kind of a holder's slot groups among its children.
 constexpr uint32_t kWeaponGroupKind = 4;
 

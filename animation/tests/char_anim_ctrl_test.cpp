@@ -29,7 +29,6 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_hands.h"
-#include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/resource_registry.h"
@@ -191,7 +190,6 @@ class CharAnimCtrlTest : public AnimTestBase {
     GameCharactersHitReactions_Install(nullptr);
     GameCharactersBodyPhysics_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
-    GameWeaponsDamageRecords_Install(nullptr);
     GameWeaponsHolders_Install(nullptr);
     GameCharactersGestures_Install(nullptr);
     GamePlayerManager_Install(nullptr);

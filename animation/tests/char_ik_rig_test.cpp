@@ -12,7 +12,6 @@
 #include "animation/playback/anim_set.h"
 #include "animation/services/vehicle_service.h"
 #include "animation/services/game_weapons_hands.h"
-#include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "animation/tests/char_extras_support.h"
 #include "foundation/ik/ik_template.h"
@@ -256,7 +255,6 @@ class CharIkRealRigTest : public CharRagdollTest {
     delete turret_;
     IkChains_SetFactory(nullptr);
     GameWeaponsHands_Install(nullptr);
-    GameWeaponsDamageRecords_Install(nullptr);
     GameWeaponsHolders_Install(nullptr);
     VehicleService_Install(nullptr);
     IkFrame_Override(0.0f, 0);

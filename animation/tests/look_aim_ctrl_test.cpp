@@ -19,7 +19,6 @@
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/game_weapons_hands.h"
-#include "animation/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "animation/tests/char_extras_support.h"
 #include "foundation/time/random.h"
@@ -73,7 +72,6 @@ class LookAimTest : public CharRagdollTest {
     GamePlayerManager_Install(nullptr);
     GamePlayerLocal_Install(nullptr);
     GameWeaponsHands_Install(nullptr);
-    GameWeaponsDamageRecords_Install(nullptr);
     GameWeaponsHolders_Install(nullptr);
   }
   // The character; a local player gets no direction history. From here on

@@ -3,7 +3,7 @@
 // would land it.
 #include "game/vehicles/vehicle_test_hooks.h"
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "game/vehicles/bases/vehicle.h"

@@ -1,6 +1,6 @@
 #include "game/weapons/combat_trace.h"
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "game/entities/base/game_entity.h"

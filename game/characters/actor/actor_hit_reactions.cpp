@@ -9,7 +9,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/services/game_characters_hit_reactions.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/vehicle_service.h"
 #include "game/characters/services/game_weapons_pickups.h"
 #include "game/characters/services/game_weapons_item_state.h"

@@ -9,7 +9,7 @@
 
 #include "animation/services/camera_service.h"
 #include "entity/objects/services/object_model.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "app/console.h"
 #include "app/console_registry.h"

@@ -2,7 +2,7 @@
 // notices and the carried flag's drop.
 #include "game/characters/character/character_damage.h"
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/camera_service.h"
 #include "animation/services/vehicle_service.h"
 #include "app/console.h"

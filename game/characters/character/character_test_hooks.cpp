@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "animation/services/camera_service.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "animation/services/camera_service.h"

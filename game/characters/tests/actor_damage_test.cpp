@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "animation/services/game_characters_hit_reactions.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"

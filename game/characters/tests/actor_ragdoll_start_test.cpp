@@ -12,7 +12,7 @@
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/engine_entity_service.h"
 #include "animation/services/game_characters_anim_sets.h"
 #include "animation/services/game_characters_bodies.h"

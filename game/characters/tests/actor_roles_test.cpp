@@ -37,7 +37,7 @@
 #include "animation/services/vehicle_service.h"
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_pickups.h"

@@ -7,7 +7,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/characters/character/character_damage.h"
 #include "game/characters/tests/characters_test_support.h"
 #include "game/flow/levels/game_type.h"

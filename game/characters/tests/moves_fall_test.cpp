@@ -7,10 +7,10 @@
 // movement step's fall and landing.
 #include "animation/services/camera_service.h"
 #include "foundation/time/clock.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_pickups.h"

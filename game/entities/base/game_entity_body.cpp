@@ -13,7 +13,7 @@
 #include "animation/model/attach_node.h"
 #include "animation/moves/move_manager.h"
 #include "animation/services/game_entities_contacts.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"

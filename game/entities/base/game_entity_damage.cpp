@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "animation/model/model_instance.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/entities/base/services/game_entities_damage.h"
 #include "animation/services/game_player_local.h"
 #include "entity/core/entity_core.h"
@@ -28,7 +28,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "resources/blueprint.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 
 namespace {
 constexpr uint32_t kDamageKindCategory = 0x9643CB29u;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "animation/services/game_weapons_records.h"
+#include "game/flow/services/damage_record.h"
 #include "entity/core/entity_globals.h"
 #include "foundation/math/vec.h"
 

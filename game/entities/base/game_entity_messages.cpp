@@ -3,7 +3,7 @@
 // whose own rules then apply.
 #include <cstring>
 
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "animation/services/net_service.h"
 #include "app/console.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "entity/containers/blocks/container_block.h"
 #include "entity/containers/components/container_component.h"
 #include "entity/containers/definitions/block_definition.h"

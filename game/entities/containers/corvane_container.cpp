@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/damage_record.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/damage_record.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/physical/physical_services.h"

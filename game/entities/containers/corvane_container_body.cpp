@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/damage_record.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/damage_record.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "app/console.h"
 #include "entity/containers/factory/container_factory.h"
 #include "entity/core/entity_delivery.h"

@@ -1,7 +1,7 @@
 // The service's damage step: an amount from a responsible entity (bleeding
 // out, a stealth kill) goes through the full damage record rules of the
 // entity (last stand, wounds, the result for the body, kill scoring).
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/entities/game_entities_service.h"

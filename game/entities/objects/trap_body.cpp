@@ -6,7 +6,7 @@
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_entities_phys_objects.h"

@@ -3,7 +3,7 @@
 // not taken by the plain step either.
 #include <gtest/gtest.h>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/entities/base/game_entity.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
 #include "game/entities/game_entities.h"

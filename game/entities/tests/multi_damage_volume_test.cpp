@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_flow_view.h"
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_pickups.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_entities_phys_objects.h"
 #include "animation/services/game_flow_view.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/model/model_instance.h"
 #include "app/console.h"
 #include "entity/core/entity_globals.h"

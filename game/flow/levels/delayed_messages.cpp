@@ -4,7 +4,7 @@
 
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
 #include "game/flow/game_message_kinds.h"

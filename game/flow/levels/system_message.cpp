@@ -8,7 +8,7 @@
 #include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "app/console.h"
 #include "entity/scripts/delayed_queue.h"
 #include "foundation/math/matrix3.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/net_service.h"

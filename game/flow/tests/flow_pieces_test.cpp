@@ -23,6 +23,7 @@
 #include "animation/services/game_player_manager.h"
 #include "animation/services/net_service.h"
 #include "animation/services/game_weapons_records.h"
+#include "game/flow/services/damage_record.h"
 #include "app/console.h"
 #include "app/input/input_device.h"
 #include "foundation/streams/chunk_stream.h"

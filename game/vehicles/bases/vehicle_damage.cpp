@@ -29,7 +29,7 @@
 #include "physics/bodies/physics_handle.h"
 #include "physics/bodies/touch_pools.h"
 #include "physics/geometry/box_volume.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"

@@ -3,7 +3,7 @@
 // physics broadphase, the game entities, containers and traps.
 #include <algorithm>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_traps.h"

@@ -3,7 +3,7 @@
 // message reads the damage record back for its reaction and death.
 #include <cmath>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/weapons/damage/damage_records.h"
 #include "game/weapons/game_weapons.h"
 

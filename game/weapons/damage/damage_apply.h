@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 
 // Blueprint type of damage types and of armour classes (and the entity
 // property naming an entity's armour class).

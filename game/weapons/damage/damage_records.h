@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/flow/game_message_kinds.h"
 

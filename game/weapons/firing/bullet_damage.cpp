@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/characters/services/game_entities_pickups.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"

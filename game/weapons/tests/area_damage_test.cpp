@@ -10,7 +10,7 @@
 
 #include "foundation/ids/entity_ids.h"
 #include "game/flow/services/ai_service.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/explosion_definition.h"
 #include "entity/objects/services/object_services.h"
@@ -35,7 +35,7 @@
 #include "tools/chunk_builder.h"
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_pickups.h"

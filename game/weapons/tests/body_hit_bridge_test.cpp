@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "game/entities/base/game_entity_body.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/weapons/damage/damage_records.h"
@@ -13,7 +13,7 @@
 #include "network/base/net_message.h"
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_pickups.h"

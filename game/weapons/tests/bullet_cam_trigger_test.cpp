@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_player_local.h"
 #include "animation/services/game_player_manager.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "foundation/time/random.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_answers.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/character/loadout.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -16,7 +16,7 @@
 #include "game/weapons/tests/firearm_test_support.h"
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "game/characters/services/game_weapons_slots.h"
 #include "game/characters/services/game_weapons_pickups.h"

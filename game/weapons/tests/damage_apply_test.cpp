@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/net_service.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/levels/game_type.h"

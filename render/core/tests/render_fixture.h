@@ -9,10 +9,12 @@
 
 #include "app/command_line.h"
 #include "app/window.h"
+#include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
 #include "platform/sys.h"
 #include "platform/window.h"
 #include "render/core/device/render_device.h"
+#include "render/core/frame/render_frame.h"
 #include "render/core/options/graphics_options.h"
 #include "tools/testsupport/test_roots.h"
 
@@ -25,6 +27,13 @@ class RenderTest : public RootedTest {
     PlatSys_MessageBoxReset();
     exitCode() = kNoExit;
     PlatExitHook_Install([](int32_t code) { exitCode() = code; });
+    // The cameras and the render sizes outlive the device: a test that sets
+    // a field of view or marks the view dirty must not change what the next
+    // device start recomputes.
+    for (int i = 0; i < kCameraCount; ++i) cameras_[i] = *Camera_Record(i);
+    cameraIndex_ = Camera_CurrentIndex();
+    cameraChanged_ = Camera_Changed();
+    sizes_ = *RenderSizes_Get();
     *RenderDevice_Get() = RenderDevice();
     GraphicsOptions_Reset();
     Render_ClearResizeCallbacks();
@@ -41,6 +50,10 @@ class RenderTest : public RootedTest {
     gpu::TestReset();
     CmdLine_Free();
     PlatWindow_ResetAll();
+    Camera_Select(cameraIndex_);
+    for (int i = 0; i < kCameraCount; ++i) *Camera_Record(i) = cameras_[i];
+    if (cameraChanged_) Camera_SetChanged(); else Camera_ClearChanged();
+    *RenderSizes_Get() = sizes_;
   }
   // The device on a window of this client size.
   void Start(int32_t width = 1920, int32_t height = 1080) {
@@ -57,6 +70,10 @@ class RenderTest : public RootedTest {
   // Frame tests leave the mutex to the frame bracket.
   bool holdsMutex = true;
   int heldMutex_ = 0;
+  Camera cameras_[kCameraCount];
+  int32_t cameraIndex_ = 0;
+  bool cameraChanged_ = false;
+  RenderSizes sizes_;
   static constexpr int32_t kNoExit = 12345;
   static int32_t& exitCode() {
     static int32_t code = kNoExit;

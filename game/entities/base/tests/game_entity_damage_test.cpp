@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 #include "animation/services/game_characters_gestures.h"
 #include "animation/services/game_entities_plane_probes.h"
 #include "game/flow/game_message_kinds.h"

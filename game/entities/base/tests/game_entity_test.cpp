@@ -5,7 +5,7 @@
 #include "animation/services/game_weapons_hands.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/game_weapons_module.h"
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 #include "animation/services/game_weapons_holders.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/memory_stream.h"

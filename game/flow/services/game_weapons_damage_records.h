@@ -2,7 +2,34 @@
 // weapons library answers it. The null default answers "absent" (see
 // docs/seams.md).
 #pragma once
-#include "animation/services/game_weapons_records.h"
+#include "game/flow/services/damage_record.h"
+
+struct NetMessage;
+
+// Where a hit landed, as a damage or hit-info record gives it.
+struct BodyHitInfo {
+  float position[3] = {};
+  float direction[3] = {};
+  float normal[3] = {};
+  uint32_t effectKey = 0;
+  uint32_t surfaceKey = 0;
+  uint32_t attackerGuid = 999;
+  int32_t boneHash = -1;
+};
+
+// What an impact record gives the impact's player: the source definition
+// (its effect set), the point, direction and normal, the impact definition,
+// the material, the entity credited and the camera shake.
+struct ImpactInfo {
+  uint32_t sourceDef = 0;
+  float position[3] = {};
+  float direction[3] = {};
+  float normal[3] = {};
+  uint32_t impactDef = 0;
+  uint32_t materialId = 0;
+  uint32_t owner = 999;
+  uint32_t shakeDef = 0;
+};
 
 class GameWeaponsDamageRecords {
  public:

@@ -1,12 +1,23 @@
-// The words of a damage record's full form, read and written by value:
-// the fields of the record (animation/services/game_weapons_records.h) that the
-// body's damage handling and the fall damage use.
+// The damage record and the words of its full form, read and written by
+// value: the fields that the body's damage handling and the fall damage use.
 #pragma once
 #include <cstdint>
 #include <cstring>
 
-#include "animation/services/game_weapons_records.h"
 #include "foundation/math/vec.h"
+
+// A damage record as messages 32855 and 32856 carry it: six header words
+// (word 1 the attacker's entity id, word 3 the victim's), one 8-byte field,
+// sixteen body words, six bytes, one tail word, packed little-endian.
+struct DamageRecord {
+  uint32_t header[6] = {};
+  uint32_t field8[2] = {};
+  uint32_t body[16] = {};
+  uint8_t bytes[6] = {};
+  uint8_t pad[2] = {};
+  uint32_t tail = 0;
+};
+constexpr uint32_t kDamageRecordWireSize = 6 * 4 + 8 + 16 * 4 + 6 + 4;
 
 // The words of the full record the body's damage handling reads and the
 // fall damage writes: header 0 attacker, 1 source id (999: the attacker),

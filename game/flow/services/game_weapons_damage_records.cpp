@@ -1,5 +1,5 @@
 // The null default of the seam and the installed pointer.
-#include "animation/services/game_weapons_damage_records.h"
+#include "game/flow/services/game_weapons_damage_records.h"
 
 namespace {
 GameWeaponsDamageRecords g_defaultGameWeaponsDamageRecords;

@@ -1,5 +1,5 @@
 // The finiteness test of a damage record.
-#include "animation/services/damage_record.h"
+#include "game/flow/services/damage_record.h"
 
 #include <cmath>
 
