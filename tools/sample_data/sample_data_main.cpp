@@ -28,6 +28,7 @@
 #include "tools/sample_data/sample_loading.h"
 #include "tools/sample_data/sample_frame.h"
 #include "tools/sample_data/sample_idle.h"
+#include "tools/sample_data/sample_beacon.h"
 #include "tools/sample_data/sample_shots.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
@@ -1607,6 +1608,9 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   SampleEffectRecords(b);
   // What a shot shows: the muzzle flash, the tracer and the impact.
   SampleShots_Effects(b);
+  // The signal beacon's flame and the placed effect that plays it.
+  SampleBeacon_Records(b);
+  SampleBeacon_Level(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).

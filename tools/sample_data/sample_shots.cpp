@@ -9,6 +9,7 @@
 #include "tools/dds_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/sample_data/sample_tracer_embers.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -181,7 +182,9 @@ void SampleShots_Effects(ChunkBuilder& b) {
   streak.tail[5] = 0.2f;
   streak.flags = 0x1 | 0x10;  // spaced by distance, facing the camera
   TrailDefWriter_Write(b, streak);
-  EffectTemplateWriter_Write(b, OneEntry(kTracer, streak.hash, 0.2f, true));
+  EffectTemplateWriter tracer = OneEntry(kTracer, streak.hash, 0.2f, true);
+  SampleTracerEmbers_AddTo(b, &tracer);
+  EffectTemplateWriter_Write(b, tracer);
   // The flash as an animation event: at the body's "muzzle" point.
   BlueprintWriterBlueprint events;
   events.key = kAnimEventTable;

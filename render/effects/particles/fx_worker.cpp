@@ -200,9 +200,11 @@ void Fx_WorkerPass() {
       for (size_t i = 0; i < size_t(used) * sizeof(ParticleVertex); ++i) digest = (digest ^ bytes[i]) * 16777619u;
     }
     Console_PrintfNarrow(
-        "Particles: pass %u, %u particles, %u vertices (digest %08x); draws per layer %u %u %u %u %u, drawn %u %u %u %u %u",
+        "Particles: pass %u, %u particles, %u vertices (digest %08x); draws per layer %u %u %u %u %u, drawn %u %u %u %u "
+        "%u; %u direct",
         state.pass, Pfx_FrameParticles(), Pfx_VertexCounter(), digest, st.draws[0], st.draws[1], st.draws[2],
-        st.draws[3], st.draws[4], st.particles[0], st.particles[1], st.particles[2], st.particles[3], st.particles[4]);
+        st.draws[3], st.draws[4], st.particles[0], st.particles[1], st.particles[2], st.particles[3], st.particles[4],
+        Fx_DirectEffectCount());
   }
   Pfx_ResetStats();
   float wind[4] = {0, 0, 0, 0};

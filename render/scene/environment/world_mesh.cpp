@@ -241,6 +241,10 @@ void WmTraceView() {
   const Mat44 vp = Mat44_Mul(view, proj);
   float m[16];
   std::memcpy(m, vp.m, sizeof m);
+  // The rounding left by a turn of a right angle (a view along an axis)
+  // prints as 0, so that such a view's line fits one console line.
+  for (float& v : m)
+    if (std::fabs(v) < 1e-5f) v = 0.0f;
   const RenderDevice* rd = RenderDevice_Get();
   Console_PrintfNarrow("WorldMesh: render %d x %d, view-projection %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g %g",
                        rd->renderWidth, rd->renderHeight, m[0], m[1], m[2], m[3], m[4], m[5], m[6], m[7], m[8], m[9],
