@@ -46,8 +46,8 @@ need "^Game flow: state 8" "$work/keys" "the level the keys started does not pla
 # The pad's A and the mouse, each pressed and released in the same frame.
 # PLAY lies at design 440..840 x 300..360 of 1280 x 720: 160, 82 of the
 # 320 x 180 window.
-printf '%s\n' "380 pad 0 connect" "390 pad 0 button 0x1000 down" "392 pad 0 button 0x1000 up" \
-  "420 pad 0 button 0x1000 down" "422 pad 0 button 0x1000 up" "480 mouse at 160 82" "482 mouse move 1 0" \
+printf '%s\n' "380 pad 0 connect" "390 pad 0 button 0x1000 down" "390 pad 0 button 0x1000 up" \
+  "420 pad 0 button 0x1000 down" "420 pad 0 button 0x1000 up" "480 mouse at 160 82" "482 mouse move 1 0" \
   "490 mouse button left down" "490 mouse button left up" >"$work/pad_mouse.txt"
 windowed -frames=480 -exec="$work/trace.txt" -input="$work/pad_mouse.txt" -windowshot="$work/menu.png" >"$work/menu" 2>&1 ||
   { echo "FAIL: the main menu's window run"; cat "$work/menu"; fail=1; }

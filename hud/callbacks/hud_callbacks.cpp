@@ -18,6 +18,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/player_queries.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_scores.h"
 #include "game/flow/services/game_multiplayer_setup.h"
 #include "game/flow/services/game_multiplayer_stats.h"
@@ -80,7 +81,29 @@ bool IsTeamGame(uint32_t type) {
 
 // ---- objective timing
 
+// The one-flag game's timer: the carrier's hold left, else the dropped
+// flag's time to its return, else an empty line.
+void OneFlagTimer() {
+  const HudMpState& mp = HudMp_State();
+  const float now = GameClock_Time();
+  PlayerInfo* info = mp.hasCarrier && mp.carrier != kEntityGuidNone ? PlayerInfo_FindById(mp.carrier) : nullptr;
+  if (Actor* carrier = info ? ActorRegistry_Find(info->playerId) : nullptr) {
+    PrintClock(0, HudFlag_HoldLeft(GameMultiplayerFlags_Get()->Rules_FlagCarryLimit(), carrier->flagCarryStart, now));
+    return;
+  }
+  if (mp.droppedFlag != kEntityGuidNone && mp.dropTime > 0.0f) {
+    const int32_t left = HudFlag_ReturnLeft(mp.returnLimit, mp.dropTime, now);
+    PrintClock(left / 60, left % 60);
+    return;
+  }
+  Console_Print(u"");
+}
+
 bool ObjectiveTimer() {
+  if (GameType_Current() == 12) {
+    OneFlagTimer();
+    return true;
+  }
   const uint32_t n = ObjectiveList_Count();
   for (uint32_t i = 0; i < n; ++i) {
     ObjectiveRuntime* o = ObjectiveList_At(i);

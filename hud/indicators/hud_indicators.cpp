@@ -9,6 +9,7 @@
 #include "foundation/math/angle.h"
 #include "foundation/math/screen_vector.h"
 #include "foundation/text/text_format.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/shared/player_character_services.h"
 #include "game/cameras/view/camera.h"
@@ -16,6 +17,7 @@
 #include "game/characters/actor/actor_points.h"
 #include "hud/core/hud_readouts.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "entity/objects/pickups/pickup_object.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/objects/pickup_rules.h"
 #include "game/entities/players/player_info.h"
@@ -374,11 +376,19 @@ void HudIndicator_RenderFlags() {
   bool ownSeen = false, ownAtBase = true;
   for (uint32_t i = 0; i < n; ++i) {
     CorvanePickupObjectBody* b = bodies[i];
-    if (b->kind != kPickupKindFlag || !EntityCore_IsRunning(b)) continue;
+    // A taken flag is hidden: its carrier's mark stands for it.
+    if (b->kind != kPickupKindFlag || !EntityCore_IsRunning(b) || (b->state & kPickupStateTaken)) continue;
     const uint32_t team = CorvanePickupObjectBody_Team(b);
     if (team == kPlayerTeamNone) continue;
     const bool atBase = (b->bodyPickupFlags & kPickupBodyUnowned) != 0;
     const bool own = team == localTeam;
+    // The one flag lying off its base: its drop is timed from when it is
+    // first seen.
+    HudMpState& mp = HudMp_State();
+    if (type == 12 && !atBase && mp.droppedFlag != b->guid) {
+      mp.droppedFlag = b->guid;
+      mp.dropTime = GameClock_Time();
+    }
     if (own) {
       ownSeen = true;
       ownAtBase = atBase;
@@ -403,7 +413,9 @@ void HudIndicator_RenderFlags() {
   }
   // The home base while the own flag is away.
   const HudMpState& mp = HudMp_State();
-  if (ownAtBase || !(ownSeen || mp.hasCarrier)) return;
+  // The own flag away: lying off its base, or carried (not seen, with a
+  // carrier on the field).
+  if (ownSeen ? ownAtBase : !(mp.hasCarrier || mp.carrierSeen)) return;
   if (type != 8 && GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() != int32_t(localTeam)) return;
   MenuElement* base = Ind_Template(kIndicatorSlotHomeBase, kIndicatorPage, 1001);
   Vec3 at;
@@ -507,6 +519,15 @@ void HudBulletDrop_RenderMarker(void* hudObject) {
 namespace {
 
 // The icon slot of a team mate on screen and off it.
+// A flag carrier's icon: the own flag away (84) or the enemy's (85), by
+// whose flag he carries.
+uint32_t Ind_CarrierSlot(bool mate, uint32_t localTeam) {
+  bool theirs = mate;
+  if (GameType_Current() != 8)
+    theirs = GameMultiplayerGameSettings_Get()->GameMode_ActiveTeam() != int32_t(localTeam);
+  return theirs ? 85u : 84u;
+}
+
 uint32_t Ind_MateSlot(bool adversarial, bool dead, bool downed, bool onScreen) {
   if (onScreen) {
     if (dead || downed) return adversarial ? (dead ? 80u : 79u) : 23u;
@@ -532,6 +553,8 @@ void HudIndicator_RenderTeamMates() {
   const Vec3 from = static_cast<GameObject*>(local)->GetPosition();
   ScreenServices& screen = ScreenServices_Get();
   const Vec3 eye = screen.CameraPosition(), forward = screen.CameraForward();
+  HudMpState& mp = HudMp_State();
+  mp.carrierSeen = local->carriesFlag != 0;
   EntitySetListWalk walk(PlayerInfo_RecordSet(), true);
   while (void* member = walk.Next()) {
     const PlayerInfo* info = static_cast<const PlayerInfo*>(static_cast<RuntimeObject*>(member));
@@ -540,16 +563,33 @@ void HudIndicator_RenderTeamMates() {
     if (!body || body == local) continue;
     // A team mate: the own team in a team game, anyone in a co-op match.
     const bool sameTeam = info->record && localTeam != kPlayerTeamNone && info->record->team == localTeam;
-    if (!(teamGame ? sameTeam : !adversarial)) continue;
+    const bool mate = teamGame ? sameTeam : !adversarial;
+    // A dead carrier has dropped his flag (his last records may still say
+    // he holds it).
+    const bool dead = Actor_IsDead(body), downed = !dead && HudActor_IsDowned(body);
+    const bool carrier = body->carriesFlag != 0 && !dead;
+    if (carrier) mp.carrierSeen = true;
+    if (!mate && !carrier) continue;
     const Vec3 at = static_cast<GameObject*>(body)->GetPosition();
     const float r = Vec3_Length(Vec3_Sub(at, from));
-    const float u = adversarial ? HudIndicator_TeamFade(r, t.teamFadeStart, t.teamFadeLength, false, 0.0f) : 1.0f;
-    const bool dead = Actor_IsDead(body), downed = !dead && HudActor_IsDowned(body);
+    // An enemy carrier shows only near the view's middle: by the angle
+    // between the view's flat forward and the way to him.
+    float angle = 0.0f;
+    if (carrier && !mate) {
+      const float ax = std::atan2(forward.x, forward.z), bx = std::atan2(at.x - from.x, at.z - from.z);
+      angle = std::fabs(bx - ax);
+      if (angle > 3.14159265f) angle = 6.28318531f - angle;
+    }
+    const float u =
+        adversarial ? HudIndicator_TeamFade(r, t.teamFadeStart, t.teamFadeLength, carrier && !mate, angle) : 1.0f;
     Vec3 point{0, 0, 0};
     Actor_GetTagMarkerPoint(body, &point);
     Vec3 p;
     const bool onScreen = Ind_Project(point, rect, &p);
-    MenuElement* icon = Ind_Template(Ind_MateSlot(adversarial, dead, downed, onScreen), kIndicatorPage, 1001);
+    if (!onScreen && !mate) continue;
+    const uint32_t slot = carrier && (onScreen || adversarial) ? Ind_CarrierSlot(mate, localTeam)
+                                                                        : Ind_MateSlot(adversarial, dead, downed, onScreen);
+    MenuElement* icon = Ind_Template(slot, kIndicatorPage, 1001);
     if (!icon) continue;
     const float alpha = u * v.globalAlpha;
     if (onScreen) {

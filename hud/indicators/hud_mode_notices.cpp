@@ -36,7 +36,7 @@ Actor* Nt_ActorOf(uint32_t id) {
 bool Nt_GamePlayerPresent(uint32_t id) { return Nt_InfoOf(id) && Nt_ActorOf(id); }
 bool Nt_GameCarriesFlag(uint32_t id) {
   Actor* a = Nt_ActorOf(id);
-  return a && a->corpsePlaced != 0;
+  return a && a->carriesFlag != 0;
 }
 uint32_t Nt_GameTeamOf(uint32_t id) {
   PlayerInfo* p = Nt_InfoOf(id);

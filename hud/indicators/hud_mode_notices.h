@@ -30,9 +30,11 @@ struct HudMpState {
   float oneFlagNoticeTime = -1.0f;
   uint32_t carrier = 999;
   bool hasCarrier = false;
+  bool carrierSeen = false;  // a player carried a flag at the team-mate markers' last call
   float returnDeadline = -1.0f;
   uint32_t droppedFlag = 999;
-  float dropTime = 0;
+  float dropTime = 0;      // game time the dropped flag was first seen lying (0: none)
+  int32_t returnLimit = 180;  // whole seconds a dropped flag of game type 12 lies before its return
   uint8_t flagChanged = 0;  // the byte after "Qel.HUD.FlagStatusChanged"
   uint32_t flagPending = 0;
   // The notice effect of game type 12 at a body's start.

@@ -94,6 +94,7 @@ struct Desktop {
   SDL_Joystick* virtualPads[kPlatPadCount] = {};
   bool stateKnown[kPlatPadCount] = {};
   PlatPadState lastState[kPlatPadCount] = {};
+  uint16_t pressedSinceRead[kPlatPadCount] = {};  // buttons whose press event came since the last read
   bool mouseHeld = false;  // relative mouse mode on
   // The display mode the window follows (the program's window's styles): 0
   // full screen, 1 borderless over the monitor, 2 windowed; -1 none yet.
@@ -275,6 +276,31 @@ void OpenSound(Desktop* d) {
 
 // ---- pads ------------------------------------------------------------------------
 
+// The controller's buttons and their bits in the pad's state.
+const struct PadButton {
+  SDL_GameControllerButton b;
+  uint16_t bit;
+} kPadButtons[] = {{SDL_CONTROLLER_BUTTON_DPAD_UP, kPlatPadDPadUp},
+                   {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPlatPadDPadDown},
+                   {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPlatPadDPadLeft},
+                   {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPlatPadDPadRight},
+                   {SDL_CONTROLLER_BUTTON_START, kPlatPadStart},
+                   {SDL_CONTROLLER_BUTTON_BACK, kPlatPadBack},
+                   {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPlatPadLeftThumb},
+                   {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPlatPadRightThumb},
+                   {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPlatPadLeftShoulder},
+                   {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPlatPadRightShoulder},
+                   {SDL_CONTROLLER_BUTTON_A, kPlatPadA},
+                   {SDL_CONTROLLER_BUTTON_B, kPlatPadB},
+                   {SDL_CONTROLLER_BUTTON_X, kPlatPadX},
+                   {SDL_CONTROLLER_BUTTON_Y, kPlatPadY}};
+
+uint16_t PadBit(uint8_t button) {
+  for (const PadButton& k : kPadButtons)
+    if (k.b == button) return k.bit;
+  return 0;
+}
+
 int16_t Axis(SDL_GameController* c, SDL_GameControllerAxis a, bool flip) {
   const int32_t v = SDL_GameControllerGetAxis(c, a);
   const int32_t f = flip ? -v - 1 : v;  // down is positive on the device, up on the pad
@@ -284,26 +310,14 @@ int16_t Axis(SDL_GameController* c, SDL_GameControllerAxis a, bool flip) {
 void ReadPad(Desktop* d, uint32_t user) {
   SDL_GameController* c = d->pads[user];
   if (!c) return;
-  static const struct {
-    SDL_GameControllerButton b;
-    uint16_t bit;
-  } kButtons[] = {{SDL_CONTROLLER_BUTTON_DPAD_UP, kPlatPadDPadUp},
-                  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPlatPadDPadDown},
-                  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPlatPadDPadLeft},
-                  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPlatPadDPadRight},
-                  {SDL_CONTROLLER_BUTTON_START, kPlatPadStart},
-                  {SDL_CONTROLLER_BUTTON_BACK, kPlatPadBack},
-                  {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPlatPadLeftThumb},
-                  {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPlatPadRightThumb},
-                  {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPlatPadLeftShoulder},
-                  {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPlatPadRightShoulder},
-                  {SDL_CONTROLLER_BUTTON_A, kPlatPadA},
-                  {SDL_CONTROLLER_BUTTON_B, kPlatPadB},
-                  {SDL_CONTROLLER_BUTTON_X, kPlatPadX},
-                  {SDL_CONTROLLER_BUTTON_Y, kPlatPadY}};
   PlatPadState s{};
-  for (const auto& k : kButtons)
+  for (const PadButton& k : kPadButtons)
     if (SDL_GameControllerGetButton(c, k.b)) s.buttons = uint16_t(s.buttons | k.bit);
+  // A button pressed since the last read counts as down for this read even
+  // when it is up again (a press shorter than a frame); the next read has
+  // the device's own state.
+  s.buttons = uint16_t(s.buttons | d->pressedSinceRead[user]);
+  d->pressedSinceRead[user] = 0;
   s.thumbLX = Axis(c, SDL_CONTROLLER_AXIS_LEFTX, false);
   s.thumbLY = Axis(c, SDL_CONTROLLER_AXIS_LEFTY, true);
   s.thumbRX = Axis(c, SDL_CONTROLLER_AXIS_RIGHTX, false);
@@ -340,6 +354,7 @@ void PadAdded(Desktop* d, int deviceIndex) {
   d->pads[user] = c;
   d->padIds[user] = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
   d->stateKnown[user] = false;
+  d->pressedSinceRead[user] = 0;
   if (SDL_GameControllerHasRumble(c)) PlatPad_SetCaps(uint32_t(user), 0xFFFF, 0xFFFF);
   PlatPad_SetConnected(uint32_t(user), true);
   PlatWindow_InjectDeviceChange();
@@ -380,24 +395,7 @@ bool VirtualPad(Desktop* d, uint32_t user, bool connect) {
 void SetVirtualState(Desktop* d, uint32_t user, const PlatPadState& s) {
   SDL_Joystick* j = d->virtualPads[user];
   if (!j) return;
-  static const struct {
-    SDL_GameControllerButton b;
-    uint16_t bit;
-  } kButtons[] = {{SDL_CONTROLLER_BUTTON_DPAD_UP, kPlatPadDPadUp},
-                  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPlatPadDPadDown},
-                  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPlatPadDPadLeft},
-                  {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPlatPadDPadRight},
-                  {SDL_CONTROLLER_BUTTON_START, kPlatPadStart},
-                  {SDL_CONTROLLER_BUTTON_BACK, kPlatPadBack},
-                  {SDL_CONTROLLER_BUTTON_LEFTSTICK, kPlatPadLeftThumb},
-                  {SDL_CONTROLLER_BUTTON_RIGHTSTICK, kPlatPadRightThumb},
-                  {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, kPlatPadLeftShoulder},
-                  {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, kPlatPadRightShoulder},
-                  {SDL_CONTROLLER_BUTTON_A, kPlatPadA},
-                  {SDL_CONTROLLER_BUTTON_B, kPlatPadB},
-                  {SDL_CONTROLLER_BUTTON_X, kPlatPadX},
-                  {SDL_CONTROLLER_BUTTON_Y, kPlatPadY}};
-  for (const auto& k : kButtons) SDL_JoystickSetVirtualButton(j, k.b, (s.buttons & k.bit) ? 1 : 0);
+  for (const PadButton& k : kPadButtons) SDL_JoystickSetVirtualButton(j, k.b, (s.buttons & k.bit) ? 1 : 0);
   SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, s.thumbLX);
   SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTY, int16_t(-int32_t(s.thumbLY) - 1));
   SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_RIGHTX, s.thumbRX);
@@ -405,6 +403,10 @@ void SetVirtualState(Desktop* d, uint32_t user, const PlatPadState& s) {
   // A trigger's axis runs over the whole range, released at its bottom.
   SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERLEFT, int16_t(-32768 + s.leftTrigger * 65535 / 255));
   SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, int16_t(-32768 + s.rightTrigger * 65535 / 255));
+  // The change reaches the queue as the controller's events now, as a real
+  // controller's driver sends them: a press and release in one frame is two
+  // events and a released state by the frame's read.
+  SDL_JoystickUpdate();
 }
 
 // ---- scripted input --------------------------------------------------------------
@@ -563,6 +565,11 @@ void HandleEvent(Desktop* d, const SDL_Event& ev) {
     }
     case SDL_MOUSEWHEEL:
       if (ev.wheel.y) InjectMouse(0, 0, kPlatRawWheel, int16_t(ev.wheel.y * 120));
+      return;
+    case SDL_CONTROLLERBUTTONDOWN:
+      for (uint32_t u = 0; u < kPlatPadCount; ++u)
+        if (d->pads[u] && d->padIds[u] == ev.cbutton.which)
+          d->pressedSinceRead[u] = uint16_t(d->pressedSinceRead[u] | PadBit(ev.cbutton.button));
       return;
     case SDL_CONTROLLERDEVICEADDED:
       PadAdded(d, ev.cdevice.which);

@@ -35,6 +35,21 @@ MenuDrawnSpec RowText(const std::string& name, uint32_t id, uint32_t row, float 
   return t;
 }
 
+// The one-flag game's clock at the top of the screen: the carrier's hold
+// or the dropped flag's return (empty in other games).
+MenuDrawnSpec OneFlagTimer() {
+  MenuDrawnSpec t;
+  t.typeId = 1002;
+  t.version = 5;
+  t.text = "";
+  t.scale = 1.5f;
+  t.element.name = "one_flag_timer";
+  t.element.id = 2200;
+  for (int i = 0; i < 4; ++i) t.element.bounds[i] = kSampleOneFlagTimer[i];
+  t.element.updateScript = "Qel.HUD.RenderObjectiveTimer 0";
+  return t;
+}
+
 }  // namespace
 
 std::vector<TextWriterEntry> SampleMpHud_MenuTextEntries() {
@@ -73,6 +88,7 @@ std::vector<uint8_t> SampleMpHud_File() {
     distance.element.visibilityCommand = "Corvane.Chat.KilledMessageDistanceVisibility " + std::to_string(row);
     page.drawn.push_back(distance);
   }
+  page.drawn.push_back(OneFlagTimer());
   ChunkBuilder b;
   b.FileHeader();
   const std::vector<uint8_t> body = MenuPageWriter_Body(page);

@@ -3,7 +3,7 @@
 // "hud" page. It shows the kill feed: one row per notice, newest at the
 // top, each a dark band with the killer's name, the weapon's icon, the
 // victim's name and the shot's distance, drawn while the feed holds a
-// notice for its row.
+// notice for its row; and the one-flag game's timer at the top.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -26,3 +26,5 @@ constexpr float kSampleKillFeedTop = 20, kSampleKillFeedStep = 30, kSampleKillFe
 constexpr float kSampleKillFeedIcon[2] = {806, 854};  // left, right (2:1, as the weapon pictures)
 constexpr float kSampleKillFeedDistance[2] = {996, 1076};
 constexpr uint32_t kSampleKillFeedBandColour = 0xFF181818u;
+// The one-flag timer's text (left, top, right, bottom on the page).
+constexpr float kSampleOneFlagTimer[4] = {560, 40, 720, 80};

@@ -51,10 +51,13 @@ float RecordF32(const uint8_t* r, uint32_t at) {
 }
 // The network's replication trace, read by its name (the network comes
 // later in the build).
-bool ReplicationTracing() {
-  ConsoleVariable* v = Console_FindVariable(u"Network.TraceReplication");
+bool BoolVariable(const char16_t* name) {
+  ConsoleVariable* v = Console_FindVariable(name);
   return v && v->type == kConsoleVarBool && *static_cast<const bool*>(v->desc.storage);
 }
+bool ReplicationTracing() { return BoolVariable(u"Network.TraceReplication"); }
+// The match rules' trace, read by its name too.
+bool RulesTracing() { return BoolVariable(u"Corvane.TraceRules"); }
 }  // namespace
 
 bool ActorNet_HasAuthority() { return !NetGame_IsNetworked() || NetGame_IsHost(); }
@@ -79,6 +82,9 @@ void ActorNetUpdate_NetDriven(Actor* a, bool driven) {
 void ActorNetUpdate_CorpsePlaced(Actor* a, bool placed, float carryStart) {
   const bool was = a->corpsePlaced != 0;
   a->corpsePlaced = placed ? 1 : 0;
+  a->carriesFlag = placed ? 1 : 0;  // the body's flag-carrier byte
+  if (placed != was && RulesTracing())
+    Console_PrintfNarrow("Corvane.TraceRules: body %u %s", a->guid, placed ? "carries a flag" : "no longer carries a flag");
   if (placed != was) {
     const float time = GameMultiplayerScores_Get()->ModeClock() + a->flagCarryStart;
     HudNotices_Get()->Notice_PostModeEvent(a->GetHealth() <= 0.0f, 0, 0, a->playerId, time, 0);

@@ -4,6 +4,7 @@
 
 #include "app/console.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
+#include "foundation/time/clock.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_answers.h"
@@ -212,6 +213,29 @@ TEST_F(HudCallbacksTest, TagHarvestScoresOfTheLocalRecord) {
   EXPECT_EQ(Exec(u"Qel.HUD.RenderTagHarvestBankedScore"), "6\n");
   GameType_Set(4);
   EXPECT_EQ(Exec(u"Qel.HUD.RenderTagHarvestHandScore"), "") << "not a Tag Harvest game";
+  GameType_Set(type);
+}
+
+// The one-flag game's timer: a dropped flag's time to its return, and an
+// empty line with neither a carrier nor a dropped flag.
+TEST_F(HudCallbacksTest, TheOneFlagTimerCountsTheDroppedFlagsReturn) {
+  const uint32_t type = GameType_Current();
+  const float now = GameClock_Time();
+  GameType_Set(12);
+  GameClock_SetTime(500.0f);
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderObjectiveTimer 0"), "\n");
+  HudMpState& mp = HudMp_State();
+  mp.droppedFlag = 0x7101u;
+  mp.dropTime = 489.5f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderObjectiveTimer 0"), "02:50\n");
+  mp.dropTime = 300.0f;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderObjectiveTimer 0"), "00:00\n") << "past the return limit";
+  // A carrier who left the match: his hold is not shown.
+  mp.hasCarrier = true;
+  mp.carrier = 0x7102u;
+  EXPECT_EQ(Exec(u"Qel.HUD.RenderObjectiveTimer 0"), "00:00\n");
+  HudMp_Reset();
+  GameClock_SetTime(now);
   GameType_Set(type);
 }
 
