@@ -82,7 +82,7 @@ grey() {  # NAME X0 Y0 X1 Y1 WHAT: a lit grey (no quarter's colour, not black)
   read -r r g b <<<"$got"
   lo=$r hi=$r
   for c in $g $b; do [ "$c" -lt "$lo" ] && lo=$c; [ "$c" -gt "$hi" ] && hi=$c; done
-  [ "$lo" -ge 70 ] && [ "$hi" -le 210 ] && [ $((hi - lo)) -le 30 ] || { echo "FAIL: $6 is ($got)"; fail=1; }
+  [ "$lo" -ge 120 ] && [ "$hi" -le 235 ] && [ $((hi - lo)) -le 30 ] || { echo "FAIL: $6 is ($got)"; fail=1; }
 }
 grey model.png 492 250 532 420 "the figure's middle, over the quarters' meeting"
 grey model.png 462 300 478 400 "the figure's broad side half a second in"

@@ -72,10 +72,15 @@ bool SkinGuiPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[
   std::memcpy(&p, k, sizeof p);
   const float n[3] = {in.v[3], in.v[4], in.v[5]};
   SkinGuiPass_Shade(p, n, out);
+  for (int c = 0; c < 3; ++c) out[c] = SkinGuiPass_ToDisplay(out[c]);
   return true;
 }
 
 const char kSkinGuiPsText[] = R"(
+float toDisplay(float c) {
+  c = clamp(c, 0.0, 1.0);
+  return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055;
+}
 bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
   if (!cbHas(7, 64)) return false;
   vec4 albedo = cbVec4(7, 0);
@@ -84,7 +89,8 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
   float len = sqrt(dot(n, n));
   if (len > 0.0) n /= len;
   float nDotL = max(dot(n, l), 0.0);
-  o0 = vec4(albedo.rgb * (ambient + lightColour * nDotL), albedo.a);
+  vec3 c = albedo.rgb * (ambient + lightColour * nDotL);
+  o0 = vec4(toDisplay(c.r), toDisplay(c.g), toDisplay(c.b), albedo.a);
   return true;
 }
 )";
@@ -99,7 +105,16 @@ void GpMake() {
     if (s.params) s.params->SetName("SkinGuiParams");
   }
   if (!s.depthState) s.depthState = CreateDepthOnly();  // test and write, less
-  if (!s.rasterizer) s.rasterizer = CreateRasterizer(0, 0.0f);
+  if (!s.rasterizer) {
+    // Both faces: the pass's depth buffer keeps the nearest, whichever way
+    // a mesh winds its triangles.
+    GpuRasterizerDesc d;
+    GpuRasterizerDesc_Init(&d);
+    d.solid = 1;
+    d.cullMode = 1;
+    d.depthClip = 1;
+    s.rasterizer = GpuRasterizerState_Create(d);
+  }
 }
 
 void GpDropDepth() {
@@ -154,6 +169,11 @@ void SkinGuiPass_Shade(const SkinGuiParams& p, const float normal[3], float out[
   out[3] = p.albedo[3];
 }
 
+float SkinGuiPass_ToDisplay(float c) {
+  c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
+  return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
 void SkinGuiPass_LightDirection(const float right[3], const float up[3], const float forward[3], float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = -0.45f * right[i] + 0.6f * up[i] - 0.65f * forward[i];
   GpNormalise(out);
@@ -165,6 +185,10 @@ bool SkinGuiPass_Begin() {
   if (!c || s.active) return false;
   RenderBindings* b = RenderBindings_Get();
   GpuRenderTarget* target = b->targets[0] ? b->targets[0] : Render_GetFinalTarget();
+  // The program writes display colours: on the final target through its
+  // linear view, unconverted, as the 2D batches land.
+  if (target && target == Render_GetFinalTarget() && Render_GetFinalLinearTarget())
+    target = Render_GetFinalLinearTarget();
   if (!target || !target->view) return false;
   GpMake();
   uint32_t w = 0, h = 0;
@@ -244,6 +268,7 @@ void SkinGuiPass_DrawLod(ModelInstance* model, const SkinnedModel* lod, const Po
     start += sub.indexCount;
   }
   if (drew) ++s.modelsDrawn;
+
 }
 
 bool SkinGuiPass_Queue(ModelInstance* model) {

@@ -4,9 +4,10 @@
 // targets, which the menus never show. Between Begin and End every colour
 // draw of the skinned renderer comes here: the skin vertex program, the
 // camera's viewport in pixels of the bound target, a depth buffer of the
-// pass's own (cleared by Begin), back faces culled, no blending, and a
+// pass's own (cleared by Begin) that keeps the nearest of both faces, no blending, and a
 // forward light of the menus' own: the material's albedo under an ambient
-// term and one key light from above the viewer's left shoulder.
+// term and one key light from above the viewer's left shoulder, written as
+// the display shows it (the final target's linear view, as the 2D batches).
 //
 //   SkinGuiPass_Begin();                 // after the camera and viewport are set
 //   ModelInstance_RefreshPose(m, ...);   // the skinning hand-off draws here
@@ -44,6 +45,9 @@ constexpr uint32_t kSkinGuiQueueSize = 8;
 // The lit colour of one surface point (the program's arithmetic): albedo x
 // (ambient + light colour x max(n . l, 0)), alpha the albedo's.
 void SkinGuiPass_Shade(const SkinGuiParams& params, const float normal[3], float out[4]);
+// A linear colour channel as the display shows it (sRGB encoded, clamped to
+// 0..1): what the program writes.
+float SkinGuiPass_ToDisplay(float linear);
 // The direction towards the key light for a camera orientation (rows: right,
 // up, forward): up and to the left, behind the viewer.
 void SkinGuiPass_LightDirection(const float right[3], const float up[3], const float forward[3], float out[3]);

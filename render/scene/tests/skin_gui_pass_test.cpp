@@ -1,8 +1,8 @@
 // The skinned models of the GUI's pass on the device stand-in: the colour
-// draw goes into the bound (menus') target over the pass's own depth with the
-// lit program, hidden submeshes stay out, the scene's targets and viewport
+// draw goes into the bound (menus') target, through the final target's
+// linear view, over the pass's own depth with the lit program, hidden submeshes stay out, the scene's targets and viewport
 // come back at the end; the frame's queue draws only this frame's models and
-// forgets freed ones; the light's arithmetic.
+// forgets freed ones; the light's arithmetic and the display encoding.
 #include <cstring>
 #include <vector>
 
@@ -74,7 +74,9 @@ class SkinGuiPassTest : public RenderTest {
 
 TEST_F(SkinGuiPassTest, APassDrawsIntoTheMenusTargetAndGivesTheTargetsBack) {
   GpuRenderTarget* final = Render_GetFinalTarget();
+  GpuRenderTarget* linear = Render_GetFinalLinearTarget();
   ASSERT_NE(final, nullptr);
+  ASSERT_NE(linear, nullptr);
   GpuDepthTarget* sceneDepth = RenderTargets_Get()->depth;
   // A model view's camera: the right half of the screen's middle band.
   Camera* camera = Camera_Current();
@@ -86,7 +88,7 @@ TEST_F(SkinGuiPassTest, APassDrawsIntoTheMenusTargetAndGivesTheTargetsBack) {
   ASSERT_TRUE(SkinGuiPass_Begin());
   EXPECT_FALSE(SkinGuiPass_Begin()) << "a pass does not nest";
   const gpu::Viewport inPass = RenderBindings_Get()->viewport;
-  EXPECT_EQ(RenderBindings_Get()->targets[0], final);
+  EXPECT_EQ(RenderBindings_Get()->targets[0], linear) << "display colours land unconverted";
   EXPECT_NE(RenderBindings_Get()->depth, sceneDepth) << "the pass has a depth buffer of its own";
   SkinRenderer_DrawModel(&model, 0xFFFFFFFFu);
   EXPECT_EQ(SkinGuiPass_ModelsDrawn(), 1u);
@@ -100,7 +102,7 @@ TEST_F(SkinGuiPassTest, APassDrawsIntoTheMenusTargetAndGivesTheTargetsBack) {
   EXPECT_EQ(draws[0].start, 0u);
   EXPECT_EQ(draws[1].start, 6u) << "the hidden submesh still moves the start index";
   for (const gpu::DrawRecord& d : draws) {
-    EXPECT_EQ(d.target0, final->view) << "not the scene's deferred targets";
+    EXPECT_EQ(d.target0, linear->view) << "not the scene's deferred targets";
     EXPECT_EQ(d.targetCount, 1u);
     EXPECT_EQ(d.shaders[1], SkinRenderer_Objects()->skinVs->shader->Hash());
   }
@@ -112,7 +114,7 @@ TEST_F(SkinGuiPassTest, APassDrawsIntoTheMenusTargetAndGivesTheTargetsBack) {
   EXPECT_FLOAT_EQ(RenderBindings_Get()->viewport.width, 640.0f);
   // Outside the pass the model goes back to the scene's targets.
   SkinRenderer_DrawModel(&model, 0xFFFFFFFFu);
-  for (const gpu::DrawRecord& d : TakeDraws()) EXPECT_NE(d.target0, final->view);
+  for (const gpu::DrawRecord& d : TakeDraws()) EXPECT_NE(d.target0, linear->view);
 }
 
 TEST_F(SkinGuiPassTest, TheQueueDrawsThisFramesModelsOnce) {
@@ -171,6 +173,11 @@ TEST(SkinGuiPassShade, AlbedoUnderTheAmbientAndTheKeyLight) {
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.expect[i], 1e-5f) << c.what;
     EXPECT_EQ(out[3], 1.0f) << c.what;
   }
+  // The display encoding: the straight part, the curve, and clamped ends.
+  EXPECT_NEAR(SkinGuiPass_ToDisplay(0.002f), 0.02584f, 1e-5f);
+  EXPECT_NEAR(SkinGuiPass_ToDisplay(0.5f), 0.735357f, 1e-5f);
+  EXPECT_EQ(SkinGuiPass_ToDisplay(-1.0f), 0.0f);
+  EXPECT_NEAR(SkinGuiPass_ToDisplay(3.0f), 1.0f, 1e-6f);
 }
 
 }  // namespace skin_gui_pass_test
