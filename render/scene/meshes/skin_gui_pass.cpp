@@ -179,7 +179,7 @@ void SkinGuiPass_LightDirection(const float right[3], const float up[3], const f
   GpNormalise(out);
 }
 
-bool SkinGuiPass_Begin() {
+bool SkinGuiPass_Begin(bool overScene) {
   SkinGuiPassState& s = g_guiPass;
   gpu::Context* c = GpContext();
   if (!c || s.active) return false;
@@ -193,7 +193,12 @@ bool SkinGuiPass_Begin() {
   GpMake();
   uint32_t w = 0, h = 0;
   GpTargetSize(target, &w, &h);
-  GpuDepthTarget* depth = w && h ? GpDepthFor(w, h) : nullptr;
+  // A model in the world is hidden where the scene lies in front of it, when
+  // the scene's depth matches the target; else the pass's own depth.
+  GpuDepthTarget* scene = overScene ? RenderTargets_Get()->depth : nullptr;
+  const bool sceneDepth = scene && scene->depthView && scene->texture && scene->texture->width == w &&
+                          scene->texture->height == h;
+  GpuDepthTarget* depth = sceneDepth ? scene : w && h ? GpDepthFor(w, h) : nullptr;
   if (!s.ps || !s.params || !depth || !depth->depthView) return false;
   // The 2D batches drawn so far lie under the model.
   QuadRenderer_Flush();
@@ -201,7 +206,7 @@ bool SkinGuiPass_Begin() {
   s.savedDepth = b->depth;
   s.savedViewport = b->viewport;
   Render_SetRenderTarget(target, depth);
-  c->ClearDepthStencil(depth->depthView, 3, 1.0f, 0);
+  if (!sceneDepth) c->ClearDepthStencil(depth->depthView, 3, 1.0f, 0);
   // The camera's viewport in pixels of the target.
   const Camera* camera = Camera_Current();
   float vx = 0, vy = 0, vw = float(w), vh = float(h);
@@ -305,7 +310,7 @@ void SkinGuiPass_DrawQueued() {
   s.queued = 0;
   for (uint32_t i = 0; i < count; ++i) {
     ModelInstance* m = now[i].model;
-    if (!m->skeletons[0] || !SkinGuiPass_Begin()) continue;
+    if (!m->skeletons[0] || !SkinGuiPass_Begin(true)) continue;
     if (m->skeletons[0]->auxFlag) SkinRenderer_DrawModelBound(m);
     else SkinRenderer_DrawModel(m, 0xFFFFFFFFu);
     SkinGuiPass_End();

@@ -17,7 +17,7 @@
 // step) is queued for the frame and drawn when the GUI's pass starts:
 //
 //   SkinGuiPass_Queue(model);            // this frame, under the current camera
-//   SkinGuiPass_DrawQueued();            // the GUI's pass, before its pages
+//   SkinGuiPass_DrawQueued();            // the GUI's pass, before its pages, over the scene's depth
 //   SkinGuiPass_Forget(model);           // its owner frees it
 //
 // Main thread, inside a frame; nothing is drawn while the renderer is
@@ -53,7 +53,10 @@ float SkinGuiPass_ToDisplay(float linear);
 void SkinGuiPass_LightDirection(const float right[3], const float up[3], const float forward[3], float out[3]);
 
 // False (and nothing bound) without an active renderer or a colour target.
-bool SkinGuiPass_Begin();
+// `overScene`: a model standing in the world (the HUD's) is tested against
+// the scene's depth, where it matches the target, so the walls and bodies
+// in front of it hide it; a model view's draws over the menus alone.
+bool SkinGuiPass_Begin(bool overScene = false);
 void SkinGuiPass_End();
 bool SkinGuiPass_Active();
 // The colour draw of one LOD in the pass (the skinned renderer's colour
