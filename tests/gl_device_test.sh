@@ -5,10 +5,10 @@
 # once by the software rasteriser (-gpu=software) and once through OpenGL
 # (a window's default), and the two PNGs of the same frame are compared
 # pixel by pixel (by $3): the GL frame is the software one within a small
-# tolerance. So are the front end's menu and a scoped kill's bullet camera
-# (the X-ray window over the soldier, the wound on his model), whose
-# programs all run on the card. It skips, saying why, where no X server or
-# no GL can be had.
+# tolerance. So are the front end's menu, a menu's model view and a scoped
+# kill's bullet camera (the X-ray window over the soldier, the wound on his
+# model), whose programs all run on the card. It skips, saying why, where
+# no X server or no GL can be had.
 set -u
 exe="$1"
 gen="$2"
@@ -86,6 +86,18 @@ for device in software gl; do
     { echo "FAIL: the $device menu run's exit code"; cat "$work/menu_$device"; fail=1; }
 done
 compare_frames "$work/menu_software.png" "$work/menu_gl.png" "the front end" 320x180 64 0.25
+# A menu's model view (the page "sample_model": the sample figure over the
+# quarters) both ways: the GUI pass's lit program (pixel program 61) on the card.
+{
+  wait_lines 2 "start-up frames"
+  echo "GUIMenu.OpenPage sample_model"
+} >"$work/model.txt"
+for device in software gl; do
+  windowed -novid -fixedstep -frames=30 -gpu=$device -exec="$work/model.txt" -shot="$work/model_$device.png" \
+    >"$work/model_$device" 2>&1 || { echo "FAIL: the $device model view run's exit code"; cat "$work/model_$device"; fail=1; }
+done
+left "$work/model_gl" | grep -E '/61$' && { echo "FAIL: the GUI pass's lit program was left to the rasteriser"; fail=1; }
+compare_frames "$work/model_software.png" "$work/model_gl.png" "the model view" 320x180 64 0.25
 # The scoped kill of the X-ray run (tests/model_decals_test.sh) at 640 x
 # 360, both ways: in the hit phase the X-ray window shows the soldier's
 # bones and the wound his own body met is drawn on his model, by the

@@ -9,7 +9,11 @@
 # element's own image, the quarters, and never plays the movie again. The
 # page "sample_model" shows the sample character in a model view over the
 # quarters image: the model is built once, at the page's first update,
-# and the page draws on around it. Two runs print the same lines.
+# and the page draws on around it. The figure is drawn in the GUI's pass:
+# lit grey boxes where the quarters would show, the backdrop around them,
+# and it turns (its spin): half a second in it shows its broad side, a
+# second later its narrow one, so the yellow comes back beside it. Two
+# runs print the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -72,5 +76,18 @@ run model 30 "$work/model.txt" -novid
 need "shutting down after 30 frames, exit code 0" "$work/model" "the model view run did not end as asked"
 near model.png 40 110 200 200 255 0 0 "the backdrop's red quarter beside the model view"
 near model.png 860 480 1000 560 0 0 255 "the backdrop's blue quarter beside the model view"
-[ $fail -eq 0 ] && echo "gui movie and model view: the movie's bars, the skip, the image after it, the model built"
+grey() {  # NAME X0 Y0 X1 Y1 WHAT: a lit grey (no quarter's colour, not black)
+  local got
+  got="$(rgb "$1" "$2" "$3" "$4" "$5")"
+  read -r r g b <<<"$got"
+  lo=$r hi=$r
+  for c in $g $b; do [ "$c" -lt "$lo" ] && lo=$c; [ "$c" -gt "$hi" ] && hi=$c; done
+  [ "$lo" -ge 120 ] && [ "$hi" -le 235 ] && [ $((hi - lo)) -le 30 ] || { echo "FAIL: $6 is ($got)"; fail=1; }
+}
+grey model.png 492 250 532 420 "the figure's middle, over the quarters' meeting"
+grey model.png 462 300 478 400 "the figure's broad side half a second in"
+run turned 94 "$work/model.txt" -novid
+grey turned.png 492 250 532 420 "the turned figure's middle"
+near turned.png 462 300 478 400 255 255 0 "the yellow quarter beside the turned figure's narrow side"
+[ $fail -eq 0 ] && echo "gui movie and model view: the movie's bars, the skip, the image after it, the model built, drawn and turning"
 exit $fail

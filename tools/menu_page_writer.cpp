@@ -554,7 +554,8 @@ MenuPageSpec MenuPageWriter_SampleModelPage() {
   view.element.bounds[2] = 960;
   view.element.bounds[3] = 600;
   view.modelKey = NameHash_Compute("sample figure");
-  view.cameraPosition[1] = 1.0f;
+  // Level with the figure's middle (y points down), 4 m in front of it.
+  view.cameraPosition[1] = -0.9f;
   view.cameraPosition[2] = -4.0f;
   view.spin[1] = 1.0f;
   // Behind it the quarters image fills the page.

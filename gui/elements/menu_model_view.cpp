@@ -11,6 +11,7 @@
 #include "gui/manager/gui_screen.h"
 #include "gui/widgets/menu_widget.h"
 #include "render/core/frame/render_frame.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 
 MenuModelView::~MenuModelView() { delete instance; }
 
@@ -123,8 +124,11 @@ void MenuModelView::DrawElement(uint32_t, const float r[4], const RadialSector*)
   Matrix3 modelRotation;
   Matrix3_FromEuler(Vec3{modelAngles[0], modelAngles[1], modelAngles[2]}, &modelRotation);
   ModelInstance_SetTransform(instance, Vec3{modelPosition[0], modelPosition[1], modelPosition[2]}, modelRotation);
-  // Pass mask -1: the skinned renderer draws the posed model now.
+  // Pass mask -1: the skinned renderer draws the posed model now, in the
+  // GUI's pass (the menus' target, under this camera and viewport).
+  const bool guiPass = SkinGuiPass_Begin();
   ModelInstance_RefreshPose(instance, 0x70000000u, reinterpret_cast<void*>(intptr_t(-1)));
+  if (guiPass) SkinGuiPass_End();
   SetViewport(c, savedViewport);
   Camera_SetFovX(savedFovX, 1.0f);
   PlaceCamera(savedPosition, savedOrientation);

@@ -9,6 +9,7 @@
 #include "gui/manager/page_layout.h"
 #include "gui/movies/movie_cache.h"
 #include "gui/widgets/menu_widget.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 #include "resources/async_loader.h"
 
 namespace {
@@ -795,6 +796,8 @@ void GUIMenu_Render() {
   const FrameClock& clock = FrameClock_Get();
   GUIMenu_AdvanceClock(clock.fixedStep > 0 ? clock.fixedStep : clock.frameDelta);
   r->flush();
+  // The models posed for this frame's GUI pass (the HUD's) lie under the pages.
+  SkinGuiPass_DrawQueued();
   const bool was2d = r->setGuiDrawing(true);
   GUIMenu_DrawPages(false);
   if (GUIMenu_AspectBarsRequested()) GUIMenu_DrawAspectBars();

@@ -246,6 +246,7 @@ class HudServiceImpl final : public HudAnswers {
   void RenderPlayerOverlays() override {
     HudBulletDrop_RenderMarker(Hud_Current());
     HudIndicator_RenderDamageDirections();
+    HudAwarenessModel_Render(Hud_Current());
   }
   bool Notice_Queue(uint32_t playerId, uint32_t kind, uint32_t subKind, int32_t) override {
     HudNoticeEntry e;

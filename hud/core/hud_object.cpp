@@ -304,7 +304,10 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
   g_state.weaponHoldTimer = 0.0f;
   v.displayWeaponsAndAmmo = false;
   v.displayAwarenessMeter = true;
-  // 5. The awareness model belongs to its module; 6. current, the hook.
+  // 5. The awareness model's holder (none while the model is not loaded);
+  // 6. current, the hook.
+  HudAwarenessModel_Destroy(hud->awarenessModel);
+  hud->awarenessModel = HudAwarenessModel_Create();
   g_state.current = hud;
   ObjectiveMarkerPositionHook_Install(&HudObject_EntityPositionHook);
   // 7.
@@ -364,6 +367,9 @@ void HudObject_Construct(HudObject* hud, Actor* actor) {
 }
 
 void HudObject_Destruct(HudObject* hud) {
+  // 1.
+  HudAwarenessModel_Destroy(hud->awarenessModel);
+  hud->awarenessModel = nullptr;
   if (!hud->actor && !hud->damageDirections && g_state.current != hud) return;
   // 2. The current object takes the shared services with it.
   if (!g_state.current || g_state.current == hud) {

@@ -2,11 +2,16 @@
 
 #include <cmath>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "entity/core/entity_set.h"
 #include "entity/engine_classes/objectives/objective_marker.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "foundation/math/angle.h"
+#include "foundation/math/quat.h"
+#include "foundation/streams/attrib_set.h"
+#include "foundation/time/clock.h"
 #include "foundation/math/screen_vector.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"
@@ -24,6 +29,8 @@
 #include "game/entities/players/player_record.h"
 #include "game/entities/world/ammo_marker.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/profile/benchmark.h"
+#include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
 #include "hud/indicators/hud_mode_notices.h"
@@ -40,6 +47,7 @@
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 
 namespace {
 
@@ -622,6 +630,69 @@ void HudIndicator_RenderTeamMates() {
   }
 }
 
-// The awareness model needs a skinned model drawn into the GUI's pass,
-// which this build does not hold yet; its figures are above.
-void HudAwarenessModel_Render(void*) {}
+// ---- the awareness model
+
+namespace {
+constexpr uint32_t kAwarenessAllowedKey = 0x58178130u;
+// The pitch (degrees) above which the model tilts in, and below which it
+// tilts back.
+constexpr float kAwarenessTiltUp = 14.0f, kAwarenessTiltDown = 12.5f;
+}  // namespace
+
+void HudAwarenessModel_Render(void* hudObject) {
+  HudObject* hud = static_cast<HudObject*>(hudObject);
+  if (!hud || Benchmark_IsRunning()) return;
+  HudVars& v = Hud_Vars();
+  // 1. A tactical difficulty that forbids the meter switches it off.
+  const AttribSet* tactical = GameMultiplayerDifficulty_Get()->Difficulty_GetTacticalBlueprint();
+  if (tactical && !AttribSet_GetBool(tactical, kAwarenessAllowedKey, true)) {
+    v.displayAwarenessMeter = false;
+    return;
+  }
+  // 2. A standing body with a live animation controller (not ragdolling).
+  Actor* actor = hud->actor;
+  ModelInstance* model = static_cast<ModelInstance*>(hud->awarenessModel);
+  if (!v.displayAwarenessMeter || !actor || !model || actor->stance == 3) return;
+  if (!actor->animController || actor->animController->IsRagdollActive()) return;
+  // 3. Under the body by its posture's drop (y points down).
+  Vec3 at = static_cast<GameObject*>(actor)->GetPosition();
+  at.y += HudAwareness_Drop(actor->posture);
+  // 4. Level, or tilted towards the view while it looks down on the body:
+  // about the view's horizontal right axis, by the pitch of its forward.
+  Matrix3 orientation = Matrix3_Identity();
+  HudState& s = Hud_State();
+  const Camera* camera = Camera_Current();
+  if (v.rotateAwarenessMeterWithCamera && camera) {
+    const Vec3 forward = Matrix3_Column(camera->orientation, 2);
+    const float flat = std::sqrt(forward.x * forward.x + forward.z * forward.z);
+    const float pitch = std::atan2(std::fabs(forward.y), flat) * 57.2957795f;
+    const bool pointsUp = forward.y < 0.0f;
+    const float tilt = HudAwareness_StepTilt(&s.awarenessTiltTimer, pitch, pointsUp, FrameClock_Get().frameDelta,
+                                             kAwarenessTiltUp, kAwarenessTiltDown, s.tuning.awarenessTiltTime,
+                                             s.tuning.awarenessMaxTilt);
+    Vec3 axis{forward.z, 0.0f, -forward.x};
+    const float len = Vec3_Length(axis);
+    if (tilt > 0.0f && len > 0.0f) {
+      axis = Vec3_Scale(axis, 1.0f / len);
+      Quat q;
+      Quat_FromAxisAngle(&q, axis, -tilt / 57.2957795f);
+      Quat_ToMatrix3(q, &orientation);
+    }
+  }
+  // 5. Posed, then drawn in the GUI's pass of this frame, over the scene.
+  ModelInstance_SetTransform(model, at, orientation);
+  ModelInstance_RefreshPose(model, 0x2000000u, nullptr);
+  SkinGuiPass_Queue(model);
+}
+
+void* HudAwarenessModel_Create() {
+  if (!Skeleton_FindByHash(kHudAwarenessModelHash)) return nullptr;
+  return ModelInstance_Construct(kHudAwarenessModelHash);
+}
+
+void HudAwarenessModel_Destroy(void* holder) {
+  ModelInstance* model = static_cast<ModelInstance*>(holder);
+  if (!model) return;
+  SkinGuiPass_Forget(model);
+  delete model;
+}

@@ -47,7 +47,14 @@ void HudIndicator_RenderFlags();
 void HudIndicator_RenderTagValues();
 void HudIndicator_RenderDamageDirections();
 void HudBulletDrop_RenderMarker(void* hud);
+// The awareness model under the local body, queued for the frame's GUI pass
+// (the player manager's render step calls it).
 void HudAwarenessModel_Render(void* hud);
+// The awareness model's holder: an instance of the model 0x081EFD14 when it
+// is loaded (else null), and its end.
+constexpr uint32_t kHudAwarenessModelHash = 0x081EFD14u;
+void* HudAwarenessModel_Create();
+void HudAwarenessModel_Destroy(void* holder);
 // The objective markers' trail state back to none (the HUD object's
 // construction).
 void HudIndicator_ResetTrail();

@@ -34,6 +34,7 @@
 #include "render/scene/environment/world_mesh.h"
 #include "render/scene/lighting/light_programs.h"
 #include "render/scene/lighting/deferred_lighting.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 // skinned meshes and the X-ray view
 #include "render/scene/meshes/skin_effect.h"
 #include "render/scene/meshes/skin_renderer.h"
@@ -83,7 +84,8 @@ class RenderSceneService final : public SceneService {
   void VisObjectPool_Release(int32_t id) override { LightShaft_RemoveObject(LightShaft_GetObject(id)); }
   void VisObjectPool_MarkChanged() override { LightShafts_MarkChanged(); }
   bool RenderQueue_Submit(ModelInstance* instance, uint32_t passMask, uint32_t flags) override {
-    if (!RenderQueue_State()->open) return false;
+    // The GUI's pass draws its models at once, into the menus' target.
+    if (!RenderQueue_State()->open || SkinGuiPass_Active()) return false;
     ::RenderQueue_Submit(instance, int32_t(passMask), flags);
     ModelInstance_AddOccluderShapes(instance);
     return true;

@@ -46,6 +46,7 @@
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_hud_marks.h"
+#include "tools/sample_data/sample_hud_awareness.h"
 #include "tools/sample_data/sample_hud_sights.h"
 #include "tools/sample_data/sample_mp_hud.h"
 #include "tools/sample_data/sample_indicators.h"
@@ -1628,6 +1629,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // default material.
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
+  SampleHudAwareness_Model(b);
   SampleObjectives(b, uint16_t(SampleFailureScript() + 1));
   SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);

@@ -207,9 +207,8 @@ void PlayerManager_FrameStep();
 // the HUD's hit flag is lowered; then, with a character, once play has
 // started and while the fly camera is off, the player's controller steps.
 void PlayerManager_PreUpdate(PlayerManager* m);
-// The manager's draw step: with a character, the HUD's damage-direction
-// indicators (the bullet-drop marker and the awareness model are not
-// drawn yet).
+// The manager's draw step: with a character, the HUD's bullet-drop marker,
+// damage-direction indicators and awareness model.
 void PlayerManager_Draw(PlayerManager* m);
 
 // The "Player." commands and variables (once).

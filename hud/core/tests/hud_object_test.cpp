@@ -1,10 +1,11 @@
 // The HUD object on doubles: its life (the shared services of a replaced
 // object, what its end closes), the frame update's notices, fades,
 // cutscenes and timers on a fixed clock, the tuning from a written
-// blueprint, and the objective hooks.
+// blueprint, the objective hooks, and the awareness model's holder.
 #include <string>
 #include <vector>
 
+#include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "entity/engine_classes/objectives/objective_runtime.h"
 #include "foundation/text/name_hash.h"
@@ -17,14 +18,18 @@
 #include "game/flow/services/game_multiplayer_answers.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
+#include "hud/indicators/hud_indicators.h"
 #include "hud/map/hud_notifications.h"
 #include "hud/pages/in_game_pages.h"
 #include "hud/prompts/hud_prompts.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 #include "render/scene/world/screen_fade.h"
 #include "resources/blueprint.h"
+#include "resources/models/model_chunks.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
 #include "tools/chunk_builder.h"
+#include "tools/model_chunk_writer.h"
 
 namespace {
 
@@ -557,3 +562,43 @@ TEST_F(HudObjectTest, KillAndTagScoresFlagTheFrameTheyChange) {
 }
 
 }  // namespace
+
+TEST_F(HudObjectTest, TheAwarenessModelHolderComesWithItsLoadedModel) {
+  // Without the model 0x081EFD14 there is no holder.
+  HudObject* hud = HudObject_Create(nullptr);
+  EXPECT_EQ(hud->awarenessModel, nullptr);
+  HudObject_Delete(hud);
+  SkinnedModelDesc d;
+  d.name = "hud awareness model aaoanovl";
+  ASSERT_EQ(NameHash_Compute(d.name.c_str()), kHudAwarenessModelHash);
+  d.parents = {-1};
+  d.locals.resize(1);
+  ChunkBuilder b;
+  ModelWriter_Hskn(b, d);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) { return SkinnedModelChunk_Load(h, r) != nullptr; }));
+  hud = HudObject_Create(nullptr);
+  ModelInstance* model = static_cast<ModelInstance*>(hud->awarenessModel);
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(model->skeletons[0], nullptr);
+  EXPECT_EQ(model->skeletons[0]->nameHash, kHudAwarenessModelHash);
+  // Without a body nothing is drawn.
+  HudAwarenessModel_Render(hud);
+  EXPECT_EQ(SkinGuiPass_QueuedCount(), 0u);
+  EXPECT_TRUE(Hud_Vars().displayAwarenessMeter);
+  // A tactical difficulty that forbids the meter switches it off.
+  BlueprintWriterBlueprint bp;
+  bp.key = NameHash_Compute("difficulty");
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute("tactical");
+  p.set.entries.push_back(AttribWriterEntry::Make(0x58178130u, AttribWriterValue::Bool(false)));
+  ChunkBuilder blueprints;
+  BlueprintWriter_WriteChunk(blueprints, 3, false, {bp});
+  ASSERT_TRUE(LoadBuilt(blueprints, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  rules.tactical = Blueprint_FindProperty(NameHash_Compute("difficulty"), NameHash_Compute("tactical"));
+  HudAwarenessModel_Render(hud);
+  EXPECT_FALSE(Hud_Vars().displayAwarenessMeter);
+  EXPECT_EQ(SkinGuiPass_QueuedCount(), 0u);
+  rules.tactical = nullptr;
+  HudObject_Delete(hud);  // the holder goes with it
+  ResourceRegistry_Clear(SkinnedModels_Registry());
+}

@@ -23,7 +23,8 @@ enum MeshShaderId : uint8_t {
   kMeshShaderSkinEffectForwardPs = 10,
   kMeshShaderSkinEffectNoisyRefractionPs = 11,
   kMeshShaderSkinEffectRefractionPs = 12,
-  kMeshShaderCount = 13,
+  kMeshShaderGuiLitPs = 13,  // the GUI pass's lit colour (skin_gui_pass.h)
+  kMeshShaderCount = 14,
 };
 // A new shader wrapper of the program (vertex or pixel by the id), or null.
 GpuShader* MeshShader_Create(MeshShaderId id);

@@ -8,6 +8,7 @@
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/meshes/instancing.h"
 #include "render/scene/meshes/skin_effect.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_programs.h"
 #include "render/scene/meshes/xray_programs.h"
@@ -65,6 +66,7 @@ SkinShadowCasters g_shadowCasters;
 void SkinnedMeshShutdown() {
   SkinEffect_Release();
   XRay_Release();
+  SkinGuiPass_Release();
   SkinRenderer_Release();
   SkinMeshTable_Clear();
 }
@@ -87,4 +89,5 @@ void RenderSceneMeshes_Install() {
   ShadowMaps_SetCasterDrawer(&g_shadowCasters);
   SkinPrograms_Register();
   XRayPrograms_Register();
+  SkinGuiPass_RegisterPrograms();
 }

@@ -21,6 +21,7 @@
 #include "render/scene/environment/world_mesh.h"
 #include "render/scene/meshes/mesh_binding.h"
 #include "render/scene/meshes/mesh_shaders.h"
+#include "render/scene/meshes/skin_gui_pass.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/queue/render_queue.h"
 #include "resources/materials/material_table.h"
@@ -352,6 +353,11 @@ static bool IsLastSlot(const ModelInstance* model, const SkinnedModel* lod) {
 }
 
 void SkinRenderer_DrawLod(ModelInstance* model, const SkinnedModel* lod, const PosePalette* pose, const Mat44* bones) {
+  // Inside the GUI's pass the model is lit and drawn into the menus' target.
+  if (SkinGuiPass_Active()) {
+    SkinGuiPass_DrawLod(model, lod, pose, bones);
+    return;
+  }
   const SkinMesh* mesh = MeshOf(lod);
   if (!mesh) return;
   const bool translucent = SkinRenderer_TranslucentPass();
