@@ -42,6 +42,17 @@ struct System {
   }
 };
 
+// What the submissions cost the system, per submission: the entries their
+// waiter took back (it ran the job itself), the worker wake-ups (system
+// calls) and the waiter's sleeps.
+void CountPerIteration(benchmark::State& state) {
+  const TaskSystemCounters c = TaskSystem_Counters();
+  const double n = double(state.iterations() ? state.iterations() : 1);
+  state.counters["takenBack"] = double(c.entriesTakenBack) / n;
+  state.counters["wakeups"] = double(c.wakeups) / n;
+  state.counters["waiterSleeps"] = double(c.waiterSleeps) / n;
+}
+
 uint32_t MaxWorkers() {
   uint32_t hw = std::thread::hardware_concurrency();
   return hw > 1 ? hw - 1 : 1;
@@ -50,10 +61,12 @@ uint32_t MaxWorkers() {
 void Bench_EmptyJobLatency(benchmark::State& state) {
   System sys(MaxWorkers() < 2 ? 2 : MaxWorkers());
   EmptyJob job;
+  TaskSystem_ResetCounters();
   for (auto _ : state) {
     TaskSystem_Submit(&job);
     Job_Wait(&job);
   }
+  CountPerIteration(state);
 }
 BENCHMARK(Bench_EmptyJobLatency);
 
