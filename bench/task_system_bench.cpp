@@ -6,6 +6,8 @@
 // result goes to its own slot), so nothing but the loop machinery is shared.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -53,8 +55,14 @@ void CountPerIteration(benchmark::State& state) {
   state.counters["waiterSleeps"] = double(c.waiterSleeps) / n;
 }
 
+// One worker per processor the run may use, less the submitter: the
+// processors of its affinity (./bench.sh pins the programs to a few), as
+// oneTBB sizes its pool; more workers than those would only take turns
+// with the submitters.
 uint32_t MaxWorkers() {
   uint32_t hw = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) hw = uint32_t(CPU_COUNT(&set));
   return hw > 1 ? hw - 1 : 1;
 }
 

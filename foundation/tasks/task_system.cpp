@@ -80,15 +80,20 @@ inline uint32_t Completion_Generation(uint32_t word) { return word & ~kJobStateM
 // last shares of workers that are running.
 constexpr int kWaitSpinRounds = 128;
 
-struct TaskCounterCells {
-  alignas(64) std::atomic<uint64_t> jobs{0};
+// The counters of one thread, on a line of their own: a submission counts
+// without a locked step on a line the other submitters and workers write.
+// The system's counters are the sums of its cells.
+struct alignas(64) TaskCounterCells {
+  std::atomic<uint64_t> jobs{0};
   std::atomic<uint64_t> entriesPosted{0};
   std::atomic<uint64_t> wakeups{0};
-  alignas(64) std::atomic<uint64_t> entriesRun{0};
+  std::atomic<uint64_t> entriesRun{0};
   std::atomic<uint64_t> entriesTakenBack{0};
   std::atomic<uint64_t> sleeps{0};
   std::atomic<uint64_t> waiterSleeps{0};
 };
+// Threads past this many share the last cell.
+constexpr uint32_t kCounterCells = 64;
 
 struct TaskSystem {
   uint32_t workers = 0;
@@ -102,7 +107,8 @@ struct TaskSystem {
   // workers instead of always waking the first.
   alignas(64) std::atomic<uint32_t> wakeCursor{0};
   Semaphore exit;
-  TaskCounterCells counters;
+  TaskCounterCells cells[kCounterCells + 1];
+  std::atomic<uint32_t> cellsTaken{0};
 };
 
 // Never destroyed: at process exit without TaskSystem_Shutdown the workers
@@ -113,6 +119,16 @@ TaskSystem& Sys() {
 }
 
 thread_local bool t_onWorker = false;
+thread_local TaskCounterCells* t_cells = nullptr;
+
+// The calling thread's counter cell.
+TaskCounterCells& Counters(TaskSystem& s) {
+  if (!t_cells) {
+    const uint32_t at = s.cellsTaken.fetch_add(1, std::memory_order_relaxed);
+    t_cells = &s.cells[at < kCounterCells ? at : kCounterCells];
+  }
+  return *t_cells;
+}
 
 // What a slot holds once its entry has been claimed or taken back.
 Job* RingTakenMarker() {
@@ -170,7 +186,7 @@ inline void Ring_WaitTurn(TaskSystem& s, JobRingSlot& slot, uint32_t turn) {
   }
   s.ring.turnWaiters.fetch_add(1, std::memory_order_seq_cst);
   for (uint32_t seen; (seen = slot.turn.load(std::memory_order_seq_cst)) != turn;) {
-    s.counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
     Word_Sleep(&slot.turn, seen);
   }
   s.ring.turnWaiters.fetch_sub(1, std::memory_order_seq_cst);
@@ -209,7 +225,7 @@ void Workers_Wake(TaskSystem& s, uint32_t want, int32_t pendingAfter) {
         !w.state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst))
       continue;
     Word_Wake(&w.state, 1);
-    s.counters.wakeups.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).wakeups.fetch_add(1, std::memory_order_relaxed);
     --want;
   }
 }
@@ -250,7 +266,7 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
       self.state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst);
       continue;
     }
-    s.counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
     while (self.state.load(std::memory_order_seq_cst) == kWorkerAsleep) Word_Sleep(&self.state, kWorkerAsleep);
   }
 }
@@ -291,10 +307,10 @@ void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   }
   if (s.ring.turnWaiters.load(std::memory_order_seq_cst) != 0) {
     for (uint32_t i = 0; i < count; i++) Word_Wake(&s.ring.slots[(first + i) & s.ring.mask].turn, INT32_MAX);
-    s.counters.wakeups.fetch_add(count, std::memory_order_relaxed);
+    Counters(s).wakeups.fetch_add(count, std::memory_order_relaxed);
   }
   const int32_t pendingAfter = s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst) + int32_t(count);
-  if (job) s.counters.entriesPosted.fetch_add(count, std::memory_order_relaxed);
+  if (job) Counters(s).entriesPosted.fetch_add(count, std::memory_order_relaxed);
   // One worker at most: each worker that takes an entry of a job wakes the
   // next while entries are left (Worker_PassOn), so the submitter pays for
   // one wake-up and a job its waiter finishes first wakes no more.
@@ -380,7 +396,7 @@ bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
       Pending_GiveBack(s);
     } else if (got && got != RingTakenMarker()) {
       if (ShouldRun(got)) got->Run();
-      s.counters.entriesRun.fetch_add(1, std::memory_order_relaxed);
+      Counters(s).entriesRun.fetch_add(1, std::memory_order_relaxed);
       Runner_Finish(got, 1);
     }
     return false;
@@ -446,7 +462,7 @@ void Completion_Wait(Job* job) {
                                         std::memory_order_acquire))
         continue;
       seen = generation | kJobWaiterAsleep;
-      Sys().counters.waiterSleeps.fetch_add(1, std::memory_order_relaxed);
+      Counters(Sys()).waiterSleeps.fetch_add(1, std::memory_order_relaxed);
     }
     Word_Sleep(&word, seen);
     seen = word.load(std::memory_order_acquire);
@@ -476,7 +492,7 @@ void Enqueue(TaskSystem& s, Job* job) {
   uint32_t n = job->parallelism;
   if (n == 0 || n > s.workers) n = s.workers;
   if (job->entryLimit != 0 && n > job->entryLimit) n = job->entryLimit;
-  s.counters.jobs.fetch_add(1, std::memory_order_relaxed);
+  Counters(s).jobs.fetch_add(1, std::memory_order_relaxed);
   job->ringEntries.store(0, std::memory_order_relaxed);
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
@@ -512,7 +528,7 @@ void WorkerLoop(void* arg) {
     if (!job) break;
     Worker_PassOn(s);
     if (ShouldRun(job)) job->Run();
-    s.counters.entriesRun.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).entriesRun.fetch_add(1, std::memory_order_relaxed);
     Runner_Finish(job, 1);
     if (s.shutdown.load(std::memory_order_acquire)) break;
   }
@@ -750,7 +766,7 @@ void Job_Wait(Job* job) {
     for (uint32_t i = 0; i < shares && s.ring.slots; i++)
       if (Ring_TakeBack(s, job, first + i)) takenBack++;
     if (takenBack) {
-      s.counters.entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
+      Counters(s).entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
       Runner_Finish(job, takenBack);
     }
   }
@@ -765,25 +781,28 @@ bool TaskSystem_IsShuttingDown() { return Sys().shutdown.load(std::memory_order_
 bool TaskSystem_OnWorker() { return t_onWorker; }
 
 TaskSystemCounters TaskSystem_Counters() {
-  const TaskCounterCells& c = Sys().counters;
+  TaskSystem& s = Sys();
   TaskSystemCounters out;
-  out.jobs = c.jobs.load(std::memory_order_relaxed);
-  out.entriesPosted = c.entriesPosted.load(std::memory_order_relaxed);
-  out.entriesRun = c.entriesRun.load(std::memory_order_relaxed);
-  out.entriesTakenBack = c.entriesTakenBack.load(std::memory_order_relaxed);
-  out.wakeups = c.wakeups.load(std::memory_order_relaxed);
-  out.sleeps = c.sleeps.load(std::memory_order_relaxed);
-  out.waiterSleeps = c.waiterSleeps.load(std::memory_order_relaxed);
+  for (const TaskCounterCells& c : s.cells) {
+    out.jobs += c.jobs.load(std::memory_order_relaxed);
+    out.entriesPosted += c.entriesPosted.load(std::memory_order_relaxed);
+    out.entriesRun += c.entriesRun.load(std::memory_order_relaxed);
+    out.entriesTakenBack += c.entriesTakenBack.load(std::memory_order_relaxed);
+    out.wakeups += c.wakeups.load(std::memory_order_relaxed);
+    out.sleeps += c.sleeps.load(std::memory_order_relaxed);
+    out.waiterSleeps += c.waiterSleeps.load(std::memory_order_relaxed);
+  }
   return out;
 }
 
 void TaskSystem_ResetCounters() {
-  TaskCounterCells& c = Sys().counters;
-  c.jobs.store(0, std::memory_order_relaxed);
-  c.entriesPosted.store(0, std::memory_order_relaxed);
-  c.entriesRun.store(0, std::memory_order_relaxed);
-  c.entriesTakenBack.store(0, std::memory_order_relaxed);
-  c.wakeups.store(0, std::memory_order_relaxed);
-  c.sleeps.store(0, std::memory_order_relaxed);
-  c.waiterSleeps.store(0, std::memory_order_relaxed);
+  for (TaskCounterCells& c : Sys().cells) {
+    c.jobs.store(0, std::memory_order_relaxed);
+    c.entriesPosted.store(0, std::memory_order_relaxed);
+    c.entriesRun.store(0, std::memory_order_relaxed);
+    c.entriesTakenBack.store(0, std::memory_order_relaxed);
+    c.wakeups.store(0, std::memory_order_relaxed);
+    c.sleeps.store(0, std::memory_order_relaxed);
+    c.waiterSleeps.store(0, std::memory_order_relaxed);
+  }
 }
