@@ -24,6 +24,9 @@ struct AppDesktopBackend {
   void (*stopGpu)();
   const char* (*gpuVersion)();
   void (*gpuDraws)(uint64_t* onCard, uint64_t* inSoftware);
+  // The card's time by pixel program, busiest first (0x100: depth alone):
+  // how many of `max` it filled.
+  uint32_t (*gpuTimes)(uint32_t* program, uint32_t* draws, double* ms, uint32_t max);
 };
 void App_SetDesktopBackend(const AppDesktopBackend* backend);
 

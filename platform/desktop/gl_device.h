@@ -23,3 +23,12 @@ const char* PlatGl_Version();
 const char* PlatGl_Renderer();
 // Draws the card ran and those it left to the software rasteriser.
 void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware);
+// The card's time by pixel program (0x100: the draws of depth alone) since
+// the start, from timer queries, busiest first: how many were filled into
+// `out` (at most `max`). Waits for the card's last results.
+struct PlatGlCardTime {
+  uint32_t program;
+  uint32_t draws;
+  double ms;
+};
+uint32_t PlatGl_CardTimes(PlatGlCardTime* out, uint32_t max);
