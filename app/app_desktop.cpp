@@ -97,6 +97,11 @@ void AppDesktop_Close() {
     std::snprintf(gl, sizeof gl, "quillfen: GL: %llu draws on the card, %llu by the software rasteriser\n",
                   static_cast<unsigned long long>(onCard), static_cast<unsigned long long>(inSoftware));
     PlatSys_WriteStderr(gl);
+    uint64_t reads = 0, readBytes = 0;
+    if (g_desktopBackend->gpuReadBacks) g_desktopBackend->gpuReadBacks(&reads, &readBytes);
+    std::snprintf(gl, sizeof gl, "quillfen: GL: %llu reads of the card's pixels, %.1f MiB\n",
+                  static_cast<unsigned long long>(reads), double(readBytes) / (1024.0 * 1024.0));
+    PlatSys_WriteStderr(gl);
     // The card's time by pass (its pixel program), over every frame drawn.
     constexpr uint32_t kShown = 24;
     uint32_t program[kShown], draws[kShown];

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
                                           &PlatDesktop_SoundDriver,  &WriteWindowShot,
                                           &PlatGl_Start,             &PlatGl_Stop,
                                           &PlatGl_Version,           &PlatGl_DrawCounts,
-                                          &GpuTimes};
+                                          &GpuTimes,                 &PlatGl_ReadBacks};
   App_SetDesktopBackend(&kDesktop);
   Program_Install();
   return App_Main(argc, argv);

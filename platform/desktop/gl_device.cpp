@@ -311,6 +311,9 @@ struct GlDevice {
   std::vector<GlProgram> programs;
   std::vector<Fbo> fbos;
   uint64_t onCard = 0, inSoftware = 0;
+  // Reads of the card's pixels into memory (a map, a copy, a present, a
+  // draw or dispatch left to the rasteriser) and their bytes.
+  uint64_t readBacks = 0, readBackBytes = 0;
   // Draws left to the rasteriser by their programs (vertex << 8 | pixel,
   // 0xFF for none).
   uint32_t declined[65536] = {};
@@ -981,6 +984,7 @@ void Fetch(Resource* r) {
     return;
   }
   MakeCurrent();
+  ++g_gl->readBacks;
   // The read is not a pass's work.
   Times_Close(g_gl->times);
   const gpu::TextureDesc& t = r->Texture();
@@ -995,8 +999,10 @@ void Fetch(Resource* r) {
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, d->texture, GLint(m));
     if (!f.depth) gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
     else gl::ReadBuffer(GL_NONE);
-    if (gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    if (gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
       gl::ReadPixels(0, 0, GLsizei(w), GLsizei(h), f.format, f.type, BackendAccess::Memory(r, m));
+      g_gl->readBackBytes += uint64_t(w) * h * f.texelBytes;
+    }
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
   }
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -1549,6 +1555,10 @@ void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware) {
   *onCard = g_gl ? g_gl->onCard : 0;
   *inSoftware = g_gl ? g_gl->inSoftware : 0;
 }
+void PlatGl_ReadBacks(uint64_t* reads, uint64_t* bytes) {
+  *reads = g_gl ? g_gl->readBacks : 0;
+  *bytes = g_gl ? g_gl->readBackBytes : 0;
+}
 uint32_t PlatGl_CardTimes(PlatGlCardTime* out, uint32_t max) {
   if (!g_gl || !OnGlThread() || !out) return 0;
   MakeCurrent();
@@ -1583,5 +1593,6 @@ const char* PlatGl_Version() { return ""; }
 const char* PlatGl_Renderer() { return ""; }
 void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware) { *onCard = *inSoftware = 0; }
 uint32_t PlatGl_CardTimes(PlatGlCardTime*, uint32_t) { return 0; }
+void PlatGl_ReadBacks(uint64_t* reads, uint64_t* bytes) { *reads = *bytes = 0; }
 
 #endif
