@@ -6,8 +6,9 @@ Usage: bench/window_frame_bench.py BUILD_DIR OUT.json [--reps=N] [--cpus=LIST] [
 
 The program plays the sample level in a window at 640 x 360 on an X server
 of its own (xvfb-run, Mesa's llvmpipe as the GL driver), its frames drawn
-once through OpenGL (-gpu=gl) and once by the software rasteriser on 7
-workers (-gpu=software, QUILLFEN_RASTER_WORKERS=7), N runs each (default 3,
+once through OpenGL (-gpu=gl, llvmpipe on 7 threads) and once by the
+software rasteriser on 7 workers (-gpu=software, QUILLFEN_RASTER_WORKERS=7),
+N runs each (default 3,
 BENCH_WINDOW_REPS). A row is the median of the played frames' work
 (-frametimes) past the first ones (programs are compiled and textures
 uploaded as they are first used), repeated while BENCH_WINDOW_SECONDS
@@ -49,7 +50,11 @@ def run(exe, root, work, device, frames, cpus, name):
     env.update({"QUILLFEN_GAME_ROOT": root, "QUILLFEN_USER_ROOT": os.path.join(root, "user"),
                 "QUILLFEN_INSTANCE": "window-bench-%d-%s" % (os.getpid(), name),
                 "XDG_RUNTIME_DIR": os.path.join(work, "run"), "QUILLFEN_RASTER_WORKERS": str(RASTER_WORKERS),
-                "SDL_AUDIODRIVER": "dummy", "LIBGL_ALWAYS_SOFTWARE": "1", "GALLIUM_DRIVER": "llvmpipe"})
+                "SDL_AUDIODRIVER": "dummy", "LIBGL_ALWAYS_SOFTWARE": "1", "GALLIUM_DRIVER": "llvmpipe",
+                # The card's rasteriser threads as many as the software
+                # rasteriser's workers (llvmpipe takes one a processor of the
+                # machine, not of the cores the run is given).
+                "LP_NUM_THREADS": str(RASTER_WORKERS)})
     os.makedirs(env["XDG_RUNTIME_DIR"], exist_ok=True)
     cmd = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", exe, "-window", "-winsize=%d,%d" % (WIDTH, HEIGHT),
            "-gpu=" + device, "-novid", "-fixedstep", "-frames=%d" % frames, "-exec=" + script,
