@@ -350,11 +350,18 @@ void DeleteLate() {
 
 // ---- the card's time -------------------------------------------------------------
 
-// Adds up the spans the card has finished (all of them when `wait`).
+// Spans kept before the oldest are looked at: by then a later read of the
+// frame has flushed them to the card, so asking whether one is done never
+// makes the driver flush the draws it is still gathering.
+constexpr size_t kSpansInFlight = 256;
+
+// Adds up the spans the card has finished (all of them when `wait`; else
+// the oldest ones while more than kSpansInFlight are out).
 void Times_Collect(GlCardTimes& t, bool wait) {
   while (t.head < t.issued.size()) {
     const GlSpan& span = t.issued[t.head];
     if (!wait) {
+      if (t.issued.size() - t.head <= kSpansInFlight / 2) break;
       GLint ready = 0;
       gl::GetQueryObjectiv(span.query, GL_QUERY_RESULT_AVAILABLE, &ready);
       if (!ready) break;
@@ -365,8 +372,9 @@ void Times_Collect(GlCardTimes& t, bool wait) {
     t.idle.push_back(span.query);
     ++t.head;
   }
-  if (t.head == t.issued.size()) {
-    t.issued.clear();
+  // The read ones leave the list now and then, so that it stays small.
+  if (t.head == t.issued.size() || t.head >= 4 * kSpansInFlight) {
+    t.issued.erase(t.issued.begin(), t.issued.begin() + std::ptrdiff_t(t.head));
     t.head = 0;
   }
 }
@@ -376,7 +384,7 @@ void Times_Close(GlCardTimes& t) {
   gl::EndQuery(GL_TIME_ELAPSED);
   t.issued.push_back(t.open);
   t.open.query = 0;
-  Times_Collect(t, false);
+  if (t.issued.size() - t.head > kSpansInFlight) Times_Collect(t, false);
 }
 
 // Before a draw of `program` on the card: the span it belongs to.
