@@ -4,7 +4,8 @@
 # $1, pinned to a few cores, five repetitions each; then prints one table
 # of medians: row, ours, best peer, ratio (peer time / ours).
 # BENCH_CPUS picks the cores (default 1-7); BENCH_REPS the repetitions.
-# The sample's lit picture (bench/picture_bench.py) joins the table; then
+# The sample's lit picture (bench/picture_bench.py) and its played frame in
+# a window (bench/window_frame_bench.py) join the table; then
 # the played-frame table of bench/frame_bench.py.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -31,6 +32,14 @@ done
 case "picture_bench" in *"${1:-}"*)
   echo
   python3 bench/picture_bench.py "$B" "$OUT/picture_bench.json" --cpus="${BENCH_FRAME_CPUS:-1-8}" ;;
+esac
+# The sample level's played frame in a 640 x 360 window on Xvfb, through
+# OpenGL (Mesa's llvmpipe) and by the rasteriser on 7 workers
+# (BENCH_WINDOW_REPS runs a device, default 3): its rows of the table are
+# Bench_WindowFrame's; skipped, saying why, where no X server or GL can be had.
+case "window_frame_bench" in *"${1:-}"*)
+  echo
+  python3 bench/window_frame_bench.py "$B" "$OUT/window_frame_bench.json" --cpus="${BENCH_FRAME_CPUS:-1-8}" ;;
 esac
 echo
 python3 scripts/bench_table.py bench/table.txt "$OUT"/*.json

@@ -97,6 +97,26 @@ void AppDesktop_Close() {
     std::snprintf(gl, sizeof gl, "quillfen: GL: %llu draws on the card, %llu by the software rasteriser\n",
                   static_cast<unsigned long long>(onCard), static_cast<unsigned long long>(inSoftware));
     PlatSys_WriteStderr(gl);
+    uint64_t reads = 0, readBytes = 0;
+    if (g_desktopBackend->gpuReadBacks) g_desktopBackend->gpuReadBacks(&reads, &readBytes);
+    std::snprintf(gl, sizeof gl, "quillfen: GL: %llu reads of the card's pixels, %.1f MiB\n",
+                  static_cast<unsigned long long>(reads), double(readBytes) / (1024.0 * 1024.0));
+    PlatSys_WriteStderr(gl);
+    // The card's time by pass (its pixel program), over every frame drawn.
+    constexpr uint32_t kShown = 24;
+    uint32_t program[kShown], draws[kShown];
+    double ms[kShown];
+    const uint32_t n = g_desktopBackend->gpuTimes ? g_desktopBackend->gpuTimes(program, draws, ms, kShown) : 0;
+    double total = 0.0;
+    for (uint32_t i = 0; i < n; ++i) total += ms[i];
+    std::snprintf(gl, sizeof gl, "quillfen: GL: the card's time %.3f ms over %u frames shown (the %u busiest passes)\n",
+                  total, shown, n);
+    if (n) PlatSys_WriteStderr(gl);
+    for (uint32_t i = 0; i < n; ++i) {
+      std::snprintf(gl, sizeof gl, "quillfen: GL: card time, pixel program 0x%02x: %u draws, %.3f ms\n", program[i],
+                    draws[i], ms[i]);
+      PlatSys_WriteStderr(gl);
+    }
     if (g_desktopBackend->stopGpu) g_desktopBackend->stopGpu();
     g_gpuOn = false;
   }

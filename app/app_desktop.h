@@ -24,6 +24,11 @@ struct AppDesktopBackend {
   void (*stopGpu)();
   const char* (*gpuVersion)();
   void (*gpuDraws)(uint64_t* onCard, uint64_t* inSoftware);
+  // The card's time by pixel program, busiest first (0x100: depth alone):
+  // how many of `max` it filled.
+  uint32_t (*gpuTimes)(uint32_t* program, uint32_t* draws, double* ms, uint32_t max);
+  // The reads of the card's pixels into memory and their bytes.
+  void (*gpuReadBacks)(uint64_t* reads, uint64_t* bytes);
 };
 void App_SetDesktopBackend(const AppDesktopBackend* backend);
 

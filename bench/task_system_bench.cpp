@@ -6,6 +6,8 @@
 // result goes to its own slot), so nothing but the loop machinery is shared.
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -42,18 +44,37 @@ struct System {
   }
 };
 
+// What the submissions cost the system, per submission: the entries their
+// waiter took back (it ran the job itself), the worker wake-ups (system
+// calls) and the waiter's sleeps.
+void CountPerIteration(benchmark::State& state) {
+  const TaskSystemCounters c = TaskSystem_Counters();
+  const double n = double(state.iterations() ? state.iterations() : 1);
+  state.counters["takenBack"] = double(c.entriesTakenBack) / n;
+  state.counters["wakeups"] = double(c.wakeups) / n;
+  state.counters["waiterSleeps"] = double(c.waiterSleeps) / n;
+}
+
+// One worker per processor the run may use, less the submitter: the
+// processors of its affinity (./bench.sh pins the programs to a few), as
+// oneTBB sizes its pool; more workers than those would only take turns
+// with the submitters.
 uint32_t MaxWorkers() {
   uint32_t hw = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) hw = uint32_t(CPU_COUNT(&set));
   return hw > 1 ? hw - 1 : 1;
 }
 
 void Bench_EmptyJobLatency(benchmark::State& state) {
   System sys(MaxWorkers() < 2 ? 2 : MaxWorkers());
   EmptyJob job;
+  TaskSystem_ResetCounters();
   for (auto _ : state) {
     TaskSystem_Submit(&job);
     Job_Wait(&job);
   }
+  CountPerIteration(state);
 }
 BENCHMARK(Bench_EmptyJobLatency);
 

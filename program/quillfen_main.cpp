@@ -110,6 +110,13 @@ bool WriteWindowShot(const char* hostPath) {
   delete[] rgba;
   return ok;
 }
+// The GL device's card times, as the app's backend takes them.
+uint32_t GpuTimes(uint32_t* program, uint32_t* draws, double* ms, uint32_t max) {
+  PlatGlCardTime times[32];
+  const uint32_t n = PlatGl_CardTimes(times, max < 32 ? max : 32);
+  for (uint32_t i = 0; i < n; ++i) program[i] = times[i].program, draws[i] = times[i].draws, ms[i] = times[i].ms;
+  return n;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -119,7 +126,8 @@ int main(int argc, char** argv) {
                                           &PlatDesktop_SoundSeconds, &PlatDesktop_VideoDriver,
                                           &PlatDesktop_SoundDriver,  &WriteWindowShot,
                                           &PlatGl_Start,             &PlatGl_Stop,
-                                          &PlatGl_Version,           &PlatGl_DrawCounts};
+                                          &PlatGl_Version,           &PlatGl_DrawCounts,
+                                          &GpuTimes,                 &PlatGl_ReadBacks};
   App_SetDesktopBackend(&kDesktop);
   Program_Install();
   return App_Main(argc, argv);

@@ -23,7 +23,7 @@ namespace {
 // holds last lap's entry, and a reader that freed a later slot first cannot
 // let an unread one be overwritten), and a worker claims a read index with
 // one atomic step and waits for that slot's turn.
-struct JobRingSlot {
+struct alignas(64) JobRingSlot {
   // Holds the job of an entry until a worker claims it (exchanging in the
   // taken marker) or the job's waiter takes it back (the same exchange by
   // compare): exactly one of them gets the entry.
@@ -80,15 +80,20 @@ inline uint32_t Completion_Generation(uint32_t word) { return word & ~kJobStateM
 // last shares of workers that are running.
 constexpr int kWaitSpinRounds = 128;
 
-struct TaskCounterCells {
-  alignas(64) std::atomic<uint64_t> jobs{0};
+// The counters of one thread, on a line of their own: a submission counts
+// without a locked step on a line the other submitters and workers write.
+// The system's counters are the sums of its cells.
+struct alignas(64) TaskCounterCells {
+  std::atomic<uint64_t> jobs{0};
   std::atomic<uint64_t> entriesPosted{0};
   std::atomic<uint64_t> wakeups{0};
-  alignas(64) std::atomic<uint64_t> entriesRun{0};
+  std::atomic<uint64_t> entriesRun{0};
   std::atomic<uint64_t> entriesTakenBack{0};
   std::atomic<uint64_t> sleeps{0};
   std::atomic<uint64_t> waiterSleeps{0};
 };
+// Threads past this many share the last cell.
+constexpr uint32_t kCounterCells = 64;
 
 struct TaskSystem {
   uint32_t workers = 0;
@@ -102,7 +107,8 @@ struct TaskSystem {
   // workers instead of always waking the first.
   alignas(64) std::atomic<uint32_t> wakeCursor{0};
   Semaphore exit;
-  TaskCounterCells counters;
+  TaskCounterCells cells[kCounterCells + 1];
+  std::atomic<uint32_t> cellsTaken{0};
 };
 
 // Never destroyed: at process exit without TaskSystem_Shutdown the workers
@@ -113,9 +119,27 @@ TaskSystem& Sys() {
 }
 
 thread_local bool t_onWorker = false;
+thread_local TaskCounterCells* t_cells = nullptr;
+
+// The calling thread's counter cell.
+TaskCounterCells& Counters(TaskSystem& s) {
+  if (!t_cells) {
+    const uint32_t at = s.cellsTaken.fetch_add(1, std::memory_order_relaxed);
+    t_cells = &s.cells[at < kCounterCells ? at : kCounterCells];
+  }
+  return *t_cells;
+}
 
 // What a slot holds once its entry has been claimed or taken back.
 Job* RingTakenMarker() {
+  static char marker;
+  return reinterpret_cast<Job*>(&marker);
+}
+
+// What a slot holds once its waiter took the entry back together with the
+// pending count it was posted with: the worker that claims its index came
+// for a later entry, and goes on to the next index.
+Job* RingRetractedMarker() {
   static char marker;
   return reinterpret_cast<Job*>(&marker);
 }
@@ -162,7 +186,7 @@ inline void Ring_WaitTurn(TaskSystem& s, JobRingSlot& slot, uint32_t turn) {
   }
   s.ring.turnWaiters.fetch_add(1, std::memory_order_seq_cst);
   for (uint32_t seen; (seen = slot.turn.load(std::memory_order_seq_cst)) != turn;) {
-    s.counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
     Word_Sleep(&slot.turn, seen);
   }
   s.ring.turnWaiters.fetch_sub(1, std::memory_order_seq_cst);
@@ -201,7 +225,7 @@ void Workers_Wake(TaskSystem& s, uint32_t want, int32_t pendingAfter) {
         !w.state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst))
       continue;
     Word_Wake(&w.state, 1);
-    s.counters.wakeups.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).wakeups.fetch_add(1, std::memory_order_relaxed);
     --want;
   }
 }
@@ -242,7 +266,7 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
       self.state.compare_exchange_strong(expected, kWorkerAwake, std::memory_order_seq_cst);
       continue;
     }
-    s.counters.sleeps.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
     while (self.state.load(std::memory_order_seq_cst) == kWorkerAsleep) Word_Sleep(&self.state, kWorkerAsleep);
   }
 }
@@ -283,10 +307,10 @@ void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   }
   if (s.ring.turnWaiters.load(std::memory_order_seq_cst) != 0) {
     for (uint32_t i = 0; i < count; i++) Word_Wake(&s.ring.slots[(first + i) & s.ring.mask].turn, INT32_MAX);
-    s.counters.wakeups.fetch_add(count, std::memory_order_relaxed);
+    Counters(s).wakeups.fetch_add(count, std::memory_order_relaxed);
   }
   const int32_t pendingAfter = s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst) + int32_t(count);
-  if (job) s.counters.entriesPosted.fetch_add(count, std::memory_order_relaxed);
+  if (job) Counters(s).entriesPosted.fetch_add(count, std::memory_order_relaxed);
   // One worker at most: each worker that takes an entry of a job wakes the
   // next while entries are left (Worker_PassOn), so the submitter pays for
   // one wake-up and a job its waiter finishes first wakes no more.
@@ -309,6 +333,83 @@ Job* Ring_Take(TaskSystem& s) {
   Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
   slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
   return job;
+}
+
+void Runner_Finish(Job* job, uint32_t shares);
+bool ShouldRun(const Job* job);
+
+// Returns a pending count taken for an entry someone else has, so that the
+// entry it stands for is still served: a wake-up where no worker is about.
+void Pending_GiveBack(TaskSystem& s) {
+  const int32_t after = s.ring.pending.fetch_add(1, std::memory_order_seq_cst) + 1;
+  Workers_Wake(s, 1, after);
+}
+
+// Passes the read index over retracted entries: they need no pending
+// count, so whoever claims their index frees their slot. Every step that
+// may leave the read index on one (a claim of the index before it, a
+// retraction) runs this after it, or a run of them would hold the ring up
+// until an entry with a count came.
+void Ring_SkipRetracted(TaskSystem& s) {
+  for (;;) {
+    uint32_t at = s.ring.read.load(std::memory_order_acquire);
+    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
+    if (slot.turn.load(std::memory_order_acquire) != at + 1 ||
+        slot.job.load(std::memory_order_acquire) != RingRetractedMarker())
+      return;
+    if (!s.ring.read.compare_exchange_strong(at, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+      continue;
+    // Only the index's reader changes a retracted slot.
+    slot.job.store(RingTakenMarker(), std::memory_order_relaxed);
+    slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
+  }
+}
+
+// Takes back the entry of `job` at running index `index` while no worker
+// has claimed it: true when taken. The waiter takes the pending count the
+// entry was posted with too, so that no worker comes for it, touching the
+// slot and the counts the next submission needs: where the entry sits at
+// the read index the waiter claims that index and frees the slot as its
+// reader would; elsewhere it leaves the retracted marker, which the index's
+// reader passes over. With no pending count left (a worker has taken the
+// last one and is on its way) the plain marker makes that worker's count
+// the entry's, as a worker's claim would.
+bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
+  JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
+  if (slot.job.load(std::memory_order_acquire) != job) return false;
+  if (!Pending_TakeOne(s)) {
+    Job* expected = job;
+    return slot.job.compare_exchange_strong(expected, RingTakenMarker(), std::memory_order_acq_rel,
+                                            std::memory_order_relaxed);
+  }
+  uint32_t at = index;
+  if (s.ring.read.load(std::memory_order_relaxed) == index &&
+      slot.turn.load(std::memory_order_acquire) == index + 1 &&
+      s.ring.read.compare_exchange_strong(at, index + 1, std::memory_order_relaxed, std::memory_order_relaxed)) {
+    Job* got = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+    slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
+    Ring_SkipRetracted(s);
+    if (got == job) return true;
+    // Not the entry seen (a slot read a lap late): this thread is its
+    // reader now and does what a worker would.
+    if (got == RingRetractedMarker()) {
+      Pending_GiveBack(s);
+    } else if (got && got != RingTakenMarker()) {
+      if (ShouldRun(got)) got->Run();
+      Counters(s).entriesRun.fetch_add(1, std::memory_order_relaxed);
+      Runner_Finish(got, 1);
+    }
+    return false;
+  }
+  Job* expected = job;
+  if (slot.job.compare_exchange_strong(expected, RingRetractedMarker(), std::memory_order_acq_rel,
+                                       std::memory_order_relaxed)) {
+    Ring_SkipRetracted(s);
+    return true;
+  }
+  // A worker claimed it meanwhile: the count goes back.
+  Pending_GiveBack(s);
+  return false;
 }
 
 // Marks the submission of generation `generation` complete; wakes its
@@ -361,7 +462,7 @@ void Completion_Wait(Job* job) {
                                         std::memory_order_acquire))
         continue;
       seen = generation | kJobWaiterAsleep;
-      Sys().counters.waiterSleeps.fetch_add(1, std::memory_order_relaxed);
+      Counters(Sys()).waiterSleeps.fetch_add(1, std::memory_order_relaxed);
     }
     Word_Sleep(&word, seen);
     seen = word.load(std::memory_order_acquire);
@@ -391,7 +492,7 @@ void Enqueue(TaskSystem& s, Job* job) {
   uint32_t n = job->parallelism;
   if (n == 0 || n > s.workers) n = s.workers;
   if (job->entryLimit != 0 && n > job->entryLimit) n = job->entryLimit;
-  s.counters.jobs.fetch_add(1, std::memory_order_relaxed);
+  Counters(s).jobs.fetch_add(1, std::memory_order_relaxed);
   job->ringEntries.store(0, std::memory_order_relaxed);
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
@@ -421,11 +522,13 @@ void WorkerLoop(void* arg) {
   for (;;) {
     if (!Worker_Acquire(s, self)) break;
     Job* job = Ring_Take(s);
+    while (job == RingRetractedMarker()) job = Ring_Take(s);
+    Ring_SkipRetracted(s);
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     Worker_PassOn(s);
     if (ShouldRun(job)) job->Run();
-    s.counters.entriesRun.fetch_add(1, std::memory_order_relaxed);
+    Counters(s).entriesRun.fetch_add(1, std::memory_order_relaxed);
     Runner_Finish(job, 1);
     if (s.shutdown.load(std::memory_order_acquire)) break;
   }
@@ -525,7 +628,9 @@ void TaskSystem_Init() {
   if (s.workers == 0) return;
 
   const uint32_t cap = kTaskRingCapacity;
-  void* slots = Heap_AllocArray(sizeof(JobRingSlot), cap);
+  // A slot a line: the submitters and readers of neighbouring entries do
+  // not share lines.
+  void* slots = AlignedAlloc(uint64_t(sizeof(JobRingSlot)) * cap, alignof(JobRingSlot));
   if (!slots) {
     // Without a ring every job runs inline.
     s.workers = 0;
@@ -538,7 +643,7 @@ void TaskSystem_Init() {
   }
   s.waits = new (std::nothrow) WorkerWait[s.workers];
   if (!s.waits) {
-    Heap_Free(slots);
+    AlignedFree(slots);
     s.workers = 0;
     return;
   }
@@ -579,11 +684,11 @@ void TaskSystem_Shutdown() {
       slot.turn.store(read + s.ring.mask + 1, std::memory_order_release);
       read++;
       s.ring.read.store(read);
-      if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
+      if (job && job != RingTakenMarker() && job != RingRetractedMarker()) Runner_Finish(job, 1);
     }
     s.ring.pending.store(0);
     Semaphore_Destroy(&s.exit);
-    Heap_Free(s.ring.slots);
+    AlignedFree(s.ring.slots);
     s.ring.slots = nullptr;
     delete[] s.waits;
     s.waits = nullptr;
@@ -658,14 +763,10 @@ void Job_Wait(Job* job) {
     const uint64_t entries = job->ringEntries.load(std::memory_order_acquire);
     const uint32_t first = uint32_t(entries), shares = uint32_t(entries >> 32);
     uint32_t takenBack = 0;
-    for (uint32_t i = 0; i < shares && s.ring.slots; i++) {
-      Job* expected = job;
-      if (s.ring.slots[(first + i) & s.ring.mask].job.compare_exchange_strong(
-              expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
-        takenBack++;
-    }
+    for (uint32_t i = 0; i < shares && s.ring.slots; i++)
+      if (Ring_TakeBack(s, job, first + i)) takenBack++;
     if (takenBack) {
-      s.counters.entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
+      Counters(s).entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
       Runner_Finish(job, takenBack);
     }
   }
@@ -680,25 +781,28 @@ bool TaskSystem_IsShuttingDown() { return Sys().shutdown.load(std::memory_order_
 bool TaskSystem_OnWorker() { return t_onWorker; }
 
 TaskSystemCounters TaskSystem_Counters() {
-  const TaskCounterCells& c = Sys().counters;
+  TaskSystem& s = Sys();
   TaskSystemCounters out;
-  out.jobs = c.jobs.load(std::memory_order_relaxed);
-  out.entriesPosted = c.entriesPosted.load(std::memory_order_relaxed);
-  out.entriesRun = c.entriesRun.load(std::memory_order_relaxed);
-  out.entriesTakenBack = c.entriesTakenBack.load(std::memory_order_relaxed);
-  out.wakeups = c.wakeups.load(std::memory_order_relaxed);
-  out.sleeps = c.sleeps.load(std::memory_order_relaxed);
-  out.waiterSleeps = c.waiterSleeps.load(std::memory_order_relaxed);
+  for (const TaskCounterCells& c : s.cells) {
+    out.jobs += c.jobs.load(std::memory_order_relaxed);
+    out.entriesPosted += c.entriesPosted.load(std::memory_order_relaxed);
+    out.entriesRun += c.entriesRun.load(std::memory_order_relaxed);
+    out.entriesTakenBack += c.entriesTakenBack.load(std::memory_order_relaxed);
+    out.wakeups += c.wakeups.load(std::memory_order_relaxed);
+    out.sleeps += c.sleeps.load(std::memory_order_relaxed);
+    out.waiterSleeps += c.waiterSleeps.load(std::memory_order_relaxed);
+  }
   return out;
 }
 
 void TaskSystem_ResetCounters() {
-  TaskCounterCells& c = Sys().counters;
-  c.jobs.store(0, std::memory_order_relaxed);
-  c.entriesPosted.store(0, std::memory_order_relaxed);
-  c.entriesRun.store(0, std::memory_order_relaxed);
-  c.entriesTakenBack.store(0, std::memory_order_relaxed);
-  c.wakeups.store(0, std::memory_order_relaxed);
-  c.sleeps.store(0, std::memory_order_relaxed);
-  c.waiterSleeps.store(0, std::memory_order_relaxed);
+  for (TaskCounterCells& c : Sys().cells) {
+    c.jobs.store(0, std::memory_order_relaxed);
+    c.entriesPosted.store(0, std::memory_order_relaxed);
+    c.entriesRun.store(0, std::memory_order_relaxed);
+    c.entriesTakenBack.store(0, std::memory_order_relaxed);
+    c.wakeups.store(0, std::memory_order_relaxed);
+    c.sleeps.store(0, std::memory_order_relaxed);
+    c.waiterSleeps.store(0, std::memory_order_relaxed);
+  }
 }

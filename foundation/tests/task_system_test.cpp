@@ -339,6 +339,60 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+// Entries their waiters take back, at the read index or behind entries no
+// worker has reached yet, free their slots and keep the pending count true:
+// after several laps of the ring from four submitters (one worker held all
+// along), the counts add up and a job posted then is still started by a
+// worker, with no wait to run it (the wait is bounded: fails, not hangs).
+TEST(TaskSystemRing, TakenBackEntriesFreeTheirSlotsAndLeaveTheRestToWorkers) {
+  PlatThread_OverrideHardwareThreads(4);
+  TaskSystem_Init();
+  TaskSystem_ResetCounters();
+  Semaphore gate(0);
+  RecordingJob held(1, &gate);
+  TaskSystem_Submit(&held);
+  WaitFor(held.started, 1);
+  std::atomic<int> wrong{0};
+  auto submitter = [&wrong] {
+    for (int round = 0; round < 8000; round++) {
+      RecordingJob job(1 + round % 3);
+      TaskSystem_Submit(&job);
+      Job_Wait(&job);
+      if (job.runs.load() < 1 || job.outstanding.load() != 0) wrong++;
+    }
+  };
+  std::thread others[3];
+  for (auto& t : others) t = std::thread(submitter);
+  submitter();
+  for (auto& t : others) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(TaskSystem_Counters().entriesPosted, uint64_t(2 * kTaskRingCapacity));
+  // A full ring would leave the job to its submitter, inline.
+  struct WhereJob : public Job {
+    ~WhereJob() override { Job_WaitBeforeDestroy(this); }
+    void Run() override {
+      onWorker.store(TaskSystem_OnWorker());
+      runs++;
+    }
+    void Prepare() override {}
+    std::atomic<bool> onWorker{false};
+    std::atomic<int> runs{0};
+  } later;
+  TaskSystem_Submit(&later);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (later.runs.load() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(later.runs.load(), 1);
+  EXPECT_TRUE(later.onWorker.load());
+  for (int i = 0; i < 2; i++) Semaphore_Signal(&gate);
+  Job_Wait(&later);
+  Job_Wait(&held);
+  const TaskSystemCounters c = TaskSystem_Counters();
+  EXPECT_EQ(c.entriesRun + c.entriesTakenBack, c.entriesPosted);
+  EXPECT_GT(c.entriesTakenBack, 0u);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 // Two entries posted back to back while a worker spins must each find a
 // worker: the spinner takes one, the other is woken for the second. Each
 // job holds its worker until both have started, so a missed wake-up shows

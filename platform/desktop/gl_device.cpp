@@ -91,7 +91,13 @@
   X(PFNGLUNIFORM2IVPROC, Uniform2iv)                                                       \
   X(PFNGLUNIFORM4IVPROC, Uniform4iv)                                                       \
   X(PFNGLUNIFORM3FPROC, Uniform3f)                                                         \
-  X(PFNGLFINISHPROC, Finish)
+  X(PFNGLFINISHPROC, Finish)                                                               \
+  X(PFNGLGENQUERIESPROC, GenQueries)                                                       \
+  X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                                 \
+  X(PFNGLBEGINQUERYPROC, BeginQuery)                                                       \
+  X(PFNGLENDQUERYPROC, EndQuery)                                                           \
+  X(PFNGLGETQUERYOBJECTIVPROC, GetQueryObjectiv)                                           \
+  X(PFNGLGETQUERYOBJECTUI64VPROC, GetQueryObjectui64v)
 
 namespace gl {
 #define ORVEX_GL_DECLARE(type, name) type name = nullptr;
@@ -250,6 +256,10 @@ constexpr uint32_t kNoPixelProgram = 0x100;
 constexpr uint32_t kViewSlots = 128;
 struct GlProgram {
   uint32_t vs = 0, ps = 0;
+  // Whether the pixel stage writes the biased depth: only draws with a
+  // depth bias need it; the others leave the depth to the fixed stage, so
+  // the depth test runs before the program and hidden pixels cost nothing.
+  bool biased = false;
   GLuint program = 0;
   bool failed = false;
   GLint vb = -1, vbBase = -1, vbStride = -1, hasVb = -1;
@@ -273,6 +283,23 @@ struct Fbo {
   GLuint fbo;
 };
 
+// The card's time by pass: a timer query spans the draws of one pixel
+// program in a row (kNoPixelProgram: depth alone). Its result is read once
+// the card has it, never waited for while frames are drawn.
+struct GlSpan {
+  GLuint query = 0;
+  uint32_t program = 0;
+};
+constexpr uint32_t kTimedPrograms = kNoPixelProgram + 1;
+struct GlCardTimes {
+  std::vector<GlSpan> issued;  // oldest first, from `head`
+  size_t head = 0;
+  std::vector<GLuint> idle;
+  GlSpan open;  // query 0: none open
+  uint64_t ns[kTimedPrograms] = {};
+  uint32_t draws[kTimedPrograms] = {};
+};
+
 struct GlDevice {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
@@ -284,6 +311,9 @@ struct GlDevice {
   std::vector<GlProgram> programs;
   std::vector<Fbo> fbos;
   uint64_t onCard = 0, inSoftware = 0;
+  // Reads of the card's pixels into memory (a map, a copy, a present, a
+  // draw or dispatch left to the rasteriser) and their bytes.
+  uint64_t readBacks = 0, readBackBytes = 0;
   // Draws left to the rasteriser by their programs (vertex << 8 | pixel,
   // 0xFF for none).
   uint32_t declined[65536] = {};
@@ -298,6 +328,7 @@ struct GlDevice {
   std::vector<GLuint> lateBuffers, lateTextures;
   std::string vsPrelude, psPrelude;
   std::vector<GlResource*> resources;
+  GlCardTimes times;
 };
 GlDevice* g_gl = nullptr;
 
@@ -315,6 +346,70 @@ void DeleteLate() {
   }
   if (!textures.empty()) gl::DeleteTextures(GLsizei(textures.size()), textures.data());
   if (!buffers.empty()) gl::DeleteBuffers(GLsizei(buffers.size()), buffers.data());
+}
+
+// ---- the card's time -------------------------------------------------------------
+
+// Spans kept before the oldest are looked at: by then a later read of the
+// frame has flushed them to the card, so asking whether one is done never
+// makes the driver flush the draws it is still gathering.
+constexpr size_t kSpansInFlight = 256;
+
+// Adds up the spans the card has finished (all of them when `wait`; else
+// the oldest ones while more than kSpansInFlight are out).
+void Times_Collect(GlCardTimes& t, bool wait) {
+  while (t.head < t.issued.size()) {
+    const GlSpan& span = t.issued[t.head];
+    if (!wait) {
+      if (t.issued.size() - t.head <= kSpansInFlight / 2) break;
+      GLint ready = 0;
+      gl::GetQueryObjectiv(span.query, GL_QUERY_RESULT_AVAILABLE, &ready);
+      if (!ready) break;
+    }
+    GLuint64 ns = 0;
+    gl::GetQueryObjectui64v(span.query, GL_QUERY_RESULT, &ns);
+    t.ns[span.program] += ns;
+    t.idle.push_back(span.query);
+    ++t.head;
+  }
+  // The read ones leave the list now and then, so that it stays small.
+  if (t.head == t.issued.size() || t.head >= 4 * kSpansInFlight) {
+    t.issued.erase(t.issued.begin(), t.issued.begin() + std::ptrdiff_t(t.head));
+    t.head = 0;
+  }
+}
+
+void Times_Close(GlCardTimes& t) {
+  if (!t.open.query) return;
+  gl::EndQuery(GL_TIME_ELAPSED);
+  t.issued.push_back(t.open);
+  t.open.query = 0;
+  if (t.issued.size() - t.head > kSpansInFlight) Times_Collect(t, false);
+}
+
+// Before a draw of `program` on the card: the span it belongs to.
+void Times_Draw(GlCardTimes& t, uint32_t program) {
+  if (program >= kTimedPrograms) program = kNoPixelProgram;
+  if (t.open.query && t.open.program != program) Times_Close(t);
+  if (!t.open.query) {
+    if (t.idle.empty()) {
+      GLuint q = 0;
+      gl::GenQueries(1, &q);
+      t.idle.push_back(q);
+    }
+    t.open.query = t.idle.back();
+    t.idle.pop_back();
+    t.open.program = program;
+    gl::BeginQuery(GL_TIME_ELAPSED, t.open.query);
+  }
+  ++t.draws[program];
+}
+
+void Times_Release(GlCardTimes& t) {
+  Times_Close(t);
+  Times_Collect(t, true);
+  if (!t.idle.empty()) gl::DeleteQueries(GLsizei(t.idle.size()), t.idle.data());
+  t.idle.clear();
 }
 
 // ---- programs ----------------------------------------------------------------------
@@ -586,7 +681,9 @@ out vec4 out1;
 out vec4 out2;
 out vec4 out3;
 void main() {
+#if ORVEX_DEPTH_BIAS
   gl_FragDepth = biasedDepth();
+#endif
   vec4 o0 = vec4(0.0, 0.0, 0.0, 1.0), o1 = o0, o2 = o0, o3 = o0;
   if (!psMain(vv0, vv1, o0, o1, o2, o3)) discard;
   out0 = o0;
@@ -596,7 +693,11 @@ void main() {
 }
 )";
 const char kDepthOnlyMain[] = R"(
-void main() { gl_FragDepth = biasedDepth(); }
+void main() {
+#if ORVEX_DEPTH_BIAS
+  gl_FragDepth = biasedDepth();
+#endif
+}
 )";
 
 GLuint Compile(GLenum kind, const std::string& text, uint32_t number) {
@@ -617,20 +718,21 @@ GLuint Compile(GLenum kind, const std::string& text, uint32_t number) {
   return s;
 }
 
-GlProgram* ProgramFor(uint32_t vs, uint32_t ps) {
+GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased) {
   for (GlProgram& p : g_gl->programs)
-    if (p.vs == vs && p.ps == ps) return p.failed ? nullptr : &p;
+    if (p.vs == vs && p.ps == ps && p.biased == biased) return p.failed ? nullptr : &p;
   GlProgram p;
-  p.vs = vs, p.ps = ps;
+  p.vs = vs, p.ps = ps, p.biased = biased;
   p.failed = true;
   const char* vsText = gpu::Glsl_Program(gpu::kStageVertex, vs);
   const char* psText = ps == kNoPixelProgram ? "" : gpu::Glsl_Program(gpu::kStagePixel, ps);
   GLuint v = 0, f = 0;
   if (vsText && psText) {
     v = Compile(GL_VERTEX_SHADER, g_gl->vsPrelude + vsText + kVertexMain, vs);
+    const std::string bias = std::string(biased ? "#define ORVEX_DEPTH_BIAS 1\n" : "#define ORVEX_DEPTH_BIAS 0\n") + kDepthBias;
     f = Compile(GL_FRAGMENT_SHADER,
-                ps == kNoPixelProgram ? std::string("#version 330 core\n") + kDepthBias + kDepthOnlyMain
-                                      : g_gl->psPrelude + kDepthBias + psText + kPixelMain,
+                ps == kNoPixelProgram ? std::string("#version 330 core\n") + bias + kDepthOnlyMain
+                                      : g_gl->psPrelude + bias + psText + kPixelMain,
                 ps);
   }
   if (v && f) {
@@ -890,6 +992,9 @@ void Fetch(Resource* r) {
     return;
   }
   MakeCurrent();
+  ++g_gl->readBacks;
+  // The read is not a pass's work.
+  Times_Close(g_gl->times);
   const gpu::TextureDesc& t = r->Texture();
   const GlFormat& f = d->format;
   gl::Disable(GL_FRAMEBUFFER_SRGB);
@@ -902,8 +1007,10 @@ void Fetch(Resource* r) {
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, d->texture, GLint(m));
     if (!f.depth) gl::ReadBuffer(GL_COLOR_ATTACHMENT0);
     else gl::ReadBuffer(GL_NONE);
-    if (gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    if (gl::CheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
       gl::ReadPixels(0, 0, GLsizei(w), GLsizei(h), f.format, f.type, BackendAccess::Memory(r, m));
+      g_gl->readBackBytes += uint64_t(w) * h * f.texelBytes;
+    }
     gl::FramebufferTexture2D(GL_READ_FRAMEBUFFER, attach, GL_TEXTURE_2D, 0, 0);
   }
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -1163,7 +1270,11 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   if (vsNumber >= 256 || !gpu::Raster_VertexProgram(vsNumber) || g_gl->skip[vsNumber] ||
       (!noPixel && g_gl->skip[psNumber]))
     return Decline(__LINE__);
-  GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber);
+  bool biased = false;
+  if (c->BoundDepth())
+    if (const State* rs = c->BoundRasterizer())
+      biased = rs->Rasterizer().depthBias != 0 || rs->Rasterizer().slopeScaledDepthBias != 0.0f;
+  GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber, biased);
   if (!p) return Decline(__LINE__);
   // Targets.
   FboKey key{};
@@ -1325,6 +1436,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   if (srgbTarget) gl::Enable(GL_FRAMEBUFFER_SRGB);
   else gl::Disable(GL_FRAMEBUFFER_SRGB);
   gl::BindVertexArray(g_gl->vao);
+  Times_Draw(g_gl->times, noPixel ? kNoPixelProgram : psNumber);
   if (a.indexed) {
     const uint32_t size = BackendAccess::IndexFormat(c) == gpu::kFmtR32Uint ? 4 : 2;
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, DataOf(ib)->buffer);
@@ -1423,6 +1535,7 @@ void PlatGl_Stop() {
       left += item;
     }
   if (!left.empty()) std::fprintf(stderr, "quillfen: GL: left to the software rasteriser (vertex/pixel program):%s\n", left.c_str());
+  Times_Release(d->times);
   for (GlProgram& p : d->programs)
     if (p.program) gl::DeleteProgram(p.program);
   for (Fbo& f : d->fbos) gl::DeleteFramebuffers(1, &f.fbo);
@@ -1450,6 +1563,31 @@ void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware) {
   *onCard = g_gl ? g_gl->onCard : 0;
   *inSoftware = g_gl ? g_gl->inSoftware : 0;
 }
+void PlatGl_ReadBacks(uint64_t* reads, uint64_t* bytes) {
+  *reads = g_gl ? g_gl->readBacks : 0;
+  *bytes = g_gl ? g_gl->readBackBytes : 0;
+}
+uint32_t PlatGl_CardTimes(PlatGlCardTime* out, uint32_t max) {
+  if (!g_gl || !OnGlThread() || !out) return 0;
+  MakeCurrent();
+  GlCardTimes& t = g_gl->times;
+  Times_Close(t);
+  Times_Collect(t, true);
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < kTimedPrograms; ++k) {
+    if (!t.draws[k]) continue;
+    const PlatGlCardTime item{k, t.draws[k], double(t.ns[k]) / 1.0e6};
+    // Busiest first: insert in order, the least busy falling off the end.
+    uint32_t at = n < max ? n : max;
+    while (at > 0 && out[at - 1].ms < item.ms) {
+      if (at < max) out[at] = out[at - 1];
+      --at;
+    }
+    if (at < max) out[at] = item;
+    if (n < max) ++n;
+  }
+  return n;
+}
 
 #else  // no window library
 
@@ -1462,5 +1600,7 @@ bool PlatGl_On() { return false; }
 const char* PlatGl_Version() { return ""; }
 const char* PlatGl_Renderer() { return ""; }
 void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware) { *onCard = *inSoftware = 0; }
+uint32_t PlatGl_CardTimes(PlatGlCardTime*, uint32_t) { return 0; }
+void PlatGl_ReadBacks(uint64_t* reads, uint64_t* bytes) { *reads = *bytes = 0; }
 
 #endif

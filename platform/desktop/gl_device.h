@@ -23,3 +23,15 @@ const char* PlatGl_Version();
 const char* PlatGl_Renderer();
 // Draws the card ran and those it left to the software rasteriser.
 void PlatGl_DrawCounts(uint64_t* onCard, uint64_t* inSoftware);
+// The reads of the card's pixels into memory (maps, copies, presents and
+// the draws left to the rasteriser) and their bytes.
+void PlatGl_ReadBacks(uint64_t* reads, uint64_t* bytes);
+// The card's time by pixel program (0x100: the draws of depth alone) since
+// the start, from timer queries, busiest first: how many were filled into
+// `out` (at most `max`). Waits for the card's last results.
+struct PlatGlCardTime {
+  uint32_t program;
+  uint32_t draws;
+  double ms;
+};
+uint32_t PlatGl_CardTimes(PlatGlCardTime* out, uint32_t max);
