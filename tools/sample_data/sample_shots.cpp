@@ -9,6 +9,7 @@
 #include "tools/dds_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/sample_data/sample_footsteps.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -188,6 +189,8 @@ void SampleShots_Effects(ChunkBuilder& b) {
   events.name = "AnimationEvent";
   events.properties.push_back(Named(kFlashEvent, {Hash(kAnimEventBone, "muzzle"),
                                                   Hash(NameHash_Continue(NameHash_Compute("pfx"), ".01"), kFlash)}));
+  SampleFootsteps_AddEvents(&events);
+  SampleFootsteps_Effects(b);
   BlueprintWriter_WriteChunk(b, 3, true, {events});
 }
 
@@ -200,7 +203,10 @@ void SampleShots_AddToRifle(AttribWriterSet* rifle) {
   rifle->entries.push_back(Hash(NameHash_Compute("ActorAnims"), kRifleAnims));
 }
 
-void SampleShots_AddToBody(AttribWriterSet* body) { body->entries.push_back(Hash(kBodyEventBit4, kFlashEvent)); }
+void SampleShots_AddToBody(AttribWriterSet* body) {
+  body->entries.push_back(Hash(kBodyEventBit4, kFlashEvent));
+  SampleFootsteps_AddToBody(body);
+}
 
 void SampleShots_AddAnimTable(BlueprintWriterBlueprint* tables) {
   tables->properties.push_back(Named(kRifleAnims, {Hash(kRifleShootAnim, kSampleRifleFireClip)}));
