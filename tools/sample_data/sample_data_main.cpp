@@ -377,6 +377,8 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
+  // Out of the car's seat: a step to the right, onto the exit point.
+  SampleClip(b, SampleVehiclesPlay_DismountClip(), 1.5f, 0, 1.0f);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
   // The rifle's shot: the muzzle flash's event (bit 4) as it fires.
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
@@ -1228,6 +1230,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   def.set.entries.push_back(AttribWriterEntry::Make(0xD72F1582u, AttribWriterValue::Hash(NameHash_Compute("exit"))));
   def.set.entries.push_back(
       AttribWriterEntry::Make(0x2C62D79Bu, AttribWriterValue::Hash(NameHash_Compute("sample idle"))));
+  SampleVehiclesPlay_SeatDismount(def.set);
   // The tank's two tracks: parts of a bare one-bone model.
   SampleVehiclesPlay_TrackParts(b, definitions);
   SampleVehiclesPlay_WeakSpotPart(b, definitions);
