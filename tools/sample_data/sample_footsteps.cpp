@@ -3,6 +3,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/blueprint_writer.h"
 #include "tools/effect_chunk_writer.h"
+#include "tools/sample_data/sample_shots.h"
 
 namespace {
 // The body's footstep keys of the left foot (event bit 0) and the right
@@ -24,17 +25,8 @@ void SampleFootsteps_Effects(ChunkBuilder& b) {
   dust.size = CurveWriter_Table(2, {0.3f, 0.0f, 0.6f, 0.0f});
   dust.frames.texture = "Textures\\smoke.tga";
   ParticleDefWriter_Write(b, dust);
-  EmitterDefWriter puff;
-  puff.hash = NameHash_Compute("sample footstep dust emitter");
-  puff.name = "sample footstep dust emitter";
-  puff.particleDefId = dust.hash;
+  EmitterDefWriter puff = SampleShots_Burst("sample footstep dust emitter", dust.hash, 6, 0.5f, 0.8f, 0.5f);
   puff.direction = {0.0f, -1.0f, 0.0f};  // up (y grows downwards)
-  puff.speed = 0.5f;
-  puff.speedVariance = 0.25f;
-  puff.spread = {0.8f, 0.8f, 1.0f};
-  puff.duration = 0.5f;
-  puff.maxParticles = 6;
-  puff.flags = 0x20;  // a burst
   EmitterDefWriter_Write(b, puff);
   EffectTemplateWriter t;
   t.hash = NameHash_Compute(kSampleFootstepDust);

@@ -194,6 +194,11 @@ void SampleShots_Effects(ChunkBuilder& b) {
   BlueprintWriter_WriteChunk(b, 3, true, {events});
 }
 
+EmitterDefWriter SampleShots_Burst(const char* name, uint32_t particle, uint32_t count, float speed, float spread,
+                                   float duration) {
+  return Burst(name, particle, count, speed, spread, duration);
+}
+
 void SampleShots_AddToRounds(AttribWriterSet* rounds) {
   for (uint32_t key : {kRoundsHitEffect, kRoundsRicochetEffect, kRoundsExitEffect}) rounds->entries.push_back(Hash(key, kBullet));
   rounds->entries.push_back(Hash(kRoundsTrail, kTracer));
