@@ -85,6 +85,7 @@
 #include "tools/saved_state_writer.h"
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/ivf_writer.h"
@@ -500,6 +501,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
+    // The campaign player's foot-falls kick up dust (the yard's soldiers'
+    // do not: a battle's dozens of walkers would keep a cloud of effects).
+    if (std::strcmp(name, "player") == 0) SampleFootsteps_AddToBody(&p.set);
     SampleShots_AddToBody(&p.set);
     // The soldiers' extra model, the X-ray model the bullet camera shows.
     if (!player)

@@ -1,7 +1,7 @@
-// The footsteps' dust in the sample: each foot-fall of a walk clip (its
-// footstep markers, event bits 0 and 1) kicks up a puff of the yard's sand
-// at the body's feet, through the body's footstep keys of every stance and
-// pace and the animation-event table.
+// The footsteps' dust in the sample: each foot-fall of the player's walk
+// clips (their footstep markers, event bits 0 and 1) kicks up a puff of the
+// yard's sand at his feet, through his body's footstep keys of every stance
+// and pace and the animation-event table.
 #pragma once
 
 class ChunkBuilder;

@@ -208,10 +208,7 @@ void SampleShots_AddToRifle(AttribWriterSet* rifle) {
   rifle->entries.push_back(Hash(NameHash_Compute("ActorAnims"), kRifleAnims));
 }
 
-void SampleShots_AddToBody(AttribWriterSet* body) {
-  body->entries.push_back(Hash(kBodyEventBit4, kFlashEvent));
-  SampleFootsteps_AddToBody(body);
-}
+void SampleShots_AddToBody(AttribWriterSet* body) { body->entries.push_back(Hash(kBodyEventBit4, kFlashEvent)); }
 
 void SampleShots_AddAnimTable(BlueprintWriterBlueprint* tables) {
   tables->properties.push_back(Named(kRifleAnims, {Hash(kRifleShootAnim, kSampleRifleFireClip)}));
