@@ -11,8 +11,9 @@ w() { for i in $(seq "$1"); do echo '\\ wait'; done; }
 {
   printf 'Corvane.TraceArmedVehicles 1\nCorvane.TraceVehicles 1\nCorvane.TraceCombat 1\n'
   w 400; echo 'Core.StartGame Sample\Sample'; w 5
-  # The yard's squad falls first: up on the turret he stands in their sight.
-  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001; w 751
+  # The yard's squad falls first: up on the turret he stands in their sight;
+  # so do the cars' drivers, who get out at the checkpoint he walks through.
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001 7602 8401; w 749
 } >"$d/turret.txt"
 # Walk round the box ahead and up behind the turret 7501, man it with A,
 # turn right onto the tank 7801 and a little down, fire; turn on right and

@@ -145,11 +145,12 @@ diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first")
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   # The squad in the yard would shoot him dead on the turret (he stands in
-  # their sight there): this run is the turret's and the tank's, so the
-  # squad falls first.
+  # their sight there), and so would the cars' drivers, who get out once he
+  # walks through the checkpoint: this run is the turret's and the tank's,
+  # so they fall first.
   wait_lines 5 "the level starts"
-  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
-  wait_lines 684 "the player walks to the turret, mans it, shoots the tank and turns past the arcs"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001 7602 8401
+  wait_lines 682 "the player walks to the turret, mans it, shoots the tank and turns past the arcs"
   printf 'Corvane.Test.LocalPlayer\n'
   wait_lines 67 "he fires at the arcs' edge and leaves"
   printf 'Corvane.Test.LocalPlayer\n'
@@ -421,8 +422,9 @@ awk -v a="$arc" -v s="$sky" 'BEGIN { split(a, x, " "); split(s, y, " "); exit !(
   wait_lines 400 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 5 "the level starts"
-  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
-  wait_lines 700 "the player mans the turret and fires at the plate"
+  # The squad and the cars' drivers (out at the checkpoint) fall first.
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001 7602 8401
+  wait_lines 698 "the player mans the turret and fires at the plate"
 } >"$work/weak_turret.txt"
 {
   printf '570 pad 0 stick left -1.0 0.0\n592 pad 0 stick left 0.0 1.0\n'

@@ -363,6 +363,12 @@ void CharAnimCtrl::Update(float dt) {
   CharAnimCtrl_UpdateIdle(this, dt);
 }
 
+uint32_t CharAnimCtrl_CollectEventFlags(CharAnimCtrl* c) {
+  AnimBlendNode* group = c->model && c->cellGroupId ? AnimSet_FindBlendNode(&c->model->animSet, c->cellGroupId) : nullptr;
+  c->eventFlags = group && (group->flags & kNodeEnabled) ? group->GetMarkerBits() : 0;
+  return c->eventFlags;
+}
+
 // ---- Sampling a bone in an animation ----------------------------------------
 
 bool CharAnimCtrl_SampleBoneInAnim(CharAnimCtrl* c, uint32_t animHash, uint32_t boneHash, float phase,

@@ -247,7 +247,14 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   int32_t rootOffsetState = 0;
   float rootOffset = 1e30f;
   float rootOffsetBlendTime = 1e30f;
+  // The event bits the controller's own animations (the current cell's
+  // locomotion, with its footsteps) crossed this frame.
+  uint32_t eventFlags = 0;
 };
+
+// Gathers eventFlags from the current cell group's animations and answers
+// them (0 while the controller plays no cell).
+uint32_t CharAnimCtrl_CollectEventFlags(CharAnimCtrl* c);
 
 // Switches the controller's own upper-body layer off, and back on at 1.0.
 inline void CharAnimCtrl_DisableLayer(CharAnimCtrl* c) { c->upperBodyWeight = 0.0f; }

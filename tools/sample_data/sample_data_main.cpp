@@ -87,6 +87,7 @@
 #include "tools/saved_state_writer.h"
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/ivf_writer.h"
@@ -379,6 +380,8 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
+  // Out of the car's seat: a step to the right, onto the exit point.
+  SampleClip(b, SampleVehiclesPlay_DismountClip(), 1.5f, 0, 1.0f);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
   // The rifle's shot: the muzzle flash's event (bit 4) as it fires.
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
@@ -500,6 +503,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
+    // The campaign player's foot-falls kick up dust (the yard's soldiers'
+    // do not: a battle's dozens of walkers would keep a cloud of effects).
+    if (std::strcmp(name, "player") == 0) SampleFootsteps_AddToBody(&p.set);
     SampleShots_AddToBody(&p.set);
     // The soldiers' extra model, the X-ray model the bullet camera shows.
     if (!player)
@@ -1230,6 +1236,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   def.set.entries.push_back(AttribWriterEntry::Make(0xD72F1582u, AttribWriterValue::Hash(NameHash_Compute("exit"))));
   def.set.entries.push_back(
       AttribWriterEntry::Make(0x2C62D79Bu, AttribWriterValue::Hash(NameHash_Compute("sample idle"))));
+  SampleVehiclesPlay_SeatDismount(def.set);
   // The tank's two tracks: parts of a bare one-bone model.
   SampleVehiclesPlay_TrackParts(b, definitions);
   SampleVehiclesPlay_WeakSpotPart(b, definitions);

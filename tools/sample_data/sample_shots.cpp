@@ -9,6 +9,7 @@
 #include "tools/dds_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/level_chunk_writer.h"
+#include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_tracer_embers.h"
 #include "tools/wav_writer.h"
 
@@ -191,7 +192,14 @@ void SampleShots_Effects(ChunkBuilder& b) {
   events.name = "AnimationEvent";
   events.properties.push_back(Named(kFlashEvent, {Hash(kAnimEventBone, "muzzle"),
                                                   Hash(NameHash_Continue(NameHash_Compute("pfx"), ".01"), kFlash)}));
+  SampleFootsteps_AddEvents(&events);
+  SampleFootsteps_Effects(b);
   BlueprintWriter_WriteChunk(b, 3, true, {events});
+}
+
+EmitterDefWriter SampleShots_Burst(const char* name, uint32_t particle, uint32_t count, float speed, float spread,
+                                   float duration) {
+  return Burst(name, particle, count, speed, spread, duration);
 }
 
 void SampleShots_AddToRounds(AttribWriterSet* rounds) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/asset_chunk_writer.h"
+#include "tools/effect_chunk_writer.h"
 #include "tools/model_chunk_writer.h"
 
 class ChunkBuilder;
@@ -24,6 +25,11 @@ constexpr const char* kSampleFootstepEvent = "sample footstep event";
 // flash, the tracer and the impact, and the animation-event table entry of
 // the flash (level data).
 void SampleShots_Effects(ChunkBuilder& b);
+// One burst of an effect: `count` particles of `particle` thrown at once at
+// `speed` (half again either way) within `spread` half-turns, for
+// `duration` seconds.
+EmitterDefWriter SampleShots_Burst(const char* name, uint32_t particle, uint32_t count, float speed, float spread,
+                                   float duration);
 // The rounds' hit and tracer keys ("kar98 rounds").
 void SampleShots_AddToRounds(AttribWriterSet* rounds);
 // The rifle's character animations ("ActorAnims").

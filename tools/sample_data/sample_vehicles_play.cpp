@@ -127,6 +127,19 @@ void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker chara
   character(b, 8401, riders ? -6.0f : -8.0f, 0.0f);
 }
 
+// ---- the cars' drivers getting out (the checkpoint's script releases
+// their seats).
+namespace {
+constexpr uint32_t kSeatDismountMove = 0x782E5388u;
+}  // namespace
+
+const char* SampleVehiclesPlay_DismountClip() { return "sample car dismount"; }
+
+void SampleVehiclesPlay_SeatDismount(AttribWriterSet& seat) {
+  seat.entries.push_back(
+      AttribWriterEntry::Make(kSeatDismountMove, AttribWriterValue::Hash(NameHash_Compute(SampleVehiclesPlay_DismountClip()))));
+}
+
 // The turret's entry of its own blueprint class: the rifle as its gun (its
 // rounds unlimited once the turret sets it up) and arcs of 90 degrees, so
 // that the gun turns 45 degrees each way, right and left, up and down.

@@ -37,6 +37,11 @@ uint32_t SampleVehiclesPlay_WreckDefinition();
 // without riders the soldier stands beside the car.
 using SampleCharacterMaker = void (*)(ChunkBuilder& b, uint32_t guid, float x, float z);
 void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker character);
+// A car's driver gets out by the seat's dismount move once his seat is
+// released (the checkpoint's script releases the crews' seats): its clip
+// steps him out to the car's right side.
+const char* SampleVehiclesPlay_DismountClip();
+void SampleVehiclesPlay_SeatDismount(AttribWriterSet& seat);
 // The characters' clip of taking and leaving a turret, and the move
 // table's keys of the mount and the dismount that play it.
 const char* SampleVehiclesPlay_TurretClip();

@@ -36,6 +36,9 @@ constexpr float kAlignedLimit = 0.002f;
 constexpr float kOnTargetLimit = 0.02f;
 constexpr float kGunPi = 3.14159265f;
 constexpr uint32_t kItemIdle = 3;
+// The firing sequence runs from idle through states 4 to 6 (the round
+// leaves in 6) to 7, the recovery.
+constexpr uint32_t kItemRecovering = 7;
 
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
@@ -123,13 +126,13 @@ AIKnownTarget* VehicleGun_MachineGunTarget(AIVehicleBrain* brain) {
   return t ? t->GetMarkerBTarget() : nullptr;
 }
 
-void VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* waiting, float* pause) {
+bool VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* waiting, float* pause) {
   WeaponHolder* holder = nullptr;
   uint32_t item = 0;
-  if (!SlotItem(vehicleId, kVehicleMainSlot, &holder, &item)) return;
+  if (!SlotItem(vehicleId, kVehicleMainSlot, &holder, &item)) return false;
   if (!ItemIdle(holder, item)) {
     *waiting = 1;
-    return;
+    return false;
   }
   if (*waiting) {
     const float lo = brain ? brain->minFirePause : 0.0f, hi = brain ? brain->maxFirePause : 0.0f;
@@ -137,7 +140,17 @@ void VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* wai
     *waiting = 0;
   }
   *pause -= FrameClock_Get().frameDelta;
-  if (*pause <= 0.0f) FireSlot(holder, item);
+  if (*pause > 0.0f) return false;
+  FireSlot(holder, item);
+  return true;
+}
+
+bool VehicleGun_ShellPending(uint32_t vehicleId) {
+  WeaponHolder* holder = nullptr;
+  uint32_t item = 0;
+  if (!SlotItem(vehicleId, kVehicleMainSlot, &holder, &item)) return false;
+  const uint32_t state = (GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, item) >> 4) & 0xFu;
+  return state > kItemIdle && state < kItemRecovering;
 }
 
 // ---- the main and second guns ------------------------------------------------------
@@ -230,7 +243,8 @@ bool BTVehicleGunNode::OnTarget() {
 void BTVehicleGunNode::Fire() {
   if (vehicleId == 999) return;
   FireCoaxial(vehicleId);
-  if (type == kVehicleMainGunTask) VehicleGun_FireMain(brain, vehicleId, &waitingForIdle, &pauseTimer);
+  if (type == kVehicleMainGunTask && VehicleGun_FireMain(brain, vehicleId, &waitingForIdle, &pauseTimer))
+    shellPending = 1;
 }
 
 void BTVehicleGunNode::WriteRecord() {
@@ -242,6 +256,16 @@ void BTVehicleGunNode::Update(float /*dt*/) {
   AIVehicleTargeting* t = brain ? brain->targeting : nullptr;
   if (announced && t && t->markerATargetChanged) announced = t->markerATargetChanged = 0;
   if (!Refresh()) return;
+  // A shell asked for leaves some frames later, when the cannon's firing
+  // sequence reaches it: until then the gun stays laid on the point it was
+  // asked at, even when the target is lost meanwhile.
+  if (shellPending && VehicleGun_ShellPending(vehicleId)) {
+    Aim();
+    record.barrelForward = barrelForward;
+    WriteRecord();
+    return;
+  }
+  shellPending = 0;
   if (aimOnly) {
     hasTarget = Acquire() ? 1 : 0;
     if (hasTarget) Aim();

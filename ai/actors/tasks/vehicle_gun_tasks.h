@@ -69,6 +69,8 @@ class BTVehicleGunNode final : public BTGameTaskNode {
   uint8_t hasTarget = 0;
   uint8_t announced = 0;
   uint8_t waitingForIdle = 0;
+  // The main gun's shell was asked for and has not left: the aim holds.
+  uint8_t shellPending = 0;
   float pauseTimer = 0.0f;
   VehicleGunRecord record;
 };
@@ -100,8 +102,11 @@ bool VehicleGun_ForcedMarker(uint32_t markerId, Vec3* position);
 AIKnownTarget* VehicleGun_CurrentTarget(AIVehicleBrain* brain);
 AIKnownTarget* VehicleGun_MachineGunTarget(AIVehicleBrain* brain);
 // The main slot's pause rule: fires when idle once the pause since the
-// last shot ran out.
-void VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* waitingForIdle, float* pauseTimer);
+// last shot ran out; true when it asked the gun to fire.
+bool VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* waitingForIdle, float* pauseTimer);
+// Whether the main slot's round asked for has not left yet (its item is
+// in its firing sequence short of the recovery).
+bool VehicleGun_ShellPending(uint32_t vehicleId);
 
 // 1018: adds the move child (the tank's route driving with the drive flag,
 // else the wheeled vehicle's); false when none could be made.

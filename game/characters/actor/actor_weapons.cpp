@@ -206,8 +206,11 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
     a->ragdollImpulse = Vec3{0, 0, 0};
     a->ragdollPoint = Vec3{0, 0, 0};
   }
-  // Footsteps (the low four bits) play their effects through the moves.
+  // The low four bits (the footsteps) play their effects through the move
+  // whose animation crossed them, or through the controller's own
+  // locomotion, so that no step plays twice.
   CharAnim_FireEvents(a, flags & ~0xFu);
+  if (a->animController) CharAnim_FireEvents(a, CharAnimCtrl_CollectEventFlags(a->animController) & 0xFu);
   const uint32_t item = OwnWeapon(a);
   if (!item) return;
   GameWeaponsItemState* weapons = GameWeaponsItemState_Get();

@@ -101,7 +101,7 @@ class Character : public GameEntity {
   EntityGuid playerInfoId = kEntityGuidNone;
   uint32_t stateFlags = kCharStateDefault;
   uint32_t modeFlags = kCharModeDefault;
-  uint32_t seatFlags = 0;
+  uint32_t seatFlags = 0;  // bits 1 to 12: the seat of a truck (1-8) or a car (9-12) he sits on
   uint32_t deadPoseAnim = kCharacterDeadPoseAnim;
   Loadout loadout;
   uint8_t suppressPlayerAnnounce = 0;

@@ -102,12 +102,26 @@ float Character_FacingTurnRate(const Character* c, const Matrix3& bodyOrientatio
   return rate < -kBodyMotionMaxTurn ? -kBodyMotionMaxTurn : rate > kBodyMotionMaxTurn ? kBodyMotionMaxTurn : rate;
 }
 
+namespace {
+// The seat marks of a rider: the seats of a truck (bits 1 to 8) and of a
+// car (9 to 12) that the vehicle set when he took his seat.
+constexpr uint32_t kCharacterSeatMarks = 0x1FFEu;
+}  // namespace
+
 void Character_ApplyBodyMotion(Character* c) {
   Actor* body = Character_FindBody(c);
   if (c->parentGuid != kEntityGuidNone) {
     Vec3 p;
     Matrix3 m;
-    if (body && body->attachment && AttachNode_GetWorldTransform(body->attachment, &p, &m)) c->SetTransform(p, m, false);
+    if (body && body->attachment && AttachNode_GetWorldTransform(body->attachment, &p, &m)) {
+      c->SetTransform(p, m, false);
+    } else if (body && c->vehicleId != kEntityGuidNone && c->parentGuid == c->vehicleId &&
+               (c->seatFlags & kCharacterSeatMarks)) {
+      // A rider's body rides on its vehicle's seat: the Character goes
+      // where the body is carried. (A tank's commander under his hatch
+      // keeps to the hull.)
+      c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
+    }
     return;
   }
   if (!c->physics) {

@@ -1,6 +1,7 @@
 #include "game/characters/moves/actor_moves.h"
 
 #include "animation/assets/object_anim_component.h"
+#include "animation/character/anim_event_effects.h"
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/actor/actor.h"
@@ -60,6 +61,10 @@ void ActorMoveBody::SetAnimVariation(float value) {
 // The animation controller's current animation-set cell provides the
 // weapon's animation tables: its first clip word names the normal table,
 // its second the alternative one.
+// The move's own animation's event bits (its footsteps): the body's
+// effects of each, through the stance's footstep table.
+void ActorMoveBody::TriggerAnimEvents(uint32_t bits) { CharAnim_FireEvents(actor, bits); }
+
 bool ActorMoveBody::WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) {
   const AnimSetEntry* cell = Actor_QueryAnimController(actor);
   if (!cell) return false;

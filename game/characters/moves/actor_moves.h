@@ -27,6 +27,7 @@ class ActorMoveBody : public MoveBody {
   bool HasAnimController() override;
   void SetAnimVariation(float value) override;
   bool WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) override;
+  void TriggerAnimEvents(uint32_t bits) override;
 
   Actor* actor;
 };

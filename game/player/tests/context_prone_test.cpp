@@ -1,6 +1,8 @@
 // The prone tests: room to lie down (shifted back before a wall, a soldier
 // lying in place), the ground strip, the crawl stopped at a marked edge,
 // the turn of the lying body and the paced aim turn.
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "game/characters/moves/stance_moves.h"
 #include "game/player/context/context_hooks.h"
 #include "game/player/game_player.h"
@@ -185,6 +187,44 @@ TEST_F(ContextProneTest, TheAimTurnIsPacedByTheTurnStepAndRefusedIntoAWall) {
   controls.has = false;
   player_->speedMode = 1;
   EXPECT_NEAR(ContextMove_LimitAimTurn(player_, wanted).x, wanted.x, 1e-5f) << "no turn record";
+  ContextMoveControls_Install(nullptr);
+}
+
+// The player's own answers give a prone body its look controller's turn
+// record: the aim's half yaw range as the step, a way allowed where its
+// cell has a turn animation, the look's time out of range; so a lying
+// body's turn into a wall is refused. Standing, he has none.
+TEST_F(ContextProneTest, TheProneBodysTurnRecordIsItsLookControllers) {
+  Reload(PhenWriterLevel{});
+  GamePlayer_InstallAnswers();
+  CharAnimCtrl* previous = player_->animController;
+  const uint32_t stance = player_->stance;
+  CharAnimCtrl ctrl(player_);
+  ctrl.lookAim = new LookAimCtrl(&ctrl);
+  ctrl.lookAim->turnHalfPos = 1;
+  ctrl.lookAim->turnIdleTime = 0.5f;
+  player_->animController = &ctrl;
+  ContextTurnRecord record;
+  EXPECT_FALSE(ContextMoveControls_Get()->TurnRecord(player_, &record)) << "standing";
+  player_->stance = kStanceProne;
+  ASSERT_TRUE(ContextMoveControls_Get()->TurnRecord(player_, &record));
+  EXPECT_FLOAT_EQ(record.step, ctrl.lookAim->yawRange);
+  EXPECT_FALSE(record.allowLeft);
+  EXPECT_TRUE(record.allowRight);
+  EXPECT_FLOAT_EQ(record.accumulated, 0.5f);
+  // Lying between two walls, a turn of 1.2 steps (the fast band) is refused.
+  PhenWriterLevel walls;
+  ContextCollision_AddBox(&walls, {0.35f, -2.0f, -3.0f}, {1.0f, 0.0f, 3.0f});
+  ContextCollision_AddBox(&walls, {-1.0f, -2.0f, -3.0f}, {-0.35f, 0.0f, 3.0f});
+  Reload(walls);
+  player_->speedMode = 1;
+  const float a = 1.2f * ctrl.lookAim->yawRange;
+  const Vec3 wanted{std::sin(a), 0.0f, std::cos(a)};
+  EXPECT_NEAR(ContextMove_LimitAimTurn(player_, wanted).x, 0.0f, 1e-4f) << "the aim stays ahead";
+  EXPECT_FLOAT_EQ(ctrl.lookAim->turnIdleTime, 0.0f) << "the refusal restarts the look's time";
+  player_->animController = previous;
+  player_->stance = stance;
+  player_->speedMode = 0;
   ContextMoveControls_Install(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include "ai/actors/brains/ai_actor_brain.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
+#include "app/console.h"
 #include "entity/objects/physical/physical_object.h"
 #include "game/flow/game_message_kinds.h"
 #include "physics/bodies/physics_body.h"
@@ -131,6 +132,14 @@ void AttachToSeat(Vehicle* v, Character* c, const AttribSet* def) {
   c->SetTransform(v->position, v->orientation, true);
 }
 
+// The occupant's way out, under the vehicle's trace.
+void TraceGettingOut(Vehicle* v, Character* c, uint32_t seat, uint32_t move) {
+  if (!Vehicle_Tracing(v)) return;
+  const Vec3 p = c->GetWorldPosition();
+  Console_PrintfNarrow("Vehicle %u: occupant %u gets out of seat %u (move %08x) at %.2f %.2f %.2f", v->guid, c->guid,
+                       seat, move, double(p.x), double(p.y), double(p.z));
+}
+
 bool ReadyToGetOut(Vehicle* v, uint32_t seat) {
   return v->seatReleased[seat] && !v->seatDismounted[seat] && LivingCharacter(v->occupants[seat]) &&
          GameEntityBodyRegistry_Find(v->occupants[seat]);
@@ -247,6 +256,7 @@ void Vehicle_UpdateDoorDismounts(Vehicle* v) {
     const uint32_t move = AttribSet_GetHash(def, kSeatAttrDismountMove, 0);
     if (!move || !AttribSet_GetHash(def, kSeatAttrExitBone, 0)) continue;
     SendToOccupant(v, c->guid, kGameMsgDismountClip, &move, 4);
+    TraceGettingOut(v, c, i, move);
     v->DismountDoor(shared, kSide[i], kRear[i]);
     v->seatDismounted[i] = 1;
   }
@@ -263,6 +273,7 @@ void Vehicle_UpdateCabDismounts(Vehicle* v) {
     if (!move || !alt || !AttribSet_GetHash(def, kSeatAttrExitBone, 0)) continue;
     const uint32_t chosen = shared ? alt : move;
     SendToOccupant(v, c->guid, kGameMsgDismountClip, &chosen, 4);
+    TraceGettingOut(v, c, i, chosen);
     if (i == 0) v->DismountSeat0(shared);
     else v->DismountSeat1(shared);
     v->seatDismounted[i] = 1;

@@ -60,6 +60,7 @@ class Weapons : public GameWeaponsSlots, public GameWeaponsItemState, public Gam
     return slot == kVehicleMainSlot ? kMainItem : slot == kVehicleCoaxialSlot ? kCoaxItem : 0;
   }
   uint32_t WeaponItem_StateWord(WeaponHolder*, uint32_t item) override {
+    if (item == kMainItem && mainState) return mainState << 4;
     return (item == kMainItem ? mainBusy : coaxBusy) ? 0u : kIdleWord;
   }
   bool WeaponItem_RequestAction(WeaponHolder*, uint32_t item, uint32_t action, uint32_t) override {
@@ -74,6 +75,7 @@ class Weapons : public GameWeaponsSlots, public GameWeaponsItemState, public Gam
   std::vector<uint32_t> fired;
   bool mainBusy = false;
   bool coaxBusy = false;
+  uint32_t mainState = 0;  // the main item's state in its firing sequence (0: by mainBusy)
 };
 
 // Squads as the brain fixture has them, and the marker's flags.
@@ -205,6 +207,45 @@ TEST_F(VehicleGunTest, MainGunAimsFiresBothSlotsAndWaitsTheEqualPause) {
   Target(Vec3{0, -2, -20});
   gun->Update(0.1f);
   EXPECT_NEAR(gun->yawFraction, 1.0f, 1e-4f);
+  DestroyNodes();
+}
+
+// The shell asked for leaves when the cannon's firing sequence reaches it
+// (state 6): a target lost meanwhile does not swing the gun off the point
+// it was asked at; once the gun recoils (state 7) the aim is free again.
+TEST_F(VehicleGunTest, MainGunHoldsItsAimUntilTheShellHasLeft) {
+  BTVehicleGunNode* gun = Gun(kVehicleMainGunTask);
+  gun->Start();
+  Target(Vec3{0, -2, 20});
+  gun->Update(0.1f);
+  ASSERT_EQ(weapons.Count(kMainItem), 1u);
+  EXPECT_EQ(gun->shellPending, 1);
+  // Lost while the shell waits: the record keeps the target's direction
+  // through the sequence's states before the round leaves.
+  Brain()->targeting->GetMarkerATarget()->entityId = 999;
+  for (uint32_t state : {4u, 5u, 6u}) {
+    weapons.mainState = state;
+    gun->Update(0.1f);
+    EXPECT_FLOAT_EQ(vehicles.records[0].aimDirection.z, 20.0f) << "state " << state;
+    EXPECT_EQ(vehicles.records[0].sideFlag, 0) << "state " << state;
+  }
+  EXPECT_EQ(weapons.Count(kCoaxItem), 1u) << "nothing more fires while the aim holds";
+  // Gone: the gun turns back to the turret's forward.
+  weapons.mainState = 7;
+  gun->Update(0.1f);
+  EXPECT_EQ(gun->shellPending, 0);
+  EXPECT_FLOAT_EQ(vehicles.records[0].aimDirection.z, 1.0f);
+  EXPECT_EQ(vehicles.records[0].sideFlag, 1);
+  // A request the gun never took (still idle on the next update) holds
+  // nothing.
+  weapons.mainState = 0;
+  Target(Vec3{0, -2, 20});
+  Brain()->minFirePause = Brain()->maxFirePause = 0.0f;
+  gun->Update(0.1f);
+  Brain()->targeting->GetMarkerATarget()->entityId = 999;
+  gun->Update(0.1f);
+  EXPECT_EQ(gun->shellPending, 0);
+  EXPECT_FLOAT_EQ(vehicles.records[0].aimDirection.z, 1.0f);
   DestroyNodes();
 }
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# End-to-end run of the vehicles' riders: the program ($1) on the sample game
+# root made by the sample-data generator ($2) plays the sample level with
+# the vehicles' and the characters' traces on.
+#
+# Riding (a first run): the truck 7601 drives its road to the yard's far
+# end with its crew of three; each rider's Character goes with his body on
+# the truck's seat (1 m up), not where he got in, and the parked car's
+# driver 8401 sits on his seat in the car 8400.
+#
+# Getting out (a second run, the squad dead): the player steps into the
+# checkpoint halfway up the yard, whose script releases the crews' seats;
+# the car's driver gets out by his seat's dismount move, a step out of the
+# car's right side, and stands on the floor beside it, where the player,
+# back behind the car (-8 0 -11), sees him: in the picture of frame 760
+# ($3 probes it) the soldier stands between the crate and the car where a
+# third run (the same without the checkpoint, the driver seated) shows the
+# sand. The same script twice gives the same lines.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" vehicle-riders
+{
+  printf 'Corvane.TraceVehicles 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 1000 "the truck drives its road"
+  printf 'Corvane.Test.ListCharacters\n'
+} >"$work/ride.txt"
+"$exe" -novid -fixedstep -frames=1420 -exec="$work/ride.txt" >"$work/ride" 2>&1 ||
+  { echo "FAIL: exit code of the ride"; tail -20 "$work/ride"; fail=1; }
+riders=$(grep -cE "^Corvane.Test.ListCharacters: character 760[345] team .* at \(-11\.[0-9]* -1\.0[0-9] 4[56]\.[0-9]*\)" "$work/ride")
+[ "$riders" = 3 ] || { echo "FAIL: the truck's riders' Characters did not go with it"; grep "ListCharacters: character 760" "$work/ride"; fail=1; }
+need "^Corvane.Test.ListCharacters: character 8401 team .* at (-6.00 -1.00 0.00)" "$work/ride" "the parked car's driver on his seat"
+
+out_script() {
+  {
+    printf 'Corvane.TraceVehicles 1\nCorvane.TraceCharacters 1\nCore.TraceGameFlow 1\n'
+    wait_lines 396 "start-up waits"
+    printf 'Core.StartGame Sample\\Sample\n'
+    wait_lines 5 "the level starts"
+    printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
+    wait_lines 150 "the level fades in"
+    printf 'Corvane.Test.ListCharacters\n'
+    if [ "$1" = out ]; then printf 'Corvane.Test.PlaceCharacter 6002 -1 0 5.5 0\n'
+    else printf 'Corvane.Test.PlaceCharacter 6002 -8 0 -11 0\n'; fi
+    wait_lines 20 "the checkpoint releases the seats"
+    printf 'Corvane.Test.PlaceCharacter 6002 -8 0 -11 0\n'
+    wait_lines 100 "the driver gets out"
+    printf 'Corvane.Test.ListCharacters\n'
+  } >"$work/$1.txt"
+}
+play() {
+  "$exe" -novid -fixedstep -frames=760 -winsize=640,360 -exec="$work/$1.txt" -shot="$work/$2.png" >"$work/$2" 2>&1 ||
+    { echo "FAIL: exit code of run $2"; tail -20 "$work/$2"; fail=1; }
+}
+out_script out
+out_script seated
+play out out
+play out again
+play seated seated
+out="$work/out"
+# In this order: on his seat, released, out by the dismount move, standing
+# beside the car.
+grep -E "^Corvane.Test.ListCharacters: character 8401 |^Vehicle 8400: occupant 8401 gets out|body 8401 (enters|ends) move|checkpoint taken" "$out" |
+  awk '
+    !stage && /character 8401 team .* at \(-6\.00 -1\.00 0\.00\)/ { stage = 1; next }
+    stage == 1 && /checkpoint taken/ { stage = 2; next }
+    stage == 2 && /^Vehicle 8400: occupant 8401 gets out of seat 0 \(move 82d9adcd\) at -6\.00 -1\.00 0\.00$/ { stage = 3; next }
+    stage == 3 && /8401 enters move "Corvane_Move_VehiclePassengerDismount"/ { stage = 4; next }
+    stage == 4 && /8401 ends move "Corvane_Move_VehiclePassengerDismount"/ { stage = 5; next }
+    stage == 5 && /character 8401 team / {
+      split($0, f, "[()]"); split(f[2], p, " ")
+      if (p[1] > -5.0 && p[1] < -2.5 && p[2] > -0.1 && p[2] < 0.1 && p[3] > -2.5 && p[3] < 2.5) stage = 6 }
+    END { exit stage != 6 }' ||
+  { echo "FAIL: the released driver does not get out by the dismount move and stand beside the car"
+    grep -E "ListCharacters: character 8401|8401 gets out|body 8401 (enters|ends)|checkpoint" "$out"; fail=1; }
+# Without the checkpoint he stays on his seat.
+need "^Corvane.Test.ListCharacters: character 8401 body at (-6.00 -1.00 0.00)" "$work/seated" "the driver seated without the release"
+[ -z "$(grep 'gets out' "$work/seated")" ] || { echo "FAIL: a driver got out without the release"; fail=1; }
+# What the player sees: the soldier's dark green beside the car where the
+# seated run shows the pale sand.
+outside=$("$probe" "$work/out.png" 502 195 514 235 mean | cut -d' ' -f3-)
+inside=$("$probe" "$work/seated.png" 502 195 514 235 mean | cut -d' ' -f3-)
+awk -v a="$outside" -v b="$inside" 'BEGIN { split(a, x, " "); split(b, y, " ")
+  exit !(x[2] > x[1] && y[1] - x[1] > 40 && y[1] > y[2] && y[1] > 140) }' ||
+  { echo "FAIL: the driver out of the car is not seen beside it (out $outside, seated $inside)"; fail=1; }
+lines='^Vehicle 8400|^Corvane.Test.ListCharacters|8401 (enters|ends) move'
+diff <(grep -E "$lines" "$work/out") <(grep -E "$lines" "$work/again") >/dev/null ||
+  { echo "FAIL: the same script printed other lines"; fail=1; }
+exit $fail

@@ -1,0 +1,52 @@
+#include "tools/sample_data/sample_footsteps.h"
+
+#include "foundation/text/name_hash.h"
+#include "tools/blueprint_writer.h"
+#include "tools/effect_chunk_writer.h"
+#include "tools/sample_data/sample_shots.h"
+
+namespace {
+// The body's footstep keys of the left foot (event bit 0) and the right
+// (bit 1), by intensity: prone, crouched or in cover, walking, running,
+// sprinting.
+constexpr uint32_t kStepLeft[5] = {0xBEC2FEC1u, 0x036DF3BDu, 0x3FF8B48Cu, 0xBFFFB368u, 0x1EA0801Du};
+constexpr uint32_t kStepRight[5] = {0xDB283DAAu, 0x73B091F4u, 0x61EB7483u, 0x87499891u, 0x8EE31E54u};
+constexpr const char* kDustEvent = "sample footstep dust event";
+}  // namespace
+
+void SampleFootsteps_Effects(ChunkBuilder& b) {
+  // Pale sand thrown up round the boot and settling in half a second, a
+  // foot across at first and twice that as it thins.
+  ParticleDefWriter dust;
+  dust.hash = NameHash_Compute("sample footstep dust particle");
+  dust.name = "sample footstep dust particle";
+  dust.lifetime = 0.5f;
+  dust.colour = CurveWriter_Table(4, {1.0f, 0.95f, 0.82f, 1.0f, 0.9f, 0.86f, 0.76f, 0.0f});
+  dust.size = CurveWriter_Table(2, {0.3f, 0.0f, 0.6f, 0.0f});
+  dust.frames.texture = "Textures\\smoke.tga";
+  ParticleDefWriter_Write(b, dust);
+  EmitterDefWriter puff = SampleShots_Burst("sample footstep dust emitter", dust.hash, 6, 0.5f, 0.8f, 0.5f);
+  puff.direction = {0.0f, -1.0f, 0.0f};  // up (y grows downwards)
+  EmitterDefWriter_Write(b, puff);
+  EffectTemplateWriter t;
+  t.hash = NameHash_Compute(kSampleFootstepDust);
+  t.name = kSampleFootstepDust;
+  t.duration = 0.5f;
+  t.entries.resize(1);
+  t.entries[0].definitionId = puff.hash;
+  EffectTemplateWriter_Write(b, t);
+}
+
+void SampleFootsteps_AddEvents(BlueprintWriterBlueprint* events) {
+  BlueprintWriterProperty& p = events->properties.emplace_back();
+  p.key = p.set.key = NameHash_Compute(kDustEvent);
+  p.set.name = kDustEvent;
+  p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(NameHash_Compute("pfx"), ".01"),
+                                                  AttribWriterValue::Hash(NameHash_Compute(kSampleFootstepDust))));
+}
+
+void SampleFootsteps_AddToBody(AttribWriterSet* body) {
+  for (const uint32_t* keys : {kStepLeft, kStepRight})
+    for (uint32_t i = 0; i < 5; ++i)
+      body->entries.push_back(AttribWriterEntry::Make(keys[i], AttribWriterValue::Hash(NameHash_Compute(kDustEvent))));
+}
