@@ -19,6 +19,10 @@ source "$(dirname "$0")/sample_run_support.sh" footstep-dust
   printf 'Render.Effects.TraceFrames 1\n'
   wait_lines 397 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
+  # The HUD's awareness ring lies round his feet: off, so the probe sees the
+  # sand and the dust.
+  wait_lines 120 "the level plays"
+  printf 'Qel.HUD.DisplayAwarenessMeter 0\n'
 } >"$work/play.txt"
 # The level plays from frame 405 and fades in; the look goes down from 540
 # and stays there; the walk starts at 600.
