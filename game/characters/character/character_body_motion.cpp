@@ -178,7 +178,7 @@ bool CharacterShownFromHost() { return NetGame_IsNetworked() && !NetGame_IsAutho
 }  // namespace
 
 bool Character_IsShownFromHost(const Character* c) {
-  return CharacterShownFromHost() && NetGame_OwnerMachineOf(c->guid) != kNetMachineLocal;
+  return CharacterShownFromHost() && !Character_IsPlayer(c) && NetGame_OwnerMachineOf(c->guid) != kNetMachineLocal;
 }
 
 void Character_FollowHostBody(Character* c) {

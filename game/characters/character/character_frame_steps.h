@@ -54,9 +54,10 @@ void Character_DriveBodyByGait(Character* c);
 // A brain-driven Character's body is told where the Character stands and
 // faces (its creation record, message 152), so that it follows.
 void Character_PlaceBrainBody(Character* c);
-// True on a network client for a Character that another machine decides
-// (the level's soldiers, which the host owns): no step of its own changes
-// it, it sends nothing, and it follows its body.
+// True on a network client for a soldier's Character that another machine
+// decides (the level's soldiers, which the host owns; a player's Character
+// keeps its own steps): no step of its own changes it, it sends nothing,
+// and it follows its body.
 bool Character_IsShownFromHost(const Character* c);
 // Such a Character's frame: it stands where its body stands, takes the
 // body's health and, when the host's records fell the body, its death.

@@ -401,7 +401,8 @@ struct EverySend : public NetDeliveryHooks {
 // Character of one runs none of its own steps (no bleeding out, no revive
 // clock), stands where the host's records put his body, takes the body's
 // health and, when the host's kill fells the body, is dead too, all without
-// sending a word. On the host the same Character runs its steps.
+// sending a word. On the host, in single play and for a player's Character
+// the steps run.
 TEST_F(CharacterFrameTest, AClientsCharacterOfTheHostsSoldierFollowsHisBody) {
   const bool begun = NetGame_Get() == nullptr;
   if (begun) {
@@ -426,6 +427,9 @@ TEST_F(CharacterFrameTest, AClientsCharacterOfTheHostsSoldierFollowsHisBody) {
   game->host = true;
   EXPECT_FALSE(Character_IsShownFromHost(c)) << "the host";
   game->host = false;
+  c->stateFlags |= kCharStatePlayer;
+  EXPECT_FALSE(Character_IsShownFromHost(c)) << "a player's Character";
+  c->stateFlags &= ~kCharStatePlayer;
   ASSERT_TRUE(Character_IsShownFromHost(c));
   Character_Update(c);
   EXPECT_NEAR(c->GetWorldPosition().x, 2.0f, 1e-4f);
