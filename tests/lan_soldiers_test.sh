@@ -14,32 +14,7 @@ probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" lansoldiers
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
-
-gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-poll() { local i; for i in $(seq 1 90); do printf '%b\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
-await() {  # await GATE SECONDS WHAT TEST...
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
-seen() { grep -q -- "$1" "$2" 2>/dev/null; }
-pids=()
-names=()
-launch() {  # launch NAME IP FILE [OPTION...]
-  local name="$1" ip="$2" file="$3"
-  shift 3
-  : >"$work/$name"
-  { QUILLFEN_INSTANCE="$base-$name" timeout -k 10 500 "$exe" -novid -ip="$ip" -exec="$file" \
-      -frames="$(wc -l <"$file")" -winsize=640,360 "$@" >"$work/$name" 2>&1; echo $? >"$work/rc-$name"; } &
-  pids+=($!)
-  names+=("$name")
-}
+source "$(dirname "$0")/lan_view_support.sh"
 # The bodies a team match may make for the clients' soldiers (after the
 # level's own spawned soldier; the host's spawn lines name them).
 bodies="10000002 10000003 10000004 10000005"
@@ -82,11 +57,7 @@ await placed 120 "the clients did not set their soldiers down" placed
 await before 120 "the first client did not draw its last frame" seen '^Run summary: ' "$b"
 await killed 60 "the host did not kill soldier 6001" seen '^Corvane.Test.KillCharacter: character 6001 ' "$h"
 await after 120 "the second client did not draw its last frame" seen '^Run summary: ' "$a"
-for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
-for i in "${names[@]}"; do
-  rc="$(cat "$work/rc-$i" 2>/dev/null)"
-  [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; tail -30 "$work/$i"; fail=1; }
-done
+finish
 # Each client set down its own soldier, the one the host spawned for it.
 for f in before:1001 after:1002; do
   body="$(sed -n "s/^Corvane.TraceRules: player ${f#*:} spawns character \([0-9]*\) .*/\1/p" "$h" | head -1)"
@@ -102,27 +73,6 @@ grep '^Corvane.Test.ListCharacters: character 6001 body at' "$a" | tail -1 | tr 
   awk -v x="$sx" -v z="$sz" '{ y = $7 + 0; d = ($6 - x) ^ 2 + ($8 - z) ^ 2
     if (!(y < -0.1 && y > -0.3 && d < 4)) { print "FAIL: the client'"'"'s copy of soldier 6001 does not lie where he fell: " $0; exit 1 } }' ||
   { grep 'character 6001 body' "$a" | tail -2; fail=1; }
-# The screen point of (X, Y, Z) from a client's last camera (its place, its
-# forward axis and its vertical field of view; y points down) in a 640 x
-# 360 frame, or nothing behind the camera.
-pixel() {  # pixel FILE X Y Z
-  local cam fov
-  cam="$(grep '^Corvane.Test.LocalPlayer view: camera at' "$1" | tail -1 | sed 's/.*camera at \(.*\), facing \(.*\), yaw.*/\1 \2/' | tr -d ,)"
-  fov="$(grep '^Corvane.Test.LocalPlayer aim: ' "$1" | tail -1 | sed 's/.*field of view \([0-9.]*\).*/\1/')"
-  awk -v c="$cam" -v fov="${fov:-0}" -v px="$2" -v py="$3" -v pz="$4" 'BEGIN {
-    if (split(c, v, " ") != 6 || fov <= 0) exit 1
-    cx = v[1]; cy = v[2]; cz = v[3]; fx = v[4]; fy = v[5]; fz = v[6]
-    rx = fz; rz = -fx; n = sqrt(rx * rx + rz * rz); if (n == 0) exit 1; rx /= n; rz /= n
-    ux = fx * fy; uy = fy * fy - 1; uz = fz * fy; n = sqrt(ux * ux + uy * uy + uz * uz); ux /= n; uy /= n; uz /= n
-    dx = px - cx; dy = py - cy; dz = pz - cz; d = dx * fx + dy * fy + dz * fz; if (d < 1) exit 1
-    k = 180 / (sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360))
-    x = 320 + k * (dx * rx + dz * rz) / d; y = 180 - k * (dx * ux + dy * uy + dz * uz) / d
-    if (x < 8 || x > 632 || y < 8 || y > 352) exit 1
-    printf "%d %d\n", x, y }'
-}
-mean() { "$probe" "$1" $(($2 - 3)) $(($3 - 3)) $(($2 + 3)) $(($3 + 3)) mean | cut -d' ' -f3-; }
-# A soldier's dark green: every channel below 90, green at least red.
-soldier() { read -r r g b <<<"$1"; [ "${r:-255}" -lt 90 ] && [ "${g:-255}" -lt 90 ] && [ "${b:-255}" -lt 90 ] && [ "$g" -ge "$r" ]; }
 # His chest and his thighs (1.2 m and 0.7 m up), each a small patch.
 for f in before after; do
   for up in 1.2 0.7; do

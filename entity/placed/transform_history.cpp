@@ -232,6 +232,12 @@ bool TransformHistory_IsMoving(const TransformHistory* h) {
   return std::fabs(Quat_Dot(a.rotation, b.rotation)) < 0.999999f;
 }
 
+Vec3 TransformHistory_LatestPosition(const TransformHistory* h) {
+  if (h->newest == kTransformHistoryEmpty) return Vec3{0, 0, 0};
+  if (h->newest == kTransformHistoryOneSample) return h->samples[0].position;
+  return h->samples[h->newest].position;
+}
+
 Quat TransformHistory_LatestRotation(const TransformHistory* h) {
   if (h->newest == kTransformHistoryEmpty) return Quat_Identity();
   if (h->newest == kTransformHistoryOneSample) return h->samples[0].rotation;

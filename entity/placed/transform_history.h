@@ -75,6 +75,8 @@ void TransformHistory_RestartMoving(TransformHistory* history, const Vec3& posit
                                     const Vec3& velocity, float time);
 bool TransformHistory_IsMoving(const TransformHistory* history);
 Quat TransformHistory_LatestRotation(const TransformHistory* history);
+// The newest sample's position (the origin when empty).
+Vec3 TransformHistory_LatestPosition(const TransformHistory* history);
 // Position and velocity at the current game time (cached per game time).
 void TransformHistory_SamplePosition(TransformHistory* history, Vec3* outPosition, Vec3* outVelocity);
 // Rotation at the current game time (cached per game time).

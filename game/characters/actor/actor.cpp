@@ -2,6 +2,7 @@
 // bodies, the create-on-message callback, the sample ring and the
 // damage-feedback table.
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_net_update_steps.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/moves/actor_moves.h"
 
@@ -233,6 +234,10 @@ RuntimeObject* Actor_Create(NetMessage* message) {
 }
 
 bool Actor::HandleMessage(NetMessage* message) {
-  // The body's own messages, then the base's (actor_messages.h).
-  return Actor_HandleMessage(this, message);
+  // The body's own messages, then the base's (actor_messages.h). The first
+  // state (message 153) places the body as an update record does.
+  const bool firstState = message && message->type == 153 && !(bodyFlags & kBodyFlagInitialState);
+  const bool handled = Actor_HandleMessage(this, message);
+  if (firstState && (bodyFlags & kBodyFlagInitialState) && !ActorNet_HasAuthority()) placedByRecords = 1;
+  return handled;
 }

@@ -118,6 +118,9 @@ struct Actor : public GameEntityBody {
   float sampleLow = 0.0f;
   float sampleHigh = 0.0f;
   uint8_t ragdollLatched = 0;
+  // The host's records placed the body last (its history holds them, not
+  // its physics): a client's own soldier before this machine drives him.
+  uint8_t placedByRecords = 0;
   float bodyScale = 1.0f;
   uint32_t flags = 1;
   uint32_t spawnFlags = 0;

@@ -331,6 +331,7 @@ bool Actor_HandleMessage(Actor* a, NetMessage* m) {
       // The record's GameEntity block is the base's part, applied inside: the
       // base's own 80-byte object state has another layout.
       Actor_ApplyNetUpdate(a, static_cast<const uint8_t*>(m->payload), m->payloadLength, m->time, allowTeleport);
+      if (!ActorNet_HasAuthority()) a->placedByRecords = 1;
       ActorNetUpdate_AskFirstState(a);
       return true;
     }

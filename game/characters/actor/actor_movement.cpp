@@ -15,6 +15,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_net_update_steps.h"
 #include "game/characters/actor/actor_control.h"
 #include "game/characters/actor/actor_falling.h"
 #include "game/characters/actor/actor_message_effects.h"
@@ -234,6 +235,7 @@ void Actor_UpdateNetSmoothing(Actor* a) {
   const GameMove* move = Actor_GetCurrentMove(a);
   const bool positioned = move && (move->flags & kMovePositionKindMask) == kMovePositionModeBlend;
   if (a->history && a->charPhysics && !(a->flags & kMoveFlagNetDriven)) {
+    ActorNetUpdate_TakeOverFromRecords(a);
     // The history lags the physics less while the smoothing ramps up after
     // a placed move, so the body does not jump back from where it stood.
     if (!positioned) a->history->delay = Actor_NetHistoryPeriod(a);

@@ -14,6 +14,9 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "entity/core/entity_delivery.h"
+#include "entity/placed/transform_history.h"
+#include "foundation/math/quat.h"
+#include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_damage.h"
 #include "game/characters/actor/actor_hit_reactions.h"
@@ -177,6 +180,17 @@ void ActorNetUpdate_FallWhenDead(Actor* a) {
     Console_PrintfNarrow("Network.TraceReplication: body %u falls at %.2f %.2f %.2f", a->guid, double(at.x),
                          double(at.y), double(at.z));
   }
+}
+
+void ActorNetUpdate_TakeOverFromRecords(Actor* a) {
+  if (!a->placedByRecords || !a->history || !Actor_IsLocalPlayers(a)) return;
+  a->placedByRecords = 0;
+  if (a->history->newest == kTransformHistoryEmpty) return;
+  Matrix3 rotation;
+  Quat_ToMatrix3(TransformHistory_LatestRotation(a->history), &rotation);
+  const Vec3 position = TransformHistory_LatestPosition(a->history);
+  Actor_SetTransform(a, position, rotation);
+  if (a->charPhysics) CharPhysics_SetTransform(a->charPhysics, TransformHistory_LatestRotation(a->history), position, true);
 }
 
 void ActorNetUpdate_AskFirstState(Actor* a) {

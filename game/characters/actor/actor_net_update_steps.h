@@ -47,6 +47,12 @@ void ActorNetUpdate_EnableBody(Actor* actor);
 // hit without its record, then the ragdoll (the local player's own body,
 // which this machine drives, is left alone).
 void ActorNetUpdate_FallWhenDead(Actor* actor);
+// A client's own soldier, placed until now by the host's records (his
+// history holds them; his physics capsule and moves still stand where the
+// body was made), is set down at the newest of them once this machine
+// drives him, before his physics writes the history: the view and the walk
+// start from where the host has him.
+void ActorNetUpdate_TakeOverFromRecords(Actor* actor);
 // A copy on a machine without authority that has read no first state
 // (message 153) and has no Character here asks the host for it.
 void ActorNetUpdate_AskFirstState(Actor* actor);

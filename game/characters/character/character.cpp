@@ -2,6 +2,7 @@
 // the player, becoming the player's or a soldier again, the life cycle and
 // the aim points.
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_frame_steps.h"
 
 #include "game/characters/actor/actor_points.h"
 #include "game/characters/character/character_dialogue.h"
@@ -273,6 +274,7 @@ void Character::OnKilled() {
 // as an update; a Character that has no body yet has nothing to tell (its
 // announcement carries its health).
 void Character::SendDeathSync() {
+  if (Character_IsShownFromHost(this)) return;  // the host's record tells it
   if (Character_FindBody(this)) Character_SendCreate(this);
 }
 

@@ -191,6 +191,40 @@ namespace {
 bool CharacterShownFromHost() { return NetGame_IsNetworked() && !NetGame_IsAuthority(); }
 }  // namespace
 
+bool Character_IsShownFromHost(const Character* c) {
+  return CharacterShownFromHost() && !Character_IsPlayer(c) && NetGame_OwnerMachineOf(c->guid) != kNetMachineLocal;
+}
+
+void Character_FollowHostBody(Character* c) {
+  Actor* body = Character_FindBody(c);
+  if (!body) return;
+  // The Character stands where its body is drawn and hit (the host's
+  // records place the body), its health is the body's, and the host's kill
+  // (a body dead or at health 0) is its death here: no death step of its
+  // own, which would send its record to the others.
+  const float health = body->GetHealth();
+  const bool dead = !(health > 0.0f) || Actor_IsDead(body);
+  // Once the fallen body is a ragdoll it lies where it settles, as on the
+  // host: the Character's own physics goes.
+  if (dead && c->physics && (!body->animController || body->ragdollLatched)) {
+    delete c->physics;
+    c->physics = nullptr;
+    c->handle = nullptr;
+  }
+  c->SetTransform(body->GetPosition(), body->GetOrientation(), false);
+  if (dead) {
+    if (c->health > 0.0f) {
+      c->health = 0.0f;
+      c->diedFlag = 1;
+      c->turretId = kEntityGuidNone;
+    }
+    c->homePosition = c->GetWorldPosition();
+    c->homeOrientation = c->GetOrientation();
+    return;
+  }
+  c->health = health < c->maxHealth ? health : c->maxHealth;
+}
+
 void Character_DriveBodyByGait(Character* c) {
   if (Character_IsPlayer(c) || c->health <= 0.0f || CharacterShownFromHost()) return;
   Actor* body = Character_FindBody(c);

@@ -54,6 +54,14 @@ void Character_DriveBodyByGait(Character* c);
 // A brain-driven Character's body is told where the Character stands and
 // faces (its creation record, message 152), so that it follows.
 void Character_PlaceBrainBody(Character* c);
+// True on a network client for a soldier's Character that another machine
+// decides (the level's soldiers, which the host owns; a player's Character
+// keeps its own steps): no step of its own changes it, it sends nothing,
+// and it follows its body.
+bool Character_IsShownFromHost(const Character* c);
+// Such a Character's frame: it stands where its body stands, takes the
+// body's health and, when the host's records fell the body, its death.
+void Character_FollowHostBody(Character* c);
 // The remote player state of messages 32822 (plain, 88 bytes) and 32823
 // (bit-packed), stamped with the message time.
 void Character_ApplyRemoteState(Character* c, const uint8_t* bytes, uint32_t size, bool packed, float time);

@@ -122,6 +122,13 @@ void Character_Update(Character* c) {
     Entity_DestroyAndReplicate(c);
     return;
   }
+  // The host decides a soldier it owns: a client's Character of him
+  // (a level entity, so that the level's references to him hold) neither
+  // damages, heals, revives nor stirs the sensors here.
+  if (Character_IsShownFromHost(c)) {
+    Character_FollowHostBody(c);
+    return;
+  }
   const float dt = GameClock_Step();
   Character_UpdateControlReturn(c);
   Actor* body = Character_FindBody(c);

@@ -2,6 +2,7 @@
 // mark of a client's player body, the corpse notice and marker of game
 // types 8 and 12, the scope overlay of a player-controlled body.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "animation/services/camera_service.h"
@@ -10,6 +11,7 @@
 #include "foundation/memory/heap.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_movement.h"
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "game/characters/actor/actor_net_state.h"
@@ -310,4 +312,42 @@ TEST_F(ActorNetUpdateTest, ARemotePlayersLivingBodyIsEnabled) {
     Apply(a, 1u);  // word A bit 0: player-controlled
     EXPECT_EQ((a->physicsHandle->body->flags & kBodyDisabled) == 0, row.enabled) << "row " << guid - 5381;
   }
+}
+
+// A network client's own soldier, before this machine drives him, is placed
+// by the host's records in his history only (at his start point, facing
+// back along z). Once he is this machine's, his physics writes the history:
+// it starts from the newest record, not from where the body was made (which
+// would turn the first view off the start point's facing).
+TEST_F(ActorNetUpdateTest, AClientsOwnSoldierIsTakenOverWhereTheRecordsPutHim) {
+  Actor* a = Keep(new Actor(5395));
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->host = false;
+  a->health = 100.0f;
+  a->flags |= kActorFlagPlayerBody;
+  if (!a->history) {  // the body's own, from the heap as the placed object frees it
+    a->history = new (Heap_Alloc(sizeof(TransformHistory))) TransformHistory;
+    ASSERT_TRUE(TransformHistory_Construct(a->history));
+  }
+  ASSERT_NE(a->charPhysics, nullptr);
+  const float position[3] = {7.0f, 0.0f, 6.0f}, facingBack[4] = {0, 1, 0, 0};
+  std::memcpy(record_ + 20, position, 12);
+  std::memcpy(record_ + 4, facingBack, 16);
+  const uint32_t wordA = 1u | 1u << 6;  // player-controlled, queryable
+  std::memcpy(record_ + kCreateFlags, &wordA, 4);
+  std::memcpy(record_ + 32, &a->health, 4);
+  a->HandleMessage(Msg(152, a->guid, record_, sizeof record_, 0));
+  EXPECT_NE(PhysicsHandle_GetPosition(a->physicsHandle).x, 7.0f) << "the record placed only the history";
+  a->flags |= kActorFlagPlayerControlled;  // this machine's player now
+  Actor_UpdateNetSmoothing(a);
+  const Vec3 p = PhysicsHandle_GetPosition(a->physicsHandle);
+  EXPECT_NEAR(p.x, 7.0f, 1e-4f);
+  EXPECT_NEAR(p.z, 6.0f, 1e-4f);
+  const Vec3 forward = Matrix3_Column(a->GetOrientation(), 2);
+  EXPECT_NEAR(forward.z, -1.0f, 1e-4f);
+  EXPECT_NEAR(a->GetPosition().x, 7.0f, 1e-4f);
+  EXPECT_EQ(a->placedByRecords, 0);
+  game->networked = false;
+  game->host = true;
 }

@@ -17,6 +17,8 @@
 #include "game/characters/services/game_entities_squads.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_messages.h"
+#include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_messages.h"
 #include "game/characters/character/character_update.h"
 #include "game/characters/tests/characters_test_support.h"
@@ -378,4 +380,78 @@ TEST_F(CharacterFrameTest, ANearMissComesOnlyFromTheHostOrTheShootersMachine) {
   }
   NetGame_Get()->ownerOf = nullptr;
   NetGame_Get()->machineOf = nullptr;
+}
+
+namespace {
+struct EverySend : public NetDeliveryHooks {
+  bool SendMessage(NetMessage*) override { return Count(); }
+  bool DeliverToDestination(NetMessage*) override { return Count(); }
+  bool BroadcastToDestinations(NetMessage*) override { return Count(); }
+  bool BroadcastToOthers(NetMessage*) override { return Count(); }
+  bool DeliverToEntity(NetMessage*) override { return Count(); }
+  bool Count() {
+    ++sent;
+    return true;
+  }
+  int sent = 0;
+};
+}  // namespace
+
+// On a network client the host decides the level's soldiers: the client's
+// Character of one runs none of its own steps (no bleeding out, no revive
+// clock), stands where the host's records put his body, takes the body's
+// health and, when the host's kill fells the body, is dead too, all without
+// sending a word. On the host, in single play and for a player's Character
+// the steps run.
+TEST_F(CharacterFrameTest, AClientsCharacterOfTheHostsSoldierFollowsHisBody) {
+  const bool begun = NetGame_Get() == nullptr;
+  if (begun) {
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  }
+  NetGame* game = NetGame_Get();
+  const bool networked = game->networked, host = game->host;
+  const auto ownerOf = game->ownerOf;
+  const uint32_t localPlayer = game->localPlayerId;
+  game->ownerOf = [](uint32_t) { return 1000u; };  // the host's player
+  game->localPlayerId = 1001;
+  EverySend sends;
+  NetDeliveryHooks_Install(&sends);
+  Character* c = Soldier(9590);
+  Actor* body = Keep(new Actor(9590));
+  body->health = 60.0f;
+  Actor_SetTransform(body, Vec3{2.0f, 0.0f, 5.0f}, Matrix3_Identity());
+  c->postureType = 3;  // bleeding out, a moment from death were it his
+  c->incapacitatedLeft = 0.01f;
+  c->reviveDelay = 0.15f;
+  game->networked = true;
+  game->host = true;
+  EXPECT_FALSE(Character_IsShownFromHost(c)) << "the host";
+  game->host = false;
+  c->stateFlags |= kCharStatePlayer;
+  EXPECT_FALSE(Character_IsShownFromHost(c)) << "a player's Character";
+  c->stateFlags &= ~kCharStatePlayer;
+  ASSERT_TRUE(Character_IsShownFromHost(c));
+  Character_Update(c);
+  EXPECT_NEAR(c->GetWorldPosition().x, 2.0f, 1e-4f);
+  EXPECT_NEAR(c->GetWorldPosition().z, 5.0f, 1e-4f);
+  EXPECT_EQ(c->health, 60.0f);
+  EXPECT_EQ(c->reviveDelay, 0.15f);
+  body->health = 0.0f;
+  Character_Update(c);
+  EXPECT_FALSE(c->IsAlive());
+  c->SendDeathSync();
+  EXPECT_EQ(sends.sent, 0);
+  // Single play and the host run the Character's own steps.
+  game->networked = false;
+  EXPECT_FALSE(Character_IsShownFromHost(c));
+  Character* own = Soldier(9591);
+  own->reviveDelay = 0.15f;
+  Character_Update(own);
+  EXPECT_NEAR(own->reviveDelay, 0.05f, 1e-6f);
+  NetDeliveryHooks_Install(nullptr);
+  game->ownerOf = ownerOf;
+  game->localPlayerId = localPlayer;
+  game->networked = networked;
+  game->host = host;
+  if (begun) NetGame_End();
 }
