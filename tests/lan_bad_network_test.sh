@@ -338,21 +338,27 @@ grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\
   { echo "FAIL: delay: the far client's soldier does not walk"; grep '^Corvane.Test.LocalPlayer: body' "$work/far"; fail=1; }
 # The far soldier walks on the host, whose copy follows its state, and on
 # the watcher, whose copy follows the host's records: to and fro, more than
-# 5 m. How far it moves in one frame is printed: its speed from one frame
-# to the next (by the game time) past 15 m/s, four times a walk, counts as
-# a jump. Its states are stamped ahead of the clock and throw it back by
-# metres at each turn (see docs/left-open.md): BADNET_STRICT_WALK=1 fails on
-# such jumps.
+# 5 m, without jumps past what the body's history allows. The history draws
+# it between its two newest samples and carries it on at most 0.1 s past
+# the newest, so at a turn it can be off its path by a tenth of a second's
+# walk, and come back to it: in one frame it moves at most its walk for the
+# frame and two tenths of a second (its walk speed the median of the
+# frames it moves), with 0.1 m to spare, in all but two frames (under load
+# a rare frame throws it further: see docs/left-open.md). Stamped ahead of
+# the clock, its states threw it back by 1 to 3 m at turn after turn.
 walk_of() {  # walk_of FILE WHO
   grep '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$1" |
-    awk -v who="$2" -v strict="${BADNET_STRICT_WALK:-0}" '{ x = $7; z = $9 + 0; t = $11 + 0
+    awk -v who="$2" '{ x = $7; z = $9 + 0; t = $11 + 0
       if (n++ && t > pt) { d = sqrt((x - px) ^ 2 + (z - pz) ^ 2); path += d; if (d > worst) worst = d
-        if (d / (t - pt) > 0.5) { moving++; if (d / (t - pt) > 15) fast++ } }
+        m++; dd[m] = d; dt[m] = t - pt; if (d / (t - pt) > 0.5) speed[++moving] = d / (t - pt) }
       px = x; pz = z; pt = t }
-      END { printf "delay: %s shows the far soldier walk %.1f m in %d frames, at most %.3f m a frame, %d of %d moving frames past 15 m/s\n",
-          who, path, n, worst, fast, moving
+      END { for (i = 2; i <= moving; i++) { s = speed[i]; for (j = i - 1; j >= 1 && speed[j] > s; j--) speed[j + 1] = speed[j]; speed[j + 1] = s }
+        v = moving ? speed[int((moving + 1) / 2)] : 0
+        for (i = 1; i <= m; i++) { allowed = v * (dt[i] + 0.2) + 0.1; if (dd[i] > allowed) { jumps++; if (dd[i] - allowed > over) over = dd[i] - allowed } }
+        printf "delay: %s shows the far soldier walk %.1f m in %d frames at %.2f m/s, at most %.3f m a frame, %d of %d moving frames past what its history allows\n",
+          who, path, n, v, worst, jumps, moving
         if (path <= 5) { printf "FAIL: delay: %s does not show the far soldier walk\n", who; exit 1 }
-        if (strict && (worst > 1.5 || fast * 20 > moving)) { printf "FAIL: delay: %s shows the far soldier jump\n", who; exit 1 } }'
+        if (jumps > 2) { printf "FAIL: delay: %s shows the far soldier jump (up to %.3f m past what its history allows)\n", who, over; exit 1 } }'
 }
 walk_of "$h" "the host" || fail=1
 walk_of "$work/near" "the watcher" || fail=1

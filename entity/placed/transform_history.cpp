@@ -337,3 +337,20 @@ Quat TransformHistory_SampleRotation(TransformHistory* h) {
   if (!h->samples) return Quat_Identity();
   return TransformHistoryRotationAt(h, TransformHistoryNow().gameTime);
 }
+
+float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now) {
+  // A share of the difference per sample, either way: one early or late
+  // arrival moves the others only a little, so the samples keep the
+  // sender's spacing (two samples a moment apart would give the history a
+  // velocity far beyond the object's).
+  constexpr float kFollow = 0.05f;
+  // A sample sent again (the same sender time in several records) keeps
+  // its place: moving it would add a sample a moment after itself.
+  if (clock->known && !(senderTime > clock->lastSenderTime)) return senderTime + clock->offset;
+  const float lag = now - senderTime;
+  if (!clock->known) clock->offset = lag;
+  else clock->offset += (lag - clock->offset) * kFollow;
+  clock->known = true;
+  clock->lastSenderTime = senderTime;
+  return senderTime + clock->offset;
+}

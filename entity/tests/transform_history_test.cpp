@@ -283,3 +283,22 @@ TEST_F(TransformHistoryTest, ExtrapolationWithABoxIsSwept) {
   EXPECT_FLOAT_EQ(g_transformHistoryTestSweeps[1].centreOffset.y, 0.0f);
   EXPECT_NEAR(At(1.45f).y, 0.0f, 1e-5f);
 }
+
+// Samples sent at another machine's time land on this clock by the lag of
+// their arrival, followed slowly either way, and a sample sent again keeps
+// its place.
+TEST(TransformSampleClock, FollowsTheLagSlowlyAndKeepsTheSpacing) {
+  TransformSampleClock clock;
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.0f, 10.2f), 10.2f);
+  const float early = TransformSampleClock_Map(&clock, 10.1f, 10.21f);  // lag 0.11 against 0.2
+  EXPECT_NEAR(early, 10.1f + 0.2f - 0.05f * 0.09f, 1e-5f);
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.1f, 10.6f), early) << "sent again: the same place";
+  // Arrivals 0.05 s early and late by turns: the samples stay 0.1 s apart.
+  float last = early;
+  for (int k = 2; k < 20; ++k) {
+    const float sent = 10.0f + 0.1f * float(k);
+    const float at = TransformSampleClock_Map(&clock, sent, sent + 0.2f + (k % 2 ? 0.05f : -0.05f));
+    EXPECT_NEAR(at - last, 0.1f, 0.01f) << k;
+    last = at;
+  }
+}

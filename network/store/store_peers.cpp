@@ -185,6 +185,10 @@ void Galaxy_PumpPackets() {
 // ---- the transport
 
 StoreP2PTransport::StoreP2PTransport(NetConnectionGame* game) : NetTransport(game) {
+  // The store drops unreliable packets (its relay those to a receiver that
+  // reads too slowly): a reliable datagram sent again after the ones
+  // behind it must not be handed on after them.
+  ordered = 1;
   queue_ = new uint8_t[kStoreQueueBytes];
   g_storeTransport = this;
 }

@@ -61,7 +61,8 @@ class NetTransport {
   uint32_t protocol = 17;   // UDP
   // Whether the connections hand their sequenced datagrams on in the order
   // of their numbers (the UDP transport's, where datagrams come out of
-  // order; the store's packets are handed on as they come).
+  // order, and the store's, whose unreliable packets can be lost: what
+  // comes after a lost one waits for its resend).
   uint8_t ordered = 0;
   // Datagrams refused before they reached anything (short, bad checksum,
   // wrong role, bad length); each prints a console line, up to

@@ -15,6 +15,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/placed/transform_history.h"
 #include "game/characters/shared/interpolated_float.h"
 #include "game/entities/base/game_entity_body.h"
 
@@ -324,6 +325,9 @@ struct Actor : public GameEntityBody {
   // and while it carries a part a search place gave it.
   uint8_t interacting = 0;
   uint8_t carryingPart = 0;
+  // The clock of the update records' sample times while their sender
+  // applies a remote player's state (actor_net_state.cpp).
+  TransformSampleClock stateClock;
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -357,7 +357,9 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   if (Bit(A, 5) && teleport) {
     Quat q = rotation;
     Quat_Normalize(&q);
-    PlacedObject_SetTransformSample(a, position, q, sampleTime);
+    // The sender's sample time, on this machine's clock.
+    const float at = NetGame_IsAuthority() ? sampleTime : TransformSampleClock_Map(&a->stateClock, sampleTime, GameClock_Time());
+    PlacedObject_SetTransformSample(a, position, q, at);
   }
   SetFlag(a, 31, Bit(A, 25));
   SetFlag(a, 13, Bit(A, 14));

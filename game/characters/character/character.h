@@ -16,6 +16,7 @@
 #pragma once
 #include <cstdint>
 
+#include "entity/placed/transform_history.h"
 #include "game/characters/character/character_damage_victim.h"
 #include "animation/services/game_characters_hit_reactions.h"
 #include "game/characters/character/character_registry.h"
@@ -241,6 +242,11 @@ class Character : public GameEntity {
   // and while it carries the part one gave it.
   uint8_t searching = 0;
   uint8_t carriesPart = 0;
+  // ---- a remote player's state (character_remote_state.cpp): what the
+  // body's copies on every machine sample the last one at, its sender's
+  // time on this machine's clock (TransformSampleClock).
+  float stateSampleTime = 0.0f;
+  TransformSampleClock stateClock;
 };
 
 // The Character registry (16 buckets, by entity id).

@@ -220,7 +220,9 @@ void CharacterCreateRecord_Fill(uint8_t* record, Character* c) {
   PutU32(record, kCreateFlags, flags);
   PutU32(record, kCreateSeatFlags, c->seatFlags & 0x1FFFu);
   PutU32(record, kCreateStateFlags, c->stateFlags & 0xFu);
-  PutF32(record, kCreateStateTime, c->lastStateTime);
+  // The sample time of the transform: when the last remote state came (see
+  // stateSampleTime), for the others' copies as for this machine's.
+  PutF32(record, kCreateStateTime, c->stateSampleTime);
   PutU32(record, kCreatePlayerInfo, c->playerInfoId);
   PutU32(record, kCreateAlert, 0);
   PutF32(record, kCreateWeight1000, 1.0f);

@@ -5,12 +5,15 @@
 #include "animation/services/net_service.h"
 #include "app/console.h"
 #include "entity/placed/placed_object.h"
+#include "entity/placed/transform_history.h"
 #include "foundation/streams/bit_stream.h"
+#include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_frame_steps.h"
 #include "game/characters/character/character_net.h"
 #include "game/flow/game_flow.h"
+#include "network/base/net_game.h"
 
 namespace {
 float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
@@ -36,8 +39,13 @@ void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float 
   c->postureState = s.postureState;
   c->modeFlags |= 0x2u;
   c->lastStateTime = time;
-  if (!Game_IsLocalPlayerEntity(c->guid))
-    c->lastStateTime += float(NetService_Get()->NetGame_PlayerLatencyMs(c->playerInfoId)) * 0.001f + 0.1f;
+  const bool remote = !Game_IsLocalPlayerEntity(c->guid);
+  if (remote) c->lastStateTime += float(NetService_Get()->NetGame_PlayerLatencyMs(c->playerInfoId)) * 0.001f + 0.1f;
+  // The host samples a client's player at the state's time on its own clock
+  // (its records carry that time to the others, who map it onto theirs);
+  // a client samples the host's player as the state gives it.
+  c->stateSampleTime = remote && NetGame_IsAuthority() ? TransformSampleClock_Map(&c->stateClock, time, GameClock_Time())
+                                                        : c->lastStateTime;
   if (newer) SetModeBit(c, 2, s.isFlag5);
   SetModeBit(c, 3, s.isFlag7);
   SetModeBit(c, 7, s.isFlag6);
@@ -51,7 +59,7 @@ void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float 
   Actor* body = Character_FindBody(c);
   if (!body || Actor_IsDead(body) || body->GetHealth() <= 0.0f) return;
   Quat_Normalize(&q);
-  PlacedObject_SetTransformSample(body, s.position, q, c->lastStateTime);
+  PlacedObject_SetTransformSample(body, s.position, q, c->stateSampleTime);
 }
 
 void Character_ApplyRemoteState(Character* c, const uint8_t* bytes, uint32_t size, bool packed, float time) {

@@ -149,12 +149,14 @@ TEST_F(CharacterNetTest, RemoteStateMovesTheCharacterOnlyWhilePlaying) {
 }
 
 // Another machine's player state places this machine's copy of his body
-// (a sample at the state time, which the body's history plays back); a dead
-// body stays where it fell.
+// (a sample at the state's time on this machine's clock, which the body's
+// history plays back); a dead body stays where it fell.
 TEST_F(CharacterNetTest, RemoteStatePlacesTheBodyUnlessItIsDead) {
   uint8_t raw[88] = {};
   PlayerNetState_WriteRaw(SampleState(), raw);
   GameFlow_Vars().state.current = kGameStatePlaying;
+  Time_Init();
+  ASSERT_TRUE(Time_SetFixedStep(0.1f));
   for (const bool dead : {false, true}) {
     const EntityGuid guid = dead ? 5211 : 5210;
     Character* c = MakeCharacter(guid);
@@ -162,12 +164,15 @@ TEST_F(CharacterNetTest, RemoteStatePlacesTheBodyUnlessItIsDead) {
     body->health = dead ? 0.0f : 100.0f;
     Actor_BecomeAIBody(body, 999);
     ASSERT_NE(body->history, nullptr);
+    Time_EndFrame();  // the state comes a frame after the body was placed
     Character_ApplyRemoteState(c, raw, sizeof raw, false, 5.0f);
     const TransformHistory* h = body->history;
     const bool placed = h->newest != kTransformHistoryEmpty &&
                         h->samples[h->newest < 0 ? 0 : h->newest].position.z == 40.25f;
     EXPECT_EQ(placed, !dead) << guid;
+    EXPECT_NEAR(c->stateSampleTime, GameClock_Time(), 1e-5f) << "the first state lands on the clock";
   }
+  Time_SetFixedStep(0.0f);
   GameFlow_Vars().state.current = kGameStateNone;
 }
 

@@ -238,9 +238,12 @@ class StoreUserGame : public NetConnectionGame {
     NetWire_PutU32(out16 + 4, uint32_t(claimed_ >> 32));
   }
   void ReceiveWire(int32_t, const NetWireHeader& h, const uint8_t* payload, uint32_t size, bool) override {
-    if (h.type == 40000 && size == 4) ++deliveries[NetWire_U32(payload)];
+    if (h.type != 40000 || size != 4) return;
+    ++deliveries[NetWire_U32(payload)];
+    order.push_back(NetWire_U32(payload));
   }
   std::map<uint32_t, uint32_t> deliveries;
+  std::vector<uint32_t> order;
 
  private:
   uint64_t claimed_;
@@ -251,7 +254,8 @@ class StoreUserGame : public NetConnectionGame {
 // transport; the packets the stand-in was given go to the transport of the
 // user they name, from the user that sent them, and every third datagram
 // packet is lost on the way (they are sent unreliably). The client's
-// challenge handshake completes and 60 reliable messages arrive once each;
+// challenge handshake completes and 60 reliable messages arrive once each,
+// in the order they were sent (what comes after a lost one waits for it);
 // a client whose connect request claims another user (501) is refused and
 // never connects.
 TEST_F(StorePeersTest, ConnectionsRunOverStorePackets) {
@@ -328,6 +332,8 @@ TEST_F(StorePeersTest, ConnectionsRunOverStorePackets) {
     EXPECT_GT(lost, 0u);
     EXPECT_EQ(hostGame.deliveries.size(), 60u);
     for (const auto& [id, n] : hostGame.deliveries) EXPECT_EQ(n, 1u) << "message " << id;
+    for (uint32_t i = 0; i < hostGame.order.size(); ++i) EXPECT_EQ(hostGame.order[i], i) << "in its turn";
+    EXPECT_GT(host.slots[0].heldTotal, 0u) << "some waited for a lost one";
     EXPECT_EQ(c->state, kNetConnOpen);
     StorePeerList_Clear();
   }
