@@ -15,7 +15,7 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" overcheckpoint
-page_frame=1400  # the game-over page is up, the shot of the page run
+page_frame=1700  # the game-over page is up, the shot of the page run
 {
   printf 'Core.TraceGameFlow 1\nCorvane.TraceCombat 1\nCorvane.TraceTriggers 1\n'
   wait_lines 396 "start-up waits"
@@ -24,7 +24,7 @@ page_frame=1400  # the game-over page is up, the shot of the page run
   printf 'Objective.GetText 0\n'
   # The player stands 8 m in front of soldier 6001, facing him.
   printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
-  wait_lines 1100 "the soldiers shoot the player dead; the page offers the checkpoint; it loads"
+  wait_lines 1400 "the soldiers shoot the player dead; the page offers the checkpoint; it loads"
   printf 'Corvane.Test.LocalPlayer\nObjective.GetText 0\nCorvane.Test.ListCharacters\n'
 } >"$work/play.txt"
 # The walk (the play-through's first legs), then on the page: Down to
@@ -32,19 +32,19 @@ page_frame=1400  # the game-over page is up, the shot of the page run
 docs="$(cd "$(dirname "$0")/../docs" && pwd)"
 grep '^[0-9]' "$docs/level_playthrough_keys.txt" | head -6 >"$work/keys.txt"
 printf '%s key down 0x28\n%s key up 0x28\n%s key down 0x0D\n%s key up 0x0D\n%s key down 0x0D\n%s key up 0x0D\n' \
-  1420 1422 1440 1442 1470 1472 >>"$work/keys.txt"
+  1720 1722 1740 1742 1770 1772 >>"$work/keys.txt"
 "$exe" -novid -fixedstep -frames=$page_frame -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/page.png" \
   >"$work/page" 2>&1 || { echo "FAIL: the page run's exit code"; cat "$work/page"; fail=1; }
 for run in a b; do
-  "$exe" -novid -fixedstep -frames=1900 -exec="$work/play.txt" -input="$work/keys.txt" \
+  "$exe" -novid -fixedstep -frames=2200 -exec="$work/play.txt" -input="$work/keys.txt" \
     >"$work/$run" 2>&1 || { echo "FAIL: run $run exit code"; cat "$work/$run"; fail=1; }
   grep -E '^Game flow: (state [0-9]|checkpoint|loading)|^Corvane.TraceCombat: death of 6002 |^Gather the crates|^Corvane.Test.LocalPlayer: body|^Corvane.Test.ListCharacters: character 6002 team ' \
     "$work/$run" | uniq >"$work/flow_$run"
 done
 cmp -s "$work/flow_a" "$work/flow_b" || { echo "FAIL: two runs differ"; diff "$work/flow_a" "$work/flow_b"; fail=1; }
-# The checkpoint is taken on the walk; the player dies (state 11 behind the
-# page); the checkpoint's restore (9, 10) plays the level again (8).
-sed -E 's/^(Corvane.TraceCombat: death of 6002 by 600)[0-3] .*/\1/; s/ team .* health / health /; /^Corvane.Test.LocalPlayer/d' \
+# The checkpoint is taken on the walk; the player dies, shot by the yard's
+# squad or by a rider let out at the checkpoint (state 11 behind the page); the checkpoint's restore (9, 10) plays the level again (8).
+sed -E 's/^(Corvane.TraceCombat: death of 6002 by )(600[0-3]|8401|7602) .*/\1a soldier/; s/ team .* health / health /; /^Corvane.Test.LocalPlayer/d' \
   "$work/flow_a" >"$work/road_a"
 cat >"$work/want_road" <<'LINES'
 Game flow: loading Envs/Sample\Sample.pc
@@ -57,7 +57,7 @@ Game flow: state 7
 Game flow: state 8
 Game flow: checkpoint taken (objectives 1, completed 0)
 Gather the crates (2 / 3)
-Corvane.TraceCombat: death of 6002 by 600
+Corvane.TraceCombat: death of 6002 by a soldier
 Game flow: state 11
 Game flow: state 9
 Game flow: state 10
