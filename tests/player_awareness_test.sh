@@ -70,7 +70,6 @@ squad='6000 6001 6003 10000001'
 # Each step waits on what the other machine printed (the script opens a
 # gate file once it shows), not on frame counts: under load or the
 # sanitizers either side may run slower.
-gate() { printf '%s/gate-%s' "$work" "$1"; }
 hold() { printf 'Exec.WaitFor %s 240\n' "$(gate "$1")"; }
 poll() {  # poll GATE TIMES LINE: the line, then up to a second's wait for the gate
   local i; for i in $(seq 1 "$2"); do printf '%s\nExec.WaitFor %s 1\n' "$3" "$(gate "$1")"; done; }
@@ -92,16 +91,6 @@ poll() {  # poll GATE TIMES LINE: the line, then up to a second's wait for the g
 # Both machines' squad aware of both players in the fight.
 both='Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003( 10000001)?, aware of 1001: [0-9 ]*600'
 seen() { grep -Eq -- "$1" "$2" 2>/dev/null; }
-await() {  # await GATE SECONDS WHAT TEST...: opens the gate once the test holds
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 bothseen() { seen "$both" "$1" && seen "$both" "$2"; }
 # phases FILE: the client's levels as the steps a player sees: unseen (0,
 # nobody aware), aware of 1000, aware of 1000 and 1001; told as where they
