@@ -2004,6 +2004,7 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_stats_block_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_StatsBlocks(); }},
     {"fuzz_vehicle_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_Vehicle(); }},
     {"fuzz_wheeled_vehicle_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_WheeledVehicle(); }},
+    {"fuzz_settings_file_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_SettingsFile(); }},
     {"fuzz_texture_stream_fuzz", []() -> std::vector<Bytes> { return DdsWriter_TextureStreamSeeds(); }},
     {"fuzz_character_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("character"); }},
     {"fuzz_body_message_fuzz", []() -> std::vector<Bytes> { return BodyMessageSeeds(); }},

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "animation/character/anim_snapshot.h"
+#include "app/settings/display_settings.h"
 #include "foundation/streams/bit_stream.h"
 #include "foundation/streams/block_cipher.h"
 #include "foundation/streams/memory_stream.h"
@@ -151,4 +152,20 @@ std::vector<Bytes> SampleSeeds_WheeledVehicle() {
   truck.unloadWhenStopped = 1;
   return {Way(0, WheeledVehicleWriter_PassengerCar(car)), Way(1, WheeledVehicleWriter_Truck(truck)),
           Way(2, Bytes(16, 0)), Way(3, Bytes(16, 1)), Way(4, {2, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0})};
+}
+
+std::vector<Bytes> SampleSeeds_SettingsFile() {
+  // The display settings file as the game writes it, the same with a NUL
+  // byte and cut in half, and a file of groups and enumerations.
+  DisplaySettings_ResetDefaults();
+  char text[8192];
+  const uint32_t n = DisplaySettings_Format(text, sizeof text);
+  const Bytes written(text, text + (n < sizeof text ? n : 0));
+  Bytes nul = written;
+  if (nul.size() > 40) nul[40] = 0;
+  const Bytes cut(written.begin(), written.begin() + written.size() / 2);
+  const char* groups =
+      "[Enumerations]\nLow = 0\nHigh = 2\n[Quality]\n{\n[A]\nLevel = High\nx = 1.5\n}\n"
+      "[Display Settings]\nResolution_Width = 1280\nFullscreen = true\n# a comment\n";
+  return {written, nul, cut, Bytes(groups, groups + std::strlen(groups))};
 }
