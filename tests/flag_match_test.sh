@@ -36,20 +36,9 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
-gate() { printf '%s/gate-%s' "$work" "$1"; }
 hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
 # await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
 # SECONDS it fails the run with WHAT and opens the gate anyway.
-await() {
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 every() {  # every PATTERN FILE...: PATTERN in each FILE
   local p="$1" f
   shift

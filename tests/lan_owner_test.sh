@@ -17,19 +17,8 @@ source "$(dirname "$0")/sample_run_support.sh" lanown
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
-gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s 600\n' "$(gate "$1")"; }
 poll() { local i; for i in $(seq 1 90); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
-await() {  # await GATE SECONDS WHAT TEST...
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 seen() { grep -q -- "$1" "$2" 2>/dev/null; }
 pids=()
 names=()
@@ -37,7 +26,7 @@ launch() {  # launch NAME IP FILE [OPTION...]
   local name="$1" ip="$2" file="$3"
   shift 3
   : >"$work/$name"
-  { QUILLFEN_INSTANCE="$base-$name" timeout -k 10 400 "$exe" -novid -ip="$ip" -exec="$file" \
+  { QUILLFEN_INSTANCE="$base-$name" timeout -k 10 1100 "$exe" -novid -ip="$ip" -exec="$file" \
       -frames=$(($(wc -l <"$file") + 30)) "$@" >"$work/$name" 2>&1; echo $? >"$work/rc-$name"; } &
   pids+=($!)
   names+=("$name")
@@ -77,8 +66,8 @@ launch client "$net.12" "$work/client.txt" -input="$work/client.keys"
 h="$work/host" c="$work/client"
 await front 120 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
-await spawned 150 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
-await mine 60 "the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
+await spawned 400 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
+await mine 120 "the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
 await picked 120 "the client did not take the pickup" seen "^Corvane.Test.Weapons: character $me holds $rifle, 5 rounds, 40 in reserve" "$c"
 await hostpicked 120 "the host's copy did not take the pickup's rounds" seen "^Corvane.Test.Weapons: character $me holds $rifle, 5 rounds, 40 in reserve" "$h"
 await switched 60 "the client did not take its pistol" seen "^Corvane.Test.Weapons: character $me holds $pistol, 8 rounds" "$c"

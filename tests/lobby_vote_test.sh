@@ -35,7 +35,6 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 # three cast yes, and all ask "Vote.Passed" until each has seen it pass (or
 # has followed the start into the match). Held frames count for neither
 # -frames nor -input.
-gate() { printf '%s/gate-%s' "$work" "$1"; }
 hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
 # poll GATE LINES: LINES again and again, each round waiting up to a second
 # for GATE (the rounds left after it opens run a frame each).
@@ -78,16 +77,6 @@ client_lines() {  # $1: process number
 # await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
 # SECONDS it fails the run with WHAT and opens the gate anyway, so that the
 # processes go on to their end.
-await() {
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 every() {  # every PATTERN FILE...: PATTERN in each FILE
   local p="$1" f
   shift

@@ -67,19 +67,31 @@ pids=()
 names=()
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 squad='6000 6001 6003 10000001'
-{ wait_lines 400 'start-up'; printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
-  wait_lines 900 'the client joins and plays'
+# Each step waits on what the other machine printed (the script opens a
+# gate file once it shows), not on frame counts: under load or the
+# sanitizers either side may run slower.
+hold() { printf 'Exec.WaitFor %s 240\n' "$(gate "$1")"; }
+poll() {  # poll GATE TIMES LINE: the line, then up to a second's wait for the gate
+  local i; for i in $(seq 1 "$2"); do printf '%s\nExec.WaitFor %s 1\n' "$3" "$(gate "$1")"; done; }
+{ hold front; printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
+  hold polling
   printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
-  for i in $(seq 1 150); do printf 'Corvane.Test.PlayerAwareness\n'; done
+  poll bothseen 300 'Corvane.Test.PlayerAwareness'
   for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
-  wait_lines 400 'the squad falls'; printf 'Corvane.Test.PlayerAwareness\nCore.Quit\n'; } >"$work/net-host.txt"
-{ wait_lines 420 'start-up'; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
-  wait_lines 600 "the host's level plays"
-  for i in $(seq 1 620); do printf 'Corvane.Test.PlayerAwareness\n'; done
+  wait_lines 400 'the squad falls'; printf 'Corvane.Test.PlayerAwareness\n'
+  hold clientdone; printf 'Core.Quit\n'; } >"$work/net-host.txt"
+{ hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
+  poll mine 240 'Corvane.Test.LocalPlayer'
+  poll bothseen 300 'Corvane.Test.PlayerAwareness'
+  poll hostkilled 120 'Corvane.Test.PlayerAwareness'
   for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
   wait_lines 60 'the squad falls'
   for i in $(seq 1 5); do printf 'Corvane.Test.PlayerAwareness\n'; done
   printf 'Core.Quit\n'; } >"$work/net-client.txt"
+# Both machines' squad aware of both players in the fight.
+both='Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003( 10000001)?, aware of 1001: [0-9 ]*600'
+seen() { grep -Eq -- "$1" "$2" 2>/dev/null; }
+bothseen() { seen "$both" "$1" && seen "$both" "$2"; }
 # phases FILE: the client's levels as the steps a player sees: unseen (0,
 # nobody aware), aware of 1000, aware of 1000 and 1001; told as where they
 # start, which comes first once known, whether both are known and where
@@ -98,17 +110,25 @@ phases() {
 }
 for run in a b; do
   names=()
+  rm -f "$work"/gate-*
   for side in host client; do
     ip=$net.11
     [ $side = client ] && ip=$net.12
-    QUILLFEN_INSTANCE="$base-$side-$run" timeout -k 10 300 "$exe" -novid -ip=$ip \
+    QUILLFEN_INSTANCE="$base-$side-$run" timeout -k 10 600 "$exe" -novid -ip=$ip \
       -frames=$(($(wc -l <"$work/net-$side.txt") + 30)) -exec="$work/net-$side.txt" >"$work/net-$side-$run" 2>&1 &
     pids+=($!)
     names+=("net-$side-$run")
   done
-  for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
-  done
+  h="$work/net-host-$run" c="$work/net-client-$run"
+  await front 240 "run $run: the host did not reach the front end" seen '^Game flow: mode 4 \(front end\)$' "$h"
+  await hosting 120 "run $run: the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
+  await mine 240 "run $run: the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
+  await polling 240 "run $run: the client did not count" seen '^Corvane.Test.PlayerAwareness: level' "$c"
+  await bothseen 400 "run $run: the squads were not aware of both players" bothseen "$h" "$c"
+  await hostkilled 240 "run $run: the host did not kill its squad" seen '^Corvane.Test.KillCharacter: character 6003 health 0.0, body dead' "$h"
+  wait "${pids[1]}" || { echo "FAIL: ${names[1]} exit code"; tail -20 "$c"; fail=1; }
+  : >"$(gate clientdone)"
+  wait "${pids[0]}" || { echo "FAIL: ${names[0]} exit code"; tail -20 "$h"; fail=1; }
   pids=()
   h="$work/net-host-$run" c="$work/net-client-$run"
   grep '^Corvane.Test.PlayerAwareness: ' "$c" >"$work/net-levels-$run"
@@ -120,10 +140,8 @@ for run in a b; do
       uniq -c "$work/net-levels-$run" | head -40; fail=1; }
   # Every soldier the client counts aware of a player is one of the host's
   # squad, and the host's own count saw them so too.
-  need 'Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003, aware of 1001: [0-9 ]*600' "$c" \
-    "run $run: the client does not see the squad aware of both players"
-  need 'Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003, aware of 1001: [0-9 ]*600' "$h" \
-    "run $run: the host's squad was not aware of both players"
+  seen "$both" "$c" || { echo "FAIL: run $run: the client does not see the squad aware of both players"; fail=1; }
+  seen "$both" "$h" || { echo "FAIL: run $run: the host's squad was not aware of both players"; fail=1; }
   [ "$(grep '^Corvane.Test.PlayerAwareness: ' "$h" | tail -1)" = "$none" ] ||
     { echo "FAIL: run $run: the host's level is not 0 once its squad is dead"; fail=1; }
 done

@@ -46,18 +46,7 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
-gate() { printf '%s/gate-%s' "$work" "$1"; }
 hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-await() {  # await GATE SECONDS WHAT TEST...
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 count_of() { grep -c -- "$1" "$2"; }
 at_least() { [ "$(count_of "$1" "$3")" -ge "$2" ]; }  # at_least PATTERN N FILE
 every() {  # every PATTERN FILE...: PATTERN in each FILE

@@ -2,8 +2,11 @@
 # instance name's prefix as its argument: a temporary game and user root
 # filled by the sample-data generator ($gen), removed on exit; need PATTERN
 # FILE WHAT (a failure naming WHAT, with FILE printed, when PATTERN is not
-# in it); and the -exec file's wait lines (wait_lines COUNT TEXT: COUNT
-# comment lines, a frame each).
+# in it); the -exec file's wait lines (wait_lines COUNT TEXT: COUNT
+# comment lines, a frame each); and the gates of runs of several processes
+# (gate NAME: its file, which "Exec.WaitFor" lines wait on; await GATE
+# SECONDS WHAT TEST...: runs TEST until it holds, a failure naming WHAT
+# after SECONDS, then opens the gate either way).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
@@ -14,3 +17,14 @@ mkdir -p "$QUILLFEN_GAME_ROOT/bin" "$QUILLFEN_USER_ROOT" "$XDG_RUNTIME_DIR"
 fail=0
 need() { grep -q -- "$1" "$2" || { echo "FAIL: $3"; cat "$2"; fail=1; }; }
 wait_lines() { for i in $(seq 1 "$1"); do printf '\\\\ %s\n' "$2"; done; }
+gate() { printf '%s/gate-%s' "$work" "$1"; }
+await() {
+  local g="$1" secs="$2" what="$3" end
+  shift 3
+  end=$((SECONDS + secs))
+  until "$@"; do
+    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
+    sleep 0.2
+  done
+  : >"$(gate "$g")"
+}

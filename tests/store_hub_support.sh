@@ -22,17 +22,6 @@ settings="$work/store_settings.txt"
 printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
-gate() { printf '%s/gate-%s' "$work" "$1"; }
 hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-await() {
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 seen() { grep -qs -- "$1" "$2"; }
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }

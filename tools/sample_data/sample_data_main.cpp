@@ -74,6 +74,8 @@
 #include "tools/sample_data/sample_dialogue.h"
 #include "tools/sample_data/sample_music.h"
 #include "tools/sample_data/sample_more_seeds.h"
+#include "tools/sample_data/sample_net_seeds.h"
+#include "tools/sample_data/sample_record_seeds.h"
 #include "tools/sample_data/sample_net_menu.h"
 #include "tools/sample_data/sample_match.h"
 #include "tools/sample_data/sample_spawns.h"
@@ -1933,9 +1935,7 @@ std::vector<Bytes> TrapSeeds() {
 // control packets with their checksums and a game message.
 std::vector<Bytes> NetDatagramSeeds() {
   auto datagram = [](uint8_t selector, uint16_t sequence, std::vector<uint8_t> body) {
-    uint32_t h = 0x9E3779B9u;
-    for (uint8_t b : body) h = h * 31u + b;
-    const uint16_t sum = uint16_t((h >> 16) ^ (h & 0xFFFFu));
+    const uint16_t sum = SampleSeeds_NetChecksum(body.data(), body.size());
     Bytes d = {selector, uint8_t(sequence), uint8_t(sequence >> 8), uint8_t(sum), uint8_t(sum >> 8)};
     d.insert(d.end(), body.begin(), body.end());
     return d;
@@ -1998,6 +1998,26 @@ const std::vector<SeedRow>& SeedTable() {
     {"fuzz_ivf_fuzz", []() -> std::vector<Bytes> { return IvfWriter_FuzzSeeds(); }},
     {"fuzz_text_layout_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_TextLayout(); }},
     {"fuzz_lobby_messages_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_LobbyMessages(); }},
+    // What other machines and the store send: local-network datagrams, the
+    // store's packets, the lobby's records and events, votes, chat lines,
+    // leaderboard replies, system messages and a checkpoint's conditions.
+    {"fuzz_lan_discovery_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_LanDiscovery(); }},
+    {"fuzz_store_packets_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_StorePackets(); }},
+    {"fuzz_lobby_events_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_LobbyEvents(); }},
+    {"fuzz_vote_messages_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_VoteMessages(); }},
+    {"fuzz_chat_feed_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_ChatFeed(); }},
+    {"fuzz_leaderboard_entries_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_LeaderboardEntries(); }},
+    {"fuzz_game_system_message_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_GameSystemMessages(); }},
+    {"fuzz_level_achievement_state_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_LevelAchievementState(); }},
+    // Records with a writer of their own: snapshots, constraint blocks,
+    // settings records, statistics blocks and the vehicles'.
+    {"fuzz_anim_snapshot_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_AnimSnapshot(); }},
+    {"fuzz_constraint_blocks_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_ConstraintBlocks(); }},
+    {"fuzz_settings_records_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_SettingsRecords(); }},
+    {"fuzz_stats_block_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_StatsBlocks(); }},
+    {"fuzz_vehicle_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_Vehicle(); }},
+    {"fuzz_wheeled_vehicle_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_WheeledVehicle(); }},
+    {"fuzz_settings_file_fuzz", []() -> std::vector<Bytes> { return SampleSeeds_SettingsFile(); }},
     {"fuzz_texture_stream_fuzz", []() -> std::vector<Bytes> { return DdsWriter_TextureStreamSeeds(); }},
     {"fuzz_character_fuzz", []() -> std::vector<Bytes> { return CharacterWriter_FuzzSeeds("character"); }},
     {"fuzz_body_message_fuzz", []() -> std::vector<Bytes> { return BodyMessageSeeds(); }},
