@@ -179,7 +179,11 @@ is_blue "$work/carry-host.png" 383 242 || { echo "FAIL: no home-base mark at the
 is_orange "$work/carry-host.png" 362 220 || { echo "FAIL: the enemy flag is not marked at its base ($(colour "$work/carry-host.png" 362 220))"; fail=1; }
 # Shot dead, the carrier drops the flag at his feet: its mark there, none
 # over him.
-is_blue "$work/drop-host.png" 210 242 || { echo "FAIL: no mark on the dropped flag ($(colour "$work/drop-host.png" 210 242))"; fail=1; }
+# Where he falls (and so the flag) varies by a body's length: the mark is
+# looked for round his feet.
+dropped=0
+for x in 186 198 210 222 234; do for y in 230 242 254; do is_blue "$work/drop-host.png" $x $y && dropped=1; done; done
+[ $dropped = 1 ] || { echo "FAIL: no mark on the dropped flag ($(colour "$work/drop-host.png" 210 242))"; fail=1; }
 ! is_blue "$work/drop-host.png" 210 165 || { echo "FAIL: the dead carrier is still marked"; fail=1; }
 is_blue "$work/drop-host.png" 383 242 || { echo "FAIL: no home-base mark while the own flag lies away"; fail=1; }
 [ $fail -eq 0 ] && echo "flag carrier: the HUD marks the carrier, the base he robbed, the flag he dropped and the one-flag hold"
