@@ -22,9 +22,10 @@ table are checked at the end.
 import os
 import re
 import resource
-import subprocess
 import sys
 import tempfile
+
+import sample_play
 
 # The sample player's Character, in every variant of the level.
 PLAYER = 6002
@@ -49,18 +50,10 @@ def run(exe, root, frames, workers, cpus, work, name):
         f.write("Corvane.Test.ListCharacters\n")
         f.write("Core.OnQuitApplicationConfirmed\n")
     times = os.path.join(work, name + ".frames")
-    env = dict(os.environ)
-    env.update({"QUILLFEN_GAME_ROOT": root, "QUILLFEN_USER_ROOT": os.path.join(root, "user"),
-                "QUILLFEN_INSTANCE": "frame-bench-%d-%s" % (os.getpid(), name),
-                "XDG_RUNTIME_DIR": os.path.join(work, "run")})
-    os.makedirs(env["XDG_RUNTIME_DIR"], exist_ok=True)
-    cmd = [exe, "-novid", "-fixedstep", "-workers=%d" % workers, "-frametimes=" + times,
-           "-frames=%d" % (frames + 1200), "-exec=" + script]
-    if cpus:
-        cmd = ["taskset", "-c", cpus] + cmd
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         errors="replace").stdout
+    out = sample_play.play(exe, root, work, "frame-bench-" + name,
+                           ["-novid", "-fixedstep", "-workers=%d" % workers, "-frametimes=" + times,
+                            "-frames=%d" % (frames + 1200), "-exec=" + script], cpus=cpus)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     played = []
     with open(times) as f:
@@ -111,10 +104,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         for label, soldiers in LEVELS:
             root = os.path.join(work, label.replace(" ", "_"))
-            os.makedirs(os.path.join(root, "bin"))
-            os.makedirs(os.path.join(root, "user"))
-            args = [gen] + (["--soldiers=%d" % soldiers] if soldiers else []) + [root]
-            subprocess.run(args, check=True, stdout=subprocess.DEVNULL)
+            sample_play.make_root(gen, root, ["--soldiers=%d" % soldiers] if soldiers else [])
             for w in WORKERS:
                 results[(label, w)] = run(exe, root, frames, w, cpus, work, "%s_%d" % (label.replace(" ", "_"), w))
     print("Played frames (%d a row, -fixedstep, cores %s); wall ms a frame from the first played one; CPU ms and "

@@ -19,9 +19,10 @@ import json
 import os
 import re
 import statistics
-import subprocess
 import sys
 import tempfile
+
+import sample_play
 
 SIZES = [(1920, 1080), (1280, 720)]
 WORKERS = [1, 7]
@@ -47,25 +48,12 @@ PASSES = [
 
 
 def run(exe, root, work, w, h, workers, cpus, name):
-    script = os.path.join(work, "start.txt")
-    if not os.path.exists(script):
-        with open(script, "w") as f:
-            f.write("\\\\ start-up waits\n" * 400)
-            f.write("Core.StartGame Sample\\Sample\n")
     times = os.path.join(work, name + ".frames")
     png = os.path.join(work, name + ".png")
-    env = dict(os.environ)
-    env.update({"QUILLFEN_GAME_ROOT": root, "QUILLFEN_USER_ROOT": os.path.join(root, "user"),
-                "QUILLFEN_INSTANCE": "picture-bench-%d-%s" % (os.getpid(), name),
-                "XDG_RUNTIME_DIR": os.path.join(work, "run"), "QUILLFEN_RASTER_WORKERS": str(workers),
-                "QUILLFEN_RASTER_TIMES": "1"})
-    os.makedirs(env["XDG_RUNTIME_DIR"], exist_ok=True)
-    cmd = [exe, "-novid", "-fixedstep", "-frames=%d" % FRAME, "-winsize=%d,%d" % (w, h), "-exec=" + script,
-           "-frametimes=" + times, "-shot=" + png]
-    if cpus:
-        cmd = ["taskset", "-c", cpus] + cmd
-    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         errors="replace").stdout
+    out = sample_play.play(exe, root, work, "picture-bench-" + name,
+                           ["-novid", "-fixedstep", "-frames=%d" % FRAME, "-winsize=%d,%d" % (w, h),
+                            "-exec=" + sample_play.start_script(work), "-frametimes=" + times, "-shot=" + png],
+                           env={"QUILLFEN_RASTER_WORKERS": str(workers), "QUILLFEN_RASTER_TIMES": "1"}, cpus=cpus)
     programs = {}
     for m in re.finditer(r"^Render: raster program 0x([0-9a-f]+): (\d+) draws, ([0-9.]+) ms", out, re.M):
         programs[int(m.group(1), 16)] = (int(m.group(2)), float(m.group(3)))
@@ -97,9 +85,7 @@ def main():
     results = {}
     with tempfile.TemporaryDirectory() as work:
         root = os.path.join(work, "game")
-        os.makedirs(os.path.join(root, "bin"))
-        os.makedirs(os.path.join(root, "user"))
-        subprocess.run([gen, root], check=True, stdout=subprocess.DEVNULL)
+        sample_play.make_root(gen, root)
         for w, h in SIZES:
             for n in WORKERS:
                 results[(w, h, n)] = [run(exe, root, work, w, h, n, cpus, "p%d_%d_%d_%d" % (w, h, n, r))

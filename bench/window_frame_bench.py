@@ -27,10 +27,11 @@ import os
 import re
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
+
+import sample_play
 
 WIDTH, HEIGHT = 640, 360
 RASTER_WORKERS = 7
@@ -39,30 +40,19 @@ SKIP_PLAYED = 20
 
 
 def run(exe, root, work, device, frames, cpus, name):
-    script = os.path.join(work, "start.txt")
-    if not os.path.exists(script):
-        with open(script, "w") as f:
-            f.write("\\\\ start-up waits\n" * 400)
-            f.write("Core.StartGame Sample\\Sample\n")
     times = os.path.join(work, name + ".frames")
     png = os.path.join(work, name + ".png")
-    env = dict(os.environ)
-    env.update({"QUILLFEN_GAME_ROOT": root, "QUILLFEN_USER_ROOT": os.path.join(root, "user"),
-                "QUILLFEN_INSTANCE": "window-bench-%d-%s" % (os.getpid(), name),
-                "XDG_RUNTIME_DIR": os.path.join(work, "run"), "QUILLFEN_RASTER_WORKERS": str(RASTER_WORKERS),
-                "SDL_AUDIODRIVER": "dummy", "LIBGL_ALWAYS_SOFTWARE": "1", "GALLIUM_DRIVER": "llvmpipe",
-                # The card's rasteriser threads as many as the software
-                # rasteriser's workers (llvmpipe takes one a processor of the
-                # machine, not of the cores the run is given).
-                "LP_NUM_THREADS": str(RASTER_WORKERS)})
-    os.makedirs(env["XDG_RUNTIME_DIR"], exist_ok=True)
-    cmd = ["xvfb-run", "-a", "-s", "-screen 0 1024x768x24", exe, "-window", "-winsize=%d,%d" % (WIDTH, HEIGHT),
-           "-gpu=" + device, "-novid", "-fixedstep", "-frames=%d" % frames, "-exec=" + script,
-           "-frametimes=" + times, "-shot=" + png]
-    if cpus:
-        cmd = ["taskset", "-c", cpus] + cmd
-    out = subprocess.run(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         errors="replace").stdout
+    env = {"QUILLFEN_RASTER_WORKERS": str(RASTER_WORKERS), "SDL_AUDIODRIVER": "dummy", "LIBGL_ALWAYS_SOFTWARE": "1",
+           "GALLIUM_DRIVER": "llvmpipe",
+           # The card's rasteriser threads as many as the software
+           # rasteriser's workers (llvmpipe takes one a processor of the
+           # machine, not of the cores the run is given).
+           "LP_NUM_THREADS": str(RASTER_WORKERS)}
+    out = sample_play.play(exe, root, work, "window-bench-" + name,
+                           ["-window", "-winsize=%d,%d" % (WIDTH, HEIGHT), "-gpu=" + device, "-novid", "-fixedstep",
+                            "-frames=%d" % frames, "-exec=" + sample_play.start_script(work), "-frametimes=" + times,
+                            "-shot=" + png],
+                           env=env, cpus=cpus, wrap=["xvfb-run", "-a", "-s", "-screen 0 1024x768x24"])
     result = {"out": out, "frame": None, "submission": None, "card": {}, "digest": None, "gl": None}
     m = re.search(r"^quillfen: -gpu=gl: (.*)$", out, re.M)
     if m:
@@ -119,9 +109,7 @@ def main():
     results = {"gl": [], "software": []}
     with tempfile.TemporaryDirectory() as work:
         root = os.path.join(work, "game")
-        os.makedirs(os.path.join(root, "bin"))
-        os.makedirs(os.path.join(root, "user"))
-        subprocess.run([gen, root], check=True, stdout=subprocess.DEVNULL)
+        sample_play.make_root(gen, root)
         # The two devices alternate, so that the machine's load falls on both;
         # past BENCH_WINDOW_SECONDS (default 300) no further pair starts.
         budget = float(os.environ.get("BENCH_WINDOW_SECONDS", "300"))
