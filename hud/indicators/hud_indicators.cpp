@@ -11,7 +11,6 @@
 #include "foundation/math/angle.h"
 #include "foundation/math/quat.h"
 #include "foundation/streams/attrib_set.h"
-#include "foundation/time/clock.h"
 #include "foundation/math/screen_vector.h"
 #include "foundation/text/text_format.h"
 #include "foundation/time/clock.h"

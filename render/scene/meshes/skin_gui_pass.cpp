@@ -77,10 +77,7 @@ bool SkinGuiPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[
 }
 
 const char kSkinGuiPsText[] = R"(
-float toDisplay(float c) {
-  c = clamp(c, 0.0, 1.0);
-  return c <= 0.0031308 ? 12.92 * c : 1.055 * pow(c, 1.0 / 2.4) - 0.055;
-}
+float toDisplay(float c) { return linearToSrgb(clamp01(c)); }
 bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
   if (!cbHas(7, 64)) return false;
   vec4 albedo = cbVec4(7, 0);
@@ -169,10 +166,7 @@ void SkinGuiPass_Shade(const SkinGuiParams& p, const float normal[3], float out[
   out[3] = p.albedo[3];
 }
 
-float SkinGuiPass_ToDisplay(float c) {
-  c = c < 0.0f ? 0.0f : c > 1.0f ? 1.0f : c;
-  return c <= 0.0031308f ? 12.92f * c : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
-}
+float SkinGuiPass_ToDisplay(float c) { return gpu::Raster_LinearToSrgb(c); }
 
 void SkinGuiPass_LightDirection(const float right[3], const float up[3], const float forward[3], float out[3]) {
   for (int i = 0; i < 3; ++i) out[i] = -0.45f * right[i] + 0.6f * up[i] - 0.65f * forward[i];
@@ -273,7 +267,6 @@ void SkinGuiPass_DrawLod(ModelInstance* model, const SkinnedModel* lod, const Po
     start += sub.indexCount;
   }
   if (drew) ++s.modelsDrawn;
-
 }
 
 bool SkinGuiPass_Queue(ModelInstance* model) {
