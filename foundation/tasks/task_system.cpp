@@ -136,14 +136,6 @@ Job* RingTakenMarker() {
   return reinterpret_cast<Job*>(&marker);
 }
 
-// What a slot holds once its waiter took the entry back together with the
-// pending count it was posted with: the worker that claims its index came
-// for a later entry, and goes on to the next index.
-Job* RingRetractedMarker() {
-  static char marker;
-  return reinterpret_cast<Job*>(&marker);
-}
-
 // Batches a runner claims with one step of the counter: enough that the
 // counter is not touched per item, few enough that every runner gets a
 // share of the range.
@@ -335,83 +327,6 @@ Job* Ring_Take(TaskSystem& s) {
   return job;
 }
 
-void Runner_Finish(Job* job, uint32_t shares);
-bool ShouldRun(const Job* job);
-
-// Returns a pending count taken for an entry someone else has, so that the
-// entry it stands for is still served: a wake-up where no worker is about.
-void Pending_GiveBack(TaskSystem& s) {
-  const int32_t after = s.ring.pending.fetch_add(1, std::memory_order_seq_cst) + 1;
-  Workers_Wake(s, 1, after);
-}
-
-// Passes the read index over retracted entries: they need no pending
-// count, so whoever claims their index frees their slot. Every step that
-// may leave the read index on one (a claim of the index before it, a
-// retraction) runs this after it, or a run of them would hold the ring up
-// until an entry with a count came.
-void Ring_SkipRetracted(TaskSystem& s) {
-  for (;;) {
-    uint32_t at = s.ring.read.load(std::memory_order_acquire);
-    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
-    if (slot.turn.load(std::memory_order_acquire) != at + 1 ||
-        slot.job.load(std::memory_order_acquire) != RingRetractedMarker())
-      return;
-    if (!s.ring.read.compare_exchange_strong(at, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
-      continue;
-    // Only the index's reader changes a retracted slot.
-    slot.job.store(RingTakenMarker(), std::memory_order_relaxed);
-    slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
-  }
-}
-
-// Takes back the entry of `job` at running index `index` while no worker
-// has claimed it: true when taken. The waiter takes the pending count the
-// entry was posted with too, so that no worker comes for it, touching the
-// slot and the counts the next submission needs: where the entry sits at
-// the read index the waiter claims that index and frees the slot as its
-// reader would; elsewhere it leaves the retracted marker, which the index's
-// reader passes over. With no pending count left (a worker has taken the
-// last one and is on its way) the plain marker makes that worker's count
-// the entry's, as a worker's claim would.
-bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
-  JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
-  if (slot.job.load(std::memory_order_acquire) != job) return false;
-  if (!Pending_TakeOne(s)) {
-    Job* expected = job;
-    return slot.job.compare_exchange_strong(expected, RingTakenMarker(), std::memory_order_acq_rel,
-                                            std::memory_order_relaxed);
-  }
-  uint32_t at = index;
-  if (s.ring.read.load(std::memory_order_relaxed) == index &&
-      slot.turn.load(std::memory_order_acquire) == index + 1 &&
-      s.ring.read.compare_exchange_strong(at, index + 1, std::memory_order_relaxed, std::memory_order_relaxed)) {
-    Job* got = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
-    slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
-    Ring_SkipRetracted(s);
-    if (got == job) return true;
-    // Not the entry seen (a slot read a lap late): this thread is its
-    // reader now and does what a worker would.
-    if (got == RingRetractedMarker()) {
-      Pending_GiveBack(s);
-    } else if (got && got != RingTakenMarker()) {
-      if (ShouldRun(got)) got->Run();
-      Counters(s).entriesRun.fetch_add(1, std::memory_order_relaxed);
-      Runner_Finish(got, 1);
-    }
-    return false;
-  }
-  Job* expected = job;
-  if (slot.job.compare_exchange_strong(expected, RingRetractedMarker(), std::memory_order_acq_rel,
-                                       std::memory_order_relaxed)) {
-    Ring_SkipRetracted(s);
-    return true;
-  }
-  // A worker claimed it meanwhile: the count goes back.
-  Pending_GiveBack(s);
-  return false;
-}
-
 // Marks the submission of generation `generation` complete; wakes its
 // waiter only when it sleeps. A word that a later submission has stamped
 // meanwhile is left alone: that submission's runners signal it. The waiter
@@ -522,8 +437,6 @@ void WorkerLoop(void* arg) {
   for (;;) {
     if (!Worker_Acquire(s, self)) break;
     Job* job = Ring_Take(s);
-    while (job == RingRetractedMarker()) job = Ring_Take(s);
-    Ring_SkipRetracted(s);
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     Worker_PassOn(s);
@@ -684,7 +597,7 @@ void TaskSystem_Shutdown() {
       slot.turn.store(read + s.ring.mask + 1, std::memory_order_release);
       read++;
       s.ring.read.store(read);
-      if (job && job != RingTakenMarker() && job != RingRetractedMarker()) Runner_Finish(job, 1);
+      if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
     }
     s.ring.pending.store(0);
     Semaphore_Destroy(&s.exit);
@@ -763,8 +676,12 @@ void Job_Wait(Job* job) {
     const uint64_t entries = job->ringEntries.load(std::memory_order_acquire);
     const uint32_t first = uint32_t(entries), shares = uint32_t(entries >> 32);
     uint32_t takenBack = 0;
-    for (uint32_t i = 0; i < shares && s.ring.slots; i++)
-      if (Ring_TakeBack(s, job, first + i)) takenBack++;
+    for (uint32_t i = 0; i < shares && s.ring.slots; i++) {
+      Job* expected = job;
+      if (s.ring.slots[(first + i) & s.ring.mask].job.compare_exchange_strong(
+              expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
+        takenBack++;
+    }
     if (takenBack) {
       Counters(s).entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
       Runner_Finish(job, takenBack);

@@ -339,12 +339,13 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
-// Entries their waiters take back, at the read index or behind entries no
-// worker has reached yet, free their slots and keep the pending count true:
-// after several laps of the ring from four submitters (one worker held all
-// along), the counts add up and a job posted then is still started by a
-// worker, with no wait to run it (the wait is bounded: fails, not hangs).
-TEST(TaskSystemRing, TakenBackEntriesFreeTheirSlotsAndLeaveTheRestToWorkers) {
+// Entries their waiters take back keep their pending counts, and the
+// workers pass over them: after several laps of the ring from four
+// submitters (one worker held all along), the counts add up and no slot is
+// held for good: once the workers have caught up, a job posted is started
+// by a worker, not left to its submitter by a full ring (the wait is
+// bounded: fails, not hangs).
+TEST(TaskSystemRing, TakenBackEntriesHoldNoSlotAndTheCountsAddUp) {
   PlatThread_OverrideHardwareThreads(4);
   TaskSystem_Init();
   TaskSystem_ResetCounters();
@@ -353,8 +354,14 @@ TEST(TaskSystemRing, TakenBackEntriesFreeTheirSlotsAndLeaveTheRestToWorkers) {
   TaskSystem_Submit(&held);
   WaitFor(held.started, 1);
   std::atomic<int> wrong{0};
-  auto submitter = [&wrong] {
-    for (int round = 0; round < 8000; round++) {
+  // Several laps: on a loaded machine the workers may be off their cores
+  // for a whole run of 8000 rounds, the ring full and the entries run
+  // inline, so the rounds go on (bounded) until two laps were posted.
+  const auto lapsBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto submitter = [&wrong, lapsBy] {
+    for (int round = 0; round < 8000 || (TaskSystem_Counters().entriesPosted <= uint64_t(2 * kTaskRingCapacity) &&
+                                         std::chrono::steady_clock::now() < lapsBy);
+         round++) {
       RecordingJob job(1 + round % 3);
       TaskSystem_Submit(&job);
       Job_Wait(&job);
@@ -367,7 +374,6 @@ TEST(TaskSystemRing, TakenBackEntriesFreeTheirSlotsAndLeaveTheRestToWorkers) {
   for (auto& t : others) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(TaskSystem_Counters().entriesPosted, uint64_t(2 * kTaskRingCapacity));
-  // A full ring would leave the job to its submitter, inline.
   struct WhereJob : public Job {
     ~WhereJob() override { Job_WaitBeforeDestroy(this); }
     void Run() override {
@@ -377,14 +383,20 @@ TEST(TaskSystemRing, TakenBackEntriesFreeTheirSlotsAndLeaveTheRestToWorkers) {
     void Prepare() override {}
     std::atomic<bool> onWorker{false};
     std::atomic<int> runs{0};
-  } later;
-  TaskSystem_Submit(&later);
+  };
+  // The submitters may leave the workers a lap of taken-back entries to
+  // pass over; until they have, a full ring runs a probe inline.
+  bool onWorker = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (later.runs.load() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
-  EXPECT_EQ(later.runs.load(), 1);
-  EXPECT_TRUE(later.onWorker.load());
-  for (int i = 0; i < 2; i++) Semaphore_Signal(&gate);
-  Job_Wait(&later);
+  while (!onWorker && std::chrono::steady_clock::now() < deadline) {
+    WhereJob probe;
+    TaskSystem_Submit(&probe);
+    while (probe.runs.load() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    onWorker = probe.runs.load() == 1 && probe.onWorker.load();
+    if (probe.runs.load() < 1) Job_Wait(&probe);
+  }
+  EXPECT_TRUE(onWorker);
+  for (int i = 0; i < 2; i++) Semaphore_Signal(&gate);  // the wait below may join as a runner
   Job_Wait(&held);
   const TaskSystemCounters c = TaskSystem_Counters();
   EXPECT_EQ(c.entriesRun + c.entriesTakenBack, c.entriesPosted);
