@@ -112,8 +112,24 @@ carry_gates() {  # the take on both machines, then the carrier's step aside
   await moved 60 "$1: the carrier did not step aside" has '^Corvane.Test.PlaceCharacter: ' "$c"
 }
 client_body=10000002
-pair carry 8 carry_host carry_client carry_gates
-pair drop 8 drop_host carry_client carry_gates
+# The flag level is the sample level with its soldiers, who shoot at the
+# players on the host: a carrier they kill before the host's look (or, in
+# the drop run, before the host's own kill) drops the flag wherever he
+# fell. Such a run shows nothing of what is looked for here: it is played
+# again (twice at most).
+shot_early() {  # shot_early NAME LINE: the client died before the host's LINE
+  awk -v last="$2" '/^Corvane.TraceRules: kill notice: player 1001 dies/ { dead = 1 }
+    $0 == last { found = 1; exit } END { exit !(found && dead) }' "$work/$1-host"
+}
+for run in carry drop; do
+  last='> Corvane.Test.LocalPlayer'
+  [ $run = drop ] && last="> Corvane.Test.KillCharacter $client_body"
+  for try in 1 2 3; do
+    pair $run 8 ${run}_host carry_client carry_gates
+    shot_early $run "$last" || break
+    echo "$run: the level's soldiers shot the carrier before the host's look (try $try)"
+  done
+done
 # ---- the one flag: whoever is of the other side takes it ----
 
 # Onto each base in turn (the flag stands at one of them), then back.
