@@ -25,23 +25,16 @@ constexpr uint16_t kNodeMessageDestroy = 2;
 // with their positions copied lane by lane in the subtree's own slot order
 // (lane j holds local slot j, whose children are local slots 2j and 2j + 1;
 // lane 0 and the lanes past the tree not a number); the box of each
-// bucket's positions, of each group of four lanes of its last two levels
-// (lanes 16 to 63, where the most entries are), and of the subtree of each
-// slot above them. Only built when every position is
-// finite, so that passing over a subtree whose box is out of reach never
-// leaves out an entry the plain walk would report.
+// bucket's positions and of the subtree of each slot above them. Only built
+// when every position is finite, so that passing over a subtree whose box is
+// out of reach never leaves out an entry the plain walk would report.
 constexpr uint32_t kBucketLevels = 6;
 constexpr uint32_t kBucketLanes = 1u << kBucketLevels;
 struct NodeIndexBox {
   float lo[4], hi[4];
 };
-// Four boxes, axis by axis, for one test of all four.
-struct NodeIndexBoxes4 {
-  float lo[3][4], hi[3][4];
-};
 struct NodeIndexBucket {
   NodeIndexBox box;
-  NodeIndexBoxes4 groups[3];  // of lanes 16 + 4g .. 19 + 4g for g < 12, group g at [g / 4], column g % 4
   float x[kBucketLanes], y[kBucketLanes], z[kBucketLanes];
 };
 struct NodeIndexView {
@@ -158,14 +151,12 @@ void NodeIndexView_Build() {
     return;
   }
   const float none = std::numeric_limits<float>::quiet_NaN();
-  const float big = std::numeric_limits<float>::max();
   for (uint32_t b = 0; b < count; ++b) {
     NodeIndexBucket& u = buckets[b];
     const uint32_t root = first + b;
     for (uint32_t a = 0; a < 3; ++a) {
-      u.box.lo[a] = big, u.box.hi[a] = -big;
-      for (NodeIndexBoxes4& g : u.groups)
-        for (uint32_t k = 0; k < 4; ++k) g.lo[a][k] = big, g.hi[a][k] = -big;
+      u.box.lo[a] = std::numeric_limits<float>::max();
+      u.box.hi[a] = -std::numeric_limits<float>::max();
     }
     u.box.lo[3] = u.box.hi[3] = 0.0f;
     u.x[0] = u.y[0] = u.z[0] = none;
@@ -184,12 +175,6 @@ void NodeIndexView_Build() {
       for (uint32_t a = 0; a < 3; ++a) {
         u.box.lo[a] = std::min(u.box.lo[a], at[a]);
         u.box.hi[a] = std::max(u.box.hi[a], at[a]);
-        if (j >= 16) {
-          const uint32_t g = j / 4 - 4;
-          NodeIndexBoxes4& b4 = u.groups[g / 4];
-          b4.lo[a][g % 4] = std::min(b4.lo[a][g % 4], at[a]);
-          b4.hi[a][g % 4] = std::max(b4.hi[a][g % 4], at[a]);
-        }
       }
     }
   }
@@ -247,37 +232,14 @@ inline bool NodeIndexBoxInReach(const NodeIndexBox& b, __m128 at, float r2) {
 
 // One bucket of the view, its box in reach: the squared distances of all its
 // lanes at once (the same sums as the plain walk's, so the same answers),
-// then the local walk in the same order over the subtrees that hold an
-// answer. False when the visitor stopped the search.
-// The four boxes within reach of the point, a bit each (as
-// NodeIndexBoxInReach tests one).
-inline uint32_t NodeIndexBoxes4InReach(const NodeIndexBoxes4& b, const __m128 q[3], __m128 r2) {
-  __m128 sum = _mm_setzero_ps();
-  for (uint32_t a = 0; a < 3; ++a) {
-    const __m128 gap = _mm_max_ps(
-        _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(b.lo[a]), q[a]), _mm_sub_ps(q[a], _mm_loadu_ps(b.hi[a]))), _mm_setzero_ps());
-    sum = a == 0 ? _mm_mul_ps(gap, gap) : _mm_add_ps(sum, _mm_mul_ps(gap, gap));
-  }
-  return uint32_t(_mm_movemask_ps(_mm_cmple_ps(sum, r2)));
-}
-
-// One bucket of the view, its box in reach: the squared distances of its
-// lanes four at once (the same sums as the plain walk's, so the same
-// answers), those of the last two levels only where their group's box is in
-// reach, then the local walk in the same order over the subtrees that hold
-// an answer. False when the visitor stopped the search.
+// then its answers in the plain walk's order. False when the visitor
+// stopped the search.
 bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t rootDepth, const float q[3], float r2,
                            NodeIndexVisitFn visit, void* context) {
   const __m128 at[3] = {_mm_set1_ps(q[0]), _mm_set1_ps(q[1]), _mm_set1_ps(q[2])};
   const __m128 r = _mm_set1_ps(r2);
-  // Groups of four lanes to test, a bit each: the first four levels always,
-  // the others when their box is in reach.
-  const uint32_t groups = 0xFu | NodeIndexBoxes4InReach(u.groups[0], at, r) << 4 |
-                          NodeIndexBoxes4InReach(u.groups[1], at, r) << 8 |
-                          NodeIndexBoxes4InReach(u.groups[2], at, r) << 12;
   BucketMask hits = 0;
-  for (uint32_t left = groups; left; left &= left - 1) {
-    const uint32_t k = 4 * uint32_t(__builtin_ctz(left));
+  for (uint32_t k = 0; k < kBucketLanes; k += 4) {
     const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&u.x[k]), at[0]);
     const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&u.y[k]), at[1]);
     const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&u.z[k]), at[2]);
