@@ -893,13 +893,16 @@ struct RasterConstantInfo {
   const uint8_t* mem = nullptr;
   uint32_t bytes = 0;  // the buffer's size, 0 without one
 };
-// A bound volume's texels decoded once for the draw (as Fetch reads each:
-// sRGB decoded, a texel the format cannot read 0), four floats a texel,
-// slice by slice, row by row. Only for volumes of up to kRasterVolumeTableTexels.
+// A bound volume's texels decoded for the draws (as Fetch reads each: sRGB
+// decoded, a texel the format cannot read 0), four floats a texel, slice by
+// slice, row by row, with the bytes they were decoded from: a later draw
+// that binds the same bytes keeps them. Only for volumes of up to
+// kRasterVolumeTableTexels.
 constexpr uint64_t kRasterVolumeTableTexels = 1u << 16;
 struct RasterVolumeTable {
   bool ready = false;
-  uint32_t w = 0, h = 0, d = 0;
+  uint32_t w = 0, h = 0, d = 0, format = 0, pitch = 0;
+  std::vector<uint8_t> bytes;
   std::vector<float> texels;
 };
 struct RasterBindings {
@@ -1232,9 +1235,11 @@ void RasterSampleVolumeAt(const RasterVolume& vol, const float uvw[3], float out
   for (int k = 0; k < 4; ++k) out[k] = a[k] * (1.0f - t) + b[k] * t;
 }
 
-// Decodes the volume of `view` into `table` (left not ready for a view
-// that is no volume, one the reads cannot take or one past the table's size).
+// Decodes the volume of `view` into `table` unless it holds these bytes
+// already (left not ready for a view that is no volume, one the reads
+// cannot take or one past the table's size).
 void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
+  const bool wasReady = table->ready;
   table->ready = false;
   if (!view || view->GetResource()->Dimension() != 3) return;
   Resource* r = view->GetResource();
@@ -1253,6 +1258,15 @@ void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
   slice.quad = QuadReaderOf(read);
   slice.bytes8 = Bytes8Of(format);
   const uint64_t slicePitch = uint64_t(slice.pitch) * Format_RowCount(format, h);
+  const uint64_t bytes = slicePitch * d;
+  if (bytes > r->SubresourceBytes(sub)) return;
+  if (wasReady && table->w == w && table->h == h && table->d == d && table->format == format &&
+      table->pitch == slice.pitch && table->bytes.size() == bytes &&
+      std::memcmp(table->bytes.data(), mem, bytes) == 0) {
+    table->ready = true;
+    return;
+  }
+  table->bytes.assign(mem, mem + bytes);
   const bool srgb = IsSrgb(format);
   table->texels.resize(size_t(uint64_t(w) * h * d * 4));
   float* out = table->texels.data();
@@ -1261,7 +1275,7 @@ void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
     for (uint32_t y = 0; y < h; ++y)
       for (uint32_t x = 0; x < w; ++x, out += 4) Fetch(slice, format, srgb, int32_t(x), int32_t(y), false, out);
   }
-  table->w = w, table->h = h, table->d = d;
+  table->w = w, table->h = h, table->d = d, table->format = format, table->pitch = slice.pitch;
   table->ready = true;
 }
 

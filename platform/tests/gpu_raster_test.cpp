@@ -514,9 +514,14 @@ TEST_F(Raster, ADrawReadsAVolumeAsTheVolumeItselfGivesIt) {
     ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
     Own(sv);
     ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &sv);
-    // Linear and point, clamped and wrapped.
+    // Linear and point, clamped and wrapped; new bytes in the volume before
+    // the last draw.
     for (const uint32_t filter : {0x15u, 0x00u})
       for (const uint32_t address : {3u, 1u}) {
+        if (filter == 0 && address == 1) {
+          for (uint8_t& b : texels) b = uint8_t(b ^ 0x5A);
+          ctx->UpdateSubresource(tex, 0, nullptr, texels.data(), 5 * f.bytes, 15 * f.bytes);
+        }
         gpu::SamplerDesc d{filter, address, address, address, 0, 1, 1, {}, 0, 1000};
         gpu::State* st = nullptr;
         ASSERT_EQ(dev->CreateSamplerState(d, &st), gpu::kOk);
