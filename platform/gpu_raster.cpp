@@ -893,8 +893,21 @@ struct RasterConstantInfo {
   const uint8_t* mem = nullptr;
   uint32_t bytes = 0;  // the buffer's size, 0 without one
 };
+// A bound volume's texels decoded for the draws (as Fetch reads each: sRGB
+// decoded, a texel the format cannot read 0), four floats a texel, slice by
+// slice, row by row, with the bytes they were decoded from: a later draw
+// that binds the same bytes keeps them. Only for volumes of up to
+// kRasterVolumeTableTexels.
+constexpr uint64_t kRasterVolumeTableTexels = 1u << 16;
+struct RasterVolumeTable {
+  bool ready = false;
+  uint32_t w = 0, h = 0, d = 0, format = 0, pitch = 0;
+  std::vector<uint8_t> bytes;
+  std::vector<float> texels;
+};
 struct RasterBindings {
   RasterViewInfo views[kShaderViewSlots];
+  RasterVolumeTable volumes[kShaderViewSlots];
   RasterSamplerInfo samplers[kSamplerSlots];
   RasterConstantInfo constants[kStageCount][kConstantSlots];
 };
@@ -1221,15 +1234,106 @@ void RasterSampleVolumeAt(const RasterVolume& vol, const float uvw[3], float out
   SampleLevel(sliceAt(z0 + 1), vol.format, vol.srgb, true, vol.wrap, uvw[0], uvw[1], b);
   for (int k = 0; k < 4; ++k) out[k] = a[k] * (1.0f - t) + b[k] * t;
 }
+
+// Decodes the volume of `view` into `table` unless it holds these bytes
+// already (left not ready for a view that is no volume, one the reads
+// cannot take or one past the table's size).
+void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
+  const bool wasReady = table->ready;
+  table->ready = false;
+  if (!view || view->GetResource()->Dimension() != 3) return;
+  Resource* r = view->GetResource();
+  const ViewDesc& vd = view->Desc();
+  const uint32_t mips = r->SubresourceCount();
+  const uint32_t sub = vd.mostDetailedMip < mips ? vd.mostDetailedMip : 0;
+  uint32_t w = 0, h = 0, d = 0;
+  r->LevelSize(sub, &w, &h, &d);
+  const uint8_t* mem = Raster::Memory(r, sub);
+  const uint32_t format = vd.format ? vd.format : r->Texture().format;
+  const TexelReader read = ReaderOf(format);
+  if (!mem || !read || !w || !h || !d || uint64_t(w) * h * d > kRasterVolumeTableTexels) return;
+  Level slice{};
+  slice.w = w, slice.h = h, slice.pitch = r->SubresourceRowPitch(sub);
+  slice.read = read;
+  slice.quad = QuadReaderOf(read);
+  slice.bytes8 = Bytes8Of(format);
+  const uint64_t slicePitch = uint64_t(slice.pitch) * Format_RowCount(format, h);
+  const uint64_t bytes = slicePitch * d;
+  if (bytes > r->SubresourceBytes(sub)) return;
+  if (wasReady && table->w == w && table->h == h && table->d == d && table->format == format &&
+      table->pitch == slice.pitch && table->bytes.size() == bytes &&
+      std::memcmp(table->bytes.data(), mem, bytes) == 0) {
+    table->ready = true;
+    return;
+  }
+  table->bytes.assign(mem, mem + bytes);
+  const bool srgb = IsSrgb(format);
+  table->texels.resize(size_t(uint64_t(w) * h * d * 4));
+  float* out = table->texels.data();
+  for (uint32_t z = 0; z < d; ++z) {
+    slice.mem = mem + uint64_t(z) * slicePitch;
+    for (uint32_t y = 0; y < h; ++y)
+      for (uint32_t x = 0; x < w; ++x, out += 4) Fetch(slice, format, srgb, int32_t(x), int32_t(y), false, out);
+  }
+  table->w = w, table->h = h, table->d = d, table->format = format, table->pitch = slice.pitch;
+  table->ready = true;
+}
+
+// RasterSampleVolumeAt over the decoded texels: the same texels, weights,
+// products and sums.
+void RasterSampleVolumeTable(const RasterVolumeTable& t, bool linear, bool wrap, const float uvw[3], float out[4]) {
+  auto index = [wrap](int32_t i, uint32_t size) {
+    const int32_t n = int32_t(size);
+    if (wrap) {
+      i %= n;
+      if (i < 0) i += n;
+      return uint32_t(i);
+    }
+    return uint32_t(i < 0 ? 0 : i >= n ? n - 1 : i);
+  };
+  auto texel = [&](uint32_t x, uint32_t y, uint32_t z) {
+    return t.texels.data() + ((uint64_t(z) * t.h + y) * t.w + x) * 4;
+  };
+  const float fx = uvw[0] * float(t.w), fy = uvw[1] * float(t.h), fz = uvw[2] * float(t.d);
+  if (!linear) {
+    std::memcpy(out, texel(index(FloorInt(fx), t.w), index(FloorInt(fy), t.h), index(FloorInt(fz), t.d)),
+                4 * sizeof(float));
+    return;
+  }
+  const float sx = fx - 0.5f, sy = fy - 0.5f, sz = fz - 0.5f;
+  const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy), z0 = FloorInt(sz);
+  const float tx = sx - float(x0), ty = sy - float(y0), tz = sz - float(z0);
+  const uint32_t xa = index(x0, t.w), xb = index(x0 + 1, t.w), ya = index(y0, t.h), yb = index(y0 + 1, t.h);
+  float ab[2][4];
+  for (uint32_t s = 0; s < 2; ++s) {
+    const uint32_t z = index(z0 + int32_t(s), t.d);
+    const float* c[4] = {texel(xa, ya, z), texel(xb, ya, z), texel(xa, yb, z), texel(xb, yb, z)};
+#if defined(__SSE2__)
+    const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[0]), ux), _mm_mul_ps(_mm_loadu_ps(c[1]), vx));
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[2]), ux), _mm_mul_ps(_mm_loadu_ps(c[3]), vx));
+    _mm_storeu_ps(ab[s], _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
+#else
+    for (int k = 0; k < 4; ++k)
+      ab[s][k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
+#endif
+  }
+  for (int k = 0; k < 4; ++k) out[k] = ab[0][k] * (1.0f - tz) + ab[1][k] * tz;
+}
 }  // namespace
 
 void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3], float out[4]) const {
-  out[0] = out[1] = out[2] = out[3] = 0.0f;
-  RasterVolume vol;
-  if (RasterResolveVolume(*this, slot, sampler, &vol)) RasterSampleVolumeAt(vol, uvw, out);
+  SampleVolumeRow(slot, sampler, uvw, 1, out);
 }
 
 void RasterEnv::SampleVolumeRow(uint32_t slot, uint32_t sampler, const float* uvw, uint32_t count, float* out) const {
+  if (bindings && slot < kShaderViewSlots && sampler < kSamplerSlots && bindings->volumes[slot].ready) {
+    const RasterSamplerInfo& si = bindings->samplers[sampler];
+    const bool linear = (si.filter & 0x04) != 0;
+    for (uint32_t i = 0; i < count; ++i)
+      RasterSampleVolumeTable(bindings->volumes[slot], linear, si.wrap, uvw + 3 * i, out + 4 * i);
+    return;
+  }
   RasterVolume vol;
   if (!RasterResolveVolume(*this, slot, sampler, &vol)) {
     std::memset(out, 0, sizeof(float) * 4 * count);
@@ -2108,6 +2212,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   for (uint32_t k = 0; k < kShaderViewSlots && p.ps; ++k) {
     View* v = Raster::PixelView(c, k);
     if (v || bindings.views[k].bound) RasterResolveView(v, &bindings.views[k]);
+    if (v || bindings.volumes[k].ready) RasterDecodeVolume(v, &bindings.volumes[k]);
   }
   for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
     RasterResolveSampler(Raster::Sampler(c, k), &bindings.samplers[k]);

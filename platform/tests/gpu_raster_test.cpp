@@ -465,6 +465,81 @@ TEST_F(Raster, AVolumeSamplesTrilinearNearestAndWrappedAsHandComputed) {
   ctx->ClearState();
 }
 
+// Inside a draw a bound volume is read from its texels decoded for the
+// draw: each pixel compares its lookups, one at a time and as a row, with
+// those of an environment made by hand (which reads the volume itself) and
+// writes white only where every one is the same bit for bit.
+bool VolumeTableSamePs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  const gpu::RasterEnv byHand{env.context};
+  float uvw[3 * 9];
+  for (int i = 0; i < 9; ++i) {
+    uvw[3 * i] = in.x * 0.21f - 0.4f + 0.13f * float(i);
+    uvw[3 * i + 1] = in.y * 0.17f - 0.3f + 0.07f * float(i);
+    uvw[3 * i + 2] = 0.09f * float(i) - 0.2f + in.x * 0.05f;
+  }
+  float a[4 * 9], b[4 * 9];
+  env.SampleVolumeRow(1, 2, uvw, 9, a);
+  byHand.SampleVolumeRow(1, 2, uvw, 9, b);
+  bool same = std::memcmp(a, b, sizeof a) == 0;
+  for (int i = 0; i < 9; ++i) {
+    env.SampleVolume(1, 2, uvw + 3 * i, a);
+    byHand.SampleVolume(1, 2, uvw + 3 * i, b);
+    same = same && std::memcmp(a, b, 4 * sizeof(float)) == 0;
+  }
+  out[0] = out[1] = out[2] = same ? 1.0f : 0.0f;
+  out[3] = 1.0f;
+  return true;
+}
+
+TEST_F(Raster, ADrawReadsAVolumeAsTheVolumeItselfGivesIt) {
+  constexpr uint32_t kVolumeTablePs = 45;
+  gpu::Raster_SetPixelProgram(kVolumeTablePs, VolumeTableSamePs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kVolumeTablePs)));
+  // 5 x 3 x 4 texels of uneven bytes (or halves), so that every texel and
+  // weight differs.
+  struct Format {
+    uint32_t format, bytes;
+  };
+  for (const Format f : {Format{gpu::kFmtR8G8B8A8Unorm, 4}, Format{gpu::kFmtB8G8R8A8UnormSrgb, 4},
+                         Format{gpu::kFmtR16G16B16A16Float, 8}}) {
+    std::vector<uint8_t> texels(5 * 3 * 4 * f.bytes);
+    for (size_t i = 0; i < texels.size(); ++i)
+      texels[i] = f.bytes == 8 && i % 2 ? uint8_t(0x38 + i % 7) : uint8_t(i * 37 + 11);
+    gpu::TextureDesc t{5, 3, 4, 1, 1, f.format, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource, 0, 0};
+    const gpu::SubresourceData init{texels.data(), 5 * f.bytes, 15 * f.bytes};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(3, t, &init, &tex), gpu::kOk);
+    Own(tex);
+    gpu::View* sv = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
+    Own(sv);
+    ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &sv);
+    // Linear and point, clamped and wrapped; new bytes in the volume before
+    // the last draw.
+    for (const uint32_t filter : {0x15u, 0x00u})
+      for (const uint32_t address : {3u, 1u}) {
+        if (filter == 0 && address == 1) {
+          for (uint8_t& b : texels) b = uint8_t(b ^ 0x5A);
+          ctx->UpdateSubresource(tex, 0, nullptr, texels.data(), 5 * f.bytes, 15 * f.bytes);
+        }
+        gpu::SamplerDesc d{filter, address, address, address, 0, 1, 1, {}, 0, 1000};
+        gpu::State* st = nullptr;
+        ASSERT_EQ(dev->CreateSamplerState(d, &st), gpu::kOk);
+        Own(st);
+        ctx->SetSamplers(gpu::kStagePixel, 2, 1, &st);
+        const float clear[4] = {0, 0, 0, 0};
+        ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+        Rect(0, 0, 8, 8, kWhite);
+        for (int y = 0; y < 8; ++y)
+          for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(Pixel(x, y)[0], 255) << f.format << " filter " << filter << " address " << address << " at "
+                                           << x << ", " << y;
+      }
+  }
+  gpu::Raster_SetPixelProgram(kVolumeTablePs, nullptr);
+  ctx->ClearState();
+}
+
 TEST_F(Raster, IndexedDrawsFetchTheirVerticesThroughTheIndices) {
   // Four corners at vertices 2..5; the indices count from 0 with a base of 2.
   const TestVertex corners[6] = {{}, {}, {1, 1, 0.5f, 1, 1, 1, 1, 0, 0}, {5, 1, 0.5f, 1, 1, 1, 1, 0, 0},

@@ -23,8 +23,8 @@ constexpr uint16_t kNodeMessageDestroy = 2;
 // The search's view of the index, built beside it: the subtrees rooted at
 // the bucket depth (six levels above the last, so up to 63 entries each)
 // with their positions copied lane by lane in the subtree's own slot order
-// (lane j - 1 holds local slot j, whose children are local slots 2j and
-// 2j + 1), the lanes past the tree not a number; and the box of each
+// (lane j holds local slot j, whose children are local slots 2j and 2j + 1;
+// lane 0 and the lanes past the tree not a number); the box of each
 // bucket's positions and of the subtree of each slot above them. Only built
 // when every position is finite, so that passing over a subtree whose box is
 // out of reach never leaves out an entry the plain walk would report.
@@ -51,9 +51,9 @@ struct NodeIndexState {
 NodeIndexState g_nodes;
 
 // For local slot j of a bucket, the lanes of its subtree.
-using BucketMask = uint64_t;  // bit j - 1 for lane j - 1
+using BucketMask = uint64_t;  // bit j for lane j
 constexpr BucketMask BucketBelow(uint32_t j) {
-  return j >= kBucketLanes ? 0u : (BucketMask(1) << (j - 1)) | BucketBelow(2 * j) | BucketBelow(2 * j + 1);
+  return j >= kBucketLanes ? 0u : (BucketMask(1) << j) | BucketBelow(2 * j) | BucketBelow(2 * j + 1);
 }
 struct BucketMasks {
   BucketMask below[kBucketLanes];
@@ -62,6 +62,9 @@ struct BucketMasks {
   }
 };
 constexpr BucketMasks kBucketBelow;
+// Up to this many answers in a bucket are put in order by their places;
+// more by the walk.
+constexpr uint32_t kBucketSortedAnswers = 8;
 
 uint32_t SlotDepth(uint32_t slot) { return 31u - uint32_t(__builtin_clz(slot)); }
 
@@ -156,24 +159,24 @@ void NodeIndexView_Build() {
       u.box.hi[a] = -std::numeric_limits<float>::max();
     }
     u.box.lo[3] = u.box.hi[3] = 0.0f;
+    u.x[0] = u.y[0] = u.z[0] = none;
     for (uint32_t j = 1; j < kBucketLanes; ++j) {
       const uint32_t d = SlotDepth(j);
       const uint64_t slot = (uint64_t(root) << d) + (j - (1u << d));
       if (slot > n) {
-        u.x[j - 1] = u.y[j - 1] = u.z[j - 1] = none;
+        u.x[j] = u.y[j] = u.z[j] = none;
         continue;
       }
       const NodeIndexEntry& e = g_nodes.index.entries[slot - 1];
       const float at[3] = {e.x, e.y, e.z};
-      u.x[j - 1] = e.x;
-      u.y[j - 1] = e.y;
-      u.z[j - 1] = e.z;
+      u.x[j] = e.x;
+      u.y[j] = e.y;
+      u.z[j] = e.z;
       for (uint32_t a = 0; a < 3; ++a) {
         u.box.lo[a] = std::min(u.box.lo[a], at[a]);
         u.box.hi[a] = std::max(u.box.hi[a], at[a]);
       }
     }
-    u.x[kBucketLanes - 1] = u.y[kBucketLanes - 1] = u.z[kBucketLanes - 1] = none;
   }
   // The levels above the buckets are full: every slot below first has both
   // children, and its box is the union of theirs and its own position.
@@ -229,45 +232,78 @@ inline bool NodeIndexBoxInReach(const NodeIndexBox& b, __m128 at, float r2) {
 
 // One bucket of the view, its box in reach: the squared distances of all its
 // lanes at once (the same sums as the plain walk's, so the same answers),
-// then the local walk in the same order over the subtrees that hold an
-// answer. False when the visitor stopped the search.
+// then its answers in the plain walk's order. False when the visitor
+// stopped the search.
 bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t rootDepth, const float q[3], float r2,
                            NodeIndexVisitFn visit, void* context) {
-  const __m128 qx = _mm_set1_ps(q[0]), qy = _mm_set1_ps(q[1]), qz = _mm_set1_ps(q[2]), r = _mm_set1_ps(r2);
+  const __m128 at[3] = {_mm_set1_ps(q[0]), _mm_set1_ps(q[1]), _mm_set1_ps(q[2])};
+  const __m128 r = _mm_set1_ps(r2);
   BucketMask hits = 0;
   for (uint32_t k = 0; k < kBucketLanes; k += 4) {
-    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&u.x[k]), qx);
-    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&u.y[k]), qy);
-    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&u.z[k]), qz);
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&u.x[k]), at[0]);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&u.y[k]), at[1]);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&u.z[k]), at[2]);
     const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
     hits |= BucketMask(_mm_movemask_ps(_mm_cmple_ps(d2, r))) << k;
   }
   if (hits == 0) return true;
   if ((hits & (hits - 1)) == 0) {
     // One answer: no order to settle.
-    const uint32_t j = uint32_t(__builtin_ctzll(hits)) + 1, d = SlotDepth(j);
+    const uint32_t j = uint32_t(__builtin_ctzll(hits)), d = SlotDepth(j);
     const uint32_t slot = (root << d) + (j - (1u << d));
     return !g_nodes.index.alive[slot - 1] || visit(slot, context);
   }
   // The plain walk passes over a far subtree only when it holds no answer,
-  // so its order restricted to the answers is this walk's.
-  uint32_t stack[kBucketLevels + 1];
-  uint32_t top = 0;
-  stack[top++] = 1;
-  while (top > 0) {
-    const uint32_t j = stack[--top];
-    if (!(hits & kBucketBelow.below[j])) continue;
-    const uint32_t d = SlotDepth(j);
-    if (hits & (BucketMask(1) << (j - 1))) {
-      const uint32_t slot = (root << d) + (j - (1u << d));
-      if (g_nodes.index.alive[slot - 1] && !visit(slot, context)) return false;
+  // so its order restricted to the answers is the subtree's pre-order with
+  // the near child first.
+  if (uint32_t(__builtin_popcountll(hits)) > kBucketSortedAnswers) {
+    uint32_t stack[kBucketLevels + 1];
+    uint32_t top = 0;
+    stack[top++] = 1;
+    while (top > 0) {
+      const uint32_t j = stack[--top];
+      if (!(hits & kBucketBelow.below[j])) continue;
+      const uint32_t d = SlotDepth(j);
+      if (hits & (BucketMask(1) << j)) {
+        const uint32_t slot = (root << d) + (j - (1u << d));
+        if (g_nodes.index.alive[slot - 1] && !visit(slot, context)) return false;
+      }
+      if (2 * j >= kBucketLanes) continue;
+      const uint32_t axis = (rootDepth + d) % 3;
+      const float split = axis == 0 ? u.x[j] : axis == 1 ? u.y[j] : u.z[j];
+      const uint32_t nearChild = q[axis] - split < 0.0f ? 2 * j : 2 * j + 1;
+      stack[top++] = nearChild ^ 1u;
+      stack[top++] = nearChild;
     }
-    if (2 * j >= kBucketLanes) continue;
-    const uint32_t axis = (rootDepth + d) % 3;
-    const float split = axis == 0 ? u.x[j - 1] : axis == 1 ? u.y[j - 1] : u.z[j - 1];
-    const uint32_t nearChild = q[axis] - split < 0.0f ? 2 * j : 2 * j + 1;
-    stack[top++] = nearChild ^ 1u;
-    stack[top++] = nearChild;
+    return true;
+  }
+  // A few answers: each one's place in that order is one for each level
+  // above it, and the size of the near subtree passed over wherever its
+  // path takes the far child (a subtree at local depth i holds
+  // 2^(6 - i) - 1 slots).
+  uint32_t axisAt[kBucketLevels];
+  for (uint32_t d = 0; d < kBucketLevels; ++d) axisAt[d] = (rootDepth + d) % 3;
+  const float* coordinate[3] = {u.x, u.y, u.z};
+  uint32_t order[kBucketSortedAnswers];  // place << 6 | lane
+  uint32_t found = 0;
+  for (BucketMask left = hits; left; left &= left - 1) {
+    const uint32_t j = uint32_t(__builtin_ctzll(left)), d = SlotDepth(j);
+    uint32_t place = d;
+    for (uint32_t i = 1; i <= d; ++i) {
+      const uint32_t parent = j >> (d - i + 1), child = j >> (d - i);
+      const uint32_t axis = axisAt[i - 1];
+      const uint32_t nearChild = q[axis] - coordinate[axis][parent] < 0.0f ? 2 * parent : 2 * parent + 1;
+      if (child != nearChild) place += (1u << (kBucketLevels - i)) - 1;
+    }
+    uint32_t k = found++;
+    const uint32_t key = place << kBucketLevels | j;
+    for (; k > 0 && order[k - 1] > key; --k) order[k] = order[k - 1];
+    order[k] = key;
+  }
+  for (uint32_t k = 0; k < found; ++k) {
+    const uint32_t j = order[k] & (kBucketLanes - 1), d = SlotDepth(j);
+    const uint32_t slot = (root << d) + (j - (1u << d));
+    if (g_nodes.index.alive[slot - 1] && !visit(slot, context)) return false;
   }
   return true;
 }

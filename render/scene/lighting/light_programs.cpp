@@ -128,7 +128,16 @@ bool LpReadPixel(const RasterEnv& env, const RasterPixel& in, const SunlightPara
 // graph at NdotL (filtered), the colourise factor and the power and rim
 // terms (point-sampled), as MaterialResponse_DynamicLight computes it from
 // a whole row.
-Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const Vec3& c, float k) {
+// The point-sampled terms of a material row, kept for the next pixel of a
+// row program (whose neighbours mostly share their material): the same
+// reads of the same row give the same values.
+struct LpRowTerms {
+  bool valid = false;
+  uint32_t rowBits = 0;
+  float colourise = 0.0f, powerTerm = 0.0f, rimIntensity = 0.0f;
+};
+Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const Vec3& c, float k,
+                LpRowTerms* kept = nullptr) {
   const Vec3& n = px.surface.normal;
   const float ndotl = std::fmin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f);
   MaterialTerms terms{};
@@ -136,11 +145,20 @@ Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const
   LpFetch(env, LpkMaterialsSlot, LpkLinearClamp, GraphXToTexel(ndotl), px.row, t);
   // One graph value stands for the row: the lookup at NdotL reads it back.
   terms.graph = t[0];
-  LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 254.5f / 256.0f, px.row, t);
-  terms.colourise = t[3];
-  LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 255.5f / 256.0f, px.row, t);
-  terms.powerTerm = t[0];
-  terms.rimIntensity = t[3];
+  uint32_t rowBits;
+  std::memcpy(&rowBits, &px.row, 4);
+  if (kept && kept->valid && kept->rowBits == rowBits) {
+    terms.colourise = kept->colourise;
+    terms.powerTerm = kept->powerTerm;
+    terms.rimIntensity = kept->rimIntensity;
+  } else {
+    LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 254.5f / 256.0f, px.row, t);
+    terms.colourise = t[3];
+    LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 255.5f / 256.0f, px.row, t);
+    terms.powerTerm = t[0];
+    terms.rimIntensity = t[3];
+    if (kept) *kept = LpRowTerms{true, rowBits, terms.colourise, terms.powerTerm, terms.rimIntensity};
+  }
   return MaterialResponse_DynamicLightFlat(px.surface, terms, l, c, k);
 }
 
@@ -153,16 +171,17 @@ bool LpReadSun(const RasterEnv& env, SunlightParams* sp, SunlightCascadeParamsPS
   return true;
 }
 
-void LpSunColour(const RasterEnv& env, const SunlightParams& sp, const LpSunPixel& px, float out[4]) {
+void LpSunColour(const RasterEnv& env, const SunlightParams& sp, const LpSunPixel& px, float out[4],
+                 LpRowTerms* kept) {
   const Vec3 l{sp.lightDir[0], sp.lightDir[1], sp.lightDir[2]};
   const Vec3 c{sp.lightColour[0], sp.lightColour[1], sp.lightColour[2]};
-  const Vec3 r = LpResponse(env, px, l, c, sp.lightColour[3]);
+  const Vec3 r = LpResponse(env, px, l, c, sp.lightColour[3], kept);
   out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
 void LpSunOneCascade(const RasterEnv& env, const SunlightParams& sp, const SunlightCascadeParamsPS& cp,
-                     const LpSunPixel& px, LpMapContext* map, float out[]) {
-  LpSunColour(env, sp, px, out);
+                     const LpSunPixel& px, LpMapContext* map, float out[], LpRowTerms* kept = nullptr) {
+  LpSunColour(env, sp, px, out, kept);
   float s[4];
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
@@ -194,18 +213,20 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
   }
   LpMapContext map;
   LpMap(env, LpkMapSlot0, &map);
+  LpRowTerms kept;
   for (uint32_t i = 0; i < count; ++i) {
     LpSunPixel px;
     keep[i] = LpReadPixelIn(f, in[i], sp, &px);
-    if (keep[i]) LpSunOneCascade(env, sp, cp, px, &map, out + i * 4 * gpu::kRasterTargets);
+    if (keep[i]) LpSunOneCascade(env, sp, cp, px, &map, out + i * 4 * gpu::kRasterTargets, &kept);
   }
 }
 
 // One pixel of the sun over two cascades blended, its constants and the
 // two maps read.
 void LpSunBlended(const RasterEnv& env, const SunlightParams& sp, const SunlightCascadeParamsPS& cp,
-                  const LpSunPixel& px, LpMapContext* map0, LpMapContext* map1, float out[]) {
-  LpSunColour(env, sp, px, out);
+                  const LpSunPixel& px, LpMapContext* map0, LpMapContext* map1, float out[],
+                  LpRowTerms* kept = nullptr) {
+  LpSunColour(env, sp, px, out, kept);
   float s0[4], s1[4];
   LpShadowSpace(cp.shadowViewProj[0], px.position, s0);
   LpShadowSpace(cp.shadowViewProj[1], px.position, s1);
@@ -251,10 +272,11 @@ void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count
   LpMapContext map0, map1;
   LpMap(env, LpkMapSlot0, &map0);
   LpMap(env, LpkMapSlot1, &map1);
+  LpRowTerms kept;
   for (uint32_t i = 0; i < count; ++i) {
     LpSunPixel px;
     keep[i] = LpReadPixelIn(f, in[i], sp, &px);
-    if (keep[i]) LpSunBlended(env, sp, cp, px, &map0, &map1, out + i * 4 * gpu::kRasterTargets);
+    if (keep[i]) LpSunBlended(env, sp, cp, px, &map0, &map1, out + i * 4 * gpu::kRasterTargets, &kept);
   }
 }
 
@@ -565,7 +587,8 @@ Vec3 LpProjectionTint(const RasterEnv& env, const PointParams& pp, const Vec3& l
 // One pixel of a point light with its constants read ("PointParams" and
 // the frame's at vertex slot 0).
 template <uint32_t kQuality>
-bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[]) {
+bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[],
+                  LpRowTerms* kept = nullptr) {
   LpSunPixel px;
   float normal[4];
   if (!LpPointPosition(env, in, pp, fc, normal, &px.position)) return false;
@@ -583,7 +606,7 @@ bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams
     c = Vec3{c.x * tint.x, c.y * tint.y, c.z * tint.z};
   }
   const float k = 0.333f * (c.x + c.y + c.z);
-  const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k));
+  const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k, kept));
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
   if (!(pp.shadowStrength > 0.0f)) out[3] = 1.0f;
   else if (kQuality == 0) out[3] = CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position));
@@ -605,8 +628,9 @@ void LpPointRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, flo
   PointParams pp;
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
   const bool ready = fc && LpPointParams(env, gpu::kStagePixel, &pp);
+  LpRowTerms kept;
   for (uint32_t i = 0; i < count; ++i)
-    keep[i] = ready && LpPointPixel<kQuality>(env, in[i], pp, fc, out + i * 4 * gpu::kRasterTargets);
+    keep[i] = ready && LpPointPixel<kQuality>(env, in[i], pp, fc, out + i * 4 * gpu::kRasterTargets, &kept);
 }
 
 // The point and spot lights' programs in GLSL ("PointParams" at slot 4 of
