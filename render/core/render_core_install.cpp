@@ -14,6 +14,7 @@
 #include "render/core/draw2d/pointer_quads.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/draw2d/screen.h"
+#include "render/core/draw2d/screenshot.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/materials/material_binding.h"

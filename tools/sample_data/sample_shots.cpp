@@ -11,6 +11,7 @@
 #include "tools/level_chunk_writer.h"
 #include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_tracer_embers.h"
+#include "tools/sample_data/sample_tracer_streak.h"
 #include "tools/wav_writer.h"
 
 namespace {
@@ -168,22 +169,8 @@ void SampleShots_Effects(ChunkBuilder& b) {
   EffectTemplateWriter_Write(b, impact);
   // The tracer: a thin bright streak laid along the bullet's path, gone in
   // a fifth of a second.
-  TrailDefWriter streak;
-  streak.hash = NameHash_Compute("sample tracer trail");
-  streak.name = "sample tracer trail";
-  streak.colour = CurveWriter_Table(4, {1.0f, 0.9f, 0.6f, 0.0f, 1.0f, 0.8f, 0.4f, 1.0f});
-  streak.alpha = 1.0f;
-  streak.width = 0.03f;
-  streak.frames.texture = "Textures\\spark.tga";
-  // widthWaveSpeed, widthWaveFrequency, length, segmentLength, duration,
-  // trailLifetime, pointRate, near and far fades.
-  streak.tail[2] = 100.0f;
-  streak.tail[3] = 0.5f;
-  streak.tail[4] = 0.2f;
-  streak.tail[5] = 0.2f;
-  streak.flags = 0x1 | 0x10;  // spaced by distance, facing the camera
-  TrailDefWriter_Write(b, streak);
-  EffectTemplateWriter tracer = OneEntry(kTracer, streak.hash, 0.2f, true);
+  const uint32_t streak = SampleTracerStreak_Write(b);
+  EffectTemplateWriter tracer = OneEntry(kTracer, streak, 0.2f, true);
   SampleTracerEmbers_AddTo(b, &tracer);
   EffectTemplateWriter_Write(b, tracer);
   // The flash as an animation event: at the body's "muzzle" point.

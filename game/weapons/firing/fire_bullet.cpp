@@ -153,6 +153,8 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   trace.trailCode = BulletPath_CopyToTrace(shot.path, shot.count, &trace);
   // A shot the bullet camera shows on every machine draws its own trail.
   if (shot.candidateKey && shot.bulletCamPriority) return;
-  if (!shooter.playerControlled) BulletTrail_Spawn(trace);
+  // The host relays a player's trace to the machines that do not host him:
+  // on his own machine his trail starts here, as a soldier's does.
+  if (!shooter.playerControlled || WeaponHolder_IsOwnerLocal(h)) BulletTrail_Spawn(trace);
   if (firearm->slot->holder->character) ShotTrace_Send(trace, shooter.ownerId);
 }

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "app/console.h"
-#include "app/console_registry.h"
 #include "foundation/memory/heap.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/updates/engine_messages.h"
@@ -26,22 +24,11 @@ bool g_renderSizeSaved = false;
 
 bool ScreenReady() { return RenderDevice_Get()->ready && RenderDevice_Get()->context; }
 
-bool ScreenshotCommand(bool help) {
-  Console_PrintfNarrow(help ? "Grabs a screenshot and saves it into '\\sshots\\' folder"
-                            : "Writing a screenshot into '\\sshots\\' folder");
-  return true;
-}
-
 void FlushQuadsAndLines() {
   QuadRenderer_Flush();
   LineRenderer_Flush();
 }
 }  // namespace
-
-void Render_RegisterScreenshotCommand() {
-  Console_RegisterNewCommand(u"Render.GrabScreenshot",
-                             ConsoleCommand_InitNoArg(new ConsoleCommand, u"Render.GrabScreenshot", &ScreenshotCommand));
-}
 
 bool Render_ReadBackBuffer(RenderReadBack* out) {
   RenderDevice* rd = RenderDevice_Get();

@@ -1,4 +1,4 @@
-// Whole-frame and whole-image services: the screenshot command, reading the
+// Whole-frame and whole-image services: reading the
 // back buffer back to memory, filling the screen with one colour, the GUI
 // capture target that lets a menu page replace one texture of the level,
 // and the image quad that shows a grid of values as a grey image.
@@ -8,9 +8,6 @@
 
 class GpuTexture;
 class GpuRenderTarget;
-
-// "Render.GrabScreenshot": prints its message and writes nothing.
-void Render_RegisterScreenshotCommand();
 
 // The back buffer's pixels as R8G8B8A8: a 16-byte-aligned block (free with
 // AlignedFree) of `bytes` bytes, rows `pitch` bytes apart.

@@ -10,6 +10,7 @@
 #include "game/cameras/view/camera.h"
 #include "game/flow/services/gui_service.h"
 #include "render/core/device/render_device.h"
+#include "render/core/draw2d/screenshot.h"
 #include "render/core/frame/fullscreen_pass.h"
 #include "render/core/frame/render_scale.h"
 #include "render/core/frame/shader_blobs.h"
@@ -401,6 +402,7 @@ void Render_BeginFrame() {
   }
   gpu::Context* c = FrameCtx();
   if (!rd->ready || !c) return;
+  Screenshot_BeginFrame();
   const float rw = float(rd->renderWidth), rh = float(rd->renderHeight);
   Render_SetViewport(0.0f, 0.0f, rw, rh);
   g_frame.overlayBegun = false;
@@ -433,6 +435,7 @@ void Render_EndFrame() {
     Render_Composite();
     // A photo is what the back buffer holds now, interface included.
     RenderEffectsPhotoMode_Get()->PhotoCapture_SaveIfRequested();
+    Screenshot_WriteIfAsked();
     const int32_t hr = rd->swapChain->Present(vsync ? 1u : 0u, 0);
     if (Render_IsDeviceLostResult(hr)) {
       Render_ReportDeviceLost(hr, rd->device ? rd->device->RemovedReason() : 0);
