@@ -92,6 +92,7 @@
 #include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/sample_data/sample_truck_crew.h"
+#include "tools/sample_data/sample_prone.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/ivf_writer.h"
 // objectives
@@ -392,6 +393,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
   SampleShots_FootstepEvents(b, "sample character");
   SampleIdle_GestureClip(b, SampleCharacterSkeleton(nullptr));
+  SampleProne_Clips(b, SampleCharacterSkeleton(nullptr));
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
@@ -416,7 +418,9 @@ void SampleCharacterGrid(ChunkBuilder& b) {
     for (uint32_t posture = 0; posture < 11; ++posture)
       for (uint32_t speed = 0; speed < 4; ++speed) {
         PasdCellDesc c{state, posture, speed, {}};
-        if (posture >= 3 && posture <= 5) {
+        if (posture == 2) {
+          SampleProne_GridEntry(speed, NameHash_Compute(kSampleMoveTable), &c.entry);
+        } else if (posture >= 3 && posture <= 5) {
           c.entry.clip = SampleGridClip(speed == 0 || posture == 3 ? "sample cover idle"
                                         : posture == 4          ? "sample cover slide left"
                                                                 : "sample cover slide right");
@@ -457,6 +461,7 @@ BlueprintWriterBlueprint SampleMoveTables() {
   for (uint32_t key : coverKeys)
     p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute("sample cover move"))));
   SampleVehiclesPlay_TurretMoves(p.set);
+  SampleProne_MoveKeys(p.set);
   return tables;
 }
 
@@ -603,6 +608,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
   }
+  SampleProne_Box(boxes);
   // The vehicles' boxes.
   SampleVehiclesPlay_BoxShapes(boxes);
   // What the spawn point makes: crates the player gathers.
