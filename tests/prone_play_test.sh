@@ -8,8 +8,10 @@
 # the prone line and the camera low behind him, 0.75 m up); the picture
 # (frame 800) is the low view, his body's top seen from below against the
 # standing run's sky. A second press gets him up by "Corvane_Move_ToStand",
-# the camera back at a standing man's height. The same script twice prints
-# the same lines.
+# the camera back at a standing man's height. Lying in the open yard
+# (-12 0 -15), he looks 80 degrees to his right: the lying body turns after
+# his view by a paced step (its look's half turn), not all the way at once.
+# The same script twice prints the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -23,17 +25,20 @@ source "$(dirname "$0")/sample_run_support.sh" prone_play
   printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
   for i in $(seq 1 20); do printf 'Corvane.Test.LocalPlayer\n'; wait_lines 40 "the player"; done
 } >"$work/play.txt"
+sed "s/^Corvane.Test.KillCharacter .*/&\nCorvane.Test.PlaceCharacter 6002 -12 0 -15 0/" "$work/play.txt" >"$work/open.txt"
 printf '700 key down 0x5A\n704 key up 0x5A\n' >"$work/down.txt"
+{ printf '700 key down 0x5A\n704 key up 0x5A\n'; for f in 780 782 784 786 788 790; do printf '%s mouse move 560 0\n' $f; done; } >"$work/turn.txt"
 printf '700 key down 0x5A\n704 key up 0x5A\n1000 key down 0x5A\n1004 key up 0x5A\n' >"$work/up.txt"
 : >"$work/none.txt"
-play() {  # NAME KEYS FRAMES
-  "$exe" -novid -fixedstep -frames="$3" -winsize=640,360 -exec="$work/play.txt" -input="$work/$2.txt" \
+play() {  # NAME KEYS FRAMES [SCRIPT]
+  "$exe" -novid -fixedstep -frames="$3" -winsize=640,360 -exec="$work/${4:-play}.txt" -input="$work/$2.txt" \
     -shot="$work/$1.png" >"$work/$1" 2>&1 || { echo "FAIL: exit code of run $1"; tail -20 "$work/$1"; fail=1; }
 }
 play down down 800
 play standing none 800
 play up up 1200
 play again up 1200
+play turn turn 1000 open
 # Down: the action, the move, then lying with the camera low.
 grep -E "^Corvane.TraceCharacters: body 6002 (commits context action|starts|ends move)|^Corvane.Test.LocalPlayer (prone|view)" "$work/down" |
   awk '
@@ -62,6 +67,15 @@ high=$("$probe" "$work/standing.png" 215 5 255 40 mean | cut -d' ' -f3-)
 awk -v a="$low" -v b="$high" 'BEGIN { split(a, x, " "); split(b, y, " ")
   exit !(y[3] - x[3] > 60 && y[3] > 150 && x[1] < 120) }' ||
   { echo "FAIL: the prone view is not the low one (prone $low, standing $high)"; fail=1; }
+# The turn: the view swings past 60 degrees, the lying body follows by a
+# step (more than 5, less than 40 degrees) and stays prone.
+grep -E '^Corvane.Test.LocalPlayer (prone|view)' "$work/turn" | awk '
+  /prone: body yaw/ { yaw = $NF + 0; prone++ }
+  /view: .* yaw / { view = $NF + 0 }
+  END { exit !(prone >= 3 && view > 60 && yaw > 5 && yaw < 40 && view - yaw > 30) }' ||
+  { echo "FAIL: the lying body does not turn after the view by a paced step"; grep -E 'LocalPlayer (prone|view)' "$work/turn" | tail -6; fail=1; }
+[ -z "$(grep -E 'body 6002 starts "Corvane_Move_To(Crouch|Stand)"' "$work/turn")" ] ||
+  { echo "FAIL: the turn got the lying player up"; fail=1; }
 lines='^Corvane.TraceCharacters: body 6002 (commits|starts|ends)|^Corvane.Test.LocalPlayer'
 diff <(grep -E "$lines" "$work/up") <(grep -E "$lines" "$work/again") >/dev/null ||
   { echo "FAIL: the same script printed other lines"; fail=1; }
