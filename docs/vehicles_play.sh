@@ -26,8 +26,8 @@ cat >"$d/pad.txt" <<'PAD'
 830 pad 0 button 0x1000 down
 840 pad 0 button 0x1000 up
 860 pad 0 stick right 1.0 0.0
-928 pad 0 stick right 0.0 -0.5
-938 pad 0 stick right 0.0 0.0
+918 pad 0 stick right 0.0 -0.5
+928 pad 0 stick right 0.0 0.0
 950 pad 0 trigger right 1.0
 955 pad 0 trigger right 0.0
 970 pad 0 stick right 1.0 0.0

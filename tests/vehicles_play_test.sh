@@ -160,7 +160,7 @@ diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first")
   printf '756 pad 0 stick left 0.4 1.0\n776 pad 0 stick left 0.0 0.0\n'
   printf '830 pad 0 button 0x1000 down\n840 pad 0 button 0x1000 up\n'
   # Right onto the tank 7801 and a little down, then the trigger.
-  printf '860 pad 0 stick right 1.0 0.0\n928 pad 0 stick right 0.0 -0.5\n938 pad 0 stick right 0.0 0.0\n'
+  printf '860 pad 0 stick right 1.0 0.0\n918 pad 0 stick right 0.0 -0.5\n928 pad 0 stick right 0.0 0.0\n'
   printf '950 pad 0 trigger right 1.0\n955 pad 0 trigger right 0.0\n'
   # On to the right and up past the arcs, the trigger again, and off.
   printf '970 pad 0 stick right 1.0 0.0\n1030 pad 0 stick right 0.0 1.0\n1090 pad 0 stick right 0.0 0.0\n'

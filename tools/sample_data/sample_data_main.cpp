@@ -92,6 +92,8 @@
 #include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_vehicles_play.h"
+#include "tools/sample_data/sample_truck_crew.h"
+#include "tools/sample_data/sample_prone.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/ivf_writer.h"
 // objectives
@@ -253,6 +255,7 @@ void SampleContextCollision(ChunkBuilder& b) {
   ContextCollision_AddBox(&level, {-0.5f, -1.0f, 0.8f}, {0.5f, 0.0f, 1.2f}, 0x4000);
   ContextCollision_AddBox(&level, {0.8f, -2.0f, -3.0f}, {1.0f, 0.0f, 3.0f});
   ContextCollision_AddBox(&level, {-13.2f, -2.0f, 15.0f}, {-13.0f, 0.0f, 19.5f});
+  SampleTruckCrew_Ground(&level);
   PhenWriter_Chunk(b, level);
   BlueprintWriter_WriteChunk(b, 3, true, {ContextCollision_MovesBlueprint()});
 }
@@ -385,11 +388,13 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
   // Out of the car's seat: a step to the right, onto the exit point.
   SampleClip(b, SampleVehiclesPlay_DismountClip(), 1.5f, 0, 1.0f);
+  for (const SampleTruckCrewClip& c : SampleTruckCrew_Clips()) SampleClip(b, c.name, c.x, c.z, c.seconds);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
   // The rifle's shot: the muzzle flash's event (bit 4) as it fires.
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
   SampleShots_FootstepEvents(b, "sample character");
   SampleIdle_GestureClip(b, SampleCharacterSkeleton(nullptr));
+  SampleProne_Clips(b, SampleCharacterSkeleton(nullptr));
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
@@ -414,7 +419,9 @@ void SampleCharacterGrid(ChunkBuilder& b) {
     for (uint32_t posture = 0; posture < 11; ++posture)
       for (uint32_t speed = 0; speed < 4; ++speed) {
         PasdCellDesc c{state, posture, speed, {}};
-        if (posture >= 3 && posture <= 5) {
+        if (posture == 2) {
+          SampleProne_GridEntry(speed, NameHash_Compute(kSampleMoveTable), &c.entry);
+        } else if (posture >= 3 && posture <= 5) {
           c.entry.clip = SampleGridClip(speed == 0 || posture == 3 ? "sample cover idle"
                                         : posture == 4          ? "sample cover slide left"
                                                                 : "sample cover slide right");
@@ -455,6 +462,7 @@ BlueprintWriterBlueprint SampleMoveTables() {
   for (uint32_t key : coverKeys)
     p.set.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute("sample cover move"))));
   SampleVehiclesPlay_TurretMoves(p.set);
+  SampleProne_MoveKeys(p.set);
   return tables;
 }
 
@@ -601,6 +609,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5871u, AttribWriterValue::Float(-0.3f)));
     p.set.entries.push_back(AttribWriterEntry::Make(0x47EA5783u, AttribWriterValue::Float(0.3f)));
   }
+  SampleProne_Box(boxes);
   // The vehicles' boxes.
   SampleVehiclesPlay_BoxShapes(boxes);
   // What the spawn point makes: crates the player gathers.
@@ -1196,9 +1205,11 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    p.set.entries.push_back(AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(seatSet)));
+    const bool truck = std::strcmp(name, "truck") == 0;
+    p.set.entries.push_back(
+        AttribWriterEntry::Make(0x8C67E927u, AttribWriterValue::Hash(truck ? SampleTruckCrew_SeatSet() : seatSet)));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
-    if (std::strcmp(name, "truck") == 0) SampleVehiclesPlay_TruckEntry(p.set);
+    if (truck) SampleVehiclesPlay_TruckEntry(p.set);
     SampleVehiclesPlay_German(p.set);
   }
   // Both show a one-bone model: the level's render queue gets a rigid
@@ -1225,7 +1236,9 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   exitPoint.name = "exit";
   exitPoint.bone = 0;
   exitPoint.position[0] = 1.5f;
-  ModelWriter_Hmpt(b, "sample car", {seatPoint, exitPoint});
+  std::vector<LocatorDesc> carPoints = {seatPoint, exitPoint};
+  for (const LocatorDesc& p : SampleTruckCrew_Points()) carPoints.push_back(p);
+  ModelWriter_Hmpt(b, "sample car", carPoints);
   BlueprintWriterBlueprint definitions;
   definitions.key = kVehicleDefinitions;
   BlueprintWriterProperty& set = definitions.properties.emplace_back();
@@ -1242,6 +1255,7 @@ void SampleWheeledVehicles(ChunkBuilder& b) {
   SampleVehiclesPlay_SeatDismount(def.set);
   // The tank's two tracks: parts of a bare one-bone model.
   SampleVehiclesPlay_TrackParts(b, definitions);
+  SampleTruckCrew_SeatDefinitions(definitions);
   SampleVehiclesPlay_WeakSpotPart(b, definitions);
   BlueprintWriter_WriteChunk(b, 3, false, {entries, definitions});
   auto vehicle = [&](uint32_t guid, uint16_t classId, const char* name, float x, std::vector<uint32_t> riders) {

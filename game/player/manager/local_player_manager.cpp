@@ -111,6 +111,12 @@ bool LpmShowCommand(bool helpRequested) {
       "support %u",
       body->guid, double(p.x), double(p.y), double(p.z), Actor_GetSpeedMode(body), double(in.x), double(in.z),
       double(d.x), double(d.z), body->flags & kActorFlagSupportMask);
+  // A lying body: the yaw of its forward axis in degrees (its turns).
+  if (body->stance == 1) {
+    const Vec3 forward = Matrix3_Column(body->GetOrientation(), 2);
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer prone: body yaw %.1f",
+                         std::atan2(double(forward.x), double(forward.z)) * 57.29577951308232);
+  }
   // The view: where the camera stands and where it looks (the forward axis
   // and its yaw in degrees about the up axis).
   Vec3 at;

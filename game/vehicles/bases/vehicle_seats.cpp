@@ -352,6 +352,11 @@ void Vehicle_UnloadStep(Vehicle* v) {
     for (uint32_t& w : words) w = AttribSet_GetHash(def, w, 0);
     SendToOccupant(v, c->guid, kGameMsgDismountSideJump, words, sizeof(words));
   }
+  if (Vehicle_Tracing(v)) {
+    const Vec3 p = c->GetWorldPosition();
+    Console_PrintfNarrow("Vehicle %u: occupant %u jumps off seat %u (kind %u) at %.2f %.2f %.2f", v->guid, c->guid, seat,
+                         kind, double(p.x), double(p.y), double(p.z));
+  }
   v->seatDismounted[seat] = 1;
   const uint32_t next = v->unloadStep + 1;
   const bool slowNext = next <= 5 && (v->unloadOrder[next].kind == 1 || v->unloadOrder[next].kind == 3);
