@@ -20,6 +20,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_stats.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -463,6 +464,7 @@ void MpRules_ResetForLevel() {
   s.MarkersEnabled = true;
   s.BalanceDeadline = 0.0f;
   s.BalanceNoticePending = false;
+  s.DefenceNoticePlacement = 0.0f;
 }
 
 void MpRules_ResetPlayerStats() {
@@ -834,6 +836,7 @@ void MpRules_Update() {
       s.OpposingScoreProgress = float(s.OpposingScore) * factor * 0.01f;
       s.LocalScoreProgress = float(s.LocalScore) * factor * 0.01f;
     }
+    if (Type() == 12) MpRules_UpdateFlagDefence();
   } else {
     uint32_t id = 0;
     bool local = false;
@@ -874,6 +877,35 @@ void MpRules_UpdateFlagRespawn() {
   if (Type() == 12 && s.FlagRespawnCountdown > 0.0f) return;
   MpFlags_Place(false);
   s.FlagRespawnCountdown = 0.0f;
+}
+
+void MpRules_UpdateFlagDefence() {
+  MpRulesState& s = g_mp.rules;
+  if (s.EndReason != kMatchEndNone) {
+    HudNotices_Get()->Notice_SetOneFlagTime(-1.0f);
+    return;  // an ended match scores no more
+  }
+  const float placed = MpFlags_PlacementTime();
+  if (placed == 0.0f || MpFlags_Taken()) return;
+  const float defended = placed + float(GameType_FlagDefenceTime());
+  if (GameClock_Time() < defended) return;
+  // A time limit that has run out ends the defence with the match.
+  if (Settings().TimeLimitMins != 0 && MpRules_IsTimeLimitReached()) return;
+  if (!MpRules_IsHost()) {
+    if (s.DefenceNoticePlacement == placed) return;
+    s.DefenceNoticePlacement = placed;
+    HudNotices_Get()->Notice_PostModeEvent(false, 0, 0, kMpPlayerNone, defended, 0);
+    return;
+  }
+  if (!MpFlags_RemoveStanding()) return;  // somebody holds it yet
+  const uint32_t side = MpFlags_PlacementSide();
+  HudNotices_Get()->Notice_PostModeEvent(false, 0, 0, kMpPlayerNone, defended, 0);
+  MpRules_AddTeamPoint(side);
+  s.FlagRespawnCountdown = GameType_FlagRespawnTime();
+  MpFlags_SetPlacementTime(0.0f);
+  if (g_mp.trace)
+    Console_PrintfNarrow("Corvane.TraceRules: team %u defended the flag for %d s, back in %.1f s", side,
+                         GameType_FlagDefenceTime(), double(s.FlagRespawnCountdown));
 }
 
 // ---- scoring -----------------------------------------------------------------

@@ -9,9 +9,12 @@
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
+#include "tools/testsupport/scoped_install.h"
 
 namespace {
 
@@ -525,4 +528,87 @@ TEST_F(LanScoresTest, APlayerWhosePlayStartsLateGetsTheTableAndTheEndOnHisMachin
   EXPECT_EQ(reason, uint32_t(kMatchEndScoreLimit));
   for (const Wire::Sent& s : wire.sent) EXPECT_EQ(s.machine, 1u) << "nothing for the host's own player";
   NetWireSink_Install(nullptr);
+}
+
+// ---- the one flag's defence (game type 12) -------------------------------------
+
+// Team 1's flag placed at the start of play, nobody near it; the HUD's
+// defence notices recorded.
+class FlagDefenceTest : public LanScoresTest {
+ protected:
+  struct Notices : HudNotices {
+    void Notice_PostModeEvent(bool dead, uint32_t a, uint32_t b, uint32_t playerId, float time, uint32_t c) override {
+      if (!dead && !a && !b && !c && playerId == kMpPlayerNone) defences.push_back(time);
+    }
+    void Notice_SetOneFlagTime(float time) override { noticeTime = time; }
+    std::vector<float> defences;
+    float noticeTime = 0.0f;
+  };
+  void SetUp() override {
+    LanScoresTest::SetUp();
+    ServerSettings_Active()->ScoreLimit = 0;
+    SetType(12);
+    MpFlags_SetPlacementSide(1);
+    MpFlags_SetPlacementTime(GameClock_Time());
+    placed = GameClock_Time();
+  }
+  void TearDown() override {
+    MpFlags_Reset();
+    LanScoresTest::TearDown();
+  }
+  Notices notices;
+  ScopedInstall<HudNotices> install{&HudNotices_Get, &HudNotices_Install, &notices};
+  float placed = 0.0f;
+};
+
+TEST_F(FlagDefenceTest, AFlagThatStandsItsTimeScoresItsSideOnceAndComesBackLater) {
+  RunFor(float(GameType_FlagDefenceTime()) - 1.0f);
+  EXPECT_TRUE(notices.defences.empty());
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+  RunFor(1.25f);
+  ASSERT_EQ(notices.defences.size(), 1u);
+  EXPECT_FLOAT_EQ(notices.defences[0], placed + float(GameType_FlagDefenceTime()));
+  EXPECT_EQ(MpFlags_PlacementTime(), 0.0f) << "the defended placement is over";
+  Frame();
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 1u);
+  EXPECT_EQ(TeamRoster_GetTeamPoints(0), 0u);
+  EXPECT_GT(MpRules_State().FlagRespawnCountdown, 0.0f) << "the flag comes back after its respawn time";
+  RunFor(float(GameType_FlagDefenceTime()) + 1.0f);
+  EXPECT_EQ(notices.defences.size(), 1u) << "one defence, one point";
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 1u);
+}
+
+TEST_F(FlagDefenceTest, ATakenFlagAnEndedMatchOrAnEndedTimeScoreNoDefence) {
+  struct Case {
+    const char* name;
+    void (*arrange)();
+  } cases[] = {
+      {"taken", [] { MpFlags_MarkTaken(); }},
+      {"ended", [] { MpRules_State().EndRequested = true; }},
+      {"time up", [] { ServerSettings_Active()->TimeLimitMins = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MpRules_ResetForLevel();
+    MpRules_BeginMatch();
+    GameFlow_Vars().gameStartTime = GameClock_Time();
+    MpFlags_Reset();
+    MpFlags_SetPlacementSide(1);
+    MpFlags_SetPlacementTime(GameClock_Time());
+    ServerSettings_Active()->TimeLimitMins = 0;
+    notices.defences.clear();
+    c.arrange();
+    RunFor(float(GameType_FlagDefenceTime()) + 2.0f);
+    EXPECT_TRUE(notices.defences.empty());
+    EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+  }
+  EXPECT_EQ(notices.noticeTime, -1.0f) << "an ended match puts the HUD's notice time back";
+}
+
+TEST_F(FlagDefenceTest, AClientTellsTheDefenceOnceAndScoresNothing) {
+  BeginGame(false);
+  RunFor(float(GameType_FlagDefenceTime()) + 3.0f);
+  ASSERT_EQ(notices.defences.size(), 1u);
+  EXPECT_EQ(MpFlags_PlacementTime(), placed) << "the host ends the placement";
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
 }
