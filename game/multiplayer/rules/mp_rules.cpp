@@ -29,6 +29,9 @@
 #include "game/multiplayer/rules/team_roster.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/net_link.h"
+#include "network/online/online_services.h"
 
 namespace {
 
@@ -199,6 +202,20 @@ uint32_t Word(const uint8_t* block, uint32_t i) {
   return v;
 }
 void SetWord(uint8_t* block, uint32_t i, uint32_t v) { std::memcpy(block + 4 * i, &v, 4); }
+
+// The match progress record of the online configuration (the ranked or the
+// unranked one, by the lobby's kind) counts one more completed match.
+void CountCompletedMatch() {
+  OnlineConfigService* config = OnlineConfigService_Get();
+  if (!config) return;
+  const bool ranked = LobbySystem_Get().ranked;
+  OnlineConfigService::Progress& p = config->progress[ranked ? 0 : 1];
+  ++p.stepsDone;
+  config->progressValid = true;
+  if (g_mp.trace)
+    Console_PrintfNarrow("Corvane.TraceRules: %u %s matches completed of %u started", p.stepsDone,
+                         ranked ? "ranked" : "unranked", p.totalSteps);
+}
 
 void SuddenDeathStep() {
   const uint32_t leader = g_mp.rules.LeadingTeam;
@@ -534,7 +551,12 @@ void MpRules_EndMatch(bool leaveLevel) {
     }
   }
   NetService* net = NetService_Get();
-  if (net->LobbyActive() && net->LobbyState() == 15 && (leaveLevel || Type() == 1 || Type() == 2)) net->Lobby_EndGame();
+  if (net->LobbyActive() && net->LobbyState() == 15 && (leaveLevel || Type() == 1 || Type() == 2)) {
+    // A match a rule ended, played over a full link, counts as completed.
+    if (s.EndReason != kMatchEndNone && net->NetLink_Status() == kNetLinkConnected && net->NetLink_Level() >= 1)
+      CountCompletedMatch();
+    net->Lobby_EndGame();
+  }
   Trace("match ends, reason", s.EndReason);
 }
 

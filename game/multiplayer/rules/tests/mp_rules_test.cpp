@@ -14,6 +14,7 @@
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
+#include "network/online/online_services.h"
 #include "tools/testsupport/scoped_install.h"
 
 namespace {
@@ -611,4 +612,47 @@ TEST_F(FlagDefenceTest, AClientTellsTheDefenceOnceAndScoresNothing) {
   ASSERT_EQ(notices.defences.size(), 1u);
   EXPECT_EQ(MpFlags_PlacementTime(), placed) << "the host ends the placement";
   EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+}
+
+// ---- completed matches -----------------------------------------------------------
+
+// The lobby's match ends by a rule or not, in co-op and adversarial types,
+// over a full link or not: only a rule's end of a co-op match (or one whose
+// level is left) over a full link counts, in the unranked record of an
+// unranked lobby; the lobby's game ends whatever the link.
+TEST_F(MpRulesTest, AMatchARuleEndedOverAFullLinkCountsAsCompleted) {
+  struct Config final : OnlineConfigService {
+    uint32_t BackendId() const override { return 0; }
+  } config;
+  OnlineServices_SetCurrent(kOnlineConfig, &config);
+  struct Case {
+    const char* name;
+    int32_t type;
+    bool leaveLevel;
+    uint32_t reason;
+    int32_t linkLevel;
+    uint32_t counted;
+    int endGames;
+  } cases[] = {
+      {"co-op by its time limit", 2, false, kMatchEndTimeLimit, 1, 1, 1},
+      {"waves, the level left", 1, true, kMatchEndCoopAllDown, 1, 1, 1},
+      {"no rule ended it", 2, false, kMatchEndNone, 1, 0, 1},
+      {"a basic link", 2, false, kMatchEndTimeLimit, 0, 0, 1},
+      {"team deathmatch, level kept", 4, false, kMatchEndTimeLimit, 1, 0, 0},
+      {"team deathmatch, level left", 4, true, kMatchEndScoreLimit, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.progress[0] = config.progress[1] = {};
+    lobby.endGames = 0;
+    lobby.linkLevel = c.linkLevel;
+    SetType(c.type);
+    MpRules_BeginMatch();
+    MpRules_State().EndReason = c.reason;
+    MpRules_EndMatch(c.leaveLevel);
+    EXPECT_EQ(config.progress[1].stepsDone, c.counted);
+    EXPECT_EQ(config.progress[0].stepsDone, 0u) << "the lobby is not ranked";
+    EXPECT_EQ(lobby.endGames, c.endGames);
+  }
+  OnlineServices_SetCurrent(kOnlineConfig, nullptr);
 }
