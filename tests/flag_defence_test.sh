@@ -11,9 +11,11 @@
 # stand back from the bases: nobody takes it. Once it has stood its 60 s,
 # the host's rules score the flag's side a point, take the flag off the
 # level and, after the respawn time, set it out again for the other side.
-# Both machines show the point on the side's score; the host's frame marks
-# the new flag at its base in the new side's colour (its own blue, the
-# enemy's orange).
+# Both machines show the point on the side's score; while the flag is away
+# (a respawn time of 30 s) the host's respawn display counts down to its
+# return, and shows nothing once it is back; the host's frame marks the new
+# flag at its base in the new side's colour (its own blue, the enemy's
+# orange).
 set -u
 exe="$1"
 gen="$2"
@@ -24,6 +26,7 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 6 ))"
 hold() { printf 'Exec.WaitFor %s 200\n' "$(gate "$1")"; }
 has() { grep -qs -- "$1" "$2"; }
 scores() { printf 'Corvane.Multiplayer.TDM.VAR.LocalScore\nCorvane.Multiplayer.TDM.VAR.OpposingScore\n'; }
+countdown() { printf 'Corvane.Player.DisplayRespawnTimer\nCorvane.Player.RespawnTimer\n'; }
 h="$work/host" c="$work/client"
 placed() { [ "$(grep -c '^Corvane.TraceRules: flag of team [01] placed at ' "$h")" -ge "$1" ]; }
 in_play() {
@@ -33,15 +36,17 @@ in_play() {
 
 { wait_lines 400 "start-up"
   printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 12\nFrontend.ServerSettings.Update\n'
-  printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\n'
+  printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
   hold play
   printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -12 0\nCorvane.Test.LocalPlayer\n'
   hold defended
   scores
+  countdown
   hold back
   wait_lines 30 "the HUD draws the new flag"
-  scores; } >"$work/host.txt"
+  scores
+  countdown; } >"$work/host.txt"
 { wait_lines 480 "start-up"
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
   hold joined
@@ -65,7 +70,7 @@ done
 await joined 120 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
 await play 120 "not both in play with the flag out" in_play
 await defended 200 "the flag was not defended" has '^Corvane.TraceRules: team [01] defended the flag for 60 s' "$h"
-await back 60 "the flag did not come back" placed 2
+await back 90 "the flag did not come back" placed 2
 await quit 200 "the host did not end" has '^Quillfen: shutting down after ' "$h"
 for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
 for k in host client; do
@@ -77,7 +82,7 @@ need '^Corvane.TraceRules: match begins, game type 12$' "$h" "no one-flag match"
 if has '^Corvane.TraceRules: body [0-9]* carries a flag$' "$h"; then echo "FAIL: somebody took the flag"; fail=1; fi
 side="$(sed -n 's/^Corvane.TraceRules: flag of team \([01]\) placed at .*/\1/p' "$h" | head -1)"
 again="$(sed -n 's/^Corvane.TraceRules: flag of team \([01]\) placed at .*/\1/p' "$h" | sed -n 2p)"
-need "^Corvane.TraceRules: team $side defended the flag for 60 s, back in 5.0 s$" "$h" "the placed side did not score"
+need "^Corvane.TraceRules: team $side defended the flag for 60 s, back in 30.0 s$" "$h" "the placed side did not score"
 [ -n "$side" ] && [ "$again" = $((1 - side)) ] || { echo "FAIL: the flag came back for side '$again' after '$side'"; fail=1; }
 # The scores after the defence (the host's twice: at once and after the
 # flag's return; the client's once the table reached it): the host's own
@@ -88,6 +93,14 @@ mine=$((side == 0)) theirs=$((side == 1))
   { echo "FAIL: the host's scores after team $side's defence: $(answers "$h")"; fail=1; }
 [ "$(answers "$c")" = "Corvane.Multiplayer.TDM.VAR.LocalScore: $theirs Corvane.Multiplayer.TDM.VAR.OpposingScore: $mine " ] ||
   { echo "FAIL: the client's scores after team $side's defence: $(answers "$c")"; fail=1; }
+
+# The host's respawn display while the flag is away: shown, 1 to 30 s
+# left; once it is back: not shown.
+shown="$(grep -A1 -x '> Corvane.Player.DisplayRespawnTimer' "$h" | grep -v -E '^(--|> )' | tr '\n' ' ')"
+left="$(grep -A1 -x '> Corvane.Player.RespawnTimer' "$h" | sed -n 's/^Corvane.Player.RespawnTimer: //p' | head -1)"
+[ "$shown" = "Corvane.Player.DisplayRespawnTimer: true Corvane.Player.DisplayRespawnTimer: false " ] &&
+  [ "${left:-0}" -ge 1 ] && [ "${left:-0}" -le 30 ] ||
+  { echo "FAIL: the host's countdown to the flag's return: $shown, ${left:-nothing} s"; fail=1; }
 
 # The host stands at (2.5, 0, -12) looking up the yard: the bases at
 # (4.75, 0, -3) and (4.75, 0, 3) right of the middle. The flag set out again
