@@ -27,6 +27,9 @@
 # from the host on the member's side. Once the match has ended the end
 # page's "Frontend.MP.IsTeamVictorious" answers 1 on the member's machine,
 # whose team won by that kill, and 0 on the host's; neither is a draw.
+# Its host keeps a map rotation of the lobby's map and then the flag
+# level's capture the flag: back in the lobby after the match it moves to
+# the flag level.
 # The runs are paced (the processes meet in real time), so only lines that
 # do not depend on timing are checked.
 set -u
@@ -60,7 +63,15 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start, $3:
   # time limit (as on the settings page), which the lobby data carry.
   wait_lines 20 "the lobby is made"
   printf 'Frontend.ServerSettings.TimeLimitMins 1\n'
-  wait_lines $(($2 - 20)) "the others join"
+  # The two-process host's map rotation: the lobby's own map first (its
+  # settings stay), then the flag level, which a host back in the lobby
+  # after the match plays next.
+  local rotation=0
+  if [ "$3" = 1 ]; then
+    printf 'MapRotation.AddMap "Sample Team" tdm TL=1\nMapRotation.AddMap "Sample Flag" ctf\n'
+    rotation=2
+  fi
+  wait_lines $(($2 - 20 - rotation)) "the others join"
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   # Two processes start by the lobby system's own request, four by the
@@ -96,6 +107,9 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start, $3:
   fi
   # After the first member's leave: the lobby's count and list.
   wait_lines 900 "the first member leaves"
+  # The two-process host back in its lobby (the lobby's post-game states
+  # run out first) has moved to the rotation's next map.
+  [ "$3" = 1 ] && printf 'Exec.WaitFor %s 120\nMapRotation.NextMap\nMapRotation.RotateMapIndex\n' "$(gate rotated)"
   printf 'Network.Lobby.GetNumPlayers\n'
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   printf 'Core.Quit\n'
@@ -187,11 +201,21 @@ play() {  # $1: number of processes
       >"$work/out$n-$k" 2>&1 &
     pids+=($!)
   done
+  # The host's rotation: its gate opens once the host, back in its lobby,
+  # moved to the next map (or the host has ended).
+  local watch=
+  if [ "$n" = 2 ]; then
+    { until grep -qs -e '^Next map will be Sample Flag' -e '^Quillfen: shutting down' "$work/out$n-1"; do sleep 0.2; done
+      : >"$(gate rotated)"; } &
+    watch=$!
+  fi
   for k in $(seq 1 "$n"); do
     rc=0
     wait "${pids[$((k - 1))]}" || rc=$?
     [ "$rc" -eq 0 ] || { echo "FAIL: process $k of $n exited $rc"; tail -30 "$work/out$n-$k"; fail=1; }
   done
+  [ -n "$watch" ] && { kill "$watch" 2>/dev/null; wait "$watch" 2>/dev/null; }
+  return 0
 }
 
 check() {  # $1: number of processes
@@ -659,9 +683,27 @@ check4() {
   fi
 }
 
+# The two-process host's rotation: its lobby map first, so the match is
+# played on the lobby's own settings; back in the lobby after the match the
+# host moves to the rotation's next map, the flag level's capture the flag.
+check_rotation() {
+  local h="$work/out2-1"
+  need '^Map Sample Flag added to rotation (slot 1)$' "$h" "rotation: the flag level was not added"
+  sed -n '/^Corvane.TraceRules: match ends, reason 1$/q;p' "$h" | grep -q '^Next map will be Sample Flag' &&
+    { echo "FAIL: rotation: the rotation moved before the match's end"; fail=1; }
+  sed -n '/^Lobby: state 18 -> 2$/,$p' "$h" | grep -q '^Next map will be Sample Flag (CTF)$' ||
+    { echo "FAIL: rotation: the host back in the lobby did not move to the next map"; fail=1; }
+  # Sample Flag is now the map played; the one after it, the first again.
+  [ "$(answers MapRotation.NextMap "$h")" = 'Next map is Sample Team (TDM)' ] ||
+    { echo "FAIL: rotation: the next map is $(answers MapRotation.NextMap "$h")"; fail=1; }
+  [ "$(answers MapRotation.RotateMapIndex "$h")" = 'Current rotation index = 1.' ] ||
+    { echo "FAIL: rotation: $(answers MapRotation.RotateMapIndex "$h")"; fail=1; }
+}
+
 play 2
 check 2
 check_fight
+check_rotation
 play4
 check4
 exit "$fail"

@@ -262,6 +262,8 @@ class HudServiceImpl final : public HudAnswers {
                             uint32_t silentReset) override {
     HudNotice_PostModeEvent(carrierDied, flagReset != 0, flagCaptured != 0, id, value, silentReset != 0);
   }
+  void Notice_SetOneFlagTime(float time) override { HudMp_State().oneFlagNoticeTime = time; }
+  float Notice_OneFlagTime() override { return HudMp_State().oneFlagNoticeTime; }
   bool ModeNotice_Pending() override { return HudMp_State().noticePending; }
   float ModeNotice_Countdown() override { return HudMp_State().noticeCountdown; }
   void ModeNotice_EndPending() override { HudMp_EndPendingNotice(); }

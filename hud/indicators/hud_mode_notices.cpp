@@ -217,7 +217,9 @@ void HudNotice_PostModeEvent(bool carrierDied, bool flagReset, bool flagCaptured
     Nt_Sound(kNoticeSoundTaken);
     return;
   }
-  // The flag was dropped.
+  // The flag was dropped, or (nobody's, in game type 12) it stood its
+  // defence time: the notice carries when.
+  if (type == 12 && id == Nt_kNobody) Nt_g_mp.oneFlagNoticeTime = value;
   Nt_g_mp.returnDeadline = value;
   Nt_g_mp.hasCarrier = false;
   Nt_g_mp.carrier = Nt_g_mp.droppedFlag = Nt_kNobody;

@@ -265,6 +265,9 @@ void LsUpdatePostGame() {
     s.enteredGame = false;
     s.sendStatusNow = true;
   }
+  // The in-game flow has left the match's level for the front end: the
+  // lobby may take its players back once its post-game time has run.
+  if (GameFlow_Vars().mode.current == kTopModeFrontEnd) s.returnNow = true;
   const bool r = s.returnNow && s.stateTimer <= 0.0f;
   if (!s.lobby) return;
   if (Lobby_IsHost()) {

@@ -221,7 +221,7 @@ struct SampleBinding {
 const std::vector<SampleBinding>& Bindings() {
   static const std::vector<SampleBinding> all = {
       {"pad look rl", 4, 23, 22}, {"pad look ud", 4, 21, 20}, {"pad aim", 1, 11, 0}, {"pad fire", 1, 14, 0},
-      {"pad reload", 1, 2, 0}, {"pad next weapon", 1, 3, 0},
+      {"pad reload", 1, 2, 0}, {"pad next weapon press", 1, 3, 0},
       {"key move fb", 4, 'W', 'S'}, {"key move rl", 4, 'D', 'A'}, {"mouse look rl", 4, 268, 267},
       {"mouse look ud", 4, 266, 265}, {"mouse fire", 1, 256, 0}, {"mouse aim", 1, 257, 0},
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
@@ -264,7 +264,8 @@ void SampleCombat_AddPadBindings(AttribWriterSet* pad) {
   pad->entries.push_back(Bind("fire", "pad fire"));
   pad->entries.push_back(BindKey(kActionFirePress, "pad fire press"));
   pad->entries.push_back(Bind("reload", "pad reload"));
-  pad->entries.push_back(Bind("weapon_next", "pad next weapon"));
+  // Y steps once a press, however long it is held.
+  pad->entries.push_back(Bind("weapon_next", "pad next weapon press"));
   // Start asks for the pause page.
   pad->entries.push_back(Bind("pause", "pad pause press"));
 }

@@ -198,6 +198,8 @@ bool GameType_IsTeamGame(uint32_t code) {
   return c == 4 || c == 6 || c == 8 || c == 10 || c == 11 || c == 12 || c == 13;
 }
 
+int32_t GameType_FlagDefenceTime() { return g_gameType.flagDefenceTime; }
+float GameType_FlagRespawnTime() { return g_gameType.flagRespawnTime; }
 uint8_t GameType_GetTeamCount() {
   const int32_t code = int32_t(g_gameType.current);
   if (code > 13) return 0;

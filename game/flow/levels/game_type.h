@@ -42,6 +42,11 @@ bool GameType_IsTeamGame(uint32_t code);
 // The number of teams of the current game type, read as a signed code: 0
 // above 13, 2 for the team types, 1 for the others and for negative codes.
 uint8_t GameType_GetTeamCount();
+// The flag games' settings: how long the one flag must stand untaken to be
+// defended (seconds), and how long a flag stays away before it is set out
+// again.
+int32_t GameType_FlagDefenceTime();
+float GameType_FlagRespawnTime();
 // 3: neither flag; 4..13: adversarial; others: competitive co-op.
 void GameType_ApplyFlags(uint32_t code);
 // The current game type follows the current level (its header entry with

@@ -28,6 +28,10 @@ class HudNotices {
   }
   virtual void Notice_PostModeEvent(bool /*dead*/, uint32_t /*a*/, uint32_t /*b*/, uint32_t /*playerId*/,
                                     float /*time*/, uint32_t /*c*/) {}
+  // The one-flag notice time (the game time the last defence notice
+  // carried; -1: none), put back to -1 by the rules once a match has ended.
+  virtual void Notice_SetOneFlagTime(float /*time*/) {}
+  virtual float Notice_OneFlagTime() { return -1.0f; }
   // ---- the mode notice of game type 12 at a player body's start: whether
   // one is pending, the mode countdown (below 0: none running), and ending
   // the pending one (its overlay reset: state 2, both factors 0.5, level

@@ -1,6 +1,7 @@
 #include "game/multiplayer/messages/flag_placement.h"
 
 #include "app/console.h"
+#include "entity/core/entity_core.h"
 #include "entity/core/entity_globals.h"
 #include "entity/engine_classes/nodes/start_point.h"
 #include "entity/objects/pickups/pickup_object.h"
@@ -134,8 +135,27 @@ uint8_t MpFlags_BaseTeamByte(uint32_t team) { return team < kFpTeams ? g_placeme
 float MpFlags_PlacementTime() { return g_placement.time; }
 void MpFlags_SetPlacementTime(float time) { g_placement.time = time; }
 uint32_t MpFlags_PlacementSide() { return g_placement.side; }
+void MpFlags_SetPlacementSide(uint32_t side) { g_placement.side = side; }
 bool MpFlags_Taken() { return g_placement.taken; }
 void MpFlags_MarkTaken() { g_placement.taken = true; }
+
+bool MpFlags_RemoveStanding() {
+  CorvanePickupObjectBody* bodies[256];
+  const uint32_t n = CorvanePickupObjectBodies_List(bodies, 256);
+  EntityGuid standing[256];
+  uint32_t count = 0;
+  bool held = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    const CorvanePickupObjectBody* b = bodies[i];
+    if (b->kind != kPickupKindFlag) continue;
+    if ((b->state & kPickupStateTaken) || b->claimerId != kEntityGuidNone) held = true;
+    else standing[count++] = b->guid;
+  }
+  // Removed after the walk: a removal takes the body out of the list.
+  for (uint32_t i = 0; i < count; ++i)
+    if (CorvanePickupObject* flag = CorvanePickupObjectRegistry_Find(standing[i])) Entity_DestroyAndReplicate(flag);
+  return !held;
+}
 
 void MpFlags_Reset() {
   g_placement = FlagPlacement{};

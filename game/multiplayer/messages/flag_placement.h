@@ -31,8 +31,13 @@ uint8_t MpFlags_BaseTeamByte(uint32_t team);
 float MpFlags_PlacementTime();
 void MpFlags_SetPlacementTime(float time);
 uint32_t MpFlags_PlacementSide();
+void MpFlags_SetPlacementSide(uint32_t side);
 // Set when a player takes the one flag; cleared by a placement.
 bool MpFlags_Taken();
 void MpFlags_MarkTaken();
+// The host, when the one flag has stood its defence time: every flag that
+// nobody holds (carried or claimed) is taken off the level, its removal sent
+// to every machine. False when a flag is still held (nothing is scored).
+bool MpFlags_RemoveStanding();
 // Forgets the bases and the placement (the level is left).
 void MpFlags_Reset();

@@ -25,6 +25,7 @@
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/frontend_service.h"
 #include "game/flow/services/game_player_controllers.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/hud_hit_indicators.h"
 #include "game/flow/services/hud_markers.h"
@@ -149,6 +150,12 @@ PlayerWorldState GatherWorld(const PlayerManager* m) {
   w.paused = clock.paused != 0;
   w.realDelta = clock.frameDelta;
   w.scaledDelta = clock.gameDelta;
+  w.oneFlagGame = GameType_Current() == 12;
+  if (w.oneFlagGame) {
+    w.oneFlagNoticeTime = HudNotices_Get()->Notice_OneFlagTime();
+    w.flagRespawnTime = GameType_FlagRespawnTime();
+    w.gameTime = GameClock_Time();
+  }
   return w;
 }
 
@@ -451,10 +458,21 @@ void PlayerManager_ShockStep(PlayerManager* m, float dt) {
   }
 }
 
+void PlayerManager_FlagReturnStep(const PlayerWorldState& w) {
+  if (!w.oneFlagGame || w.oneFlagNoticeTime <= 0.0f) return;
+  const float remaining = w.flagRespawnTime - (w.gameTime - w.oneFlagNoticeTime);
+  if (remaining <= 0.0f) return;  // the flag is back: the respawn display is its own again
+  PlayerRespawnDisplay& d = g_managers.display;
+  d.timer = int32_t(std::ceil(remaining));
+  d.displayTimer = true;
+  d.displayMessage = false;
+}
+
 void PlayerManager_Update(PlayerManager* m, const PlayerWorldState& w) {
   if (!m->HasCharacter || !w.playStarted) return;
   PlayerManager_ShockStep(m, w.scaledDelta);
   PlayerManager_RespawnStep(m, w);
+  PlayerManager_FlagReturnStep(w);
   if (w.paused) m->PausedTime += w.realDelta;
 }
 

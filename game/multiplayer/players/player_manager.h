@@ -129,6 +129,12 @@ struct PlayerWorldState {
   int32_t respawnTimeSecs = 5;  // the match setting
   float realDelta = 0.0f;       // real seconds of this frame
   float scaledDelta = 0.0f;     // game seconds of this frame
+  // The one-flag game (type 12): the game time the HUD's last defence
+  // notice carried (-1: none), the flag's respawn time and the game time.
+  bool oneFlagGame = false;
+  float oneFlagNoticeTime = -1.0f;
+  float flagRespawnTime = 5.0f;
+  float gameTime = 0.0f;
 };
 
 // The three display variables the HUD reads.
@@ -153,6 +159,9 @@ void PlayerManager_SetCharacter(PlayerManager* m, uint32_t characterId);
 void PlayerManager_Update(PlayerManager* m, const PlayerWorldState& w);
 // The respawn part of the step.
 void PlayerManager_RespawnStep(PlayerManager* m, const PlayerWorldState& w);
+// The one-flag game's part: while a defended flag is away, the respawn
+// display counts down the seconds until it is set out again.
+void PlayerManager_FlagReturnStep(const PlayerWorldState& w);
 bool PlayerManager_RequestRespawn(PlayerManager* m, bool force, bool reliable);
 // "Player.RequestRespawn": only once the countdown has run out and no
 // request is pending.

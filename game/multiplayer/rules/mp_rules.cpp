@@ -20,6 +20,7 @@
 #include "game/flow/player_queries.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/flow/services/gui_service.h"
+#include "game/flow/services/hud_notices.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_stats.h"
 #include "game/multiplayer/base/server_settings.h"
@@ -28,6 +29,9 @@
 #include "game/multiplayer/rules/team_roster.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/lobby/lobby_system.h"
+#include "network/online/net_link.h"
+#include "network/online/online_services.h"
 
 namespace {
 
@@ -198,6 +202,20 @@ uint32_t Word(const uint8_t* block, uint32_t i) {
   return v;
 }
 void SetWord(uint8_t* block, uint32_t i, uint32_t v) { std::memcpy(block + 4 * i, &v, 4); }
+
+// The match progress record of the online configuration (the ranked or the
+// unranked one, by the lobby's kind) counts one more completed match.
+void CountCompletedMatch() {
+  OnlineConfigService* config = OnlineConfigService_Get();
+  if (!config) return;
+  const bool ranked = LobbySystem_Get().ranked;
+  OnlineConfigService::Progress& p = config->progress[ranked ? 0 : 1];
+  ++p.stepsDone;
+  config->progressValid = true;
+  if (g_mp.trace)
+    Console_PrintfNarrow("Corvane.TraceRules: %u %s matches completed of %u started", p.stepsDone,
+                         ranked ? "ranked" : "unranked", p.totalSteps);
+}
 
 void SuddenDeathStep() {
   const uint32_t leader = g_mp.rules.LeadingTeam;
@@ -463,6 +481,7 @@ void MpRules_ResetForLevel() {
   s.MarkersEnabled = true;
   s.BalanceDeadline = 0.0f;
   s.BalanceNoticePending = false;
+  s.DefenceNoticePlacement = 0.0f;
 }
 
 void MpRules_ResetPlayerStats() {
@@ -532,7 +551,12 @@ void MpRules_EndMatch(bool leaveLevel) {
     }
   }
   NetService* net = NetService_Get();
-  if (net->LobbyActive() && net->LobbyState() == 15 && (leaveLevel || Type() == 1 || Type() == 2)) net->Lobby_EndGame();
+  if (net->LobbyActive() && net->LobbyState() == 15 && (leaveLevel || Type() == 1 || Type() == 2)) {
+    // A match a rule ended, played over a full link, counts as completed.
+    if (s.EndReason != kMatchEndNone && net->NetLink_Status() == kNetLinkConnected && net->NetLink_Level() >= 1)
+      CountCompletedMatch();
+    net->Lobby_EndGame();
+  }
   Trace("match ends, reason", s.EndReason);
 }
 
@@ -834,6 +858,7 @@ void MpRules_Update() {
       s.OpposingScoreProgress = float(s.OpposingScore) * factor * 0.01f;
       s.LocalScoreProgress = float(s.LocalScore) * factor * 0.01f;
     }
+    if (Type() == 12) MpRules_UpdateFlagDefence();
   } else {
     uint32_t id = 0;
     bool local = false;
@@ -874,6 +899,35 @@ void MpRules_UpdateFlagRespawn() {
   if (Type() == 12 && s.FlagRespawnCountdown > 0.0f) return;
   MpFlags_Place(false);
   s.FlagRespawnCountdown = 0.0f;
+}
+
+void MpRules_UpdateFlagDefence() {
+  MpRulesState& s = g_mp.rules;
+  if (s.EndReason != kMatchEndNone) {
+    HudNotices_Get()->Notice_SetOneFlagTime(-1.0f);
+    return;  // an ended match scores no more
+  }
+  const float placed = MpFlags_PlacementTime();
+  if (placed == 0.0f || MpFlags_Taken()) return;
+  const float defended = placed + float(GameType_FlagDefenceTime());
+  if (GameClock_Time() < defended) return;
+  // A time limit that has run out ends the defence with the match.
+  if (Settings().TimeLimitMins != 0 && MpRules_IsTimeLimitReached()) return;
+  if (!MpRules_IsHost()) {
+    if (s.DefenceNoticePlacement == placed) return;
+    s.DefenceNoticePlacement = placed;
+    HudNotices_Get()->Notice_PostModeEvent(false, 0, 0, kMpPlayerNone, defended, 0);
+    return;
+  }
+  if (!MpFlags_RemoveStanding()) return;  // somebody holds it yet
+  const uint32_t side = MpFlags_PlacementSide();
+  HudNotices_Get()->Notice_PostModeEvent(false, 0, 0, kMpPlayerNone, defended, 0);
+  MpRules_AddTeamPoint(side);
+  s.FlagRespawnCountdown = GameType_FlagRespawnTime();
+  MpFlags_SetPlacementTime(0.0f);
+  if (g_mp.trace)
+    Console_PrintfNarrow("Corvane.TraceRules: team %u defended the flag for %d s, back in %.1f s", side,
+                         GameType_FlagDefenceTime(), double(s.FlagRespawnCountdown));
 }
 
 // ---- scoring -----------------------------------------------------------------

@@ -88,6 +88,9 @@ struct MpRulesState {
   float BalanceDeadline = 0.0f;
   bool BalanceNoticePending = false;
   float FlagRespawnCountdown = 0.0f;
+  // A client's last one-flag defence notice: the placement time it told
+  // (0: none), so that one defence posts one notice.
+  float DefenceNoticePlacement = 0.0f;
   bool MatchEndTimeoutSkipped = false;
   uint32_t CardPlayerId = kMpPlayerNone;
   bool CanViewProfile = false;
@@ -111,6 +114,10 @@ void MpRules_Update();
 // The standings trace starts afresh (a new level).
 void MpRules_ForgetTracedStandings();
 void MpRules_UpdateFlagRespawn();
+// The one-flag game's defence (game type 12, from MpRules_Update): a flag
+// that stood untaken for the defence time scores its side a point on the
+// host, goes off the level and comes back after the respawn time.
+void MpRules_UpdateFlagDefence();
 void MpRules_AddPlayerPoint(uint32_t playerId);
 void MpRules_AddTeamPoint(uint32_t team);
 bool MpRules_IsLocalPlayerLeading();

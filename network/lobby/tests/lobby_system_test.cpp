@@ -13,6 +13,7 @@
 #include "network/lobby/lobby_console.h"
 #include "network/lobby/lobby_migration.h"
 #include "network/lobby/lobby_system.h"
+#include "game/flow/game_flow.h"
 #include "network/online/automatch.h"
 #include "network/online/chat.h"
 #include "network/online/online_services.h"
@@ -373,9 +374,16 @@ TEST_F(LobbyTest, HostRunsTheMatchAndBack) {
   EXPECT_EQ(s.lobby->data.matchCounter, 2);
   Frames(1);
   EXPECT_EQ(s.state, 17);
-  s.returnNow = true;
   for (uint32_t i = 0; i < s.lobby->memberCount; ++i) s.lobby->players[i]->info.enteredGame = 0;
   Frames(2);
+  EXPECT_EQ(s.state, 17) << "the level is not left yet";
+  // The game flow leaves the match's level for the front end: the lobby
+  // takes its players back.
+  const int32_t mode = GameFlow_Vars().mode.current;
+  GameFlow_Vars().mode.current = kTopModeFrontEnd;
+  Frames(2);
+  GameFlow_Vars().mode.current = mode;
+  EXPECT_TRUE(s.returnNow);
   EXPECT_EQ(s.state, 2);
   EXPECT_EQ(s.lobby->data.phase, 0);
 }

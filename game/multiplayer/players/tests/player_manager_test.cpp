@@ -133,6 +133,40 @@ TEST_F(PlayerManagerRespawn, TheCommandAsksOnlyOnceTheCountdownHasRunOutAndNothi
   EXPECT_EQ(sent.size(), 1u);
 }
 
+// A living player of the one-flag game whose flag was defended at 100 s:
+// the display counts down the flag's 5 s away, then is the respawn's again
+// (nothing shown while up). Another game type, or no notice, shows nothing.
+TEST_F(PlayerManagerRespawn, ADefendedFlagsReturnIsCountedDownWhileItIsAway) {
+  Start(5);
+  w.characterUp = true;
+  w.oneFlagGame = true;
+  w.flagRespawnTime = 5.0f;
+  w.oneFlagNoticeTime = 100.0f;
+  struct Step {
+    float gameTime;
+    bool shown;
+    int32_t timer;
+  } steps[] = {{100.0f, true, 5}, {101.5f, true, 4}, {104.9f, true, 1}, {105.0f, false, 0}, {130.0f, false, 0}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.gameTime);
+    w.gameTime = st.gameTime;
+    PlayerManager_Update(&m, w);
+    EXPECT_EQ(PlayerManager_Display().displayTimer, st.shown);
+    if (st.shown) {
+      EXPECT_EQ(PlayerManager_Display().timer, st.timer);
+    }
+    EXPECT_FALSE(PlayerManager_Display().displayMessage);
+  }
+  w.gameTime = 101.0f;
+  PlayerWorldState other = w;
+  other.oneFlagGame = false;
+  PlayerManager_Update(&m, other);
+  EXPECT_FALSE(PlayerManager_Display().displayTimer) << "another game type";
+  w.oneFlagNoticeTime = -1.0f;
+  PlayerManager_Update(&m, w);
+  EXPECT_FALSE(PlayerManager_Display().displayTimer) << "no defence notice";
+}
+
 TEST_F(PlayerManagerRespawn, NothingRunsWithoutACharacterBeforePlayOrOutsideAdversarialGames) {
   PlayerManager_Construct(&m, 1001, 5);
   w.respawnTimeSecs = 5;

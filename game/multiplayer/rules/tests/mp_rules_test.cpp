@@ -9,9 +9,13 @@
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/hud_notices.h"
+#include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/rules/tests/mp_rules_test_support.h"
 #include "network/base/net_channel.h"
 #include "network/base/net_game.h"
+#include "network/online/online_services.h"
+#include "tools/testsupport/scoped_install.h"
 
 namespace {
 
@@ -525,4 +529,130 @@ TEST_F(LanScoresTest, APlayerWhosePlayStartsLateGetsTheTableAndTheEndOnHisMachin
   EXPECT_EQ(reason, uint32_t(kMatchEndScoreLimit));
   for (const Wire::Sent& s : wire.sent) EXPECT_EQ(s.machine, 1u) << "nothing for the host's own player";
   NetWireSink_Install(nullptr);
+}
+
+// ---- the one flag's defence (game type 12) -------------------------------------
+
+// Team 1's flag placed at the start of play, nobody near it; the HUD's
+// defence notices recorded.
+class FlagDefenceTest : public LanScoresTest {
+ protected:
+  struct Notices : HudNotices {
+    void Notice_PostModeEvent(bool dead, uint32_t a, uint32_t b, uint32_t playerId, float time, uint32_t c) override {
+      if (!dead && !a && !b && !c && playerId == kMpPlayerNone) defences.push_back(time);
+    }
+    void Notice_SetOneFlagTime(float time) override { noticeTime = time; }
+    std::vector<float> defences;
+    float noticeTime = 0.0f;
+  };
+  void SetUp() override {
+    LanScoresTest::SetUp();
+    ServerSettings_Active()->ScoreLimit = 0;
+    SetType(12);
+    MpFlags_SetPlacementSide(1);
+    MpFlags_SetPlacementTime(GameClock_Time());
+    placed = GameClock_Time();
+  }
+  void TearDown() override {
+    MpFlags_Reset();
+    LanScoresTest::TearDown();
+  }
+  Notices notices;
+  ScopedInstall<HudNotices> install{&HudNotices_Get, &HudNotices_Install, &notices};
+  float placed = 0.0f;
+};
+
+TEST_F(FlagDefenceTest, AFlagThatStandsItsTimeScoresItsSideOnceAndComesBackLater) {
+  RunFor(float(GameType_FlagDefenceTime()) - 1.0f);
+  EXPECT_TRUE(notices.defences.empty());
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+  RunFor(1.25f);
+  ASSERT_EQ(notices.defences.size(), 1u);
+  EXPECT_FLOAT_EQ(notices.defences[0], placed + float(GameType_FlagDefenceTime()));
+  EXPECT_EQ(MpFlags_PlacementTime(), 0.0f) << "the defended placement is over";
+  Frame();
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 1u);
+  EXPECT_EQ(TeamRoster_GetTeamPoints(0), 0u);
+  EXPECT_GT(MpRules_State().FlagRespawnCountdown, 0.0f) << "the flag comes back after its respawn time";
+  RunFor(float(GameType_FlagDefenceTime()) + 1.0f);
+  EXPECT_EQ(notices.defences.size(), 1u) << "one defence, one point";
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 1u);
+}
+
+TEST_F(FlagDefenceTest, ATakenFlagAnEndedMatchOrAnEndedTimeScoreNoDefence) {
+  struct Case {
+    const char* name;
+    void (*arrange)();
+  } cases[] = {
+      {"taken", [] { MpFlags_MarkTaken(); }},
+      {"ended", [] { MpRules_State().EndRequested = true; }},
+      {"time up", [] { ServerSettings_Active()->TimeLimitMins = 1; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MpRules_ResetForLevel();
+    MpRules_BeginMatch();
+    GameFlow_Vars().gameStartTime = GameClock_Time();
+    MpFlags_Reset();
+    MpFlags_SetPlacementSide(1);
+    MpFlags_SetPlacementTime(GameClock_Time());
+    ServerSettings_Active()->TimeLimitMins = 0;
+    notices.defences.clear();
+    c.arrange();
+    RunFor(float(GameType_FlagDefenceTime()) + 2.0f);
+    EXPECT_TRUE(notices.defences.empty());
+    EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+  }
+  EXPECT_EQ(notices.noticeTime, -1.0f) << "an ended match puts the HUD's notice time back";
+}
+
+TEST_F(FlagDefenceTest, AClientTellsTheDefenceOnceAndScoresNothing) {
+  BeginGame(false);
+  RunFor(float(GameType_FlagDefenceTime()) + 3.0f);
+  ASSERT_EQ(notices.defences.size(), 1u);
+  EXPECT_EQ(MpFlags_PlacementTime(), placed) << "the host ends the placement";
+  EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+}
+
+// ---- completed matches -----------------------------------------------------------
+
+// The lobby's match ends by a rule or not, in co-op and adversarial types,
+// over a full link or not: only a rule's end of a co-op match (or one whose
+// level is left) over a full link counts, in the unranked record of an
+// unranked lobby; the lobby's game ends whatever the link.
+TEST_F(MpRulesTest, AMatchARuleEndedOverAFullLinkCountsAsCompleted) {
+  struct Config final : OnlineConfigService {
+    uint32_t BackendId() const override { return 0; }
+  } config;
+  OnlineServices_SetCurrent(kOnlineConfig, &config);
+  struct Case {
+    const char* name;
+    int32_t type;
+    bool leaveLevel;
+    uint32_t reason;
+    int32_t linkLevel;
+    uint32_t counted;
+    int endGames;
+  } cases[] = {
+      {"co-op by its time limit", 2, false, kMatchEndTimeLimit, 1, 1, 1},
+      {"waves, the level left", 1, true, kMatchEndCoopAllDown, 1, 1, 1},
+      {"no rule ended it", 2, false, kMatchEndNone, 1, 0, 1},
+      {"a basic link", 2, false, kMatchEndTimeLimit, 0, 0, 1},
+      {"team deathmatch, level kept", 4, false, kMatchEndTimeLimit, 1, 0, 0},
+      {"team deathmatch, level left", 4, true, kMatchEndScoreLimit, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.progress[0] = config.progress[1] = {};
+    lobby.endGames = 0;
+    lobby.linkLevel = c.linkLevel;
+    SetType(c.type);
+    MpRules_BeginMatch();
+    MpRules_State().EndReason = c.reason;
+    MpRules_EndMatch(c.leaveLevel);
+    EXPECT_EQ(config.progress[1].stepsDone, c.counted);
+    EXPECT_EQ(config.progress[0].stepsDone, 0u) << "the lobby is not ranked";
+    EXPECT_EQ(lobby.endGames, c.endGames);
+  }
+  OnlineServices_SetCurrent(kOnlineConfig, nullptr);
 }

@@ -73,6 +73,8 @@ class RulesLobby : public NetService {
     ++blockStores;
   }
   void Lobby_EndGame() override { ++endGames; }
+  int32_t NetLink_Status() override { return linkStatus; }
+  int32_t NetLink_Level() override { return linkLevel; }
 
   void Add(uint32_t id, uint8_t team, bool local = false) {
     LobbyMember m{id, local, team, {}};
@@ -102,6 +104,7 @@ class RulesLobby : public NetService {
   std::vector<LobbyMember> members;
   uint8_t block[28] = {};
   int writes = 0, blockStores = 0, endGames = 0;
+  int32_t linkStatus = 2, linkLevel = 1;  // a full link, connected
 };
 
 // What reached this machine's system handler, and the sudden-death events.

@@ -1,0 +1,124 @@
+#!/usr/bin/env bash
+# End-to-end run of the one-flag game's defence in a LAN match: the program
+# ($1) on the sample game root made by the sample-data generator ($2), the
+# host's last frame (-shot, 640 x 360) probed by the PNG probe ($3). Two
+# processes on a loopback net of this run's own, paced (they meet in real
+# time): each step waits at a gate this script opens once the step before
+# shows in the outputs.
+# The host (team 0) plays game type 12 on "SampleFlag\SampleFlag" with a
+# flag defence time of 60 s; the client joins (team 1). The one flag is set
+# out for a side drawn at random at a base drawn at random, and both players
+# stand back from the bases: nobody takes it. Once it has stood its 60 s,
+# the host's rules score the flag's side a point, take the flag off the
+# level and, after the respawn time, set it out again for the other side.
+# Both machines show the point on the side's score; while the flag is away
+# (a respawn time of 30 s) the host's respawn display counts down to its
+# return, and shows nothing once it is back; the host's frame marks the new
+# flag at its base in the new side's colour (its own blue, the enemy's
+# orange).
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" flagdefence
+base="$QUILLFEN_INSTANCE"
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 6 ))"
+hold() { printf 'Exec.WaitFor %s 200\n' "$(gate "$1")"; }
+has() { grep -qs -- "$1" "$2"; }
+scores() { printf 'Corvane.Multiplayer.TDM.VAR.LocalScore\nCorvane.Multiplayer.TDM.VAR.OpposingScore\n'; }
+countdown() { printf 'Corvane.Player.DisplayRespawnTimer\nCorvane.Player.RespawnTimer\n'; }
+h="$work/host" c="$work/client"
+placed() { [ "$(grep -c '^Corvane.TraceRules: flag of team [01] placed at ' "$h")" -ge "$1" ]; }
+in_play() {
+  has '^Corvane.TraceRules: player 1001 spawns character ' "$h" && has '^Corvane.Test.LocalPlayer: body ' "$c" &&
+    placed 1
+}
+
+{ wait_lines 400 "start-up"
+  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 12\nFrontend.ServerSettings.Update\n'
+  printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
+  printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
+  hold play
+  printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -12 0\nCorvane.Test.LocalPlayer\n'
+  hold defended
+  scores
+  countdown
+  hold back
+  wait_lines 30 "the HUD draws the new flag"
+  scores
+  countdown; } >"$work/host.txt"
+{ wait_lines 480 "start-up"
+  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
+  hold joined
+  wait_lines 120 "the client plays"
+  printf 'Corvane.Test.LocalPlayer\n'
+  hold play
+  printf 'Corvane.Test.PlaceCharacter local 0 0 -12 0\n'
+  hold back
+  wait_lines 30 "the score table"
+  scores
+  hold quit; } >"$work/client.txt"
+
+pids=()
+for k in host client; do
+  ip="$net.11"
+  [ "$k" = client ] && ip="$net.12"
+  { QUILLFEN_INSTANCE="$base-$k" timeout -k 10 400 "$exe" -novid -ip="$ip" -winsize=640,360 -shot="$work/$k.png" \
+      -frames=$(($(wc -l <"$work/$k.txt") + 20)) -exec="$work/$k.txt" >"$work/$k" 2>&1; echo $? >"$work/rc-$k"; } &
+  pids+=($!)
+done
+await joined 120 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
+await play 120 "not both in play with the flag out" in_play
+await defended 200 "the flag was not defended" has '^Corvane.TraceRules: team [01] defended the flag for 60 s' "$h"
+await back 90 "the flag did not come back" placed 2
+await quit 200 "the host did not end" has '^Quillfen: shutting down after ' "$h"
+for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
+for k in host client; do
+  rc="$(cat "$work/rc-$k" 2>/dev/null)"
+  [ "$rc" = 0 ] || { echo "FAIL: the $k exited ${rc:-without a code}"; tail -30 "$work/$k"; fail=1; }
+done
+
+need '^Corvane.TraceRules: match begins, game type 12$' "$h" "no one-flag match"
+if has '^Corvane.TraceRules: body [0-9]* carries a flag$' "$h"; then echo "FAIL: somebody took the flag"; fail=1; fi
+side="$(sed -n 's/^Corvane.TraceRules: flag of team \([01]\) placed at .*/\1/p' "$h" | head -1)"
+again="$(sed -n 's/^Corvane.TraceRules: flag of team \([01]\) placed at .*/\1/p' "$h" | sed -n 2p)"
+need "^Corvane.TraceRules: team $side defended the flag for 60 s, back in 30.0 s$" "$h" "the placed side did not score"
+[ -n "$side" ] && [ "$again" = $((1 - side)) ] || { echo "FAIL: the flag came back for side '$again' after '$side'"; fail=1; }
+# The scores after the defence (the host's twice: at once and after the
+# flag's return; the client's once the table reached it): the host's own
+# team is 0, the client's 1.
+answers() { grep -A1 '^> Corvane.Multiplayer.TDM.VAR' "$1" | grep -v -E '^(--|> )' | tr '\n' ' '; }
+mine=$((side == 0)) theirs=$((side == 1))
+[ "$(answers "$h")" = "Corvane.Multiplayer.TDM.VAR.LocalScore: $mine Corvane.Multiplayer.TDM.VAR.OpposingScore: $theirs Corvane.Multiplayer.TDM.VAR.LocalScore: $mine Corvane.Multiplayer.TDM.VAR.OpposingScore: $theirs " ] ||
+  { echo "FAIL: the host's scores after team $side's defence: $(answers "$h")"; fail=1; }
+[ "$(answers "$c")" = "Corvane.Multiplayer.TDM.VAR.LocalScore: $theirs Corvane.Multiplayer.TDM.VAR.OpposingScore: $mine " ] ||
+  { echo "FAIL: the client's scores after team $side's defence: $(answers "$c")"; fail=1; }
+
+# The host's respawn display while the flag is away: shown, 1 to 30 s
+# left; once it is back: not shown.
+shown="$(grep -A1 -x '> Corvane.Player.DisplayRespawnTimer' "$h" | grep -v -E '^(--|> )' | tr '\n' ' ')"
+left="$(grep -A1 -x '> Corvane.Player.RespawnTimer' "$h" | sed -n 's/^Corvane.Player.RespawnTimer: //p' | head -1)"
+[ "$shown" = "Corvane.Player.DisplayRespawnTimer: true Corvane.Player.DisplayRespawnTimer: false " ] &&
+  [ "${left:-0}" -ge 1 ] && [ "${left:-0}" -le 30 ] ||
+  { echo "FAIL: the host's countdown to the flag's return: $shown, ${left:-nothing} s"; fail=1; }
+
+# The host stands at (2.5, 0, -12) looking up the yard: the bases at
+# (4.75, 0, -3) and (4.75, 0, 3) right of the middle. The flag set out again
+# is marked at one of them, the host's own side's blue, the enemy's orange;
+# the other base holds no mark.
+colour() { "$probe" "$1" $(($2 - 3)) $(($3 - 3)) $(($2 + 3)) $(($3 + 3)) mean | cut -d' ' -f3-5; }
+is_blue() { read -r r g b <<<"$(colour "$@")"; [ "$b" -gt 200 ] && [ "$r" -lt 140 ] && [ "$g" -lt 190 ]; }
+is_orange() { read -r r g b <<<"$(colour "$@")"; [ "$r" -gt 220 ] && [ "$g" -gt 90 ] && [ "$g" -lt 190 ] && [ "$b" -lt 60 ]; }
+marked() { is_blue "$work/host.png" "$@" || is_orange "$work/host.png" "$@"; }
+want=is_blue
+[ "$again" = 1 ] && want=is_orange
+if "$want" "$work/host.png" 383 242; then
+  ! marked 362 220 || { echo "FAIL: both bases marked"; fail=1; }
+elif "$want" "$work/host.png" 362 220; then
+  ! marked 383 242 || { echo "FAIL: both bases marked"; fail=1; }
+else
+  echo "FAIL: the returned flag of side $again is not marked ($(colour "$work/host.png" 383 242); $(colour "$work/host.png" 362 220))"
+  fail=1
+fi
+[ $fail -eq 0 ] && echo "flag defence: the flag that stood its time scored its side on both machines and came back for the other side"
+exit $fail
