@@ -316,7 +316,7 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
   wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  hold playing; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
+  hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
   hold ended 300; printf 'Core.Quit\n'; } >"$work/team-host.txt"
 # The walk starts after the first look at the soldier.
@@ -334,7 +334,7 @@ names+=(team-host)
 for k in 2 3 4; do
   { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines 400 "start-up"
     hold hosted; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-    hold playing; printf 'Network.TraceReplication 1\n'; hold stood; wait_lines 60 "the last moves arrive"
+    hold playing 200; printf 'Network.TraceReplication 1\n'; hold stood; wait_lines 60 "the last moves arrive"
     printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; hold ended 300; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
   run "team-client$k" "$net.1$k" "$work/team-client$k.txt"
 done
@@ -416,7 +416,7 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
   printf 'Player.Die\n'; hold died
   # The countdown is paced by real time: read it every few frames.
   for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
-  printf 'Player.RequestRespawn\n'; hold again
+  printf 'Player.RequestRespawn\n'; hold again 200
   printf 'Corvane.Test.LocalPlayer\nCore.Quit\n'; } >"$work/shoot-client.txt"
 h="$work/shoot-host" c="$work/shoot-client"
 # sees_both CLIENT: its own soldier and the host's reached it.
