@@ -50,6 +50,9 @@
 #     scorch mark it places, and as the thud's contact-effect snapshot; its
 #     own physics places no mark.
 # Bad LAN commands are refused with a console line.
+# Each step that waits for another process waits at a gate that this script
+# opens once the outputs show what it waits for (a host up, a join, a spawn,
+# a kill, a leave); frame counts only time what a process does on its own.
 set -u
 exe="$1"
 gen="$2"
@@ -63,7 +66,8 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 # (the quit).
 pids=()
 run() {
-  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 300 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" \
+  : >"$work/$1"
+  QUILLFEN_INSTANCE="$base-$1" timeout -k 10 400 "$exe" -novid -ip="$2" -frames=$(($(wc -l <"$3") + 30)) -exec="$3" \
     "${@:4}" >"$work/$1" 2>&1 &
   pids+=($!)
   names+=("$1")
@@ -75,7 +79,23 @@ finish() {
   done
   pids=()
   names=()
+  rm -f "$work"/gate-*
 }
+# every PATTERN FILE...: PATTERN in each FILE.
+every() {
+  local p="$1" f
+  shift
+  for f; do has "$p" "$f" || return 1; done
+}
+# at_least COUNT PATTERN FILE: COUNT lines of FILE or more match.
+at_least() { [ "$(grep -cs -- "$2" "$3")" -ge "$1" ]; }
+# joins HOST COUNT: the host took COUNT machines in.
+joins() { at_least "$2" '^Network: machine [0-9]* joined from ' "$1"; }
+# The host's "hosting on" line: then it takes joiners.
+hosting() { has "^Network: hosting on $net.11:3658$" "$1"; }
+# joined_pair HOST CLIENT: the host took the client in and the client has
+# its player id.
+joined_pair() { has '^Network: machine 1 joined from ' "$1" && has '^Network: the host gave this machine player ' "$2"; }
 net_lines() { grep -E '^(Network: |- Players|Game flow: mode|Network\.Lan)' "$1"; }
 stats='Network.Stats.ShowSummmaryInConsole\n'
 # The kill feed's icon of the sample rifle (its HUD picture's key).
@@ -83,15 +103,20 @@ rifle_icon=9C527192
 
 # ---- a host and a client; the client leaves first
 { printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
-  wait_lines 800 "the client joins"; printf "$stats"; wait_lines 600 "the client leaves"; printf 'Core.Quit\n'; } >"$work/host1.txt"
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
-  wait_lines 600 "pings"; printf "$stats"; wait_lines 300 "the host counts"; printf 'Core.Quit\n'; } >"$work/client1.txt"
+  hold joined; printf "$stats"; hold left; printf 'Core.Quit\n'; } >"$work/host1.txt"
+# Pings go every 2 s: 600 frames (10 s or more) bring some back.
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; hold hosted; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
+  hold joined; wait_lines 600 "pings"; hold counted; printf "$stats"; printf 'Core.Quit\n'; } >"$work/client1.txt"
 for round in 1 2; do
   names=()
+  h="$work/host1-$round" c="$work/client1-$round"
   run "host1-$round" $net.11 "$work/host1.txt"
   run "client1-$round" $net.12 "$work/client1.txt"
+  await hosted 120 "round $round: the host did not host" hosting "$h"
+  await joined 120 "round $round: the client did not join" joined_pair "$h" "$c"
+  await counted 60 "round $round: the host printed no NETSTATS" has '^- Players ' "$h"
+  await left 120 "round $round: the host did not see the client leave" has '^Network: machine 1 released' "$h"
   finish
-  h="$work/host1-$round" c="$work/client1-$round"
   need "Network: hosting on $net.11:3658" "$h" "round $round: the host did not bind $net.11:3658"
   need "Network: joining $net.11:3658" "$c" "round $round: the client did not join"
   need "Network: machine 1 joined from $net.12:3658 with player 1001" "$h" "round $round: no handshake"
@@ -109,12 +134,26 @@ cmp -s "$work/client1-1.net" "$work/client1-2.net" || { echo "FAIL: the client's
 
 # ---- a host and three clients; the host leaves first
 { printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
-  wait_lines 800 "the clients join"; printf "$stats"; wait_lines 60 "then leave"; printf 'Core.Quit\n'; } >"$work/host2.txt"
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 500 "start-up"; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
-  wait_lines 600 "pings"; printf "$stats"; wait_lines 500 "the host leaves"; printf 'Core.Quit\n'; } >"$work/client2.txt"
+  hold joined; printf "$stats"; wait_lines 60 "then leave"; printf 'Core.Quit\n'; } >"$work/host2.txt"
+# Each client stays until it is back in the front end ($1: its gate).
+client2() {
+  printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; hold hosted; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
+  wait_lines 600 "pings"; printf "$stats"; hold "$1"; printf 'Core.Quit\n'
+}
+# back_in_front FILE: the client saw the host leave and is back in the
+# front end.
+back_in_front() { sed -n '/disconnect reason 2$/,/^> Core.Quit$/p' "$1" | grep -q "Game flow: mode 4 (front end)"; }
 names=()
 run host2 $net.11 "$work/host2.txt"
-for n in 13 14 15; do run "client2-$n" "$net.$n" "$work/client2.txt"; done
+for n in 13 14 15; do
+  client2 "front-$n" >"$work/client2-$n.txt"
+  run "client2-$n" "$net.$n" "$work/client2-$n.txt"
+done
+await hosted 120 "the host of three did not host" hosting "$work/host2"
+await joined 120 "not all three clients joined" joins "$work/host2" 3
+for n in 13 14 15; do
+  await "front-$n" 120 "client $n did not see the host leave" back_in_front "$work/client2-$n"
+done
 finish
 need "^- Players       : 4$" "$work/host2" "the host does not count 4 players"
 for n in 13 14 15; do
@@ -122,36 +161,48 @@ for n in 13 14 15; do
   need "Network: the host gave this machine player 10" "$c" "client $n got no player id"
   need "Network: the connection to the host closed, close reason 1, disconnect reason 2$" "$c" "client $n: no disconnect reason 2"
   # Back in the front end after the host left, before its own quit.
-  sed -n '/disconnect reason 2$/,$p' "$c" | grep -q "Game flow: mode 4 (front end)" ||
-    { echo "FAIL: client $n is not back in the front end"; fail=1; }
+  back_in_front "$c" || { echo "FAIL: client $n is not back in the front end"; fail=1; }
 done
 
 # ---- a match between a host and a client
 # match_files NAME HOSTSTART CLIENTSTART: the -exec files of a match's host
 # ($work/NAME-host.txt) and client ($work/NAME-client.txt), each started by
 # its start line, and the host's -input script ($work/NAME-keys.txt): the
-# host's soldier walks forward for a second once the client plays; the
+# host's soldier walks forward for a second once the client sees it; the
 # client ends in play (its last frame is its shot).
 match_files() {
   { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
     # The second look comes some seconds after the walk, when the soldier stands.
-    wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks"
-    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the client looks"; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
-  printf '1000 pad 0 stick left 0 1\n1060 pad 0 stick left 0 0\n' >"$work/$1-keys.txt"
-  { printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf '%s\n' "$3"
-    wait_lines 470 "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 420 "the host's soldier walks"
+    hold tracing; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks"
+    printf 'Corvane.Test.LocalPlayer\n'; hold looked; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
+  local look
+  look=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/$1-host.txt" | head -1 | cut -d: -f1)
+  printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((look + 17)) $((look + 77)) >"$work/$1-keys.txt"
+  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted; printf '%s\n' "$3"
+    hold playing; printf 'Network.TraceReplication 1\n'; hold walked; wait_lines 60 "the last moves arrive"
     printf 'Corvane.Test.LocalPlayer\n'; } >"$work/$1-client.txt"
 }
+# plays HOST CLIENT: the host spawned the client's soldier, which reports
+# ready.
+plays() { has '^Corvane.TraceRules: player 1001 spawns character ' "$1" && has '^Corvane.TraceRules: player 1001 is ready$' "$2"; }
 # match_run NAME HOSTIP CLIENTIP: plays the files of match_files.
 match_run() {
-  QUILLFEN_INSTANCE="$base-$1-host" timeout -k 10 300 "$exe" -novid -ip="$2" -input="$work/$1-keys.txt" \
-    -frames=$(($(wc -l <"$work/$1-host.txt") + 30)) -exec="$work/$1-host.txt" >"$work/$1-host" 2>&1 &
+  local h="$work/$1-host" c="$work/$1-client"
+  : >"$h"
+  : >"$c"
+  QUILLFEN_INSTANCE="$base-$1-host" timeout -k 10 400 "$exe" -novid -ip="$2" -input="$work/$1-keys.txt" \
+    -frames=$(($(wc -l <"$work/$1-host.txt") + 30)) -exec="$work/$1-host.txt" >"$h" 2>&1 &
   pids+=($!)
   names+=("$1-host")
-  QUILLFEN_INSTANCE="$base-$1-client" timeout -k 10 300 "$exe" -novid -ip="$3" -shot="$work/$1-client.png" \
-    -frames=$(($(wc -l <"$work/$1-client.txt") + 30)) -exec="$work/$1-client.txt" >"$work/$1-client" 2>&1 &
+  QUILLFEN_INSTANCE="$base-$1-client" timeout -k 10 400 "$exe" -novid -ip="$3" -shot="$work/$1-client.png" \
+    -frames=$(($(wc -l <"$work/$1-client.txt") + 30)) -exec="$work/$1-client.txt" >"$c" 2>&1 &
   pids+=($!)
   names+=("$1-client")
+  await hosted 120 "$1: the host did not host" hosting "$h"
+  await playing 120 "$1: the client's soldier did not spawn" plays "$h" "$c"
+  await tracing 60 "$1: the client does not see the host's soldier" has '^Network.TraceReplication: player 1000 body 6002 at ' "$c"
+  await walked 60 "$1: the host did not look at its soldier twice" at_least 2 '^Corvane.Test.LocalPlayer: body 6002 at' "$h"
+  await looked 120 "$1: the client did not end" has '^Quillfen: shutting down after ' "$c"
   finish
 }
 # match_check NAME: what both machines printed of the match, and the frame.
@@ -217,7 +268,7 @@ cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines
 # point; the request while the soldier lives does nothing
 { printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
   printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
-  wait_lines 580 "the client joins"; printf 'Corvane.Test.LocalPlayer\n'
+  hold playing; printf 'Corvane.Test.LocalPlayer\n'
   printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\nPlayer.Die\n'
   # The countdown is paced by real time: read it every few frames.
   for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
@@ -227,13 +278,17 @@ cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines
   # its kill is the host's player's.
   printf 'Corvane.Test.FireAtPlayer 1001\n'; wait_lines 80 "the rifle is worked"
   printf 'Corvane.Test.FireAtPlayer 1001\n'; wait_lines 60 "the client dies"; printf 'Core.Quit\n'; } >"$work/respawn-host.txt"
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 500 "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
-  wait_lines 1300 "the host's soldier dies and comes back"; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
+# The client stays until the host is done.
+{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
+  hold over 200; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
 names=()
+h="$work/respawn-host"
 run respawn-host $net.11 "$work/respawn-host.txt"
 run respawn-client $net.12 "$work/respawn-client.txt"
+await hosted 120 "respawn: the host did not host" hosting "$h"
+await playing 120 "respawn: the client's soldier did not spawn" plays "$h" "$work/respawn-client"
+await over 180 "respawn: the host did not end" has '^> Core.Quit$' "$h"
 finish
-h="$work/respawn-host"
 need "^Corvane.TraceRules: player 1000 spawns character 6002 at start point 0 (-1.50 0.00 -3.00)$" "$h" \
   "respawn: the host's soldier did not spawn"
 # Alive: no countdown; dead: the countdown from 5 by whole seconds to 0.
@@ -261,26 +316,41 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
   wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  wait_lines 700 "the clients join"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
+  hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
-  wait_lines 3300 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-host.txt"
+  hold ended 300; printf 'Core.Quit\n'; } >"$work/team-host.txt"
 # The walk starts after the first look at the soldier.
 start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
 printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 65)) >"$work/team-keys.txt"
 names=()
-QUILLFEN_INSTANCE="$base-team-host" timeout -k 10 300 "$exe" -novid -ip=$net.11 -input="$work/team-keys.txt" \
-  -frames=$(($(wc -l <"$work/team-host.txt") + 30)) -exec="$work/team-host.txt" >"$work/team-host" 2>&1 &
+h="$work/team-host"
+: >"$h"
+QUILLFEN_INSTANCE="$base-team-host" timeout -k 10 400 "$exe" -novid -ip=$net.11 -input="$work/team-keys.txt" \
+  -frames=$(($(wc -l <"$work/team-host.txt") + 30)) -exec="$work/team-host.txt" >"$h" 2>&1 &
 pids+=($!)
 names+=(team-host)
+# Each client traces the replication from when all play until the host's
+# soldier stands (and its last moves have come).
 for k in 2 3 4; do
-  { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines $((480 + 10 * k)) "start-up"
-    printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-    wait_lines $((500 - 10 * k)) "the client plays"; printf 'Network.TraceReplication 1\n'; wait_lines 600 "the host's soldier walks"
-    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; wait_lines 3000 "the match runs out"; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
+  { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines 400 "start-up"
+    hold hosted; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    hold playing 200; printf 'Network.TraceReplication 1\n'; hold stood; wait_lines 60 "the last moves arrive"
+    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; hold ended 300; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
   run "team-client$k" "$net.1$k" "$work/team-client$k.txt"
 done
+# all_play: the host spawned the three clients' soldiers and each reports
+# its player ready.
+all_play() {
+  local p k
+  for p in 1001 1002 1003; do has "^Corvane.TraceRules: player $p spawns character " "$h" || return 1; done
+  for k in 2 3 4; do has '^Corvane.TraceRules: player 100[123] is ready$' "$work/team-client$k" || return 1; done
+}
+await hosted 120 "team match: the host did not host" hosting "$h"
+await playing 180 "team match: not all three clients play" all_play
+await stood 60 "team match: the host did not look at its soldier twice" at_least 2 '^Corvane.Test.LocalPlayer: body 6002 at' "$h"
+await ended 240 "team match: not every machine ended the match" \
+  every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$work"/team-client[234]
 finish
-h="$work/team-host"
 # Players 1000 and 1002 play team 0 (the row at z -6), 1001 and 1003 team 1 (z 6).
 for p in 1000 1001 1002 1003; do
   z=-6.00; [ $((p % 2)) = 1 ] && z=6.00
@@ -332,26 +402,40 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
 # plays, so the client knows the host's player from its announcement and
 # its kill feed shows the kill too.
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
-  printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the client joins"
+  printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; hold shot
   # The kill feed keeps a notice 8 s: read it every few frames meanwhile.
-  for i in $(seq 1 60); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the client shoots"; done
-  wait_lines 540 "the client dies and comes back"; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
-{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 500 "start-up"
-  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
+  for i in $(seq 1 10); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the feed"; done
+  hold done 200; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  hold hosted; printf 'Network.TraceReplication 1\nCorvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+  hold seen; wait_lines 30 "the soldier stands"
   # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
-  printf 'Network.TraceReplication 1\nCorvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
-  printf 'Corvane.Test.FireAt 6002\n'
-  for i in $(seq 1 15); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the host decides"; done
-  printf 'Player.Die\n'
+  printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
+  printf 'Corvane.Test.FireAt 6002\n'; hold killed
+  for i in $(seq 1 5); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the feed"; done
+  printf 'Player.Die\n'; hold died
   # The countdown is paced by real time: read it every few frames.
   for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
-  printf 'Player.RequestRespawn\n'; wait_lines 100 "the new soldier comes"
+  printf 'Player.RequestRespawn\n'; hold again 200
   printf 'Corvane.Test.LocalPlayer\nCore.Quit\n'; } >"$work/shoot-client.txt"
+h="$work/shoot-host" c="$work/shoot-client"
+# sees_both CLIENT: its own soldier and the host's reached it.
+sees_both() { has '^Network.TraceReplication: player 1000 body 6002 at ' "$1" && has '^Network.TraceReplication: player 1001 body [0-9]* at ' "$1"; }
+# new_body CLIENT: a second soldier of its player reached it.
+new_body() {
+  [ "$(sed -n 's/^Network.TraceReplication: player 1001 body \([0-9]*\) at .*/\1/p' "$1" | sort -u | wc -l)" -ge 2 ]
+}
 names=()
 run shoot-host $net.11 "$work/shoot-host.txt"
 run shoot-client $net.12 "$work/shoot-client.txt"
+await hosted 120 "shooting: the host did not host" hosting "$h"
+await seen 120 "shooting: the client does not see both soldiers" sees_both "$c"
+await shot 60 "shooting: the client's shots did not kill" has '^Corvane.TraceRules: player 1001 kills player 1000 ' "$h"
+await killed 60 "shooting: the death did not reach the client" has '^Network.TraceReplication: player 1000 body 6002 dies$' "$c"
+await died 60 "shooting: the client's own death did not reach it" has '^Network.TraceReplication: player 1001 body [0-9]* dies$' "$c"
+await again 180 "shooting: no new soldier reached the client" new_body "$c"
+await done 60 "shooting: the client did not end" has '^> Core.Quit$' "$c"
 finish
-h="$work/shoot-host" c="$work/shoot-client"
 shooter="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
 [ -n "$shooter" ] || { echo "FAIL: shooting: the client's soldier did not spawn"; grep spawns "$h"; fail=1; }
 need "^Corvane.Test.FireAt: body ${shooter:-none} fires at character 6002$" "$c" "shooting: the client did not aim at the host's soldier"
@@ -385,20 +469,24 @@ need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" 
 # the killer; both feeds show the rifle's icon and class. The host closes
 # while its notice lasts (8 s): its last frame shows the feed's row.
 { printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; wait_lines 400 "start-up"
-  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 1300 "the host plays, the client joins"
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; hold playing; wait_lines 30 "the soldier stands"
   # No quit: the run's frame count closes the window in play (a quit goes
-  # through the front end), so its last frame is the match's.
-  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; wait_lines 150 "the client dies"
+  # through the front end), so its last frame is the match's. It waits a
+  # few seconds at most for the client's notice, well inside its own.
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; hold noticed 5; wait_lines 60 "the feed draws"
   printf 'Corvane.Chat.KilledMessageDistance 0\n'; } >"$work/late-host.txt"
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 900 "the host plays alone"
-  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; wait_lines 500 "the client plays"
-  for i in $(seq 1 40); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the host shoots"; done
+{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold alone
+  printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; hold noticed
+  for i in $(seq 1 10); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the feed"; done
   printf 'Core.Quit\n'; } >"$work/late-client.txt"
+h="$work/late-host" c="$work/late-client"
 names=()
 run late-host $net.11 "$work/late-host.txt" -shot="$work/late-host.png"
 run late-client $net.12 "$work/late-client.txt"
+await alone 120 "late join: the host did not play" has '^Corvane.TraceRules: play starts at ' "$h"
+await playing 120 "late join: the client's soldier did not spawn" plays "$h" "$c"
+await noticed 60 "late join: no kill notice on the client" has '^Corvane.TraceRules: kill notice: player 1000 kills player 1001,' "$c"
 finish
-h="$work/late-host" c="$work/late-client"
 # The host was in play before the client's machine joined.
 sed -n '/^Network: machine 1 joined/q;p' "$h" | grep -q '^Corvane.TraceRules: play starts at ' ||
   { echo "FAIL: late join: the client joined before the host played"; grep 'play starts\|joined' "$h"; fail=1; }
@@ -436,17 +524,25 @@ if [ -n "$probe" ]; then
 fi
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
-# the host is asked three times, as a player would while it starts up
+# the host is asked three times, as a player would while it starts up, the
+# last time once it hosts
 { printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
-  wait_lines 1000 "the browser finds and joins"; printf "$stats"; wait_lines 300 "the client leaves"; printf 'Core.Quit\n'; } >"$work/host3.txt"
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 450 "start-up"
+  hold joined; printf "$stats"; hold left; printf 'Core.Quit\n'; } >"$work/host3.txt"
+{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"
   printf 'Network.Lan.List\nNetwork.Lan.Join 0 Sample\\Sample\nNetwork.Lan.Search\n'
-  for i in 1 2 3; do printf 'Network.Lan.Search %s.11 %s.16 nowhere\n' "$net" "$net"; wait_lines 100 "replies"; done
+  for i in 1 2 3; do
+    [ $i = 3 ] && hold hosted
+    printf 'Network.Lan.Search %s.11 %s.16 nowhere\n' "$net" "$net"; wait_lines 100 "replies"
+  done
   printf 'Network.Lan.List\nNetwork.Lan.Join 1 Sample\\Sample\nNetwork.Lan.Join 0 Sample\\Sample\n'
-  wait_lines 600 "pings"; printf "$stats"; wait_lines 100 "the host counts"; printf 'Core.Quit\n'; } >"$work/browser.txt"
+  hold counted; printf "$stats"; printf 'Core.Quit\n'; } >"$work/browser.txt"
 names=()
 run host3 $net.11 "$work/host3.txt"
 run browser $net.12 "$work/browser.txt"
+await hosted 120 "the listed host did not host" hosting "$work/host3"
+await joined 120 "the browser did not join" joined_pair "$work/host3" "$work/browser"
+await counted 60 "the listed host printed no NETSTATS" has '^- Players ' "$work/host3"
+await left 120 "the listed host did not see the browser leave" has '^Network: machine 1 released' "$work/host3"
 finish
 b="$work/browser"
 need '^Network.Lan.List: no games found$' "$b" "the browser listed a game before it searched"
@@ -474,15 +570,26 @@ need 'is not a plain data path; not started' "$work/bad" "a level path out of th
 need 'Network.Lan.Host: no level name given; not started' "$work/bad" "a host without a level was not refused"
 need 'Network.Lan.Host: refused: a game starts only from the front end' "$work/bad" "a host in game was not refused"
 # ---- the host's world by bundle (a run of its own, after the rest)
+# repl_seen: the client has seen the soldier 6001 and the crate move, the
+# crate's landing (its impact and thud) and the host has placed its mark.
+repl_seen() {
+  local c="$work/repl-client" p
+  for p in 'object 6001 moves' 'object 7505 moves' 'decal impact of set ' 'contact effect of 7505 '; do
+    has "^Network.TraceReplication: $p" "$c" || return 1
+  done
+  has '^Decals: set [0-9a-f]* at -4\.50 0\.05 2\.50 placed ' "$work/repl-host"
+}
 replication_run() {
   { printf 'Render.Decals.Trace 1\nCore.TraceGameFlow 1\n'; wait_lines 400 "start-up"
     printf 'Network.Lan.WaitForPlayers 2\nNetwork.Lan.Host Sample\\Sample\n'
-    wait_lines 900 "the client watches"; printf 'Core.Quit\n'; } >"$work/repl-host.txt"
-  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 420 "start-up"
-    printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"; wait_lines 700 "the host's level plays"; printf 'Core.Quit\n'; } >"$work/repl-client.txt"
+    hold watched; printf 'Core.Quit\n'; } >"$work/repl-host.txt"
+  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 400 "start-up"; hold hosted
+    printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"; hold watched; printf 'Core.Quit\n'; } >"$work/repl-client.txt"
   names=()
   run repl-host $net.11 "$work/repl-host.txt"
   run repl-client $net.12 "$work/repl-client.txt"
+  await hosted 120 "replication: the host did not host" hosting "$work/repl-host"
+  await watched 120 "replication: the client did not see the crate land and the soldiers move" repl_seen
   finish
   local h="$work/repl-host" c="$work/repl-client" o
   need "^Network: machine 1 joined from $net.12:3658 with player 1001$" "$h" "replication: the client did not join"

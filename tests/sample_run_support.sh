@@ -6,7 +6,9 @@
 # comment lines, a frame each); and the gates of runs of several processes
 # (gate NAME: its file, which "Exec.WaitFor" lines wait on; await GATE
 # SECONDS WHAT TEST...: runs TEST until it holds, a failure naming WHAT
-# after SECONDS, then opens the gate either way).
+# after SECONDS, then opens the gate either way; hold GATE [SECONDS]: the
+# -exec line that holds a process's feed at GATE, 150 s at most by default;
+# has PATTERN FILE: PATTERN in FILE, which may not be there yet).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
@@ -28,3 +30,5 @@ await() {
   done
   : >"$(gate "$g")"
 }
+hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
+has() { grep -qs -- "$1" "$2"; }

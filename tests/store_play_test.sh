@@ -32,28 +32,42 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 stats='Network.Stats.ShowSummmaryInConsole\n'
 
 # One line a frame at 60 frames a second; the lobby page's commands exist
-# once the start-up load is done (some 340 frames).
+# once the start-up load is done (some 340 frames). Each step that waits
+# for the other process waits at a gate that this script opens once the
+# outputs show it (the lobby up, the client in it, the host's game, the
+# join, the host's count, the leave).
 { wait_lines 5 "the store signs in"; printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines 400 "the start-up load"; printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
-  wait_lines 400 "the client joins the lobby"; printf 'Network.Test.PlayLobbyGame Sample\\Sample\n'
-  wait_lines 900 "the client joins the game"; printf "$stats"; wait_lines 500 "the client leaves"
+  hold member; printf 'Network.Test.PlayLobbyGame Sample\\Sample\n'
+  hold joined; printf "$stats"; hold left
   printf "$stats"'Core.Quit\n'; } >"$work/host.txt"
+# The search may miss a lobby a moment old: asked three times. Pings go
+# every 2 s: 600 frames (10 s or more) bring some back.
 { wait_lines 5 "the store signs in"; printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 450 "the host creates its lobby"; printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
+  wait_lines 400 "the start-up load"; hold lobby; printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   for t in 1 2 3; do printf 'Frontend.Browse.Refresh\n'; wait_lines 40 "the search"; printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"; done
-  wait_lines 250 "the host plays"; printf 'Network.Test.PlayLobbyGame Sample\\Sample\n'
-  wait_lines 900 "pings"; printf "$stats"'Core.Quit\n'; } >"$work/client.txt"
+  hold hosting; printf 'Network.Test.PlayLobbyGame Sample\\Sample\n'
+  wait_lines 600 "pings"; hold counted; printf "$stats"'Core.Quit\n'; } >"$work/client.txt"
 
 net_lines() { grep -E '^(Network: |- Players|Lobby: state)' "$1"; }
 for round in 1 2; do
   h="$work/host-$round" c="$work/client-$round"
-  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 200 "$exe" -novid -ip="$net.11" \
+  rm -f "$work"/gate-*
+  : >"$h"
+  : >"$c"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 "$exe" -novid -ip="$net.11" \
     -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$h" 2>&1 &
   hp=$!
-  QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 200 "$exe" -novid -ip="$net.12" \
+  QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 "$exe" -novid -ip="$net.12" \
     -exec="$work/client.txt" -frames=$(($(wc -l <"$work/client.txt") + 30)) >"$c" 2>&1 &
   cp=$!
+  await lobby 120 "round $round: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$h"
+  await member 120 "round $round: the client did not join the lobby" has '^Lobby: state 6 -> 2$' "$c"
+  await hosting 120 "round $round: the host did not host the lobby's game" has '^Network: hosting on ' "$h"
+  await joined 120 "round $round: the client did not join the game" has '^Network: machine 1 joined from ' "$h"
+  await counted 60 "round $round: the host printed no NETSTATS" has '^- Players ' "$h"
+  await left 120 "round $round: the host did not see the client leave" has '^Network: machine 1 released' "$h"
   wait "$hp" || { echo "FAIL: round $round: the host exited $?"; tail -20 "$h"; fail=1; }
   wait "$cp" || { echo "FAIL: round $round: the client exited $?"; tail -20 "$c"; fail=1; }
   # Wren-1 is store user 4201 (0x1069), Wren-2 4202 (0x106A).
