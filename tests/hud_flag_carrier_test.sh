@@ -27,21 +27,6 @@ source "$(dirname "$0")/sample_run_support.sh" hudcarrier
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 5 ))"
 
-gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-# await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
-# SECONDS it fails the run with WHAT and opens the gate anyway.
-await() {
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
-has() { grep -qs -- "$1" "$2"; }
 in_play() {  # in_play HOST CLIENT
   has '^Corvane.TraceRules: player 1001 spawns character ' "$1" && has '^Corvane.Test.LocalPlayer: body ' "$2" &&
     has '^Corvane.TraceRules: flag of team [01] placed at ' "$1"
