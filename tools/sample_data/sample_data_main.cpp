@@ -29,7 +29,6 @@
 #include "tools/sample_data/sample_frame.h"
 #include "tools/sample_data/sample_idle.h"
 #include "tools/sample_data/sample_beacon.h"
-#include "tools/sample_data/sample_wind_drift.h"
 #include "tools/sample_data/sample_shots.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
@@ -1636,8 +1635,6 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // The signal beacon's flame and the placed effect that plays it.
   SampleBeacon_Records(b);
   SampleBeacon_Level(b);
-  // The wind-blown drift left of the first view.
-  SampleWindDrift_Write(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
