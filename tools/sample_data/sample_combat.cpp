@@ -139,14 +139,17 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
 }
 
 void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
-  items->properties.push_back(
-      Named("kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
-  items->properties.push_back(Named("sample machine gun rounds",
-                                    {F(kMaxAmmo, 150.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
+  // The bullets' push at a hit: a body shot dead falls away from the shot.
+  const uint32_t kImpulse = NameHash_Compute("ImpulseStrength");
+  items->properties.push_back(Named(
+      "kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet"), F(kImpulse, 150.0f)}));
+  items->properties.push_back(Named("sample machine gun rounds", {F(kMaxAmmo, 150.0f),
+                                                                  H(NameHash_Compute("ImpactDamageType"), "rifle bullet"),
+                                                                  F(kImpulse, 150.0f)}));
   items->properties.push_back(Named("sample vehicle gun rounds",
                                     {F(kMaxAmmo, 250.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
-  items->properties.push_back(
-      Named("p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet")}));
+  items->properties.push_back(Named(
+      "p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet"), F(kImpulse, 75.0f)}));
   items->properties.push_back(
       Named("sample tank shells", {F(kMaxAmmo, 20.0f), H(NameHash_Compute("ImpactDamageType"), "tank shell")}));
 }
