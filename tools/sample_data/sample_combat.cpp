@@ -154,6 +154,15 @@ void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
       Named("sample tank shells", {F(kMaxAmmo, 20.0f), H(NameHash_Compute("ImpactDamageType"), "tank shell")}));
 }
 
+void SampleCombat_AddFirearmItems(BlueprintWriterBlueprint* items) {
+  // The firearms' item definitions as a kill reads them: the kind of weapon
+  // and the kill score's multiplier (a kill notice is sent only for a
+  // weapon that has one).
+  constexpr uint32_t kKillScoreMultiplier = 0x97E32DD3u;
+  items->properties.push_back(Named("kar98", {I(kWeaponType, 1), F(kKillScoreMultiplier, 1.0f)}));
+  items->properties.push_back(Named("p38", {I(kWeaponType, 2), F(kKillScoreMultiplier, 1.0f)}));
+}
+
 void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base) {
   for (const char* name : {"rifle bullet", "pistol bullet", "grenade blast", "tank shell"}) {
     const bool blast = std::string(name) == "grenade blast" || std::string(name) == "tank shell";
