@@ -4,8 +4,8 @@
 # battle (two squads of foes, German and Russian) plays 2,400 frames with
 # the combat trace on. No grenade's blast kills its thrower or a soldier of
 # his side (his squad or another: the level's own soldiers stand on the
-# German side beside the German squad); grenades are thrown; both sides
-# kill; the run summary counts what the trace printed.
+# German side beside the German squad); both sides kill; the run summary
+# counts what the trace printed.
 set -u
 exe="$1"
 gen="$2"
