@@ -2,8 +2,10 @@
 # End-to-end run of the battle's grenades: the program ($1) on the sample
 # game root made by the sample-data generator ($2) with its 32-soldier
 # battle (two squads of foes, German and Russian) plays 2,400 frames with
-# the combat trace on. No grenade's blast kills its thrower or one of his
-# squad; both sides kill; the run summary counts what the trace printed.
+# the combat trace on. No grenade's blast kills its thrower or a soldier of
+# his side (his squad or another: the level's own soldiers stand on the
+# German side beside the German squad); both sides kill; the run summary
+# counts what the trace printed.
 set -u
 exe="$1"
 gen="$2"
@@ -35,6 +37,8 @@ awk '
       if (victim == t) { print "FAIL: grenade " killer " killed its thrower " t; bad = 1 }
       else if (squad[victim] == squad[t] && squad[t] != 999) {
         print "FAIL: grenade " killer " of " t " killed his squad mate " victim; bad = 1
+      } else if ((victim in team) && team[victim] == team[t]) {
+        print "FAIL: grenade " killer " of " t " killed " victim " of his side (squad " squad[victim] ")"; bad = 1
       }
       killer = t
     }

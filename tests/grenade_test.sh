@@ -4,8 +4,11 @@
 # takes the loadout's grenade (G), turns the view towards soldier 6001,
 # raises and cooks it while the throw key (T) is held and throws it when the
 # key is let go; the combat trace prints its flight from the hand, its
-# landing near the soldier and its blast, which kills him. The same run
-# twice prints the same lines.
+# landing near the soldier and its blast, which kills him. The rifle goes
+# out of his hands while he holds the grenade: a press of the fire button
+# while he cooks it fires nothing, and once the throw is done he takes the
+# rifle back and its next press fires it. The same run twice prints the
+# same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -25,7 +28,11 @@ cat >"$work/keys.txt" <<'KEYS'
 640 mouse move -300 0
 642 mouse move -300 0
 660 key down 0x54
+680 mouse button left down
+682 mouse button left up
 700 key up 0x54
+870 mouse button left down
+872 mouse button left up
 KEYS
 run() {
   "$exe" -novid -fixedstep -frames=900 -exec="$work/throw.txt" -input="$work/keys.txt" >"$1" 2>&1
@@ -52,6 +59,14 @@ need "^Corvane.TraceCombat: death of 6001 by $grenade" "$work/one" "the blast di
 order="$(grep -n "projectile $grenade \(thrown\|lands\|of 6002 explodes\)\|hit 6001 part -1 damage [0-9.]* health 0.0" "$work/one" |
   sed 's/:.*projectile [0-9]* \([a-z]*\).*/ \1/; s/:.*hit 6001.*/ hit/' | awk '{ print $2 }' | tr '\n' ' ')"
 [ "$order" = "thrown lands of hit " ] || { echo "FAIL: the grenade's events out of order: $order"; fail=1; }
+# The rifle (06119dfb) is put away as the grenade is raised and taken back
+# after the throw; the fire press while he cooks fires nothing, the one after
+# the throw fires the rifle.
+rifle=06119dfb
+hands="$(grep -E "^Corvane.TraceCombat: (6002 (puts|takes) weapon $rifle|projectile $grenade thrown by 6002|shot by 6002 weapon $rifle)" \
+  "$work/one" | sed -E 's/^Corvane.TraceCombat: //; s/ from .*//; s/projectile [0-9]+ thrown by 6002/thrown/' | tr '\n' '|')"
+[ "$hands" = "6002 puts weapon $rifle away (state 3 to 0)|thrown|6002 takes weapon $rifle back (state 0 to 1)|shot by 6002 weapon $rifle|" ] ||
+  { echo "FAIL: the rifle in hand around the throw: $hands"; fail=1; }
 run "$work/two"
 lines() { grep '^Corvane\.' "$1"; }
 diff <(lines "$work/one") <(lines "$work/two") >/dev/null ||

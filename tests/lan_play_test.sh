@@ -406,7 +406,8 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
   # The kill feed keeps a notice 8 s: read it every few frames meanwhile.
   for i in $(seq 1 10); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the feed"; done
   hold done 200; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
-{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nCorvane.TracePlayers 1\nFrontend.ServerSettings.ForceRespawn 0\n'
+  wait_lines 399 "start-up"
   hold hosted; printf 'Network.TraceReplication 1\nCorvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   hold seen; wait_lines 30 "the soldier stands"
   # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
@@ -451,6 +452,10 @@ for f in "$h" "$c"; do
     "shooting: a kill feed did not show the rifle's icon and class"
 done
 need "^Network.TraceReplication: player 1000 body 6002 dies$" "$c" "shooting: the client did not see the host's soldier die"
+# The host's kill notice reaches the killer's player record on the client:
+# its hit report names the soldier killed (a character).
+need "^Corvane.TracePlayers: player 1001's hit report: subject 6002, shot [0-9]*, kills 1, characters 1$" "$c" \
+  "shooting: the kill notice did not reach the client's player"
 need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "shooting: the client's Player.Die did not kill its soldier on the host"
 need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "shooting: the client's own death did not reach it"
 # The first reads may come before the death reaches the client.

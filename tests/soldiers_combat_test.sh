@@ -273,10 +273,13 @@ need 'AI.TraceActors: soldier 6001 target .* task 1003 ' "$work/reload" "6001 re
 # fires a few shots first; the target still unseen, he turns to the place
 # he saw him last and throws (the item use, 1012): the grenade leaves towards the
 # place last seen (not where the player hides), lands, explodes, and its
-# blast reaches the player round the wall's end.
+# blast reaches the player round the wall's end. The car's driver (7602, of
+# 6001's side but of no squad) sits within the blast of that place; he dies
+# as the player hides, so that nothing of 6001's side is left there.
 throw=('Corvane.Test.PlaceCharacter 6002 -9 0 16.5 90')
 for i in $(seq 120); do throw+=('\\ the player is seen'); done
-throw+=('Corvane.Test.PlaceCharacter 6002 -14 0 18 90')
+side=("${throw[@]}" 'Corvane.Test.PlaceCharacter 6002 -14 0 18 90')
+throw+=('Corvane.Test.PlaceCharacter 6002 -14 0 18 90' 'Corvane.Test.KillCharacter 7602')
 run grenade 1200 "${throw[@]}"
 need 'AI.TraceActors: soldier 6001 target 6002 seen at (-9.0 -1.0 16.5)' "$work/grenade" "6001 sees the player west of the yard"
 need 'AI.TraceActors: soldier 600[0-3] target 6002 seen at (-9.0 -1.0 16.5) task 1012 running' "$work/grenade" \
@@ -321,6 +324,14 @@ if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/grenade
   fail=1
 fi
 need 'Corvane.TraceCombat: shot by 6001 ' "$work/grenade_mate" "6001 shoots at the place instead"
+# The same with the car's driver alive by the place last seen: a soldier of
+# his side, though of another squad, holds the throw too.
+run grenade_side 1000 "${side[@]}"
+if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/grenade_side"; then
+  echo "FAIL: a soldier threw at a place beside the car's driver of his side"
+  fail=1
+fi
+need 'Corvane.TraceCombat: shot by 6001 ' "$work/grenade_side" "6001 shoots at the place by the car's driver instead"
 # No grenade flies at a player standing in the open (he is seen).
 if grep -q 'Corvane.TraceCombat: projectile [0-9]* thrown by 600' "$work/noticed"; then
   echo "FAIL: a soldier threw at the player in the open"

@@ -61,6 +61,12 @@ void CombatTrace_DryFire(uint32_t shooter, uint32_t weapon) {
   Console_PrintfNarrow("Corvane.TraceCombat: empty click by %u weapon %08x", shooter, weapon);
 }
 
+void CombatTrace_WeaponInHand(uint32_t body, uint32_t weapon, bool back, uint32_t state, uint32_t next) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: %u %s weapon %08x %s (state %u to %u)", body, back ? "takes" : "puts",
+                       weapon, back ? "back" : "away", state, next);
+}
+
 void CombatTrace_WorldHit(uint32_t shooter, const Vec3& at) {
   if (!g_traceCombat) return;
   Console_PrintfNarrow("Corvane.TraceCombat: bullet of %u meets the level at %.2f %.2f %.2f", shooter, double(at.x),

@@ -28,6 +28,10 @@ void CombatTrace_ApplyDamage(GameEntity* entity, const DamageRecord& record);
 void CombatTrace_Reload(uint32_t shooter, uint32_t weapon, int32_t rounds, int32_t reserve);
 // A fire press on an empty magazine: the firearm clicks and fires nothing.
 void CombatTrace_DryFire(uint32_t shooter, uint32_t weapon);
+// The weapon in hand put away for an item's use (a grenade's throw, a
+// trap's placing) and taken back after it: its state and the state it
+// goes to at its next step (0 away, 1 coming out, 3 ready).
+void CombatTrace_WeaponInHand(uint32_t body, uint32_t weapon, bool back, uint32_t state, uint32_t next);
 // A bullet that met the level's static geometry, where it met it.
 void CombatTrace_WorldHit(uint32_t shooter, const Vec3& at);
 // A thrown projectile: launched by its thrower from a point with a

@@ -13,9 +13,12 @@
 #include "resources/animation/animation.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
+#include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_voice.h"
+#include "game/characters/actor/actor_weapons.h"
 #include "game/characters/character/character.h"
 #include "game/player/manager/local_player_manager.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/items/weapon_base.h"
 #include "resources/blueprint.h"
@@ -58,6 +61,30 @@ GameWeaponFxHost* Weapons_FxHost() { return &g_fxHost; }
 // ---- the actor ---------------------------------------------------------------------------
 
 bool GameWeaponActorOps::HasAnimController(Actor* actor) { return actor && actor->animController; }
+
+namespace {
+void TraceWeaponInHand(Actor* actor, bool back) {
+  if (!CombatTrace_On()) return;
+  WeaponHolder* holder = nullptr;
+  const uint32_t id = Actor_GetWeaponItemOf(actor, &holder);
+  WeaponItem* item = id && holder ? WeaponHolder_FindItem(holder, id) : nullptr;
+  if (item)
+    CombatTrace_WeaponInHand(actor->guid, id, back, WeaponItem_S(item),
+                             WeaponItem_Latched(item) ? WeaponItem_R(item) : WeaponItem_S(item));
+}
+}  // namespace
+
+void GameWeaponActorOps::PutHeldWeaponAway(Actor* actor) {
+  if (!actor || !Actor_GetWeaponItem(actor)) return;
+  Actor_PollWeaponItem(actor);
+  TraceWeaponInHand(actor, false);
+}
+
+void GameWeaponActorOps::TakeWeaponBack(Actor* actor) {
+  if (!actor || !Actor_GetWeaponItem(actor)) return;
+  Actor_SetWeaponItemReady(actor, false);
+  TraceWeaponInHand(actor, true);
+}
 
 uint32_t GameWeaponActorOps::AnimLookup(Actor* actor, uint32_t table, uint32_t entry, uint32_t name) {
   const AttribSet* set = actor && entry && name ? Blueprint_FindProperty(table, entry) : nullptr;

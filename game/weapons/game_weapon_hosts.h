@@ -16,6 +16,12 @@
 class GameWeaponActorOps : public WeaponActorOps {
  public:
   bool HasAnimController(Actor* actor) override;
+  // The body's own put-away of the weapon in hand (its holder's immediate
+  // poll, the model shown where it hangs) and its taking it back (the
+  // item's request to come out, its animation request forwarded to the
+  // body's controller); nothing without a weapon in hand.
+  void PutHeldWeaponAway(Actor* actor) override;
+  void TakeWeaponBack(Actor* actor) override;
   // The value under `name` (after the actor's animation state: name + "." +
   // the state's name first) in the entry of the table blueprint; 0 none.
   uint32_t AnimLookup(Actor* actor, uint32_t table, uint32_t entry, uint32_t name) override;

@@ -139,16 +139,28 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
 }
 
 void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items) {
-  items->properties.push_back(
-      Named("kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
-  items->properties.push_back(Named("sample machine gun rounds",
-                                    {F(kMaxAmmo, 150.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
+  // The bullets' push at a hit: a body shot dead falls away from the shot.
+  const uint32_t kImpulse = NameHash_Compute("ImpulseStrength");
+  items->properties.push_back(Named(
+      "kar98 rounds", {F(kMaxAmmo, 60.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet"), F(kImpulse, 150.0f)}));
+  items->properties.push_back(Named("sample machine gun rounds", {F(kMaxAmmo, 150.0f),
+                                                                  H(NameHash_Compute("ImpactDamageType"), "rifle bullet"),
+                                                                  F(kImpulse, 150.0f)}));
   items->properties.push_back(Named("sample vehicle gun rounds",
                                     {F(kMaxAmmo, 250.0f), H(NameHash_Compute("ImpactDamageType"), "rifle bullet")}));
-  items->properties.push_back(
-      Named("p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet")}));
+  items->properties.push_back(Named(
+      "p38 rounds", {F(kMaxAmmo, 48.0f), H(NameHash_Compute("ImpactDamageType"), "pistol bullet"), F(kImpulse, 75.0f)}));
   items->properties.push_back(
       Named("sample tank shells", {F(kMaxAmmo, 20.0f), H(NameHash_Compute("ImpactDamageType"), "tank shell")}));
+}
+
+void SampleCombat_AddFirearmItems(BlueprintWriterBlueprint* items) {
+  // The firearms' item definitions as a kill reads them: the kind of weapon
+  // and the kill score's multiplier (a kill notice is sent only for a
+  // weapon that has one).
+  constexpr uint32_t kKillScoreMultiplier = 0x97E32DD3u;
+  items->properties.push_back(Named("kar98", {I(kWeaponType, 1), F(kKillScoreMultiplier, 1.0f)}));
+  items->properties.push_back(Named("p38", {I(kWeaponType, 2), F(kKillScoreMultiplier, 1.0f)}));
 }
 
 void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base) {

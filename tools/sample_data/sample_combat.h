@@ -13,6 +13,8 @@
 BlueprintWriterBlueprint SampleCombat_Weapons();
 // The ammunition entries, added to the item definitions (0x2D6282F8).
 void SampleCombat_AddAmmunition(BlueprintWriterBlueprint* items);
+// The firearms' entries among the item definitions (a kill notice's weapon).
+void SampleCombat_AddFirearmItems(BlueprintWriterBlueprint* items);
 // The bullets' damage types, derived from `base`, added to the damage types.
 void SampleCombat_AddDamageTypes(BlueprintWriterBlueprint* types, uint32_t base);
 // The fighting bindings: the pad's (aim on the left trigger, fire on the

@@ -679,6 +679,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   for (int i = 0; i < 6; ++i)
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   SampleCombat_AddAmmunition(&weapons);
+  SampleCombat_AddFirearmItems(&weapons);
   SampleCombat_AddGrenade(&weapons);
   // The rifle's shots show: its rounds' impact and tracer, its firing clip.
   const auto entry = [](BlueprintWriterBlueprint* bp, const char* name) -> AttribWriterSet* {

@@ -96,14 +96,17 @@ uint32_t ThrownItem(AIActorBrain* brain, WeaponHolder** holder) {
 }
 
 // Whether a landing at `landing` leaves the thrower and every living
-// member of his squad outside a blast of `radius`.
-bool BlastSparesSquad(Character* self, const Vec3& landing, float radius) {
+// soldier of his side (his squad's and the other squads') outside a blast
+// of `radius`.
+bool BlastSparesSide(Character* self, const Vec3& landing, float radius) {
   const float reachSq = radius * radius;
+  const uint32_t side = self->GetFaction();
   EntitySetListWalk walk(CharacterRegistry(), true);
   while (void* entry = walk.Next()) {
     Character* mate = static_cast<Character*>(static_cast<Entity*>(entry));
     const bool squadMate = self->squadId != kEntityGuidNone && mate->squadId == self->squadId;
-    if (!mate->inRegistry || (mate != self && (mate->GetHealth() <= 0.0f || !squadMate))) continue;
+    const bool ally = squadMate || mate->GetFaction() == side;
+    if (!mate->inRegistry || (mate != self && (mate->GetHealth() <= 0.0f || !ally))) continue;
     const Vec3 d = Vec3_Sub(mate->position, landing);
     if (Vec3_Dot(d, d) < reachSq) return false;
   }
@@ -113,7 +116,7 @@ bool BlastSparesSquad(Character* self, const Vec3& landing, float radius) {
 
 // A thrown item goes where the soldier last perceived his current target:
 // refused when that lies beyond the throw's reach or when the blast where
-// it would come down reaches him or one of his squad. Without a target the
+// it would come down reaches him or a soldier of his side. Without a target the
 // throw follows his look.
 bool AimThrowAtTarget(AIActorBrain* brain, WeaponHolder* holder, uint32_t item) {
   AIPerceptionMemory target;
@@ -122,7 +125,7 @@ bool AimThrowAtTarget(AIActorBrain* brain, WeaponHolder* holder, uint32_t item) 
   float radius = 0.0f;
   if (!GameWeaponsItemControl_Get()->WeaponItem_AimThrow(holder, item, &target.position, &landing, &radius))
     return false;
-  return BlastSparesSquad(brain->character, landing, radius);
+  return BlastSparesSide(brain->character, landing, radius);
 }
 
 bool BTUseItemNode::Start() {

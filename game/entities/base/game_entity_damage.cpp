@@ -392,7 +392,10 @@ void SendKillNotice(GameEntity* victim, GameEntity* killer, const DamageRecord& 
   std::memcpy(payload + 28, tail, 8);
   NetMessage* m = NetMessage_Alloc(kKillNotice, kKillNoticeBytes, victim->classId, payload);
   if (!m) return;
-  m->destination = kNetDestObject;
+  // Addressed to the killer's entity itself: the host delivers it there and
+  // the Character relays it to its body, whose player's record takes it on
+  // the killer's machine. (An object destination would name a player.)
+  m->destination = killer->guid;
   m->target = killer->guid;
   NetMessage_Route(m, true, true);
 }

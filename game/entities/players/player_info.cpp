@@ -519,6 +519,9 @@ bool PlayerInfo_HandleMessage(PlayerInfo* info, NetMessage* m) {
         Console_PrintfNarrow("PLAYERINFO %u: message 32893 of %u bytes dropped", info->guid, uint32_t(m->payloadLength));
         return false;
       }
+      if (g_tracePlayers)
+        Console_PrintfNarrow("Corvane.TracePlayers: player %u's hit report: subject %u, shot %u, kills %d, characters %d",
+                             info->guid, r.subjectId, r.key, r.a, r.b);
       PlayerRecord_AddHitReport(info->record, r, SubjectIsVehicle(r.subjectId));
       return true;
     }

@@ -417,6 +417,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   DamageRecord_SetVector(&r, 0, hitPos);
   DamageRecord_SetDirection(&r, dir);
   DamageRecord_SetNormal(&r, hit.normal);
+  DamageRecord_SetImpulseStrength(&r, s.impulse);
   DamageRecord_SetHitKind(&r, impactType);
   DamageRecord_SetImpactDef(&r, ricochet ? s.ricochetKey : s.hitKey);
   // A weak spot's body (or a tank's hatch) is told which of its parts the

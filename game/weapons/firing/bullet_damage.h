@@ -90,6 +90,8 @@ struct BulletShooter {
   float muzzleVelocity = 300.0f;
   float damage = 50.0f;
   float damageFactor = 1.0f;
+  // The ammunition's push at a hit (its definition's impulse strength).
+  float impulse = 0.0f;
   float maxHeadshotRange = 0.0f;
   // The radii of the instant-kill areas around the upper and lower spine.
   float spine02Radius = 0.15f, spine01Radius = 0.15f;

@@ -75,6 +75,7 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
     s.ricochetKey = def->ricochetEffect;
     s.exitKey = def->exitEffect;
     s.damageFactor = def->damageModifier;
+    s.impulse = def->impulseStrength;
     s.windFactor = def->windFactor;
     s.gravity = def->gravity;
     const bool adversarial = GameType_IsAdversarial();

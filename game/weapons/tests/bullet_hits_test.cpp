@@ -83,6 +83,7 @@ struct Sent {
   float amount = 0.0f;
   uint32_t target = 0;
   uint32_t shotId = 0;
+  float impulse = 0.0f;
 };
 std::vector<Sent> g_sent;
 void Record(uint32_t kind, const void* record, float delay, uint32_t tag) {
@@ -92,6 +93,7 @@ void Record(uint32_t kind, const void* record, float delay, uint32_t tag) {
     s.amount = DamageRecord_Amount(r);
     s.target = DamageRecord_Target(r);
     s.shotId = DamageRecord_ShotId(r);
+    s.impulse = DamageRecord_ImpulseStrength(r);
   }
   g_sent.push_back(s);
 }
@@ -294,6 +296,7 @@ TEST_F(BulletHitsTest, ABodyMetTwiceIsDamagedOnceAndTheOneBehindToo) {
   // records: plain bodies, damage x energy / penetration.
   g_world = {Body(10.0f, 7), Body(12.0f, 7), Body(20.0f, 8), Wall(30.0f)};
   rifle.penetration = 1000.0f;
+  rifle.impulse = 40.0f;  // the ammunition's push goes with every record
   BulletShot shot;
   Fire(&shot);
   std::vector<Sent> damage;
@@ -307,7 +310,10 @@ TEST_F(BulletHitsTest, ABodyMetTwiceIsDamagedOnceAndTheOneBehindToo) {
   EXPECT_EQ(damage[2].target, 8u);
   EXPECT_GT(damage[2].amount, 0.0f);
   EXPECT_LT(damage[2].amount, 50.0f);  // the energy spent on the way
-  for (const Sent& s : damage) EXPECT_EQ(s.shotId, 0x0203u) << "the tag's low 16 bits";
+  for (const Sent& s : damage) {
+    EXPECT_EQ(s.shotId, 0x0203u) << "the tag's low 16 bits";
+    EXPECT_EQ(s.impulse, 40.0f) << "the ammunition's impulse";
+  }
 }
 
 TEST_F(BulletHitsTest, AHeadshotIsInstantOnlyWithinTheHeadshotRange) {

@@ -370,28 +370,32 @@ TEST_F(ActorItemTasksTest, ItemUseRefusesABusyWeaponAnUnreadyItemOrARefusal) {
 }
 
 // A throw goes at where the target was last seen, unless it is out of
-// reach or its blast would reach the thrower or a living squad mate; one
-// of another squad or a dead mate there does not hold it back.
+// reach or its blast would reach the thrower or a living soldier of his
+// side, of his squad or another; a foe or a dead mate there does not hold
+// it back.
 TEST_F(ActorItemTasksTest, AThrowSparesTheThrowerAndHisSide) {
   character->position = Vec3{0, 0, 0};
+  character->faction = 0xB587E586u;
   brain.target.sourceId = 700;
   brain.target.position = Vec3{0, 0, 10};
   Character* mate = MakeCharacter(601);
   mate->health = 100.0f;
+  const uint32_t ours = character->faction, theirs = 0x5CB7CF93u;
   struct Case {
     const char* what;
     bool inReach, landsShort;
     Vec3 mateAt;
-    uint32_t mateSquad;
+    uint32_t mateSquad, mateSide;
     float mateHealth;
     bool throws;
   } cases[] = {
-      {"clear", true, false, {0, 0, -5}, 66, 100.0f, true},
-      {"out of reach", false, false, {0, 0, -5}, 66, 100.0f, false},
-      {"a mate 4 m from the landing", true, false, {3, 0, 7.4f}, 66, 100.0f, false},
-      {"a dead mate there", true, false, {3, 0, 7.4f}, 66, 0.0f, true},
-      {"one of another squad there", true, false, {3, 0, 7.4f}, 67, 100.0f, true},
-      {"it comes down 2 m before him", true, true, {0, 0, -5}, 66, 100.0f, false},
+      {"clear", true, false, {0, 0, -5}, 66, ours, 100.0f, true},
+      {"out of reach", false, false, {0, 0, -5}, 66, ours, 100.0f, false},
+      {"a mate 4 m from the landing", true, false, {3, 0, 7.4f}, 66, ours, 100.0f, false},
+      {"a dead mate there", true, false, {3, 0, 7.4f}, 66, ours, 0.0f, true},
+      {"one of another squad of his side there", true, false, {3, 0, 7.4f}, 67, ours, 100.0f, false},
+      {"a foe of another squad there", true, false, {3, 0, 7.4f}, 67, theirs, 100.0f, true},
+      {"it comes down 2 m before him", true, true, {0, 0, -5}, 66, ours, 100.0f, false},
   };
   for (const Case& c : cases) {
     items.inReach = c.inReach;
@@ -399,6 +403,7 @@ TEST_F(ActorItemTasksTest, AThrowSparesTheThrowerAndHisSide) {
     items.landing = Vec3{0, 0, 2};
     mate->position = c.mateAt;
     mate->squadId = c.mateSquad;
+    mate->faction = c.mateSide;
     mate->health = c.mateHealth;
     items.actions.clear();
     items.aims.clear();

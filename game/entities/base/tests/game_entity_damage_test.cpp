@@ -83,6 +83,7 @@ class NoticeHooks final : public NetDeliveryHooks {
     const uint8_t* p = static_cast<const uint8_t*>(m->payload);
     notices.emplace_back(p, p + m->payloadLength);
     targets.push_back(m->target);
+    destinations.push_back(m->destination);
     return true;
   }
   bool SendMessage(NetMessage* m) override { return Keep(m); }
@@ -90,6 +91,7 @@ class NoticeHooks final : public NetDeliveryHooks {
   bool DeliverToEntity(NetMessage* m) override { return Keep(m); }
   std::vector<std::vector<uint8_t>> notices;
   std::vector<uint32_t> targets;
+  std::vector<uint32_t> destinations;
 };
 
 class VictimEntity : public GameEntity {
@@ -805,6 +807,7 @@ TEST_F(GameEntityDamageTest, TheKillNoticePayloadByteByByte) {
   ASSERT_EQ(scores_.kills.size(), 1u) << "the kill was scored";
   ASSERT_EQ(posted.notices.size(), 1u);
   EXPECT_EQ(posted.targets[0], 9600u) << "to the killer";
+  EXPECT_EQ(posted.destinations[0], 9600u) << "at the killer's entity, not an object destination";
   const std::vector<uint8_t>& got = posted.notices[0];
   ASSERT_EQ(got.size(), 36u);
   std::vector<uint8_t> want(36, 0);
