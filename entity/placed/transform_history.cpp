@@ -339,16 +339,22 @@ Quat TransformHistory_SampleRotation(TransformHistory* h) {
 }
 
 float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now) {
-  // A share of the difference per sample, either way: one early or late
-  // arrival moves the others only a little, so the samples keep the
-  // sender's spacing (two samples a moment apart would give the history a
-  // velocity far beyond the object's).
+  // The offset follows the earliest arrivals: a sample that comes sooner
+  // than the offset says (the link or this machine ran ahead) takes its
+  // lag at once and lands on the clock, never ahead of it; a later one
+  // moves it only by a share of the difference, so one late arrival moves
+  // the others only a little and the samples keep the sender's spacing
+  // (two samples a moment apart would give the history a velocity far
+  // beyond the object's). A state ahead of the clock would lie ahead of
+  // the older sample of the history's pair too, which then carries the
+  // object back along the newer sample's velocity: past a turn, away from
+  // its path.
   constexpr float kFollow = 0.05f;
   // A sample sent again (the same sender time in several records) keeps
   // its place: moving it would add a sample a moment after itself.
   if (clock->known && !(senderTime > clock->lastSenderTime)) return senderTime + clock->offset;
   const float lag = now - senderTime;
-  if (!clock->known) clock->offset = lag;
+  if (!clock->known || lag < clock->offset) clock->offset = lag;
   else clock->offset += (lag - clock->offset) * kFollow;
   clock->known = true;
   clock->lastSenderTime = senderTime;

@@ -285,20 +285,25 @@ TEST_F(TransformHistoryTest, ExtrapolationWithABoxIsSwept) {
 }
 
 // Samples sent at another machine's time land on this clock by the lag of
-// their arrival, followed slowly either way, and a sample sent again keeps
-// its place.
-TEST(TransformSampleClock, FollowsTheLagSlowlyAndKeepsTheSpacing) {
+// their arrival: an early arrival takes its lag at once (on the clock,
+// never ahead of it), a late one moves the lag only by a share, and a
+// sample sent again keeps its place.
+TEST(TransformSampleClock, TakesTheEarliestLagAndKeepsTheSpacing) {
   TransformSampleClock clock;
   EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.0f, 10.2f), 10.2f);
-  const float early = TransformSampleClock_Map(&clock, 10.1f, 10.21f);  // lag 0.11 against 0.2
-  EXPECT_NEAR(early, 10.1f + 0.2f - 0.05f * 0.09f, 1e-5f);
-  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.1f, 10.6f), early) << "sent again: the same place";
-  // Arrivals 0.05 s early and late by turns: the samples stay 0.1 s apart.
-  float last = early;
-  for (int k = 2; k < 20; ++k) {
+  const float late = TransformSampleClock_Map(&clock, 10.1f, 10.4f);  // lag 0.3 against 0.2
+  EXPECT_NEAR(late, 10.1f + 0.2f + 0.05f * 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.1f, 10.6f), late) << "sent again: the same place";
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.2f, 10.35f), 10.35f) << "early: on the clock";
+  // Arrivals up to 0.05 s late by turns: the samples stay 0.1 s apart and
+  // none lands after its arrival.
+  float last = 10.35f;
+  for (int k = 3; k < 20; ++k) {
     const float sent = 10.0f + 0.1f * float(k);
-    const float at = TransformSampleClock_Map(&clock, sent, sent + 0.2f + (k % 2 ? 0.05f : -0.05f));
+    const float arrival = sent + 0.15f + (k % 2 ? 0.05f : 0.0f);
+    const float at = TransformSampleClock_Map(&clock, sent, arrival);
     EXPECT_NEAR(at - last, 0.1f, 0.01f) << k;
+    EXPECT_LE(at, arrival + 1e-5f) << k;
     last = at;
   }
 }
