@@ -362,7 +362,13 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     Quat q = rotation;
     Quat_Normalize(&q);
     const float sender = Bit(A, 5) ? sampleTime : time;
-    const float at = mapped ? TransformSampleClock_Map(&a->stateClock, sender, GameClock_Time()) : sender;
+    bool restart = false;
+    const float at = mapped ? TransformSampleClock_Map(&a->stateClock, sender, GameClock_Time(), &restart) : sender;
+    if (restart && a->history) {
+      Matrix3 m;
+      Quat_ToMatrix3(q, &m);
+      TransformHistory_Restart(a->history, position, m);
+    }
     PlacedObject_SetTransformSample(a, position, q, at);
   }
   SetFlag(a, 31, Bit(A, 25));

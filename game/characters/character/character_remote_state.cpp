@@ -44,7 +44,8 @@ void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float 
   // Another machine's player is sampled at the state's time on this
   // machine's clock (the host's records carry that time to the others, who
   // map it onto theirs).
-  c->stateSampleTime = remote ? TransformSampleClock_Map(&c->stateClock, time, GameClock_Time()) : c->lastStateTime;
+  bool restart = false;
+  c->stateSampleTime = remote ? TransformSampleClock_Map(&c->stateClock, time, GameClock_Time(), &restart) : c->lastStateTime;
   if (newer) SetModeBit(c, 2, s.isFlag5);
   SetModeBit(c, 3, s.isFlag7);
   SetModeBit(c, 7, s.isFlag6);
@@ -60,6 +61,11 @@ void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float 
   Actor* body = Character_FindBody(c);
   if (!body || Actor_IsDead(body) || body->GetHealth() <= 0.0f) return;
   Quat_Normalize(&q);
+  if (restart && body->history) {
+    Matrix3 m;
+    Quat_ToMatrix3(q, &m);
+    TransformHistory_Restart(body->history, s.position, m);
+  }
   PlacedObject_SetTransformSample(body, s.position, q, c->stateSampleTime);
 }
 
