@@ -171,7 +171,9 @@ fight_lines() {
 }
 fight_standings() {
   local t
-  for t in 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\n' "$t" "$t"; done
+  for t in 1 2; do
+    printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\nCorvane.MP.Team%s.GetPlayerLatency 0\n' "$t" "$t" "$t"
+  done
 }
 # The end page's flags, $1 times 70 frames apart: is this machine's player
 # on the winning team, and is the match a draw.
@@ -312,6 +314,14 @@ check_fight() {
         { echo "FAIL: fight: $(basename "$f"): team $t does not count the member's kill"; fail=1; }
     done
     [ -n "$name" ] || { echo "FAIL: fight: $(basename "$f"): no team lists the member"; fail=1; }
+    # Both rows show a ping the network game's ping table gave their lobby
+    # members (the host's own 0, the member's round trip), not the 999 of
+    # a member whose ping is unknown.
+    for t in 1 2; do
+      ping="$(answers "Corvane.MP.Team$t.GetPlayerLatency 0" "$f")"
+      [[ "$ping" =~ ^[0-9]+$ ]] && [ "$ping" -lt 999 ] ||
+        { echo "FAIL: fight: $(basename "$f"): team $t's first row shows the ping '${ping}'"; fail=1; }
+    done
   done
   need "^Corvane.TraceCombat: death of ${shooter:-none} by ${shooter:-none} " "$h" "fight: the member's Player.Die did not kill its soldier on the host"
   need "^Network.TraceReplication: player 1001 body ${shooter:-none} dies$" "$c" "fight: the member's own death did not reach it"

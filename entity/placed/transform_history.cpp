@@ -338,19 +338,45 @@ Quat TransformHistory_SampleRotation(TransformHistory* h) {
   return TransformHistoryRotationAt(h, TransformHistoryNow().gameTime);
 }
 
-float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now) {
-  // A share of the difference per sample, either way: one early or late
-  // arrival moves the others only a little, so the samples keep the
-  // sender's spacing (two samples a moment apart would give the history a
-  // velocity far beyond the object's).
+float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now, bool* restart) {
+  // The offset follows the earliest arrivals: a sample that comes sooner
+  // than the offset says (the link or this machine ran ahead) takes its
+  // lag at once and lands on the clock, never ahead of it; a later one
+  // moves it only by a share of the difference, so one late arrival moves
+  // the others only a little and the samples keep the sender's spacing. A
+  // state ahead of the clock would lie ahead of the older sample of the
+  // history's pair too, which then carries the object back along the newer
+  // one's velocity: past a turn, away from its path. A sample that would
+  // land less than half the sender's spacing after the last one (after
+  // this machine lost time to a frame longer than the clock counts) is
+  // passed over (the last time is given again, which the history ignores):
+  // two samples a moment apart would give the history a velocity far
+  // beyond the object's, and its extrapolation would throw it.
   constexpr float kFollow = 0.05f;
+  constexpr float kLeastSpacing = 0.5f;
+  // A lag a second or more off the offset is no jitter: one of the clocks
+  // was set (a machine took the host's time), and the samples start again
+  // on the clock, the history with them (restart).
+  constexpr float kClockSet = 1.0f;
+  if (restart) *restart = false;
   // A sample sent again (the same sender time in several records) keeps
   // its place: moving it would add a sample a moment after itself.
   if (clock->known && !(senderTime > clock->lastSenderTime)) return senderTime + clock->offset;
   const float lag = now - senderTime;
-  if (!clock->known) clock->offset = lag;
-  else clock->offset += (lag - clock->offset) * kFollow;
+  const bool first = !clock->known || std::fabs(lag - clock->offset) >= kClockSet;
+  if (first) {
+    if (restart && clock->known) *restart = true;
+    clock->offset = lag;
+  } else if (lag < clock->offset) {
+    clock->offset = lag;
+  } else {
+    clock->offset += (lag - clock->offset) * kFollow;
+  }
   clock->known = true;
   clock->lastSenderTime = senderTime;
-  return senderTime + clock->offset;
+  const float at = senderTime + clock->offset;
+  if (!first && at - clock->lastTime < kLeastSpacing * (senderTime - clock->lastTakenTime)) return clock->lastTime;
+  clock->lastTime = at;
+  clock->lastTakenTime = senderTime;
+  return at;
 }

@@ -37,21 +37,28 @@ constexpr int32_t kTransformHistoryOneSample = -1;
 constexpr int32_t kTransformHistoryLongMode = 2;
 
 // Samples whose times come from another machine's clock (a remote
-// player's state, sent at the sender's game time): mapped onto this
-// machine's clock by the lag of their arrival, followed slowly. The samples
-// keep the sender's spacing, whatever the jitter of their arrival, and land
-// about when they arrive, so that with the history's delay the object is
-// drawn between the last two. At the sender's own time both samples would
-// lie behind the clock (the object would stand between them), at each
-// arrival time the jitter would bend its speed, and stamped ahead by the
-// latency both would lie ahead of it and the object would be extrapolated
-// backwards, thrown back at every turn.
+// player's state, a host's record, sent at the sender's game time): mapped
+// onto this machine's clock by the lag of their arrival, the earliest
+// taken at once and later ones followed slowly. The samples keep the
+// sender's spacing, whatever the jitter of their arrival, and land at or
+// before the clock when they arrive (one that would come a moment after
+// the last is passed over: the last time is given again), so that with
+// the history's delay the
+// object is drawn between the last two. At the sender's own time both
+// samples would lie behind the clock (the object would stand between
+// them), at each arrival time the jitter would bend its speed, and stamped
+// ahead of the clock both would lie ahead of it and the object would be
+// extrapolated backwards, thrown back at every turn.
 struct TransformSampleClock {
   float offset = 0.0f;
   float lastSenderTime = 0.0f;  // the offset moves only with a newer sample
+  float lastTime = 0.0f;        // the last time given out
+  float lastTakenTime = 0.0f;   // its sender time
   bool known = false;
 };
-float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now);
+// restart (may be null) is set when one of the clocks was set since the
+// last sample: the history's samples lie on the old time and must go.
+float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now, bool* restart = nullptr);
 
 struct TransformHistory {
   TransformSample* samples = nullptr;  // ring of `capacity`

@@ -285,20 +285,38 @@ TEST_F(TransformHistoryTest, ExtrapolationWithABoxIsSwept) {
 }
 
 // Samples sent at another machine's time land on this clock by the lag of
-// their arrival, followed slowly either way, and a sample sent again keeps
-// its place.
-TEST(TransformSampleClock, FollowsTheLagSlowlyAndKeepsTheSpacing) {
+// their arrival: an early arrival takes its lag at once (on the clock,
+// never ahead of it), a late one moves the lag only by a share, a sample
+// sent again keeps its place, one that would come a moment after the last
+// is passed over (the last time again), and a clock set a second or more
+// starts the samples and the history again.
+TEST(TransformSampleClock, TakesTheEarliestLagAndKeepsTheSpacing) {
   TransformSampleClock clock;
-  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.0f, 10.2f), 10.2f);
-  const float early = TransformSampleClock_Map(&clock, 10.1f, 10.21f);  // lag 0.11 against 0.2
-  EXPECT_NEAR(early, 10.1f + 0.2f - 0.05f * 0.09f, 1e-5f);
-  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.1f, 10.6f), early) << "sent again: the same place";
-  // Arrivals 0.05 s early and late by turns: the samples stay 0.1 s apart.
-  float last = early;
-  for (int k = 2; k < 20; ++k) {
+  bool restart = true;
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.0f, 10.2f, &restart), 10.2f);
+  EXPECT_FALSE(restart);
+  const float late = TransformSampleClock_Map(&clock, 10.1f, 10.4f);  // lag 0.3 against 0.2
+  EXPECT_NEAR(late, 10.1f + 0.2f + 0.05f * 0.1f, 1e-5f);
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 10.1f, 10.6f), late) << "sent again: the same place";
+  EXPECT_NEAR(TransformSampleClock_Map(&clock, 10.2f, 10.36f), 10.36f, 1e-5f) << "early: on the clock";
+  // 0.08 s lost here: the next sample would come 0.02 s after the last.
+  EXPECT_NEAR(TransformSampleClock_Map(&clock, 10.3f, 10.38f), 10.36f, 1e-5f) << "passed over";
+  EXPECT_NEAR(TransformSampleClock_Map(&clock, 10.4f, 10.48f), 10.48f, 1e-5f);
+  // Arrivals up to 0.05 s late by turns: the samples stay 0.1 s apart and
+  // none lands after its arrival.
+  float last = 10.48f;
+  for (int k = 5; k < 25; ++k) {
     const float sent = 10.0f + 0.1f * float(k);
-    const float at = TransformSampleClock_Map(&clock, sent, sent + 0.2f + (k % 2 ? 0.05f : -0.05f));
+    const float arrival = sent + 0.08f + (k % 2 ? 0.05f : 0.0f);
+    const float at = TransformSampleClock_Map(&clock, sent, arrival);
     EXPECT_NEAR(at - last, 0.1f, 0.01f) << k;
+    EXPECT_LE(at, arrival + 1e-4f) << k;
     last = at;
   }
+  // A clock set a minute back (a machine took the host's time): the next
+  // sample starts again on the clock and says that the history must too.
+  EXPECT_FLOAT_EQ(TransformSampleClock_Map(&clock, 20.0f, 20.0f - 60.0f, &restart), -40.0f);
+  EXPECT_TRUE(restart);
+  EXPECT_NEAR(TransformSampleClock_Map(&clock, 20.1f, 20.1f - 60.0f, &restart), -39.9f, 1e-4f);
+  EXPECT_FALSE(restart);
 }

@@ -67,9 +67,12 @@ class GameConnections final : public NetConnectionGame {
     NetMessage_ReceiveWire(uint32_t(machine), header, payload, payloadSize, reliable);
   }
 
-  // The host's round trips of every player's machine: what the scoreboard
-  // shows of a player beside his score.
-  void ApplyPingTable(const uint8_t* entries, uint32_t bytes) override { NetGame_TakePingTable(entries, bytes); }
+  // The host's round trips of every player's machine: the network game's
+  // table (a LAN match's scoreboard reads it) and the lobby members' pings.
+  void ApplyPingTable(const uint8_t* entries, uint32_t bytes) override {
+    NetGame_TakePingTable(entries, bytes);
+    Lobby_TakePingTable(entries, bytes);
+  }
 
   void LanQuery(const NetAddress& from, uint16_t port, const uint8_t* bytes, uint32_t length) override {
     LanDiscovery_OnQuery(from, port, bytes, length);

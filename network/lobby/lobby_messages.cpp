@@ -282,6 +282,7 @@ bool Lobby_RemovePlayerAt(uint32_t index, uint32_t reason) {
   lobby->players[lobby->memberCount - 1] = p;
   --lobby->memberCount;
   p->flags = 0;
+  p->latency = -1;
   Lobby_BalanceTeams();
   return true;
 }
@@ -492,6 +493,18 @@ void Lobby_SetPlayerTeamByNetId(uint32_t netPlayerId, uint8_t team) {
       LobbyPlayer_SetTeam(lobby->players[i], team);
       return;
     }
+}
+
+void Lobby_TakePingTable(const uint8_t* entries, uint32_t bytes) {
+  Lobby* lobby = LmS().lobby;
+  if (!lobby || !entries) return;
+  for (uint32_t at = 0; at + 8 <= bytes; at += 8) {
+    const uint32_t player = NetWire_U32(entries + at);
+    if (player == kLobbyNoPlayer) continue;
+    const uint32_t ms = NetWire_U16(entries + at + 4);
+    for (uint32_t i = 0; i < lobby->memberCount; ++i)
+      if (lobby->players[i]->info.netPlayerId == player) lobby->players[i]->latency = int16_t(ms > 32767 ? 32767 : ms);
+  }
 }
 
 // ---- the host's side

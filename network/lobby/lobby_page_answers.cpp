@@ -25,6 +25,7 @@ void LpaFillMember(const LobbyPlayer& p, LobbyMemberView* m) {
   m->inGame = p.info.enteredGame;
   m->team = p.info.team;
   m->micAttached = p.info.voiceStatus[0] != 0;
+  m->latency = p.latency;
   std::memcpy(m->gameData, p.info.blockA, kLobbyBlockABytes);
 }
 

@@ -139,6 +139,9 @@ class LobbyPlayer {
   float graceTimer = 0.0f;
   uint32_t joinTime = 0;
   uint32_t flags = 0;
+  // The displayed ping in milliseconds, as the network game's ping table
+  // gives the member's network player; negative while unknown.
+  int16_t latency = -1;
 };
 
 struct LobbyTeam {
@@ -337,6 +340,10 @@ uint8_t Lobby_ChooseJoinTeam(uint32_t seats);
 void Lobby_BalanceTeams();
 bool Lobby_SetTeamCount(uint32_t count);
 void Lobby_SetPlayerTeamByNetId(uint32_t netPlayerId, uint8_t team);
+// A ping table's entries ({u32 player id, u16 round trip in ms, u16}, 8
+// bytes each): the member whose network player id an entry names takes its
+// round trip as its displayed ping; entries without a member are skipped.
+void Lobby_TakePingTable(const uint8_t* entries, uint32_t bytes);
 bool Lobby_SendData(uint32_t kind, const uint8_t* data, uint32_t size);
 
 // The member state (kind 3) and the team table (kind 5) as the host sends them.

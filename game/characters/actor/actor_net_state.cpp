@@ -351,14 +351,24 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   SetFlag(a, 27, Bit(A, 21));
   // The base's block: its transform only when this record may place the
   // body, and then at the sender's state time while the sender applies a
-  // remote player's state (bit 5).
-  GameEntityBody_ApplyNetUpdate(a, rec, size, time, teleport && !Bit(A, 5));
+  // remote player's state (bit 5). On a client every record's sample time
+  // (the host's, or the state's it carries) is mapped onto this machine's
+  // clock: the host's clock runs apart from it by the latency and by what
+  // each machine's long frames lose.
+  const bool mapped = NetGame_IsNetworked() && !NetGame_IsAuthority();
+  GameEntityBody_ApplyNetUpdate(a, rec, size, time, teleport && !Bit(A, 5) && !mapped);
   PlacedObject_SetQuerySuppressed(a, !Bit(A, 6));
-  if (Bit(A, 5) && teleport) {
+  if (teleport && (Bit(A, 5) || (mapped && !a->IsAttached()))) {
     Quat q = rotation;
     Quat_Normalize(&q);
-    // The sender's sample time, on this machine's clock.
-    const float at = NetGame_IsAuthority() ? sampleTime : TransformSampleClock_Map(&a->stateClock, sampleTime, GameClock_Time());
+    const float sender = Bit(A, 5) ? sampleTime : time;
+    bool restart = false;
+    const float at = mapped ? TransformSampleClock_Map(&a->stateClock, sender, GameClock_Time(), &restart) : sender;
+    if (restart && a->history) {
+      Matrix3 m;
+      Quat_ToMatrix3(q, &m);
+      TransformHistory_Restart(a->history, position, m);
+    }
     PlacedObject_SetTransformSample(a, position, q, at);
   }
   SetFlag(a, 31, Bit(A, 25));

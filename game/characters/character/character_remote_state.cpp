@@ -41,24 +41,31 @@ void Character_ApplyPlayerNetState(Character* c, const PlayerNetState& s, float 
   c->lastStateTime = time;
   const bool remote = !Game_IsLocalPlayerEntity(c->guid);
   if (remote) c->lastStateTime += float(NetService_Get()->NetGame_PlayerLatencyMs(c->playerInfoId)) * 0.001f + 0.1f;
-  // The host samples a client's player at the state's time on its own clock
-  // (its records carry that time to the others, who map it onto theirs);
-  // a client samples the host's player as the state gives it.
-  c->stateSampleTime = remote && NetGame_IsAuthority() ? TransformSampleClock_Map(&c->stateClock, time, GameClock_Time())
-                                                        : c->lastStateTime;
+  // Another machine's player is sampled at the state's time on this
+  // machine's clock (the host's records carry that time to the others, who
+  // map it onto theirs).
+  bool restart = false;
+  c->stateSampleTime = remote ? TransformSampleClock_Map(&c->stateClock, time, GameClock_Time(), &restart) : c->lastStateTime;
   if (newer) SetModeBit(c, 2, s.isFlag5);
   SetModeBit(c, 3, s.isFlag7);
   SetModeBit(c, 7, s.isFlag6);
   SetModeBit(c, 8, s.idle);
   SetModeBit(c, 12, s.ledgeBelow);
   c->modeFlags = (c->modeFlags & ~(7u << 14)) | ((s.moveState & 7u) << 14);
-  // Another machine's player walks his soldier there: this machine's copy
-  // of the body (drawn, hit, and what the host's records tell the others)
-  // follows the state as the others' copies follow the host's records.
-  if (Game_IsLocalPlayerEntity(c->guid)) return;
+  // Another machine's player walks his soldier there: the host's copy of
+  // the body (drawn, hit, and what its records tell the others) follows the
+  // state as the others' copies follow the host's records. A client's copy
+  // of the host's player follows those records alone: the state's samples
+  // beside them would come a moment apart from theirs.
+  if (Game_IsLocalPlayerEntity(c->guid) || (NetGame_IsNetworked() && !NetGame_IsAuthority())) return;
   Actor* body = Character_FindBody(c);
   if (!body || Actor_IsDead(body) || body->GetHealth() <= 0.0f) return;
   Quat_Normalize(&q);
+  if (restart && body->history) {
+    Matrix3 m;
+    Quat_ToMatrix3(q, &m);
+    TransformHistory_Restart(body->history, s.position, m);
+  }
   PlacedObject_SetTransformSample(body, s.position, q, c->stateSampleTime);
 }
 

@@ -183,7 +183,10 @@ TEST_F(ActorNetUpdateTest, TheRecordPlacesTheBodyOnlyWhenItMay) {
                       {true, false, 1u << 6, false, 0.0f},
                       {true, true, 1u << 5 | 1u << 6, true, 0.75f},
                       {true, true, 0, true, 1.0f}};
-  const float position[3] = {5.0f, -2.0f, 9.0f}, stateTime = 0.75f;
+  // The times after the clock's, whatever the tests before left it at (the
+  // body's first sample is taken at the clock's time).
+  const float base = GameClock_Time();
+  const float position[3] = {5.0f, -2.0f, 9.0f}, stateTime = base + 0.75f;
   std::memcpy(record_ + 20, position, 12);
   std::memcpy(record_ + kCreateStateTime, &stateTime, 4);
   uint32_t guid = 5340;
@@ -198,12 +201,12 @@ TEST_F(ActorNetUpdateTest, TheRecordPlacesTheBodyOnlyWhenItMay) {
       a->history = nullptr;
     }
     std::memcpy(record_ + kCreateFlags, &row.wordA, 4);
-    Actor_ApplyNetUpdate(a, record_, sizeof record_, 1.0f, row.allow);
+    Actor_ApplyNetUpdate(a, record_, sizeof record_, base + 1.0f, row.allow);
     const TransformSample* s = NewestNetSample(a);
     const bool placed = s && s->position.x == 5.0f && s->position.z == 9.0f;
     EXPECT_EQ(placed, row.placed) << "row " << guid - 5341;
     if (placed) {
-      EXPECT_FLOAT_EQ(s->time, row.sampleTime + kTransformHistoryDelay) << "row " << guid - 5341;
+      EXPECT_FLOAT_EQ(s->time, base + row.sampleTime + kTransformHistoryDelay) << "row " << guid - 5341;
     }
     EXPECT_EQ((a->suppression & kPlacedSuppressQuery) != 0, !(row.wordA & 1u << 6)) << "row " << guid - 5341;
   }

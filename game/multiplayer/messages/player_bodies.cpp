@@ -2,6 +2,7 @@
 
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "entity/placed/transform_history.h"
 #include "entity/core/entity_set.h"
 #include "foundation/time/clock.h"
 #include "game/characters/actor/actor.h"
@@ -77,8 +78,17 @@ bool MpPlayerBodies_ShowCommand(uint32_t player, bool noArgument, bool help) {
     return true;
   }
   const Vec3 at = body->GetPosition();
-  Console_PrintfNarrow("Corvane.Test.PlayerBody: player %u body %u at %.3f %.3f %.3f, time %.4f", player, body->guid,
-                       double(at.x), double(at.y), double(at.z), double(GameClock_Time()));
+  // The newest state its history holds, at the sender's time on this
+  // machine's clock (the history's own delay taken off).
+  const TransformHistory* h = body->history;
+  if (!h || !h->samples || h->newest == kTransformHistoryEmpty) {
+    Console_PrintfNarrow("Corvane.Test.PlayerBody: player %u body %u at %.3f %.3f %.3f, time %.4f", player, body->guid,
+                         double(at.x), double(at.y), double(at.z), double(GameClock_Time()));
+    return true;
+  }
+  const float state = h->samples[h->newest < 0 ? 0 : h->newest].time - h->delay;
+  Console_PrintfNarrow("Corvane.Test.PlayerBody: player %u body %u at %.3f %.3f %.3f, time %.4f, state of %.4f", player,
+                       body->guid, double(at.x), double(at.y), double(at.z), double(GameClock_Time()), double(state));
   return true;
 }
 

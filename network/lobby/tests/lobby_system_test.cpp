@@ -1125,6 +1125,33 @@ TEST_F(LobbyPagesTest, PagesCreateAndReadTheOneLobby) {
   EXPECT_FALSE(service_.Lobby_Read(&view));
 }
 
+// The network game's ping table feeds the members' displayed pings: an
+// entry takes the member of its network player, entries without a member
+// and a short tail are skipped, a member that leaves forgets his.
+TEST_F(LobbyPagesTest, PingTableFeedsTheMembersPings) {
+  Host(4, 1);
+  ASSERT_EQ(Join(2, 2000, JoinRequest(2000, u"Ash")), 0u);
+  LobbySystem& s = LobbySystem_Get();
+  s.lobby->players[0]->info.netPlayerId = 1000;
+  s.lobby->players[1]->info.netPlayerId = 1001;
+  LobbyView view;
+  ASSERT_TRUE(service_.Lobby_Read(&view));
+  EXPECT_EQ(view.members[1].latency, -1) << "unknown before a table";
+  const uint8_t table[] = {0xE8, 0x03, 0, 0, 0, 0, 0, 0,        // 1000: the host, 0 ms
+                           0xE9, 0x03, 0, 0, 0x58, 0, 0, 0,     // 1001: 88 ms
+                           0xEA, 0x03, 0, 0, 0x10, 0, 0, 0,     // 1002: no member
+                           0xE9, 0x03, 0, 0, 0xFF, 0xFF, 0};    // short: skipped
+  Lobby_TakePingTable(table, sizeof table);
+  ASSERT_TRUE(service_.Lobby_Read(&view));
+  EXPECT_EQ(view.members[0].latency, 0);
+  EXPECT_EQ(view.members[1].latency, 88);
+  const uint8_t slow[] = {0xE9, 0x03, 0, 0, 0xFF, 0xFF, 0, 0};  // 65535 ms: held to the field
+  Lobby_TakePingTable(slow, sizeof slow);
+  EXPECT_EQ(s.lobby->players[1]->latency, 32767);
+  Lobby_RemovePlayerAt(1, 3);
+  EXPECT_EQ(s.lobby->players[1]->latency, -1) << "the freed slot forgets it";
+}
+
 TEST_F(LobbyPagesTest, GameDataSwitchesEventsAndMessagesReachThePages) {
   uint8_t local[28] = {};
   service_.Lobby_Create(4, 0, 1, local);

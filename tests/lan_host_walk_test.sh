@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The host's own soldier walking, seen on a LAN client, over loopback UDP:
+# the program ($1) on the sample game root made by the sample-data
+# generator ($2). A host and a client play the team level, each step gated
+# on the outputs. The host sets its soldier down in the yard and walks him
+# by the pad's stick: forward, back, forward again and to the side. The
+# client prints where its copy of him stands every frame, with its game
+# time and the newest state its copy holds (the host's time on the
+# client's clock): no state lies ahead of the client's clock, and the copy
+# walks the host's path without jumps past what its history allows, to
+# where the host's soldier stopped.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" lanhostwalk
+base="$QUILLFEN_INSTANCE"
+probe=""
+source "$(dirname "$0")/lan_view_support.sh"
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+# The host's soldier (the team level's first body of a match) and the
+# client's (the first a match makes after the level's spawned soldier).
+mine=6002 theirs=10000002
+from_x=3 from_z=-2
+traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\n'
+{ printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  hold all; printf 'Corvane.Test.KeepAlive %s\nCorvane.Test.KeepAlive %s\n' $mine $theirs
+  printf 'Corvane.Test.PlaceCharacter %s %s 0 %s 0\n' $mine $from_x $from_z
+  hold shown; } >"$work/host.txt"
+# The stick, by the host's frames once the client shows its soldier where
+# he was set down: forward 1 s, back 1 s, forward 1 s, left 0.75 s; then
+# he stands.
+at=$(($(wc -l <"$work/host.txt") + 1))
+{ wait_lines 300 "the walk"; printf 'Corvane.Test.LocalPlayer\n'; hold done; printf 'Core.Quit\n'; } >>"$work/host.txt"
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 -1\n%d pad 0 stick left 0 1\n%d pad 0 stick left -1 0\n%d pad 0 stick left 0 0\n' \
+  $((at + 10)) $((at + 70)) $((at + 130)) $((at + 190)) $((at + 235)) >"$work/host.keys"
+{ printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+  hold all; printf 'Corvane.Test.PlaceCharacter %s 9 0 5 90\n' $theirs
+  poll placed 'Corvane.Test.PlayerBody 1000'
+  for i in $(seq 1 600); do printf 'Corvane.Test.PlayerBody 1000\n'; done
+  poll done 'Corvane.Test.PlayerBody 1000'; printf 'Core.Quit\n'; } >"$work/client.txt"
+launch host "$net.11" "$work/host.txt" -input="$work/host.keys"
+launch client "$net.12" "$work/client.txt"
+h="$work/host" c="$work/client"
+near() {  # near FILE PATTERN X Z: its last line's x and z within 0.3 m of X Z
+  grep "$2" "$1" 2>/dev/null | tail -1 | sed 's/.* at \([-0-9.]*\) [-0-9.]* \([-0-9.]*\),.*/\1 \2/' |
+    awk -v x="$3" -v z="$4" '{ n++; ok = ($1 - x) ^ 2 + ($2 - z) ^ 2 < 0.09 } END { exit !(n && ok) }'
+}
+await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
+await all 150 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
+await placed 120 "the client does not show the host's soldier where he was set down" \
+  near "$c" "^Corvane.Test.PlayerBody: player 1000 body $mine at" $from_x $from_z
+: >"$(gate shown)"
+walked() { seen '^Corvane.Test.LocalPlayer: body' "$h"; }
+await walked 120 "the host's soldier did not walk" walked
+end="$(grep "^Corvane.Test.LocalPlayer: body $mine at" "$h" | tail -1 | awk '{print $5, $7}' | tr -d ,)"
+read -r end_x end_z <<<"$end"
+# The client's copy comes to where the host's soldier stopped.
+stopped() { near "$c" "^Corvane.Test.PlayerBody: player 1000 body $mine at" "${end_x:-0}" "${end_z:-0}"; }
+await done 60 "the client does not show the host's soldier where he stopped (${end:-nowhere})" stopped
+finish
+need "^Corvane.TraceRules: player 1000 spawns character $mine " "$h" "the host's soldier is not character $mine"
+need "^Corvane.TraceRules: player 1001 spawns character $theirs " "$h" "the client's soldier is not character $theirs"
+# The walk on the client, from the frame it was shown where he was set
+# down: more than 5 m, each frame's state at or before the client's clock,
+# and each frame's step at most what the history carries (the frame's walk
+# and two tenths of a second's at the walk speed, the median of the moving
+# frames, with 0.1 m to spare) in all but two frames (under load a rare
+# frame throws it further: see docs/left-open.md). Stamped ahead of the
+# clock, the host's states threw it back at his turns.
+grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk '{ x = $7; z = $9 + 0; t = $11 + 0; s = $14 + 0
+    if (s > t + 0.002) { ahead++; if (s - t > most) most = s - t }
+    if (n++ && t > pt) { d = sqrt((x - px) ^ 2 + (z - pz) ^ 2); path += d
+      m++; dd[m] = d; dt[m] = t - pt; if (d / (t - pt) > 0.5) speed[++moving] = d / (t - pt) }
+    px = x; pz = z; pt = t }
+    END { for (i = 2; i <= moving; i++) { s = speed[i]; for (j = i - 1; j >= 1 && speed[j] > s; j--) speed[j + 1] = speed[j]; speed[j + 1] = s }
+      v = moving ? speed[int((moving + 1) / 2)] : 0
+      for (i = 1; i <= m; i++) { allowed = v * (dt[i] + 0.2) + 0.1; if (dd[i] > allowed) { jumps++; if (dd[i] - allowed > over) over = dd[i] - allowed } }
+      printf "the client shows the host soldier walk %.1f m in %d frames at %.2f m/s, %d frames past what its history allows, %d states ahead of its clock\n",
+        path, n, v, jumps, ahead
+      bad = 0
+      if (path <= 5) { print "FAIL: the client does not show the host soldier walk"; bad = 1 }
+      if (ahead) { printf "FAIL: %d of the states the client holds of the host soldier lie ahead of its clock (up to %.3f s)\n", ahead, most; bad = 1 }
+      if (jumps > 2) { printf "FAIL: the client shows the host soldier jump (up to %.3f m past what its history allows)\n", over; bad = 1 }
+      exit bad }' || fail=1
+if grep -E 'refused' "$h" "$c" >/dev/null; then
+  echo "FAIL: a machine refused the other's messages"; grep -E 'refused' "$h" "$c" | sort | uniq -c | head; fail=1
+fi
+[ $fail -eq 0 ] && echo "LAN host walk: the client shows the host's soldier walk to $end, without states ahead of its clock"
+exit $fail
