@@ -4,6 +4,7 @@
 
 #include "gui/elements/menu_record.h"
 #include "gui/movies/movie_cache.h"
+#include "resources/async_loader.h"
 
 MenuFmv::~MenuFmv() {
   if (cacheId != -1) {
@@ -13,6 +14,7 @@ MenuFmv::~MenuFmv() {
 }
 
 void MenuFmv_Reacquire(MenuFmv* e) {
+  e->acquirePending = false;
   if (e->cacheId != -1) {
     if (MovieCache_Find(e->cacheId)) MovieCache_Release(e->cacheId);
     e->cacheId = -1;
@@ -24,6 +26,7 @@ void MenuFmv_Reacquire(MenuFmv* e) {
 
 void MenuFmv::Update(float dt) {
   MenuElement::Update(dt);
+  if (acquirePending) MenuFmv_Reacquire(this);
   if (flags & 0x300) {
     if (playing && cacheId != -1) MovieCache_Stop(cacheId);
     playing = false;
@@ -73,7 +76,8 @@ bool MenuFmv::Load(ChunkReader* s, MenuElement* parent, uint32_t v, uint32_t dep
   if (v >= 2) categoryId = r.U32();
   if (!r.ok) return r.Fail("GUIMenu: movie element %x ends early", elementId);
   if (!MenuElement_LoadChildren(s, this, depth)) return false;
-  MenuFmv_Reacquire(this);
+  if (Loader_OnThread()) acquirePending = true;
+  else MenuFmv_Reacquire(this);
   return true;
 }
 

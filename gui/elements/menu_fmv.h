@@ -39,6 +39,9 @@ struct MenuFmv : MenuImage {
   bool option2 = false;
   uint32_t categoryId = 0;
   int32_t cacheId = -1;
+  // Read on the loader thread: the entry is acquired by the main thread's
+  // first update, as the cache is the main thread's.
+  bool acquirePending = false;
   bool playing = false;
   bool wantPlay = false;
 };
