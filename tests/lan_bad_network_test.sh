@@ -187,7 +187,7 @@ launch() {  # launch NAME HOSTPART FILE [OPTION...]: NAME plays FILE in its name
   : >"$work/$name"
   shown+=("$work/$name")
   { ip netns exec "$(ns_of "$name")" env QUILLFEN_INSTANCE="$base-$name" QUILLFEN_USER_ROOT="$work/user-$name" \
-      timeout -k 10 600 "$exe" -novid -ip="$ip" -exec="$file" -frames=$(($(wc -l <"$file") + 30)) "$@" \
+      timeout -k 10 300 "$exe" -novid -ip="$ip" -exec="$file" -frames=$(($(wc -l <"$file") + 30)) "$@" \
       >"$work/$name" 2>&1; echo $? >"$work/rc-$name"; } &
   pids+=($!)
   names+=("$name")
@@ -293,20 +293,14 @@ rm -f "$work"/gate-*
 # The host and the watcher print where the far soldier stands, with the
 # game time, every frame (1600 frames: its walk of 800 frames, with room
 # for a slower far machine), then the host the latencies its scoreboard
-# shows (rows 0 to 2 of both teams). The level's soldiers shoot players:
-# meanwhile the host keeps every player's soldier alive (the host's and
-# the clients' first bodies), as a slow machine's frames are long in game
-# time; the far client shoots once both have watched.
+# shows (rows 0 to 2 of both teams).
 watch() {
   hold spawned
-  for i in $(seq 1 1600); do
-    printf 'Corvane.Test.PlayerBody 1001\n'
-    [ "${1:-}" = host ] && [ $((i % 25)) = 1 ] && printf 'Corvane.Test.KeepAlive %s\n' 6002 10000002 10000003
-  done
+  for i in $(seq 1 1600); do printf 'Corvane.Test.PlayerBody 1001\n'; done
   printf 'Network.Stats.ShowSummmaryInConsole\n'
 }
 scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerLatency %s\n' "$t" "$r"; done; done; }
-{ host_start 3; watch host; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
+{ host_start 3; watch; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
 # The far client walks its soldier to and fro for 13 s (the stick turns
 # every 1.5 s) once the host and the watcher show it, then shoots the
 # host's soldier until the match ends. Its -input frames are its -exec
@@ -314,7 +308,6 @@ scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP
 { client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
 walk="$(($(wc -l <"$work/delay-far.txt") + 1))"
 { wait_lines 800 "the far soldier walks"; printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
-  hold watched
   for i in $(seq 1 8); do printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"; done
   hold ended; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
@@ -330,7 +323,7 @@ await farjoined 90 "delay: the far client did not join" every '^Network: the hos
 await spawned 150 "delay: not every player's soldier spawned" spawned3
 await watching 60 "delay: the host and the watcher do not show the far soldier" \
   every '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$h" "$work/near"
-await watched 300 "delay: the host and the watcher did not watch the far soldier's walk" \
+await watched 150 "delay: the host and the watcher did not watch the far soldier's walk" \
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
 # Its shots kill where the host decides: the score limit ends the match.
