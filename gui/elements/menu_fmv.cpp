@@ -14,6 +14,12 @@ MenuFmv::~MenuFmv() {
 }
 
 void MenuFmv_Reacquire(MenuFmv* e) {
+  // The cache is the main thread's: an element read or copied on the loader
+  // thread acquires at its first update.
+  if (Loader_OnThread()) {
+    e->acquirePending = true;
+    return;
+  }
   e->acquirePending = false;
   if (e->cacheId != -1) {
     if (MovieCache_Find(e->cacheId)) MovieCache_Release(e->cacheId);
@@ -76,8 +82,7 @@ bool MenuFmv::Load(ChunkReader* s, MenuElement* parent, uint32_t v, uint32_t dep
   if (v >= 2) categoryId = r.U32();
   if (!r.ok) return r.Fail("GUIMenu: movie element %x ends early", elementId);
   if (!MenuElement_LoadChildren(s, this, depth)) return false;
-  if (Loader_OnThread()) acquirePending = true;
-  else MenuFmv_Reacquire(this);
+  MenuFmv_Reacquire(this);
   return true;
 }
 

@@ -47,7 +47,8 @@ struct MenuFmv : MenuImage {
 };
 
 // Lets go of the held entry, then acquires the entry of the element's
-// movie and texture (none without a texture or a name).
+// movie and texture (none without a texture or a name); on the loader
+// thread it leaves both to the element's next update.
 void MenuFmv_Reacquire(MenuFmv* element);
 // The image copy, then the movie fields, then MenuFmv_Reacquire.
 void MenuFmv_CopyFrom(MenuFmv* element, const MenuFmv* source);
