@@ -48,12 +48,17 @@ me=10000002
 # the yard (+z) at him, his own side's row of start points behind him.
 from_x=6 from_z=5 host_x=3 host_z=-2
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\n'
+# The level's soldiers shoot players, and the game runs on while a process
+# waits at a gate (a slow machine's waits are long in game time too): the
+# host keeps both soldiers alive at every step until its last frame.
+keep="Corvane.Test.KeepAlive $me"$'\n''Corvane.Test.KeepAlive 6002'
+guard() { local i; for i in $(seq 1 30); do printf '%s\nExec.WaitFor %s 5\n' "$keep" "$(gate "$1")"; done; }
 { printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  hold all; printf 'Corvane.Test.KeepAlive %s\nCorvane.Test.KeepAlive 6002\n' $me
+  hold all; printf '%s\n' "$keep"
   printf 'Corvane.Test.PlaceCharacter 6002 %s 0 %s 0\n' $host_x $host_z
-  hold placed; poll hostplaced 'Corvane.Test.ListCharacters'
-  hold walked; poll hostwalked 'Corvane.Test.ListCharacters'; printf 'Corvane.Test.LocalPlayer\n'
-  hold watched; wait_lines 10 "the last frame"; } >"$work/host.txt"
+  guard placed; poll hostplaced "Corvane.Test.ListCharacters"$'\n'"$keep"
+  guard walked; poll hostwalked "Corvane.Test.ListCharacters"$'\n'"$keep"; printf 'Corvane.Test.LocalPlayer\n'
+  guard watched; wait_lines 10 "the last frame"; } >"$work/host.txt"
 { printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   hold all; printf 'Corvane.Test.PlaceCharacter %s %s 0 %s 90\n' $me $from_x $from_z
   wait_lines 60 "the soldier stands"; printf 'Corvane.Test.LocalPlayer\n'

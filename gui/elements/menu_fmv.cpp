@@ -4,6 +4,7 @@
 
 #include "gui/elements/menu_record.h"
 #include "gui/movies/movie_cache.h"
+#include "resources/async_loader.h"
 
 MenuFmv::~MenuFmv() {
   if (cacheId != -1) {
@@ -13,6 +14,13 @@ MenuFmv::~MenuFmv() {
 }
 
 void MenuFmv_Reacquire(MenuFmv* e) {
+  // The cache is the main thread's: an element read or copied on the loader
+  // thread acquires at its first update.
+  if (Loader_OnThread()) {
+    e->acquirePending = true;
+    return;
+  }
+  e->acquirePending = false;
   if (e->cacheId != -1) {
     if (MovieCache_Find(e->cacheId)) MovieCache_Release(e->cacheId);
     e->cacheId = -1;
@@ -24,6 +32,7 @@ void MenuFmv_Reacquire(MenuFmv* e) {
 
 void MenuFmv::Update(float dt) {
   MenuElement::Update(dt);
+  if (acquirePending) MenuFmv_Reacquire(this);
   if (flags & 0x300) {
     if (playing && cacheId != -1) MovieCache_Stop(cacheId);
     playing = false;

@@ -39,12 +39,16 @@ struct MenuFmv : MenuImage {
   bool option2 = false;
   uint32_t categoryId = 0;
   int32_t cacheId = -1;
+  // Read on the loader thread: the entry is acquired by the main thread's
+  // first update, as the cache is the main thread's.
+  bool acquirePending = false;
   bool playing = false;
   bool wantPlay = false;
 };
 
 // Lets go of the held entry, then acquires the entry of the element's
-// movie and texture (none without a texture or a name).
+// movie and texture (none without a texture or a name); on the loader
+// thread it leaves both to the element's next update.
 void MenuFmv_Reacquire(MenuFmv* element);
 // The image copy, then the movie fields, then MenuFmv_Reacquire.
 void MenuFmv_CopyFrom(MenuFmv* element, const MenuFmv* source);

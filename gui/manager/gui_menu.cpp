@@ -590,10 +590,14 @@ bool GUIMenu_IsPageShown(uint32_t pageId) {
 }
 
 void GUIMenu_LeaveOpenList(uint32_t pageId) {
+  LoaderTablesScope tables;
   if (MenuPage* p = GUIMenu_FindPage(pageId)) Unlist(p);
 }
 
 bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, bool setBackLink) {
+  // The loader thread registers pages (and takes replaced ones out of the
+  // lists) under the same lock.
+  LoaderTablesScope tables;
   MenuPage* page = GUIMenu_FindPage(pageId);
   if (!page) return false;
   if (focusWidgetId) page->initialFocusId = focusWidgetId;
@@ -622,6 +626,7 @@ bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, b
 }
 
 bool GUIMenu_ClosePage(uint32_t pageId, bool immediately) {
+  LoaderTablesScope tables;
   MenuPage* page = GUIMenu_FindPage(pageId);
   if (!page) return false;
   MenuOpenPage* e = EntryOf(page);
@@ -831,6 +836,7 @@ bool GUIMenu_PointerOffScreen() { return g_menu.pointerOffScreen; }
 bool GUIMenu_InputPolling() { return g_menu.inputEnabled; }
 
 void GUIMenu_SetFocusedPage(uint32_t pageId) {
+  LoaderTablesScope tables;
   if (pageId == 0) {
     if (g_menu.focused < 0) return;
     g_menu.focused = -1;

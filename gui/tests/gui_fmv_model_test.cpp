@@ -11,6 +11,7 @@
 #include "animation/model/model_instance.h"
 #include "app/console.h"
 #include "app/console_registry.h"
+#include "app/files.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -21,8 +22,10 @@
 #include "gui/manager/gui_menu.h"
 #include "gui/movies/fmv_player.h"
 #include "gui/movies/movie_cache.h"
+#include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/models/model_chunks.h"
+#include "resources/resource_context.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/chunk_builder.h"
 #include "tools/menu_page_writer.h"
@@ -108,6 +111,44 @@ TEST_F(GuiElementPageTest, MovieElementsShareEntriesByMovieTextureAndSettings) {
   EXPECT_EQ(MovieCache_Find(fmv(0)->cacheId)->refCount, 2);
   GUIMenu_UnloadAllPages();
   EXPECT_EQ(MovieCache_Count(), 0u);
+}
+
+// The movie cache is the main thread's, walked by every GUI update: movie
+// elements read on the loader thread leave it alone while the main thread
+// updates it, and acquire their shared entry at their first update. (The
+// thread checker reports the loader's acquire against the update otherwise.)
+TEST_F(GuiElementPageTest, MovieElementsReadOnTheLoaderThreadAcquireOnTheMainThread) {
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ResourceContext_InitAll();
+  MenuPageSpec spec;
+  spec.name = "element_page";
+  spec.drawn = {Movie(1, "Menu\\Loop", "GUI\\screen.dds"), Movie(2, "Menu\\Loop", "GUI\\screen.dds")};
+  const std::vector<uint8_t> file = MenuPageWriter_File({spec});
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Pages.pc", file.data(), file.size()));
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Pages.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    MovieCache_Update();
+    Loader_Update();
+  }
+  EXPECT_EQ(Loader_Request(0)->result, 1);
+  MenuPage* page = GUIMenu_FindPage(NameHash_Compute("element_page"));
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->childCount, 2u);
+  auto fmv = [&](uint32_t i) { return static_cast<MenuFmv*>(page->children[i]); };
+  EXPECT_EQ(MovieCache_Count(), 0u);
+  EXPECT_EQ(fmv(0)->cacheId, -1);
+  fmv(0)->Update(0.1f);
+  fmv(1)->Update(0.1f);
+  ASSERT_NE(fmv(0)->cacheId, -1);
+  EXPECT_EQ(fmv(1)->cacheId, fmv(0)->cacheId);
+  EXPECT_EQ(MovieCache_Find(fmv(0)->cacheId)->refCount, 2);
+  EXPECT_EQ(MovieCache_Count(), 1u);
+  Loader_Reset();
+  GUIMenu_UnloadAllPages();
+  Console_Shutdown();
 }
 
 TEST_F(GuiElementPageTest, TheActivePageShownPlaysItsMovieAndHidingStopsIt) {

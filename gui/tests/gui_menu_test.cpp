@@ -191,6 +191,47 @@ TEST_F(GuiFixture, HostilePageRecordsRegisterNothing) {
   }
 }
 
+// Pages read on the loader thread replace registered ones (taking the old
+// ones out of the open list) while the main thread's console opens and
+// closes a page: both change the list under the loader's table lock. (The
+// thread checker reports the loader's walk of the list against the open
+// otherwise.)
+TEST_F(GuiFixture, PagesReplacedOnTheLoaderThreadWhileTheMainThreadOpensPages) {
+  TestRoots roots;
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ResourceContext_InitAll();
+  std::vector<MenuPageSpec> pages(24);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    pages[i].name = "loaded " + std::to_string(i);
+    Page(pages[i].name.c_str());
+  }
+  const uint32_t a = Page("A")->id;
+  const std::vector<uint8_t> file = MenuPageWriter_File(pages);
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Pages.pc", file.data(), file.size()));
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Pages.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    for (int k = 0; k < 20; ++k) {
+      GUIMenu_OpenPage(a, 0, k % 2 == 0, false);
+      GUIMenu_ClosePage(a, true);
+      GUIMenu_LeaveOpenList(a);
+    }
+    Loader_Update();
+  }
+  EXPECT_EQ(Loader_Request(0)->result, 1);
+  for (const MenuPageSpec& spec : pages) {
+    const MenuPage* loaded = GUIMenu_FindPage(NameHash_Compute(spec.name.c_str()));
+    ASSERT_NE(loaded, nullptr) << spec.name;
+    EXPECT_EQ(loaded->loadCount, 1u) << spec.name;
+  }
+  EXPECT_TRUE(GUIMenu_OpenPage(a, 0, true, false));
+  EXPECT_TRUE(GUIMenu_IsPageOpen(a));
+  Loader_Reset();
+  Console_Shutdown();
+}
+
 // Pages read on the loader thread while the main thread's frames change the
 // virtual screen: the main thread lays each out at its next frame, as it
 // lays out a page read on its own thread at once. (The thread checker
