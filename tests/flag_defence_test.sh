@@ -41,6 +41,7 @@ in_play() {
   hold play
   printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -12 0\nCorvane.Test.LocalPlayer\n'
   hold defended
+  wait_lines 30 "the point counts"
   scores
   countdown
   hold back

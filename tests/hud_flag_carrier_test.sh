@@ -72,14 +72,22 @@ pair() {
 
 # ---- capture the flag: the client carries the host's flag ----
 
+# The level's soldiers shoot the players: while it waits, the host keeps
+# the client's soldier alive (full health and a second of no damage, at
+# least every 2 s) until it looks.
+guard() {  # guard GATE: the gate's wait, a keep-alive every 2 s
+  local i
+  for i in $(seq 1 75); do printf 'Corvane.Test.KeepAlive %s\nExec.WaitFor %s 2\n' "$client_body" "$(gate "$1")"; done
+}
 carry_host() {
   printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -12 0\n'
-  hold moved
-  wait_lines 60 "the HUD draws the carrier"
+  guard moved
+  for i in 1 2 3 4 5 6; do printf 'Corvane.Test.KeepAlive %s\n' "$client_body"; wait_lines 10 "the HUD draws the carrier"; done
   printf 'Corvane.Test.LocalPlayer\n'
 }
 drop_host() {
   carry_host
+  wait_lines 70 "the keep-alive's second runs out"
   printf 'Corvane.Test.KillCharacter %s\n' "$client_body"
   wait_lines 90 "the flag drops"
   printf 'Corvane.Test.LocalPlayer\n'
