@@ -9,6 +9,8 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <ucontext.h>
@@ -24,6 +26,37 @@ char g_platCrashProgramName[256] = "program";
 char g_platCrashProgramFolder[4096] = "";
 alignas(16) uint8_t g_platCrashAltStack[64 * 1024];
 bool g_platCrashInstalled = false;
+
+constexpr size_t kPlatCrashThreadAltStack = 64 * 1024;
+
+// The calling thread's stack: its lowest usable address and the guard below
+// it. An access from there down to one guard's size again is an overflow.
+struct PlatCrashThreadStack {
+  uintptr_t low = 0;
+  uintptr_t guard = 0;
+  void* altStack = nullptr;  // mapped by ThreadBegin
+  stack_t previous{};        // what the thread had before
+  bool hasPrevious = false;
+};
+thread_local PlatCrashThreadStack t_platCrashStack;
+
+void PlatCrash_NoteStackBounds() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  void* addr = nullptr;
+  size_t size = 0, guard = 0;
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0) t_platCrashStack.low = reinterpret_cast<uintptr_t>(addr);
+  if (pthread_attr_getguardsize(&attr, &guard) != 0 || guard == 0) guard = 4096;
+  t_platCrashStack.guard = guard;
+  pthread_attr_destroy(&attr);
+}
+
+bool PlatCrash_IsStackOverflow(uint64_t address) {
+  const PlatCrashThreadStack& t = t_platCrashStack;
+  if (t.low == 0) return false;
+  const uint64_t reach = 2 * uint64_t(t.guard) + 64 * 1024;
+  return address < t.low + 256 && address + reach >= t.low;
+}
 
 uint32_t PlatCrash_KindOf(int sig, int code) {
   switch (sig) {
@@ -58,6 +91,7 @@ void PlatCrash_OnSignal(int sig, siginfo_t* si, void* raw) {
   info.kind = PlatCrash_KindOf(sig, si ? si->si_code : 0);
   info.faultAddress = si ? uint64_t(reinterpret_cast<uintptr_t>(si->si_addr)) : 0;
   info.threadId = PlatCrash_ThreadId();
+  if (sig == SIGSEGV && PlatCrash_IsStackOverflow(info.faultAddress)) info.kind = kPlatCrashStackOverflow;
 #if defined(__x86_64__)
   if (raw) {
     const ucontext_t* uc = static_cast<const ucontext_t*>(raw);
@@ -111,6 +145,7 @@ bool PlatCrash_Install(PlatCrashHandler handler) {
   }
   void* warm[4];
   backtrace(warm, 4);
+  PlatCrash_NoteStackBounds();
 
   stack_t ss{};
   ss.ss_sp = g_platCrashAltStack;
@@ -133,6 +168,43 @@ void PlatCrash_Uninstall() {
   for (int sig : kPlatCrashSignals) sigaction(sig, &dfl, nullptr);
   g_platCrashHandler.store(nullptr);
   g_platCrashInstalled = false;
+}
+
+void PlatCrash_ThreadBegin() {
+  PlatCrashThreadStack& t = t_platCrashStack;
+  PlatCrash_NoteStackBounds();
+  if (t.altStack) return;
+  void* mem = mmap(nullptr, kPlatCrashThreadAltStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mem == MAP_FAILED) return;
+  stack_t ss{};
+  ss.ss_sp = mem;
+  ss.ss_size = kPlatCrashThreadAltStack;
+  stack_t old{};
+  if (sigaltstack(&ss, &old) != 0) {
+    munmap(mem, kPlatCrashThreadAltStack);
+    return;
+  }
+  t.altStack = mem;
+  t.previous = old;
+  t.hasPrevious = true;
+}
+
+void PlatCrash_ThreadEnd() {
+  PlatCrashThreadStack& t = t_platCrashStack;
+  if (!t.altStack) return;
+  // Back to what the thread had (a runtime's own stack, or none), so that
+  // whoever set that one up finds it again at the thread's exit.
+  stack_t restore = t.previous;
+  if (!t.hasPrevious || (restore.ss_flags & SS_DISABLE) || !restore.ss_sp) {
+    restore = stack_t{};
+    restore.ss_flags = SS_DISABLE;
+  } else {
+    restore.ss_flags = 0;
+  }
+  if (sigaltstack(&restore, nullptr) != 0) return;  // keep the mapping: still in use
+  munmap(t.altStack, kPlatCrashThreadAltStack);
+  t.altStack = nullptr;
+  t.hasPrevious = false;
 }
 
 void PlatCrash_ForceDebugger(int32_t mode) { g_platCrashForcedDebugger.store(mode); }

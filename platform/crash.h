@@ -28,6 +28,7 @@ enum PlatCrashKind : uint32_t {
   kPlatCrashFloatInexact,
   kPlatCrashFloatSubscript,  // an array bounds check
   kPlatCrashAbort,           // abort() or an explicit SIGABRT
+  kPlatCrashStackOverflow,   // an access just below the thread's stack
 };
 
 struct PlatCrashInfo {
@@ -47,6 +48,14 @@ using PlatCrashHandler = void (*)(const PlatCrashInfo* info);
 bool PlatCrash_Install(PlatCrashHandler handler);
 // Restores the default actions.
 void PlatCrash_Uninstall();
+
+// Gives the calling thread an alternate signal stack of its own, so that a
+// fault on it (a stack overflow too) still reaches the handler, and notes
+// the thread's stack bounds, which tell an overflow from another access.
+// Every thread the program starts calls it first; `ThreadEnd` puts back what
+// the thread had before and frees the stack.
+void PlatCrash_ThreadBegin();
+void PlatCrash_ThreadEnd();
 
 // Signal-safe. Whether a debugger (a tracer) is attached; a test may force
 // the answer (-1: ask the system, 0 no, 1 yes).

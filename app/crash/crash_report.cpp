@@ -303,6 +303,7 @@ uint32_t Crash_ExceptionCode(uint32_t kind) {
     case kPlatCrashFloatInexact: return 0xC000008Fu;
     case kPlatCrashFloatSubscript: return 0xC000008Cu;
     case kPlatCrashAbort: return 0xC0000409u;  // not in the name table
+    case kPlatCrashStackOverflow: return 0xC00000FDu;
     default: return 0xE0000000u;
   }
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/crash/crash_report.h"
+#include "foundation/tasks/thread.h"
 #include "platform/crash.h"
 #include "platform/sys.h"
 
@@ -109,6 +110,16 @@ std::string CrashTest_Folder() {
   return dir ? dir : "";
 }
 
+// Recurses until the thread's stack runs out; the frame's buffer is used
+// after the call, so the recursion is not turned into a loop.
+__attribute__((noinline)) int CrashTest_Recurse(int depth) {
+  volatile char frame[512];
+  frame[depth & 511] = char(depth);
+  return CrashTest_Recurse(depth + 1) + frame[(depth * 7) & 511];
+}
+
+void CrashTest_OverflowOnAThread(void*) { CrashTest_Recurse(0); }
+
 namespace {
 
 class CrashDeathTest : public ::testing::Test {
@@ -192,6 +203,23 @@ TEST_F(CrashDeathTest, TwoThreadsCrashingAtOnceWriteOneReport) {
   std::vector<std::string> reports = Reports();
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_NE(reports[0].find("Stack:\r\n0x"), std::string::npos);
+}
+
+// A worker thread's stack overflow reaches the handler on the thread's own
+// alternate stack and is named as such.
+TEST_F(CrashDeathTest, AWorkerThreadsStackOverflowIsReported) {
+  EXPECT_EXIT(
+      {
+        PlatSys_SetCurrentDir(CrashTest_Folder().c_str());
+        Crash_InstallFilter();
+        Thread_StartNamed("overflow", &CrashTest_OverflowOnAThread, nullptr);
+        for (;;) Thread_SleepSeconds(1.0f);
+      },
+      ::testing::KilledBySignal(PlatCrash_SegvSignal()), "");
+  std::vector<std::string> reports = Reports();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("Exception code: Stack overflow (c00000fd)"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("CrashTest_Recurse"), std::string::npos) << reports[0];
 }
 
 TEST_F(CrashDeathTest, AbortIsReportedWithItsCode) {

@@ -5,6 +5,7 @@
 
 #include "foundation/tasks/semaphore.h"
 #include "foundation/text/text_util.h"
+#include "platform/crash.h"
 #include "platform/thread.h"
 #include "platform/time.h"
 
@@ -57,6 +58,7 @@ struct StartRecord {
 void ThreadEntry(StartRecord* rec) {
   ThreadProc proc = rec->proc;
   void* arg = rec->arg;
+  PlatCrash_ThreadBegin();  // a fault here, an overflow too, is reported
   String_CopyN(t_name, rec->name, kNameSize);  // a null name counts as ""
   PlatThread_SetCurrentName(t_name);
   int32_t slot = Running_Add(t_name);
@@ -64,6 +66,7 @@ void ThreadEntry(StartRecord* rec) {
   Semaphore_Signal(rec->started);
   proc(arg);
   Running_Remove(slot);
+  PlatCrash_ThreadEnd();
 }
 
 }  // namespace
