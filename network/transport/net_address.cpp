@@ -47,8 +47,19 @@ void NetAddress_ToText(const NetAddress& address, uint16_t port, char* out, uint
 }
 
 uint32_t NetChecksum_Unfolded(const uint8_t* bytes, uint32_t length) {
+  // h = h * 31 + b, byte by byte, modulo 2^32. Eight bytes at a time it is
+  // h * 31^8 + b0 * 31^7 + ... + b7: the same value, with the products of a
+  // block independent of each other instead of one chain of multiplies.
+  constexpr uint32_t p1 = 31u, p2 = p1 * 31u, p3 = p2 * 31u, p4 = p3 * 31u, p5 = p4 * 31u, p6 = p5 * 31u,
+                     p7 = p6 * 31u, p8 = p7 * 31u;
   uint32_t h = 0x9E3779B9u;
-  for (uint32_t i = 0; i < length; ++i) h = h * 31u + bytes[i];
+  uint32_t i = 0;
+  for (; i + 8 <= length; i += 8) {
+    const uint8_t* b = bytes + i;
+    h = h * p8 + (uint32_t(b[0]) * p7 + uint32_t(b[1]) * p6) + (uint32_t(b[2]) * p5 + uint32_t(b[3]) * p4) +
+        (uint32_t(b[4]) * p3 + uint32_t(b[5]) * p2) + (uint32_t(b[6]) * p1 + uint32_t(b[7]));
+  }
+  for (; i < length; ++i) h = h * 31u + bytes[i];
   return h;
 }
 

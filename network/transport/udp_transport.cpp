@@ -79,7 +79,10 @@ void UdpTransport::Close() {
 
 bool UdpTransport::Poll() {
   static uint8_t buffer[kNetReceiveBuffer];
-  while (open && PlatNet_Readable(socket) > 0) {
+  // The socket is non-blocking: a read that would block is the end of
+  // what is waiting, so no readiness test is asked before each read (it
+  // answered the same at one system call more a datagram).
+  while (open) {
     uint32_t from = 0;
     uint16_t fromPort = 0;
     const int32_t n = PlatNet_RecvFrom(socket, buffer, sizeof buffer, &from, &fromPort);
@@ -88,6 +91,10 @@ bool UdpTransport::Poll() {
       continue;
     }
     lastError_ = PlatNet_LastError();
+    if (lastError_ == kPlatNetErrWouldBlock) {
+      lastError_ = 0;
+      return true;
+    }
     if (lastError_ == kPlatNetErrConnReset || lastError_ == kPlatNetErrMsgSize) continue;
     NetTransport_DropAll(this);
     return false;

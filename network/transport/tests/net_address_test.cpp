@@ -21,6 +21,15 @@ TEST(NetChecksum, FoldsTheRunningValue) {
   // The challenge response is the unfolded value over its little-endian bytes.
   const uint8_t bytes[4] = {0x78, 0x56, 0x34, 0x12};
   EXPECT_EQ(NetChecksum_ChallengeResponse(0x12345678u), NetChecksum_Unfolded(bytes, 4));
+  // Every length, whole blocks of eight and the tail after them, gives the
+  // byte-by-byte running value.
+  std::vector<uint8_t> data(1100);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 37u + (i >> 3) * 11u + 0xA5u);
+  for (uint32_t n : {2u, 7u, 8u, 9u, 15u, 16u, 17u, 63u, 1024u, 1027u, 1100u}) {
+    uint32_t running = 0x9E3779B9u;
+    for (uint32_t i = 0; i < n; ++i) running = running * 31u + data[i];
+    EXPECT_EQ(NetChecksum_Unfolded(data.data(), n), running) << n;
+  }
 }
 
 TEST(NetAddress, EqualByPeerIdWhenBothCarryOneElseByIPv4) {
