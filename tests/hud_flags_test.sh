@@ -6,9 +6,10 @@
 # (fixed steps, 640 x 360): the flags are set out at their bases, team 0's
 # 3 m ahead of the host's soldier and team 1's beyond it. The HUD marks
 # each where it stands: its own flag with a blue square (at (452, 308) of
-# the frame), the enemy's with an orange one (at (382, 242)). A team match
-# on the same level has no flags and no marks. Two flag runs give the same
-# frame.
+# the frame), the enemy's with an orange one (at (382, 242)), and each flag
+# stands there as a pole with its cloth, its dark pole above its mark (at
+# (452, 220) and (383, 205)). A team match on the same level has no flags,
+# no marks and sand there. Two flag runs give the same frame.
 set -u
 exe="$1"
 gen="$2"
@@ -45,6 +46,13 @@ is_blue "$work/flag.png" 452 308 || { echo "FAIL: no blue mark on the own flag (
 is_orange "$work/flag.png" 382 242 || { echo "FAIL: no orange mark on the enemy flag ($(colour "$work/flag.png" 382 242))"; fail=1; }
 ! is_blue "$work/team.png" 452 308 && ! is_orange "$work/team.png" 382 242 ||
   { echo "FAIL: flag marks in a team match"; fail=1; }
+# A flag's pole (a few pixels wide): dark wood, not the sand behind it.
+narrow() { "$probe" "$1" $(($2 - 1)) $(($3 - 2)) $(($2 + 1)) $(($3 + 2)) mean | cut -d' ' -f3-5; }
+is_pole() { read -r r g b <<<"$(narrow "$@")"; [ "$r" -lt 100 ] && [ "$g" -lt 100 ] && [ "$b" -lt 90 ]; }
+for at in "452 220" "383 205"; do
+  is_pole "$work/flag.png" $at || { echo "FAIL: no flag pole above the mark at ($at) ($(narrow "$work/flag.png" $at))"; fail=1; }
+  ! is_pole "$work/team.png" $at || { echo "FAIL: a flag pole at ($at) in a team match"; fail=1; }
+done
 cmp -s "$work/flag.png" "$work/again.png" || { echo "FAIL: two flag runs differ"; fail=1; }
-[ $fail -eq 0 ] && echo "flags: the HUD marks the own flag blue and the enemy's orange where they stand"
+[ $fail -eq 0 ] && echo "flags: each flag stands on its base, the HUD marking the own blue and the enemy's orange"
 exit $fail

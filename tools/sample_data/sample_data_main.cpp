@@ -46,6 +46,7 @@
 #include "tools/sample_data/sample_photo_mode.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_hud_marks.h"
+#include "tools/sample_data/sample_flag_model.h"
 #include "tools/sample_data/sample_hud_awareness.h"
 #include "tools/sample_data/sample_hud_sights.h"
 #include "tools/sample_data/sample_mp_hud.h"
@@ -911,9 +912,12 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
   flag.kind = 6;
   // In the flag level a base whose flag is away is marked by smoke: the
   // own team's look and the others' (the flag's own looks stay unset).
-  if (flags)
+  // There the flag stands as a pole with its cloth.
+  if (flags) {
     for (uint32_t look : {0x86608849u, 0xC28D08EAu})
       flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
+    flag.extra.push_back(SampleFlag_ModelEntry());
+  }
   BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag})});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
@@ -1654,6 +1658,8 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
   SampleHudAwareness_Model(b);
+  // The flag level's flag model, after the level's own materials.
+  if (flags) SampleFlag_Model(b);
   SampleObjectives(b, uint16_t(SampleFailureScript() + 1));
   SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);

@@ -1,6 +1,8 @@
 // The game entities' service answers of the pickups: what the characters
 // read of a pickup body when they touch, take, claim or carry it, and the
 // host's entity taking the touch and the return of a flag to its base.
+#include "animation/model/attach_node.h"
+#include "animation/model/model_instance.h"
 #include "entity/core/entity_core.h"
 #include "entity/objects/pickups/pickup_entity.h"
 #include "entity/objects/pickups/pickup_object.h"
@@ -71,8 +73,14 @@ bool GameEntitiesService::Pickup_View(uint32_t pickupId, PickupSearchView* out) 
   const Matrix3& m = b->GetOrientation();
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) out->orientation[r * 3 + c] = m.m[r][c];
+  // The model's own box, in the model's space: the search places it by the
+  // pickup's orientation and position. (The game object's bounds are the
+  // world's: placed again by the position they would lie twice as far out.)
   Aabb box = Aabb_Empty();
-  b->GetBounds(&box);
+  if (ModelInstance* model = AttachNode_AsModelInstance(b->GetModelInstance())) {
+    ModelBounds_UpdateBox(&model->bounds, model);
+    box = model->bounds.box;
+  }
   if (box.minX <= box.maxX) {
     out->boundsMin = Vec3{box.minX, box.minY, box.minZ};
     out->boundsMax = Vec3{box.maxX, box.maxY, box.maxZ};
