@@ -29,6 +29,7 @@
 #include "tools/sample_data/sample_frame.h"
 #include "tools/sample_data/sample_idle.h"
 #include "tools/sample_data/sample_beacon.h"
+#include "tools/sample_data/sample_fx_level.h"
 #include "tools/sample_data/sample_shots.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
@@ -1566,7 +1567,9 @@ void SampleBattle(ChunkBuilder& b) {
 // start points on each side and the match difficulty's blueprint.
 // The flag level "SampleFlag\\SampleFlag" is the team level with the flags'
 // bases (controlled zones) in place of the standing flag.
-Bytes SampleLevelFile(bool team = false, bool flags = false) {
+// The effects level "SampleFx\\SampleFx" is the sample level with the placed
+// effects of SampleFxLevel_Write besides.
+Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   ChunkBuilder b;
   b.FileHeader();
   SampleCharacterBlueprints(b);
@@ -1636,6 +1639,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // The signal beacon's flame and the placed effect that plays it.
   SampleBeacon_Records(b);
   SampleBeacon_Level(b);
+  if (fx) SampleFxLevel_Write(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -2693,6 +2697,11 @@ int WriteSampleRoot(const fs::path& root) {
   const fs::path flag = root / "Envs" / "SampleFlag";
   if (!WriteFile(flag / "SampleFlag.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true, true)))) return 1;
   if (!WriteFile(flag / "SampleFlag.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The effects level: the sample level with effects no other run sees.
+  const fs::path fxLevel = root / "Envs" / "SampleFx";
+  if (!WriteFile(fxLevel / "SampleFx.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(false, false, true))))
+    return 1;
+  if (!WriteFile(fxLevel / "SampleFx.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
