@@ -2564,6 +2564,8 @@ void SampleEffectRecords(ChunkBuilder& b) {
   // The smoke's texture, loaded before the definitions that name it (the
   // chunk's name carries the texture folder's prefix before the name).
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
+  // The sparks' texture, before the sparks and their trails name it.
+  SampleShots_SparkTexture(b);
   // The particle pixel programs, one per permutation key.
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> permutations;
   for (uint64_t key = 0; key < kPfxPermutationCount; ++key) permutations.emplace_back(key, PfxPixelBlob(key));
@@ -2597,6 +2599,7 @@ void SampleEffectRecords(ChunkBuilder& b) {
   spark.lifetime = 1.2f;
   spark.colour = CurveWriter_Table(4, {1.0f, 0.7f, 0.2f, 1.0f, 1.0f, 0.3f, 0.05f, 0.0f});
   spark.size = CurveWriter_Table(2, {0.05f, 0.0f});
+  spark.sizeVariance = CurveWriter_Table(1, {0.0f});  // every spark its full size
   spark.frames.texture = "Textures\\spark.tga";
   ParticleDefWriter_Write(b, spark);
   EmitterDefWriter sparks;
@@ -2638,7 +2641,7 @@ void SampleEffectRecords(ChunkBuilder& b) {
   effect.entries[1].trail = true;
   effect.entries[2].definitionId = sparks.hash;
   effect.entries[2].parentIndex = 1;  // one spark trail per spark
-  effect.entries[2].offset[1] = 0.3f;
+  effect.entries[2].offset[1] = -0.3f;  // 0.3 m above the floor (up is -y)
   std::copy(upward, upward + 9, effect.entries[2].rotation);
   EffectTemplateWriter_Write(b, effect);
   BlueprintWriter_WriteChunk(b, 3, true, {FxGroupsWriter_Blueprint({{4, 2, {smoke}}})});
