@@ -7,8 +7,8 @@
 # projects outside the player's first view (through the view-projection the
 # world-mesh trace prints). In its first three seconds its bounds were taken
 # before the wind's extent was known: the effect trace shows them ending
-# left of the view and the effect unseen, and that frame (-shot at 640 x
-# 360, $3 reads the pixels) holds no motes. From its second start on the
+# left of the view and the effect unseen, and a frame half way through them
+# (-shot at 640 x 360, $3 reads the pixels) holds no motes. From its second start on the
 # bounds reach 13 m right of the emitter, the effect is seen, and the motes
 # are drawn in a row across the left half of the view, 1.5 m up at their
 # depth, with the sky above the row free of them.
@@ -28,11 +28,18 @@ shot() {
     >"$work/$1" 2>&1 || { echo "FAIL: $1: run exit code"; tail -20 "$work/$1"; fail=1; }
   grep '^Effects: effect [0-9]* of 7846 "sample wind drift" state 0 ' "$work/$1" | tail -1 >"$work/$1.last"
 }
-# The first start's three seconds (the level plays from about frame 500),
-# and the third start's.
-shot calm 590
+# A later start's frame; the effect trace tells the passes of the first
+# start (a pass a frame), and a frame half way through them is cut too.
 shot drift 900
 need "^Wind speed [1-9]" "$work/drift" "the level's wind"
+read -r first grown last < <(awk '/^Effects: pass / { pass = $3 + 0 }
+  /^Effects: effect [0-9]* of 7846 "sample wind drift" / { if (!first) first = pass
+    if (!grown && $0 ~ / to [0-9]/) grown = pass }
+  END { print first + 0, grown + 0, pass + 0 }' "$work/drift")
+echo "the drift's first pass $first, its bounds grown from pass $grown; pass $last is frame 900"
+[ "$first" -gt 0 ] && [ "$grown" -gt $((first + 60)) ] ||
+  { echo "FAIL: the drift's first start is not traced before its bounds grow"; exit 1; }
+shot calm $(((first + grown) / 2 + 900 - last))
 # seen NAME: the drift's seen flag and its bounds' largest x in NAME's last
 # traced pass.
 seen() { sed 's/.* seen \([01]\) bounds .* to \([-0-9.]*\) .*/\1 \2/' "$work/$1.last"; }
@@ -75,4 +82,7 @@ echo "the motes' row $y from $x0 to $x1: $row cyan pixels, 30 above it $above; i
 [ "$row" -ge $(((x1 - x0) / 4)) ] || { echo "FAIL: the wind-blown motes are not drawn in view"; fail=1; }
 [ "$above" -eq 0 ] || { echo "FAIL: cyan above the motes' row"; fail=1; }
 [ "$calm" -eq 0 ] || { echo "FAIL: the culled drift drew motes"; fail=1; }
+# The first start's frame is played, not the fade-in's black.
+lit=$("$probe" "$work/calm.png" "$x0" "$y" "$x1" $((y + 1)) | cut -d' ' -f3)
+[ "$lit" -eq $((x1 - x0)) ] || { echo "FAIL: the first start's frame is dark ($lit of $((x1 - x0)) lit)"; fail=1; }
 exit $fail
