@@ -16,8 +16,8 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" far-glow
-# shot NAME [LINES...]: the level started, LINES, the camera printed and the
-# frame at 900.
+# shot NAME [LINES...]: the level started, LINES, the camera printed at
+# frame 898 and the frame at 900.
 shot() {
   local name="$1"
   shift
@@ -27,9 +27,12 @@ shot() {
     printf 'Core.StartGame SampleFx\\SampleFx\n'
     wait_lines 60 "the level runs"
     for line in "$@"; do printf '%s\n' "$line"; done
-    wait_lines 380 "the camera settles"
-    printf 'Corvane.Test.PlayerCamera\n'
   } >"$work/$name.txt"
+  # The camera printed two frames before the last, whose picture is taken.
+  {
+    wait_lines $((897 - $(wc -l <"$work/$name.txt"))) "the camera settles"
+    printf 'Corvane.Test.PlayerCamera\n'
+  } >>"$work/$name.txt"
   "$exe" -novid -fixedstep -frames=900 -winsize=640,360 -exec="$work/$name.txt" -shot="$work/$name.png" \
     >"$work/$name" 2>&1 || { echo "FAIL: $name: run exit code"; tail -5 "$work/$name"; fail=1; }
 }
