@@ -29,6 +29,7 @@
 #include "tools/sample_data/sample_frame.h"
 #include "tools/sample_data/sample_idle.h"
 #include "tools/sample_data/sample_beacon.h"
+#include "tools/sample_data/sample_fx_level.h"
 #include "tools/sample_data/sample_shots.h"
 #include "tools/fsfx_preset_writer.h"
 #include "tools/instanced_mesh_writer.h"
@@ -1570,7 +1571,9 @@ void SampleBattle(ChunkBuilder& b) {
 // start points on each side and the match difficulty's blueprint.
 // The flag level "SampleFlag\\SampleFlag" is the team level with the flags'
 // bases (controlled zones) in place of the standing flag.
-Bytes SampleLevelFile(bool team = false, bool flags = false) {
+// The effects level "SampleFx\\SampleFx" is the sample level with the placed
+// effects of SampleFxLevel_Write besides.
+Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   ChunkBuilder b;
   b.FileHeader();
   SampleCharacterBlueprints(b);
@@ -1640,6 +1643,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false) {
   // The signal beacon's flame and the placed effect that plays it.
   SampleBeacon_Records(b);
   SampleBeacon_Level(b);
+  if (fx) SampleFxLevel_Write(b);
   // The level's behaviour-tree library: one tree whose root is a priority
   // selector over two guarded branches, each a sequence of a condition and
   // an idle leaf: a has-threat condition, and a compare condition (3 < 5).
@@ -2566,6 +2570,8 @@ void SampleEffectRecords(ChunkBuilder& b) {
   // The smoke's texture, loaded before the definitions that name it (the
   // chunk's name carries the texture folder's prefix before the name).
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\smoke.tga", SmokeTextureImage());
+  // The sparks' texture, before the sparks and their trails name it.
+  SampleShots_SparkTexture(b);
   // The particle pixel programs, one per permutation key.
   std::vector<std::pair<uint64_t, std::vector<uint8_t>>> permutations;
   for (uint64_t key = 0; key < kPfxPermutationCount; ++key) permutations.emplace_back(key, PfxPixelBlob(key));
@@ -2599,6 +2605,7 @@ void SampleEffectRecords(ChunkBuilder& b) {
   spark.lifetime = 1.2f;
   spark.colour = CurveWriter_Table(4, {1.0f, 0.7f, 0.2f, 1.0f, 1.0f, 0.3f, 0.05f, 0.0f});
   spark.size = CurveWriter_Table(2, {0.05f, 0.0f});
+  spark.sizeVariance = CurveWriter_Table(1, {0.0f});  // every spark its full size
   spark.frames.texture = "Textures\\spark.tga";
   ParticleDefWriter_Write(b, spark);
   EmitterDefWriter sparks;
@@ -2640,7 +2647,7 @@ void SampleEffectRecords(ChunkBuilder& b) {
   effect.entries[1].trail = true;
   effect.entries[2].definitionId = sparks.hash;
   effect.entries[2].parentIndex = 1;  // one spark trail per spark
-  effect.entries[2].offset[1] = 0.3f;
+  effect.entries[2].offset[1] = -0.3f;  // 0.3 m above the floor (up is -y)
   std::copy(upward, upward + 9, effect.entries[2].rotation);
   EffectTemplateWriter_Write(b, effect);
   BlueprintWriter_WriteChunk(b, 3, true, {FxGroupsWriter_Blueprint({{4, 2, {smoke}}})});
@@ -2699,6 +2706,11 @@ int WriteSampleRoot(const fs::path& root) {
   const fs::path flag = root / "Envs" / "SampleFlag";
   if (!WriteFile(flag / "SampleFlag.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true, true)))) return 1;
   if (!WriteFile(flag / "SampleFlag.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The effects level: the sample level with effects no other run sees.
+  const fs::path fxLevel = root / "Envs" / "SampleFx";
+  if (!WriteFile(fxLevel / "SampleFx.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(false, false, true))))
+    return 1;
+  if (!WriteFile(fxLevel / "SampleFx.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;

@@ -103,9 +103,11 @@ EffectTemplateWriter OneEntry(const char* name, uint32_t definition, float durat
 }
 }  // namespace
 
-void SampleShots_Effects(ChunkBuilder& b) {
-  // The sparks' texture, which the smoke's sparks name too.
+void SampleShots_SparkTexture(ChunkBuilder& b) {
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\spark.tga", SparkTextureImage());
+}
+
+void SampleShots_Effects(ChunkBuilder& b) {
   // The flash: a few big white-yellow sparks gone in a tenth of a second,
   // thrown a little way out of the muzzle; each 40 cm across at first, so
   // that from behind the body it blooms past the head.

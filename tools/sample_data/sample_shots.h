@@ -25,6 +25,10 @@ constexpr const char* kSampleFootstepEvent = "sample footstep event";
 // flash, the tracer and the impact, and the animation-event table entry of
 // the flash (level data).
 void SampleShots_Effects(ChunkBuilder& b);
+// The sparks' texture that the shots' effects and the smoke's sparks name,
+// written before the first definition that names it (a definition read
+// before its texture is loaded has none and is not drawn).
+void SampleShots_SparkTexture(ChunkBuilder& b);
 // One burst of an effect: `count` particles of `particle` thrown at once at
 // `speed` (half again either way) within `spread` half-turns, for
 // `duration` seconds.

@@ -221,6 +221,7 @@ bool Render_CreateTargets(int32_t width, int32_t height) {
   FrameDrop(t.albedo);
   FrameDrop(t.depthReadOnly);
   FrameDropDepth(t.depth);
+  FrameDropDepth(t.depthCopy);
   t.colour = MakeTexture(kGpuFormatR11G11B10Float, rw, rh, "Colour Texture");
   t.colourTarget = MakeTarget(t.colour, kGpuFormatNone, "Colour RT");
   t.normal = MakeTexture(kGpuFormatRGBA16Float, rw, rh, "Normal Texture");
@@ -230,6 +231,8 @@ bool Render_CreateTargets(int32_t width, int32_t height) {
   t.depth = GpuDepthTarget_Create(0, true, 0, rw, rh);
   if (t.depth) t.depth->SetName("Main Depth");
   t.depthReadOnly = GpuDepthTarget_CreateReadOnly(t.depth);
+  t.depthCopy = GpuDepthTarget_Create(0, false, 0, rw, rh);
+  if (t.depthCopy) t.depthCopy->SetName("Main Depth Copy");
   Stereo_CreateResources(rw, rh);
 
   Render_SetRenderTarget(t.finalTarget, nullptr);
@@ -244,6 +247,7 @@ void Render_ReleaseTargets() {
   Stereo_ReleaseResources();
   FrameDrop(t.depthReadOnly);
   FrameDropDepth(t.depth);
+  FrameDropDepth(t.depthCopy);
   FrameDrop(t.albedoTarget);
   FrameDrop(t.albedo);
   FrameDrop(t.normalTarget);
@@ -472,6 +476,15 @@ bool Render_CopySceneColour() {
     g_frame.sceneCopy = RenderEffectsPostPasses_Get()->FSFX_CopySceneToPingPong();
   }
   return g_frame.sceneCopy != nullptr;
+}
+
+GpuTexture* Render_CopySceneDepth() {
+  gpu::Context* c = FrameCtx();
+  const RenderTargets& t = g_targets;
+  if (!c || !t.depth || !t.depthCopy || !t.depth->texture || !t.depthCopy->texture) return nullptr;
+  if (!t.depth->texture->resource || !t.depthCopy->texture->resource) return nullptr;
+  c->CopyResource(t.depthCopy->texture->resource, t.depth->texture->resource);
+  return t.depthCopy->texture;
 }
 
 // ---- resize callbacks ---------------------------------------------------------------------

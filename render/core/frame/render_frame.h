@@ -71,6 +71,10 @@ struct RenderTargets {
   GpuRenderTarget* albedoTarget = nullptr;
   GpuDepthTarget* depth = nullptr;
   GpuDepthTarget* depthReadOnly = nullptr;
+  // The second depth texture ("Main Depth Copy"): the scene depth copied for
+  // the passes that keep the main depth bound for writing while they read it
+  // (the camera-relative particles).
+  GpuDepthTarget* depthCopy = nullptr;
 };
 RenderTargets* RenderTargets_Get();
 
@@ -100,6 +104,9 @@ void Render_BeginFrame();
 void Render_EndFrame();
 void Render_SyncToGpu();
 bool Render_CopySceneColour();
+// Copies the main depth into the second depth texture and answers it (null
+// without a device or targets).
+GpuTexture* Render_CopySceneDepth();
 void Render_UpdateViewConstants();
 
 void Render_SetRenderTarget(GpuRenderTarget* target, GpuDepthTarget* depth);

@@ -134,8 +134,12 @@ void PrintTrace() {
   while (AvlMapNode* n = AvlMapSnapshot_Next(&snap)) {
     const auto* fx = static_cast<const EffectInstance*>(n->value);
     const EffectTemplate* t = fx->effectTemplate;
-    Console_PrintfNarrow("Effects: effect %u of %u \"%s\" state %u time %.3f layer %d", fx->id, fx->owner,
-                         t && t->name[0] ? t->name : "?", fx->state, double(fx->phase), EffectInstance_Layer(fx));
+    const Aabb& b = fx->bounds;
+    Console_PrintfNarrow(
+        "Effects: effect %u of %u \"%s\" state %u time %.3f layer %d seen %u bounds %.1f %.1f %.1f to %.1f %.1f %.1f",
+        fx->id, fx->owner, t && t->name[0] ? t->name : "?", fx->state, double(fx->phase), EffectInstance_Layer(fx),
+        fx->colour ? 1u : 0u, double(b.minX), double(b.minY), double(b.minZ), double(b.maxX), double(b.maxY),
+        double(b.maxZ));
   }
   AvlMapSnapshot_Release(&snap);
 }

@@ -16,6 +16,7 @@
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/options/graphics_options.h"
 #include "render/core/textures/texture_table.h"
+#include "render/effects/base/fx_system.h"
 #include "render/effects/particles/particle_emitter.h"
 #include "render/effects/particles/particle_shaders.h"
 #include "render/scene/lighting/viewport_depth.h"
@@ -281,8 +282,14 @@ void Pfx_BeginDraw(uint32_t layer) {
   }
   if (Fx_HeatHazePass() && Render_CopySceneColour())
     Render_BindShaderResource(kGpuStagePixel, kPfxSceneSlot, RenderFrame_Get()->sceneCopy);
-  // Layer 2 keeps the bound (writable) depth: its particles read none.
-  GpuTexture* depth = s.layer == 2 ? nullptr : (t->depth ? t->depth->texture : nullptr);
+  // Layer 2 keeps the bound (writable) depth, so its particles read the
+  // scene depth from the second depth texture: a copy taken now, only when
+  // the layer has something to draw.
+  GpuTexture* depth = t->depth ? t->depth->texture : nullptr;
+  if (s.layer == 2) {
+    const EffectRenderList* list = Fx_Layer(2);
+    depth = list && list->count.load() != 0 ? Render_CopySceneDepth() : nullptr;
+  }
   Render_BindShaderResource(kGpuStagePixel, kPfxDepthSlot, depth);
   c->SetInputLayout(s.layout ? s.layout->layout : nullptr);
   c->SetRasterizerState(s.rasterizer ? s.rasterizer->state : nullptr);

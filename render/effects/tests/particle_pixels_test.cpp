@@ -332,9 +332,21 @@ TEST_F(ParticlePixelsTest, TheHeatHazePassDrawsTheSceneCopyWithBlendOneAfterTheL
 TEST_F(ParticlePixelsTest, LayerTwoDrawsBehindTheSceneAndTheOthersReadItsDepth) {
   Render_SetRenderTarget(target, RenderTargets_Get()->depth);
   Pfx_BeginDraw(2);
-  EXPECT_FLOAT_EQ(RenderBindings_Get()->viewport.minDepth, 0.999f);
-  EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 1), nullptr);
+  EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 1), nullptr)
+      << "an empty layer takes no copy of the depth";
   Pfx_EndDraw(2);
+  EffectInstance* fx = Emit(Vec3{0, 0, 1.5f}, 0.25f, kTexture);
+  ASSERT_TRUE(EffectRenderList_Add(Fx_Layer(2), fx->emitters[0], fx->emitters[0]->GetSortKey(0)));
+  Pfx_BeginDraw(2);
+  EXPECT_FLOAT_EQ(RenderBindings_Get()->viewport.minDepth, 0.999f);
+  EXPECT_EQ(RenderDevice_Get()->context->BoundDepth(), RenderTargets_Get()->depth->depthView)
+      << "the writable depth stays bound";
+  EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 1),
+            RenderTargets_Get()->depthCopy->texture->shaderView)
+      << "the second depth texture, not the bound one";
+  Pfx_EndDraw(2);
+  Fx_Layer(2)->count.store(0);
+  EXPECT_EQ(RenderDevice_Get()->context->BoundShaderView(gpu::kStagePixel, 1), nullptr);
   EXPECT_FLOAT_EQ(RenderBindings_Get()->viewport.minDepth, 0.0f);
   Pfx_BeginDraw(0);
   gpu::Context* c = RenderDevice_Get()->context;
@@ -345,6 +357,45 @@ TEST_F(ParticlePixelsTest, LayerTwoDrawsBehindTheSceneAndTheOthersReadItsDepth) 
   EXPECT_EQ(c->BoundDepth(), RenderTargets_Get()->depth->depthView);
   EXPECT_EQ(c->BoundTarget(0), target->view);
   EXPECT_EQ(c->BoundShaderView(gpu::kStagePixel, 1), nullptr);
+}
+
+// A camera-relative particle lies behind the whole scene: the scene's depth
+// hides it wherever anything was drawn, and a soft one fades against the
+// scene depth it reads from the second depth texture.
+TEST_F(ParticlePixelsTest, LayerTwoIsHiddenByTheSceneAndFadesAgainstItsDepthCopy) {
+  const std::vector<uint8_t> soft = PfxPixelBlob(kPfxKeySoft);
+  Pfx_PrecompileShader(kPfxKeySoft, uint32_t(soft.size()), soft.data());
+  struct Case {
+    float sceneDepth;
+    float softDepthScale;
+    uint32_t covered;
+    int red;  // at the centre
+  };
+  // The quad at clip depth 0.5 lands at device depth 0.9995 in the raised
+  // viewport: view depth 1 / (2 - 0.9995) against the cleared 1.0's 1.
+  const Case cases[] = {
+      {1.0f, 0.0f, 256, 255},  // nothing drawn in front
+      {0.9f, 0.0f, 0, 0},      // a wall in front, however near the particle is placed
+      {1.0f, 0.1f, 256, 3},    // soft: 0.0005 before the scene, alpha 0.0005 / 0.05
+      {0.3f, 0.1f, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.sceneDepth << " " << k.softDepthScale);
+    // Camera-relative: the camera at z -1 puts it at z 0.5.
+    EffectInstance* fx = Emit(Vec3{0, 0, 1.5f}, 0.25f, kTexture, 0, 1, k.softDepthScale);
+    EffectInstance_SetLayer(fx, 2);
+    const uint32_t errors = gpu::ValidationErrors();
+    Clear(fx, k.sceneDepth);
+    ASSERT_TRUE(EffectRenderList_Add(Fx_Layer(2), fx->emitters[0], fx->emitters[0]->GetSortKey(0)));
+    Fx_DrawLayer(2);
+    EXPECT_EQ(Fx_Layer(2)->count.load(), 0u);
+    uint8_t centre[4];
+    EXPECT_EQ(Covered(centre), k.covered);
+    EXPECT_NEAR(centre[0], k.red, 2);
+    EXPECT_EQ(gpu::ValidationErrors(), errors);
+    Fx_DestroyAllInstances();
+    Fx_ClearAssets();
+  }
 }
 
 TEST(ParticlePacking, TheWeightAndSoftScaleRideInTheSecondPairAndComeBack) {

@@ -1,0 +1,26 @@
+// The effects level "SampleFx\SampleFx": the sample level's chunks with two
+// placed effects of its own, kept out of every other level so that what
+// their emitters draw from the random numbers leaves the other runs alone:
+// - 7846 "sample wind drift": pale cyan motes that ride the level's wind
+//   (+x) from a place left of the player's first view into it; the
+//   emitter's bounds, grown by the wind's extent, reach the view, so it is
+//   drawn although its own place lies outside;
+// - 7847 "sample far glow": a magenta glow in the camera-relative layer,
+//   13 m ahead of the camera and 4 m up, drawn behind the whole scene: the
+//   sky shows it, the wall to the player's side hides it.
+#pragma once
+#include <cstdint>
+
+class ChunkBuilder;
+
+constexpr uint32_t kSampleWindDriftEntity = 7846;
+constexpr uint32_t kSampleFarGlowEntity = 7847;
+// Where the motes are born (x, height above the floor, z).
+constexpr float kSampleWindDriftX = -22.0f, kSampleWindDriftHeight = 1.5f, kSampleWindDriftZ = 12.0f;
+// The glow's offset from the camera (x, height, z) and its half-size.
+constexpr float kSampleFarGlowX = 3.0f, kSampleFarGlowHeight = 2.0f, kSampleFarGlowZ = 13.0f;
+constexpr float kSampleFarGlowSize = 2.5f;
+
+// The particle, emitter and template records and the placed effects (level
+// data).
+void SampleFxLevel_Write(ChunkBuilder& b);
