@@ -2185,35 +2185,37 @@ RasterPool& Pool() {
 }
 
 // The depth-only draws of a pass (the shadow maps', the depth pre-pass's)
-// wait here instead of filling at once: they write nothing but their depth
-// buffers, so they fill together when something else comes, each band of
-// rows on one worker through all of them in draw order. Every pixel sees
-// the same writes in the same order as when each draw filled alone.
-// Finish runs them before any other draw, clear or dispatch, and before
-// any access to a depth buffer they write (its memory, its clears, its
-// copies, its release); For does it for one resource.
+// wait here instead of filling at once: they read nothing once their
+// triangles are set up and write only their depth buffers (and the waiting
+// clears of their colour targets), so they fill together when something
+// else comes, each band of rows on one worker through all of them in draw
+// order. Every pixel sees the same writes in the same order as when each
+// draw filled alone. Finish runs them before any other draw, clear or
+// dispatch, and before any access to a resource they write (its memory,
+// its clears, its copies, its release); For does it for one resource.
 struct DeferredDraw {
   Pipeline p;
   FillFn fill;
-  Resource* depth;
   size_t first, count;  // the draw's triangles in DeferredDraws::triangles
 };
 class DeferredDraws {
  public:
   // Queued, or false where the draw must fill now (the calling thread
   // then fills it alone or with the pool).
-  bool Add(const Pipeline& p, FillFn fill, Resource* depth, const std::vector<SetupTriangle>& setup) {
+  bool Add(const Pipeline& p, FillFn fill, Resource* const* written, uint32_t count,
+           const std::vector<SetupTriangle>& setup) {
     std::lock_guard<std::mutex> hold(lock_);
     if (poolGone_) return false;
-    if (draws_.size() >= kMaxDraws || triangles_.size() + setup.size() > kMaxTriangles) FinishLocked();
-    bool known = false;
-    for (const Resource* r : resources_) known = known || r == depth;
-    if (!known) {
-      if (resources_.size() >= kMaxResources) FinishLocked();
-      resources_.push_back(depth);
-      pending_.store(uint32_t(resources_.size()), std::memory_order_release);
+    if (draws_.size() >= kMaxDraws || triangles_.size() + setup.size() > kMaxTriangles ||
+        resources_.size() + count > kMaxResources)
+      FinishLocked();
+    for (uint32_t k = 0; k < count; ++k) {
+      bool known = false;
+      for (const Resource* r : resources_) known = known || r == written[k];
+      if (!known) resources_.push_back(written[k]);
     }
-    draws_.push_back(DeferredDraw{p, fill, depth, triangles_.size(), setup.size()});
+    pending_.store(uint32_t(resources_.size()), std::memory_order_release);
+    draws_.push_back(DeferredDraw{p, fill, triangles_.size(), setup.size()});
     triangles_.insert(triangles_.end(), setup.begin(), setup.end());
     return true;
   }
@@ -2385,6 +2387,9 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   p.env.bindings = &bindings;
   const State* bs = c->blend_;
   uint32_t firstSize[2] = {0, 0};
+  // The resources the draw writes (its targets' waiting clears included).
+  Resource* written[kRasterTargets + 1];
+  uint32_t writtenCount = 0;
   for (uint32_t k = 0; k < kRasterTargets; ++k) {
     View* tv = c->targets_[k];
     p.blend[k] = bs ? bs->Blend().targets[bs->Blend().independentBlend ? k : 0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
@@ -2405,6 +2410,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (!t.mem) continue;
     if (!firstSize[0]) firstSize[0] = t.w, firstSize[1] = t.h;
     p.targetCount = k + 1;
+    written[writtenCount++] = r;
   }
   const State* ds = c->depthState_;
   p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
@@ -2549,9 +2555,8 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const int32_t firstBand = p.clip[1] / kBandRows;
   const uint32_t bands = uint32_t((p.clip[3] + kBandRows - 1) / kBandRows - firstBand);
   const FillFn rowsOf = ChooseFill(p);
-  if (!p.ps && !p.targetCount && depthSized && Pool().Workers() > 1 &&
-      Deferred().Add(p, rowsOf, c->depth_->GetResource(), setup))
-    return;
+  if (depthSized) written[writtenCount++] = c->depth_->GetResource();
+  if (!p.ps && depthSized && Pool().Workers() > 1 && Deferred().Add(p, rowsOf, written, writtenCount, setup)) return;
   Deferred().Finish();
   auto fill = [&](const SetupTriangle& t, int32_t r0, int32_t r1) {
     const int32_t y0 = t.y0 > r0 ? t.y0 : r0, y1 = t.y1 < r1 ? t.y1 : r1;

@@ -1299,8 +1299,9 @@ TEST_F(RasterClip, DepthOnlyDrawsStoreTheSameDepthInEitherDepthFormat) {
 TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
   // With workers, depth-only draws wait and fill together: whatever comes
   // next (a read of the memory, a copy, a depth-tested draw, a clear, the
-  // release of another buffer they write) sees the depth each draw left,
-  // as one worker, which fills every draw at once, leaves it.
+  // release of another buffer they write, a read of the wide colour target
+  // bound beside A, its clear still waiting) sees the depth each draw
+  // left, as one worker, which fills every draw at once, leaves it.
   std::vector<ClipVertex> near, far;
   for (int i = 0; i < 20; ++i) {
     const float a = float(i) * 0.9f, r = 0.3f + 0.035f * float(i), z = 0.1f + 0.04f * float(i);
@@ -1316,15 +1317,19 @@ TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
     const uint8_t* mem = r->SubresourceMemory(0);
     return std::vector<uint8_t>(mem, mem + r->SubresourceBytes(0));
   };
-  enum Then { kMemory, kCopy, kTestedDraw, kClear, kReleaseOther };
+  enum Then { kMemory, kCopy, kTestedDraw, kClear, kReleaseOther, kTargetMemory };
   const uint32_t before = gpu::Raster_Workers();
-  for (Then then : {kMemory, kCopy, kTestedDraw, kClear, kReleaseOther}) {
+  for (Then then : {kMemory, kCopy, kTestedDraw, kClear, kReleaseOther, kTargetMemory}) {
     std::vector<uint8_t> first;
     for (uint32_t workers : {1u, 2u, 7u}) {
       gpu::Raster_SetWorkers(workers);
       gpu::Resource *a = nullptr, *b = nullptr, *colour = nullptr;
       gpu::View* av = MakeDepth(101, 67, &a);
       gpu::View* cv = MakeTarget(101, 67, gpu::kFmtR8G8B8A8Unorm, &colour);
+      gpu::Resource* wide = nullptr;
+      gpu::View* wv = MakeTarget(101, 67, gpu::kFmtR16G16B16A16Float, &wide);
+      const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+      ctx->ClearRenderTarget(wv, half);
       gpu::TextureDesc bt{40, 90, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
       ASSERT_EQ(dev->CreateTexture(2, bt, nullptr, &b), gpu::kOk);
       gpu::View* bv = nullptr;
@@ -1338,13 +1343,13 @@ TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
       const gpu::Viewport va{0, 0, 101, 67, 0, 1}, vb2{0, 0, 40, 90, 0, 1};
       ctx->ClearDepthStencil(av, 1, 1.0f, 0);
       ctx->ClearDepthStencil(bv, 1, 1.0f, 0);
-      ctx->SetRenderTargets(0, nullptr, av);
+      ctx->SetRenderTargets(1, &wv, av);
       ctx->SetViewports(1, &va);
       DrawClip(far.data(), uint32_t(far.size()));
       ctx->SetRenderTargets(0, nullptr, bv);
       ctx->SetViewports(1, &vb2);
       DrawClip(near.data(), uint32_t(near.size()));
-      ctx->SetRenderTargets(0, nullptr, av);
+      ctx->SetRenderTargets(1, &wv, av);
       ctx->SetViewports(1, &va);
       DrawClip(near.data(), uint32_t(near.size()));
       std::vector<uint8_t> got;
@@ -1371,6 +1376,9 @@ TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
         for (size_t i = 3; i < got.size(); i += 4) shown += got[i] == 255;
         EXPECT_GT(shown, 500u) << "beyond the depth drawn, and where none was";
         EXPECT_LT(shown, 101u * 67u - 500u) << "hidden by the nearer depth";
+      } else if (then == kTargetMemory) {
+        got = bytes(wide);
+        for (size_t i = 0; i < got.size(); i += 2) ASSERT_EQ(got[i] | got[i + 1] << 8, 0x3800) << workers;
       } else if (then == kClear) {
         ctx->ClearDepthStencil(av, 1, 0.25f, 0);
         got = bytes(a);
@@ -1383,8 +1391,8 @@ TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
       if (first.empty()) {
         first = got;
         size_t drawn = 0;
-        for (size_t i = 0; then != kTestedDraw && i < first.size(); i += 4) drawn += FloatAt(first.data() + i) != 1.0f;
-        if (then != kTestedDraw && then != kClear) {
+        for (size_t i = 0; i < first.size(); i += 4) drawn += FloatAt(first.data() + i) != 1.0f;
+        if (then != kTestedDraw && then != kClear && then != kTargetMemory) {
           EXPECT_GT(drawn, 2000u) << then;
         }
       } else {
