@@ -2104,8 +2104,6 @@ class RasterPool {
     }
     if (helpers) wake_.notify_all();
     Drain(run, &task, count);
-    // The last pieces are the workers' already: a short spin, then sleep.
-    for (int spin = 0; spin < 2000 && finished_.load(std::memory_order_acquire) < count; ++spin) Pause();
     if (finished_.load(std::memory_order_acquire) < count) {
       std::unique_lock<std::mutex> hold(lock_);
       done_.wait(hold, [&] { return finished_.load(std::memory_order_acquire) >= count; });
@@ -2115,11 +2113,6 @@ class RasterPool {
   }
 
  private:
-  static void Pause() {
-#if defined(__SSE2__)
-    _mm_pause();
-#endif
-  }
   // Takes the next piece of run `run`: false once they are all taken or
   // another run has begun.
   bool Claim(uint32_t run, uint32_t count, uint32_t* piece) {
