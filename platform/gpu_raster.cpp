@@ -861,7 +861,8 @@ struct Raster {
   // Makes `sub` wait for a clear to the texel's `bytes` bytes.
   static void Clear(Resource* r, uint32_t sub, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes);
   static void Settle(Resource* r) {
-    if (r->clears_) r->clears_->SettleAll();
+    if (!r->clears_) return;  // nothing waits (and nothing is written)
+    r->clears_->SettleAll();
     Drop(r);
   }
   static void Drop(Resource* r) {
