@@ -258,13 +258,13 @@ uint64_t Resource::SubresourceBytes(uint32_t sub) const {
 uint8_t* Resource::SubresourceMemory(uint32_t sub) {
   if (sub >= SubresourceCount() || !memory_) return nullptr;
   if (backendNewer_) FetchFromBackend();
-  if (clears_) Raster_SettleClears(this);
+  Raster_SettleClears(this);  // its waiting clears and the draws still to fill it
   ++changes_;
   return memory_ + offsets_[sub];
 }
 const uint8_t* Resource::MemoryForUpload(uint32_t sub) {
   if (sub >= SubresourceCount() || !memory_) return nullptr;
-  if (clears_) Raster_SettleClears(this);
+  Raster_SettleClears(this);
   return memory_ + offsets_[sub];
 }
 void Resource::FetchFromBackend() {

@@ -778,7 +778,13 @@ RasterVertexProgram Raster_VertexProgram(uint32_t number) {
 RasterPixelProgram Raster_PixelProgram(uint32_t number) {
   return number < kRasterPrograms ? g_pixelPrograms[number] : nullptr;
 }
-void Raster_Enable(bool on) { g_on = on; }
+namespace {
+void FinishDeferredDraws();
+}  // namespace
+void Raster_Enable(bool on) {
+  FinishDeferredDraws();
+  g_on = on;
+}
 bool Raster_On() { return g_on; }
 
 namespace {
@@ -801,7 +807,8 @@ bool TimingOn() {
 // Adds the time from its making to its end to `bucket` (when timing).
 class DrawTimer {
  public:
-  explicit DrawTimer(uint32_t bucket) : bucket_(bucket), on_(TimingOn()) {
+  // `draw`: the time is a draw's (counted), else more of the bucket's work.
+  explicit DrawTimer(uint32_t bucket, bool draw = true) : bucket_(bucket), on_(TimingOn()), draw_(draw) {
     if (on_) start_ = std::chrono::steady_clock::now();
   }
   ~DrawTimer() {
@@ -809,7 +816,7 @@ class DrawTimer {
     RasterTimes& t = Times();
     t.ns[bucket_] += uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
-    ++t.draws[bucket_];
+    if (draw_) ++t.draws[bucket_];
   }
   DrawTimer(const DrawTimer&) = delete;
   DrawTimer& operator=(const DrawTimer&) = delete;
@@ -817,6 +824,7 @@ class DrawTimer {
  private:
   uint32_t bucket_;
   bool on_;
+  bool draw_;
   std::chrono::steady_clock::time_point start_{};
 };
 }  // namespace
@@ -853,7 +861,8 @@ struct Raster {
   // Makes `sub` wait for a clear to the texel's `bytes` bytes.
   static void Clear(Resource* r, uint32_t sub, uint32_t w, uint32_t h, const uint8_t* texel, uint32_t bytes);
   static void Settle(Resource* r) {
-    if (r->clears_) r->clears_->SettleAll();
+    if (!r->clears_) return;  // nothing waits (and nothing is written)
+    r->clears_->SettleAll();
     Drop(r);
   }
   static void Drop(Resource* r) {
@@ -2063,14 +2072,7 @@ constexpr uint64_t kParallelPixels = 64 * 64;
 
 class RasterPool {
  public:
-  ~RasterPool() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
-  }
+  ~RasterPool();
   uint32_t Workers() {
     std::lock_guard<std::mutex> hold(lock_);
     return workers_;
@@ -2082,8 +2084,13 @@ class RasterPool {
     workers_ = n;
   }
   // Runs task(i) for i in [0, count) on the calling thread and the workers.
+  // It waits for the pieces taken, not for the workers: one that wakes
+  // after the calling thread has taken every piece finds none of this run
+  // (each piece is claimed under the run's number) and sleeps again.
   void Run(uint32_t count, const std::function<void(uint32_t)>& task) {
+    if (count == 0) return;
     uint32_t helpers;
+    uint32_t run;
     {
       std::lock_guard<std::mutex> hold(lock_);
       helpers = workers_ - 1;
@@ -2091,21 +2098,42 @@ class RasterPool {
       while (threads_.size() < helpers) threads_.emplace_back([this] { Loop(); });
       task_ = &task;
       count_ = count;
-      next_.store(0);
+      run = uint32_t(++generation_);
+      finished_.store(0, std::memory_order_relaxed);
+      claim_.store(uint64_t(run) << 32, std::memory_order_release);
       wanted_ = helpers;
-      running_ = helpers;
-      ++generation_;
     }
     if (helpers) wake_.notify_all();
-    Drain(task, count);
-    std::unique_lock<std::mutex> hold(lock_);
-    done_.wait(hold, [this] { return running_ == 0; });
+    Drain(run, &task, count);
+    if (finished_.load(std::memory_order_acquire) < count) {
+      std::unique_lock<std::mutex> hold(lock_);
+      done_.wait(hold, [&] { return finished_.load(std::memory_order_acquire) >= count; });
+    }
+    std::lock_guard<std::mutex> hold(lock_);
     task_ = nullptr;
   }
 
  private:
-  void Drain(const std::function<void(uint32_t)>& task, uint32_t count) {
-    for (uint32_t i; (i = next_.fetch_add(1)) < count;) task(i);
+  // Takes the next piece of run `run`: false once they are all taken or
+  // another run has begun.
+  bool Claim(uint32_t run, uint32_t count, uint32_t* piece) {
+    uint64_t c = claim_.load(std::memory_order_acquire);
+    for (;;) {
+      if (uint32_t(c >> 32) != run || uint32_t(c) >= count) return false;
+      if (claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel)) {
+        *piece = uint32_t(c);
+        return true;
+      }
+    }
+  }
+  void Drain(uint32_t run, const std::function<void(uint32_t)>* task, uint32_t count) {
+    for (uint32_t i; Claim(run, count, &i);) {
+      (*task)(i);
+      if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+        { std::lock_guard<std::mutex> hold(lock_); }
+        done_.notify_all();
+      }
+    }
   }
   void Loop() {
     uint64_t seen = 0;
@@ -2115,21 +2143,24 @@ class RasterPool {
       if (stop_) return;
       seen = generation_;
       --wanted_;
+      // A run that has ended leaves task_ null; its pieces are all taken.
       const std::function<void(uint32_t)>* task = task_;
-      const uint32_t count = count_;
+      const uint32_t count = count_, run = uint32_t(generation_);
+      if (!task) continue;
       hold.unlock();
-      Drain(*task, count);
+      Drain(run, task, count);
       hold.lock();
-      if (--running_ == 0) done_.notify_all();
     }
   }
   std::mutex lock_;
   std::condition_variable wake_, done_;
   std::vector<std::thread> threads_;
   const std::function<void(uint32_t)>* task_ = nullptr;
-  uint32_t count_ = 0, wanted_ = 0, running_ = 0;
+  uint32_t count_ = 0, wanted_ = 0;
   uint64_t generation_ = 0;
-  std::atomic<uint32_t> next_{0};
+  // The run's number (high half) and its next piece (low half).
+  std::atomic<uint64_t> claim_{0};
+  std::atomic<uint32_t> finished_{0};
   bool stop_ = false;
   uint32_t workers_ = DefaultWorkers();
 
@@ -2145,6 +2176,125 @@ class RasterPool {
 RasterPool& Pool() {
   static RasterPool pool;
   return pool;
+}
+
+// The depth-only draws of a pass (the shadow maps', the depth pre-pass's)
+// wait here instead of filling at once: they read nothing once their
+// triangles are set up and write only their depth buffers (and the waiting
+// clears of their colour targets), so they fill together when something
+// else comes, each band of rows on one worker through all of them in draw
+// order. Every pixel sees the same writes in the same order as when each
+// draw filled alone. Finish runs them before any other draw, clear or
+// dispatch, and before any access to a resource they write (its memory,
+// its clears, its copies, its release); For does it for one resource.
+struct DeferredDraw {
+  Pipeline p;
+  FillFn fill;
+  size_t first, count;  // the draw's triangles in DeferredDraws::triangles
+};
+class DeferredDraws {
+ public:
+  // Queued, or false where the draw must fill now (the calling thread
+  // then fills it alone or with the pool).
+  bool Add(const Pipeline& p, FillFn fill, Resource* const* written, uint32_t count,
+           const std::vector<SetupTriangle>& setup) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (poolGone_) return false;
+    if (draws_.size() >= kMaxDraws || triangles_.size() + setup.size() > kMaxTriangles ||
+        resources_.size() + count > kMaxResources)
+      FinishLocked();
+    for (uint32_t k = 0; k < count; ++k) {
+      bool known = false;
+      for (const Resource* r : resources_) known = known || r == written[k];
+      if (!known) resources_.push_back(written[k]);
+    }
+    pending_.store(uint32_t(resources_.size()), std::memory_order_release);
+    draws_.push_back(DeferredDraw{p, fill, triangles_.size(), setup.size()});
+    triangles_.insert(triangles_.end(), setup.begin(), setup.end());
+    return true;
+  }
+  void Finish() {
+    if (pending_.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    FinishLocked();
+  }
+  void For(const Resource* r) {
+    if (!r || pending_.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (const Resource* k : resources_)
+      if (k == r) {
+        FinishLocked();
+        return;
+      }
+  }
+  // The pool is going (the program's end): from now on every draw fills
+  // at once.
+  void PoolGone() {
+    std::lock_guard<std::mutex> hold(lock_);
+    FinishLocked();
+    poolGone_ = true;
+  }
+
+ private:
+  static constexpr size_t kMaxDraws = 1024, kMaxTriangles = size_t(1) << 20, kMaxResources = 16;
+  void FinishLocked();
+  std::mutex lock_;
+  std::vector<DeferredDraw> draws_;
+  std::vector<SetupTriangle> triangles_;
+  std::vector<Resource*> resources_;
+  std::atomic<uint32_t> pending_{0};  // resources_.size(), read without the lock
+  bool poolGone_ = false;
+};
+// Never destroyed: resources released after the pool's end still ask it.
+DeferredDraws& Deferred() {
+  static DeferredDraws* deferred = new DeferredDraws;
+  return *deferred;
+}
+void FinishDeferredDraws() { Deferred().Finish(); }
+
+void DeferredDraws::FinishLocked() {
+  if (draws_.empty()) {
+    resources_.clear();
+    pending_.store(0, std::memory_order_release);
+    return;
+  }
+  const DrawTimer timer(kRasterPrograms, false);
+  int32_t top = INT32_MAX, bottom = 0;
+  for (const DeferredDraw& d : draws_) {
+    if (d.p.clip[1] < top) top = d.p.clip[1];
+    if (d.p.clip[3] > bottom) bottom = d.p.clip[3];
+  }
+  const int32_t firstBand = top / kBandRows;
+  const uint32_t bands = uint32_t((bottom + kBandRows - 1) / kBandRows - firstBand);
+  const std::function<void(uint32_t)> band = [&](uint32_t b) {
+    const int32_t r0 = (firstBand + int32_t(b)) * kBandRows, r1 = r0 + kBandRows;
+    for (const DeferredDraw& d : draws_) {
+      const int32_t d0 = r0 > d.p.clip[1] ? r0 : d.p.clip[1], d1 = r1 < d.p.clip[3] ? r1 : d.p.clip[3];
+      if (d0 >= d1) continue;
+      for (size_t k = d.first; k < d.first + d.count; ++k) {
+        const SetupTriangle& t = triangles_[k];
+        const int32_t y0 = t.y0 > d0 ? t.y0 : d0, y1 = t.y1 < d1 ? t.y1 : d1;
+        if (y0 >= y1) continue;
+        SettleTargets(d.p, t.x0, y0, t.x1, y1);
+        d.fill(d.p, t, y0, y1);
+      }
+    }
+  };
+  Pool().Run(bands, band);
+  draws_.clear();
+  triangles_.clear();
+  resources_.clear();
+  pending_.store(0, std::memory_order_release);
+}
+
+RasterPool::~RasterPool() {
+  Deferred().PoolGone();
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
 }
 
 // Clip space to the viewport.
@@ -2183,7 +2333,10 @@ uint32_t ClipNear(const RasterVertex in[3], RasterVertex out[4]) {
 }  // namespace
 
 uint32_t Raster_Workers() { return Pool().Workers(); }
-void Raster_SetWorkers(uint32_t workers) { Pool().SetWorkers(workers); }
+void Raster_SetWorkers(uint32_t workers) {
+  FinishDeferredDraws();
+  Pool().SetWorkers(workers);
+}
 
 void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* indices, uint32_t indexSize,
                   uint64_t indexBytes, int32_t baseVertex) {
@@ -2194,6 +2347,9 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
               c->topology_ != kTopologyTriangleStrip))
     return;
+  // Only a depth-only fill of triangles may wait behind the draws waiting
+  // already; anything else sees their depth.
+  if (psShader || c->topology_ == kTopologyLineList) Deferred().Finish();
   const DrawTimer timer(psShader ? psShader->Program() : kRasterPrograms);
   Pipeline p{};
   p.env.context = c;
@@ -2225,6 +2381,9 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   p.env.bindings = &bindings;
   const State* bs = c->blend_;
   uint32_t firstSize[2] = {0, 0};
+  // The resources the draw writes (its targets' waiting clears included).
+  Resource* written[kRasterTargets + 1];
+  uint32_t writtenCount = 0;
   for (uint32_t k = 0; k < kRasterTargets; ++k) {
     View* tv = c->targets_[k];
     p.blend[k] = bs ? bs->Blend().targets[bs->Blend().independentBlend ? k : 0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
@@ -2245,6 +2404,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (!t.mem) continue;
     if (!firstSize[0]) firstSize[0] = t.w, firstSize[1] = t.h;
     p.targetCount = k + 1;
+    written[writtenCount++] = r;
   }
   const State* ds = c->depthState_;
   p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
@@ -2389,6 +2549,9 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const int32_t firstBand = p.clip[1] / kBandRows;
   const uint32_t bands = uint32_t((p.clip[3] + kBandRows - 1) / kBandRows - firstBand);
   const FillFn rowsOf = ChooseFill(p);
+  if (depthSized) written[writtenCount++] = c->depth_->GetResource();
+  if (!p.ps && depthSized && Pool().Workers() > 1 && Deferred().Add(p, rowsOf, written, writtenCount, setup)) return;
+  Deferred().Finish();
   auto fill = [&](const SetupTriangle& t, int32_t r0, int32_t r1) {
     const int32_t y0 = t.y0 > r0 ? t.y0 : r0, y1 = t.y1 < r1 ? t.y1 : r1;
     if (y0 >= y1) return;
@@ -2430,6 +2593,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
 
 void Raster_ClearColour(View* target, const float colour[4]) {
   if (!target) return;
+  Deferred().Finish();
   Resource* r = target->GetResource();
   const uint32_t f = target->Desc().format;
   const uint32_t mip = target->Desc().mostDetailedMip;
@@ -2509,6 +2673,7 @@ void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint3
   if (!cs || cs->Program() >= kRasterPrograms) return;
   const RasterComputeProgram fn = g_computePrograms[cs->Program()];
   if (!fn) return;
+  Deferred().Finish();
   const DrawTimer timer(kRasterPrograms + 1);
   const RasterEnv env{context};
   for (uint32_t z = 0; z < groupsZ; ++z)
@@ -2520,14 +2685,19 @@ void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint3
 }
 
 void Raster_SettleClears(Resource* r) {
-  if (r) Raster::Settle(r);
+  if (!r) return;
+  Deferred().For(r);
+  Raster::Settle(r);
 }
 void Raster_DropClears(Resource* r) {
-  if (r) Raster::Drop(r);
+  if (!r) return;
+  Deferred().For(r);
+  Raster::Drop(r);
 }
 
 void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil) {
   if (!depth) return;
+  Deferred().Finish();
   Resource* r = depth->GetResource();
   const uint32_t f = depth->Desc().format;
   if (r->IsBuffer() || !Raster::Memory(r, 0)) return;

@@ -27,7 +27,10 @@
 // A draw's triangles are filled in bands of rows on a pool of worker
 // threads; every band runs the triangles in draw order, so the pixels are
 // the same for any worker count (QUILLFEN_RASTER_WORKERS, else the cores up
-// to 8; Raster_SetWorkers).
+// to 8; Raster_SetWorkers). With workers, a run of depth-only draws (a
+// shadow map's) waits and fills at once, each band through every draw of
+// the run in order, when anything else reaches the rasteriser or the
+// depth buffers' memory.
 #pragma once
 #include <cstdint>
 
@@ -237,7 +240,9 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
 // may touch first, a program's read of a waiting tile answers the value,
 // and any other access to the memory (SubresourceMemory, copies) writes out
 // every waiting tile before it. Settle writes them out; Drop forgets them
-// (for memory about to be overwritten or freed).
+// (for memory about to be overwritten or freed). Both first fill the
+// depth-only draws still waiting to write the resource (a pass's depth-only
+// draws fill together, band by band, when anything else comes).
 class Resource;
 void Raster_SettleClears(Resource* r);
 void Raster_DropClears(Resource* r);

@@ -1295,3 +1295,110 @@ TEST_F(RasterClip, DepthOnlyDrawsStoreTheSameDepthInEitherDepthFormat) {
         << "comparison " << func;
   }
 }
+
+TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
+  // With workers, depth-only draws wait and fill together: whatever comes
+  // next (a read of the memory, a copy, a depth-tested draw, a clear, the
+  // release of another buffer they write, a read of the wide colour target
+  // bound beside A, its clear still waiting) sees the depth each draw
+  // left, as one worker, which fills every draw at once, leaves it.
+  std::vector<ClipVertex> near, far;
+  for (int i = 0; i < 20; ++i) {
+    const float a = float(i) * 0.9f, r = 0.3f + 0.035f * float(i), z = 0.1f + 0.04f * float(i);
+    for (int k = 0; k < 3; ++k) {
+      const float t = a + float(k) * 2.0f;
+      far.push_back({{std::cos(t) * r * 2.5f, std::sin(t) * r * 2.5f, z + 0.1f * float(k), 1}, {1, 1, 1, 1}});
+      near.push_back({{std::sin(t) * r * 2.0f, std::cos(t) * r * 2.0f, 0.5f * z, 1}, {1, 1, 1, 1}});
+    }
+  }
+  const ClipVertex screen[3] = {{{-1, 1, 0.25f, 1}, {0.5f, 1, 0.25f, 1}}, {{3, 1, 0.25f, 1}, {0.5f, 1, 0.25f, 1}},
+                                {{-1, -3, 0.25f, 1}, {0.5f, 1, 0.25f, 1}}};
+  auto bytes = [](gpu::Resource* r) {
+    const uint8_t* mem = r->SubresourceMemory(0);
+    return std::vector<uint8_t>(mem, mem + r->SubresourceBytes(0));
+  };
+  enum Then { kMemory, kCopy, kTestedDraw, kClear, kReleaseOther, kTargetMemory };
+  const uint32_t before = gpu::Raster_Workers();
+  for (Then then : {kMemory, kCopy, kTestedDraw, kClear, kReleaseOther, kTargetMemory}) {
+    std::vector<uint8_t> first;
+    for (uint32_t workers : {1u, 2u, 7u}) {
+      gpu::Raster_SetWorkers(workers);
+      gpu::Resource *a = nullptr, *b = nullptr, *colour = nullptr;
+      gpu::View* av = MakeDepth(101, 67, &a);
+      gpu::View* cv = MakeTarget(101, 67, gpu::kFmtR8G8B8A8Unorm, &colour);
+      gpu::Resource* wide = nullptr;
+      gpu::View* wv = MakeTarget(101, 67, gpu::kFmtR16G16B16A16Float, &wide);
+      const float half[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+      ctx->ClearRenderTarget(wv, half);
+      gpu::TextureDesc bt{40, 90, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
+      ASSERT_EQ(dev->CreateTexture(2, bt, nullptr, &b), gpu::kOk);
+      gpu::View* bv = nullptr;
+      ASSERT_EQ(dev->CreateDepthView(b, nullptr, &bv), gpu::kOk);
+      ctx->SetShader(gpu::kStagePixel, nullptr);
+      ctx->SetRasterizerState(NoCull());
+      gpu::State* less = nullptr;
+      ASSERT_EQ(dev->CreateDepthStencilState(gpu::DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}}, &less), gpu::kOk);
+      ctx->SetDepthStencilState(Own(less), 0);
+      // A, then B, then A again over what A holds: the order shows.
+      const gpu::Viewport va{0, 0, 101, 67, 0, 1}, vb2{0, 0, 40, 90, 0, 1};
+      ctx->ClearDepthStencil(av, 1, 1.0f, 0);
+      ctx->ClearDepthStencil(bv, 1, 1.0f, 0);
+      ctx->SetRenderTargets(1, &wv, av);
+      ctx->SetViewports(1, &va);
+      DrawClip(far.data(), uint32_t(far.size()));
+      ctx->SetRenderTargets(0, nullptr, bv);
+      ctx->SetViewports(1, &vb2);
+      DrawClip(near.data(), uint32_t(near.size()));
+      ctx->SetRenderTargets(1, &wv, av);
+      ctx->SetViewports(1, &va);
+      DrawClip(near.data(), uint32_t(near.size()));
+      std::vector<uint8_t> got;
+      if (then == kMemory) {
+        got = bytes(a);
+        const std::vector<uint8_t> other = bytes(b);
+        got.insert(got.end(), other.begin(), other.end());
+      } else if (then == kCopy) {
+        gpu::Resource* copy = nullptr;
+        gpu::View* unused = MakeDepth(101, 67, &copy);
+        (void)unused;
+        ctx->CopyResource(copy, a);
+        got = bytes(copy);
+      } else if (then == kTestedDraw) {
+        // The screen at depth 0.25, tested against A and not writing it.
+        gpu::State* test = nullptr;
+        ASSERT_EQ(dev->CreateDepthStencilState(gpu::DepthStencilDesc{1, 0, 2, 0, 0xFF, 0xFF, {}, {}}, &test), gpu::kOk);
+        ctx->SetDepthStencilState(Own(test), 0);
+        ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+        ctx->SetRenderTargets(1, &cv, av);
+        DrawClip(screen, 3);
+        got = bytes(colour);
+        size_t shown = 0;
+        for (size_t i = 3; i < got.size(); i += 4) shown += got[i] == 255;
+        EXPECT_GT(shown, 500u) << "beyond the depth drawn, and where none was";
+        EXPECT_LT(shown, 101u * 67u - 500u) << "hidden by the nearer depth";
+      } else if (then == kTargetMemory) {
+        got = bytes(wide);
+        for (size_t i = 0; i < got.size(); i += 2) ASSERT_EQ(got[i] | got[i + 1] << 8, 0x3800) << workers;
+      } else if (then == kClear) {
+        ctx->ClearDepthStencil(av, 1, 0.25f, 0);
+        got = bytes(a);
+        for (size_t i = 0; i < got.size(); i += 4) ASSERT_EQ(FloatAt(got.data() + i), 0.25f) << workers;
+      }
+      ctx->SetRenderTargets(0, nullptr, nullptr);
+      bv->Release();
+      b->Release();  // with A's last draw still waiting, for kReleaseOther
+      if (then == kReleaseOther) got = bytes(a);
+      if (first.empty()) {
+        first = got;
+        size_t drawn = 0;
+        for (size_t i = 0; i < first.size(); i += 4) drawn += FloatAt(first.data() + i) != 1.0f;
+        if (then != kTestedDraw && then != kClear && then != kTargetMemory) {
+          EXPECT_GT(drawn, 2000u) << then;
+        }
+      } else {
+        EXPECT_TRUE(got == first) << "case " << then << ", " << workers << " workers";
+      }
+    }
+  }
+  gpu::Raster_SetWorkers(before);
+}
