@@ -17,6 +17,17 @@ bool LcAdversarialMenus(bool help) {
   return true;
 }
 
+// The same for the co-operative entry.
+bool LcCoopMenus(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Test aid: the front end's co-op menus.");
+    return true;
+  }
+  GameType_SetSinglePlayer(false);
+  GameType_SetFrontEndAdversarial(false);
+  return true;
+}
+
 void LcNoArg(const char16_t* name, ConsoleNoArgFn fn) {
   if (!Console_FindCommand(name)) Console_RegisterNewCommand(name, ConsoleCommand_InitNoArg(new ConsoleCommand, name, fn));
 }
@@ -24,4 +35,5 @@ void LcNoArg(const char16_t* name, ConsoleNoArgFn fn) {
 
 void LobbyCommandsNet_Register() {
   LcNoArg(u"Frontend.Test.AdversarialMenus", &LcAdversarialMenus);
+  LcNoArg(u"Frontend.Test.CoopMenus", &LcCoopMenus);
 }

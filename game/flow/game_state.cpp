@@ -138,6 +138,11 @@ void LoadBegin_Update() {
     } else if (GameType_IsAdversarial() || !v.waitForClientReady) {
       GameState_Request(kGameStateLoadWait);
     } else {
+      // Waiting for the partner's ready message: it arrives only while the
+      // connections run, and the multiplayer handler (which the join state
+      // installs too) is the one that takes it.
+      GameMultiplayerMatch_Get()->MP_ClearEndPosted();
+      GameState_NetPump();
       GameState_CheckPartnerWait();
     }
     return;

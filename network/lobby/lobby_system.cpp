@@ -802,6 +802,7 @@ uint32_t Lobby_LeaveCloseReason(int32_t reason) {
 void Lobby_Leave(int32_t reason) {
   LobbySystem& s = g_lobby;
   if (s.state == 19 && reason == s.errorCode) return;
+  if (g_traceLobby) Console_PrintfNarrow("Lobby: leaving in state %d, reason %d", s.state, reason);
   if (s.errorCode != 29) s.errorCode = reason;
   s.password[0] = 0;
   if (s.state == 15 && NetLink_Status() == kNetLinkConnected && NetLink_Level() >= 1) return;

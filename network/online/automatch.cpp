@@ -86,6 +86,13 @@ bool AmMarked() {
   return !lobby || (lobby->data.mode & kAutomatchLobbyMark);
 }
 
+// A member's game starts once the host begins the start handshake (13):
+// the member's launch, which joins the host's network game, waits for the
+// automatch to be complete, and the host leaves the handshake (14) only
+// once its members have joined, so a member waiting for 14 would be
+// dropped by the host's handshake time-out.
+bool AmGameStarting(int32_t lobbyState) { return lobbyState == 13 || lobbyState == 14 || lobbyState == 15; }
+
 // A game starts: the thresholds are back at their start, the lobby is an
 // ordinary one from now on.
 void AmComplete() {
@@ -207,7 +214,7 @@ void AmStepJoining() {
     AmSetState(4);
   } else if (state == 2) {
     AmSetState(8);
-  } else if (state == 14 || state == 15) {
+  } else if (AmGameStarting(state)) {
     AmComplete();
   }
 }
@@ -280,7 +287,7 @@ void AmStepInLobby() {
   if (state == 0) {
     Automatch_Relax();
     AmSearchAgain();
-  } else if (state == 14 || state == 15) {
+  } else if (AmGameStarting(state)) {
     AmComplete();
   }
 }

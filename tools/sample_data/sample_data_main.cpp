@@ -165,7 +165,8 @@ Bytes CommonFile() {
     int32_t mode;
   };
   static const SampleLevel kLevels[] = {{"Sample", "Sample", 14}, {"Village", "Village", 14},
-                                       {"SampleTeam", "SampleTeam", 4}, {"SampleFlag", "SampleFlag", 8}};
+                                       {"SampleTeam", "SampleTeam", 4}, {"SampleFlag", "SampleFlag", 8},
+                                       {"SampleCoop", "SampleCoop", 2}};
   BlueprintWriterBlueprint bp;
   bp.key = NameHash_Compute("levels");
   bp.name = "levels";
@@ -2711,6 +2712,11 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteFile(fxLevel / "SampleFx.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(false, false, true))))
     return 1;
   if (!WriteFile(fxLevel / "SampleFx.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The co-op level of the co-op lists (game type 2): the team level's
+  // chunks, whose start points the two partners take.
+  const fs::path coop = root / "Envs" / "SampleCoop";
+  if (!WriteFile(coop / "SampleCoop.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(true)))) return 1;
+  if (!WriteFile(coop / "SampleCoop.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The benchmark level that "-benchmark" plays: the sample level's chunks.
   const fs::path bench = root / "Envs" / "Benchmark_Voza";
   if (!WriteFile(bench / "B01_Benchmark_Voza.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile()))) return 1;
@@ -2750,6 +2756,7 @@ std::vector<TextWriterEntry> SampleMenuTextEntries() {
   std::vector<TextWriterEntry> texts = SampleLoading_MenuTextEntries();
   texts.push_back({NameHash_Compute("SampleTeam") ^ 0x7E57u, u"Sample Team"});
   texts.push_back({NameHash_Compute("SampleFlag") ^ 0x7E57u, u"Sample Flag"});
+  texts.push_back({NameHash_Compute("SampleCoop") ^ 0x7E57u, u"Sample Coop"});
   for (const TextWriterEntry& e : SampleOptions_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleCareer_MenuTextEntries()) texts.push_back(e);
   for (const TextWriterEntry& e : SampleLobbyPages_MenuTextEntries()) texts.push_back(e);

@@ -41,12 +41,13 @@ class FlowTestNet : public NetService {
   bool JoinAcknowledged() override { return joinAck; }
   bool LobbyJoinNeeded() override { return joinNeeded; }
   void LobbyStoreStateBlock(const uint8_t* block) override { storedStates.push_back(block[24]); }
+  void NetGame_Receive() override { ++receives; }
 
   bool lobbyActive = false, lobbyExists = false, playerList = true, netGame = false;
   bool connected = true, accepted = false, joinAck = false, joinNeeded = false, awaitsPlayers = false;
   int32_t lobbyState = 0, lobbyError = 0;
   uint32_t players = 2;
-  int begun = 0, joinRequests = 0;
+  int begun = 0, joinRequests = 0, receives = 0;
   std::vector<int32_t> leaveReasons;
   std::vector<uint8_t> storedStates;
 };

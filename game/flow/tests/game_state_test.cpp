@@ -139,6 +139,23 @@ TEST_F(GameStateTest, ASinglePlayerFrameLetsRaysFindAMovedBodyWhereItStands) {
   Run(1);
 }
 
+// A co-op host whose level has loaded waits for its partner's ready
+// message: its connections keep running meanwhile (else the message never
+// arrives), and the message lets it go on to the load wait.
+TEST_F(GameStateTest, ACoopHostWaitingForItsPartnerKeepsReceiving) {
+  AsJoinerIn(kGameStateLoadBegin);
+  GameFlowVars& v = GameFlow_Vars();
+  v.host = 1;
+  v.waitForClientReady = 1;
+  for (int i = 0; i < 5; ++i) GameFlow_Frame();
+  EXPECT_EQ(v.state.current, kGameStateLoadBegin);
+  EXPECT_GE(net.receives, 5);
+  v.waitForClientReady = 0;  // what the partner's message does
+  GameFlow_Frame();
+  GameFlow_Frame();
+  EXPECT_EQ(v.state.current, kGameStateLoadWait);
+}
+
 TEST_F(GameStateTest, AJoinerGivesUpAfterSixtyAndAHundredTwentySeconds) {
   AsJoinerIn(kGameStateConnectWait);
   int frames = 0;

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A co-op quick match of two processes through the store hub: the program
+# ($1) on the sample game root ($2), storehub beside it. Both go online,
+# open the co-op root's QUICK MATCH (Return) with its game type set to 2
+# ("Frontend.QuickMatch.GameType 2") and SEARCH (Return). The first finds
+# nothing, searches again (the popup's Yes) and hosts
+# ("Network.Matchmaking.AcceptCreateGame"); once it hosts, the second
+# searches and joins. The host sets a one-minute limit and starts the
+# game ("Network.Lobby.RequestStartGame"): both unpack the same settings
+# (game type 2 on the co-op level "SampleCoop"), the member's automatch
+# lets its launch go at the start handshake, so it joins the host's
+# network game before the host's handshake ends and is not dropped (no
+# "Lobby: leaving"), and both reach the game (13 -> 14 -> 15). There the
+# host waits for its partner's ready message and gets it: both begin the
+# match of game type 2 and the host adds the member's join entry. Each
+# exits 0. Each step waits on what the other printed.
+set -u
+exe="$1"
+gen="$2"
+hubexe="$(dirname "$exe")/storehub"
+source "$(dirname "$0")/sample_run_support.sh" lobbycoop
+"$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
+hub=$!
+trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 1 100); do [ -s "$work/hub.port" ] && break; sleep 0.05; done
+[ -s "$work/hub.port" ] || { echo "FAIL: the hub did not start"; cat "$work/hub.log"; exit 1; }
+port="$(cat "$work/hub.port")"
+settings="$work/store_settings.txt"
+printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
+  "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
+# Each process on its own loopback address of this run's net.
+net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
+# Pads an exec file with wait lines up to a frame (the -input keys count
+# the feed's frames, held ones not counted).
+pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
+traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nNetwork.NetLink.Connect 0\n'
+# The end: held until both play, then a little play before the quit.
+ending() { hold playing 240; wait_lines 60 "the match runs"; printf 'Core.Quit\n'; }
+f="$work/host.txt"
+{ wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
+pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
+pad_to "$f" 700 "the search, the retry and the second search"
+printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$f"
+{ hold joined; printf 'Frontend.ServerSettings.TimeLimitMins 1\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.RequestStartGame\n'
+  ending; } >>"$f"
+f="$work/member.txt"
+{ wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
+pad_to "$f" 390 "the front end goes online"; hold hosting >>"$f"
+pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
+pad_to "$f" 600 "the search and the join"
+ending >>"$f"
+# Return on QUICK MATCH, on SEARCH, then (the host) on the popup's Yes.
+printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
+  "580 key down 0x0D" "582 key up 0x0D" >"$work/keys-host"
+printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" >"$work/keys-member"
+pids=()
+k=1
+for who in host member; do
+  { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 "$exe" -novid -ip="$net.1$k" \
+      -exec="$work/$who.txt" -input="$work/keys-$who" -frames=$(($(wc -l <"$work/$who.txt") + 30)) >"$work/$who" 2>&1
+    echo $? >"$work/rc-$who"; } &
+  pids+=($!)
+  k=$((k + 1))
+done
+h="$work/host" m="$work/member"
+both() { has "$1" "$h" && has "$1" "$m"; }
+await hosting 150 "the first quick match does not host" has '^Lobby: state 1 -> 2$' "$h"
+await joined 150 "the second quick match does not join the host's lobby" has '^Lobby: state 6 -> 2$' "$m"
+await playing 200 "both do not begin the co-op match" both '^Corvane.TraceRules: match begins, game type 2$'
+for i in "${pids[@]}"; do wait "$i"; done
+for who in host member; do
+  rc="$(cat "$work/rc-$who" 2>/dev/null)"
+  [ "$rc" = 0 ] || { echo "FAIL: the $who exited ${rc:-without a code}"; tail -30 "$work/$who"; fail=1; }
+done
+[ "$(grep --no-group-separator -A1 -x '> Network.Matchmaking.ShouldPromptToCreate' "$h" | sed -n 2p)" = 1 ] ||
+  { echo "FAIL: the first quick match does not offer to host"; fail=1; }
+for who in host member; do
+  f="$work/$who"
+  need '^Corvane.TraceRules: settings from the host: game type 2, level envs\\SampleCoop\\SampleCoop.pc, time limit 1 min, 2 players$' \
+    "$f" "the $who does not unpack the co-op settings"
+  need '^Lobby: state 13 -> 14$' "$f" "the $who does not leave the start handshake for the game"
+  need '^Lobby: state 14 -> 15$' "$f" "the $who is not in the game"
+  need '^Game flow: loading envs\\SampleCoop\\SampleCoop.pc$' "$f" "the $who does not load the co-op level"
+  need '^Corvane.TraceRules: match begins, game type 2$' "$f" "the $who does not begin the co-op match"
+  if grep -q '^Lobby: leaving' "$f"; then echo "FAIL: the $who left the lobby"; grep '^Lobby: leaving' "$f"; fail=1; fi
+done
+need "^Network: machine 1 joined from .* with player 1001$" "$h" "the member does not join the host's network game"
+need '^Corvane.TraceRules: join entry of player 1001 added$' "$h" "the host does not count its partner in"
+[ $fail -eq 0 ] && echo "Co-op lobby: a quick match of game type 2 launches on both machines and both begin its match"
+exit $fail
