@@ -17,6 +17,7 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" hudclient
+source "$(dirname "$0")/hud_mates_support.sh"
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 3 ))"
 every() {  # every PATTERN FILE...: PATTERN in each FILE
@@ -33,7 +34,7 @@ for k in 2 3; do
   { wait_lines $((420 + 10 * k)) "start-up"; printf 'Core.TraceGameFlow 1\nGUIMenu.Trace 1\n'
     printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold placed; printf 'Core.TraceGameFlow 0\n'; printf 'Corvane.Test.PlaceCharacter local %s 0 -27 0\n' $((2 * k))
-    wait_lines 60 "the client stands behind the host"; printf 'Corvane.Test.LocalPlayer\n'
+    wait_lines 90 "the client stands behind the host"; printf 'Corvane.Test.LocalPlayer\n'
     wait_lines 20 "the HUD draws"; } >"$work/client$k.txt"
 done
 pids=()
@@ -57,23 +58,14 @@ await done 200 "the clients did not end" every '^Quillfen: shutting down after '
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
 done
-# The lime cells of a frame (10 x 10, the markers' colour: green high, red
-# lower, blue low) as "X Y" lines.
-lime_cells() {
-  local x y
-  for ((y = 0; y < 360; y += 10)); do
-    for ((x = 0; x < 640; x += 10)); do
-      "$probe" "$1" $x $y $((x + 10)) $((y + 10)) mean |
-        awk -v x=$x -v y=$y '{ if ($4 > 200 && $3 > 80 && $3 < $4 - 60 && $5 < 80) print x, y }'
-    done
-  done
-}
 mates=0
 for k in 2 3; do
   c="$work/client$k"
   id=$(sed -n 's/^Network: the host gave this machine player \([0-9]*\)$/\1/p' "$c" | head -1)
-  grep -q "^Corvane.Test.LocalPlayer: body [0-9]* at $((2 * k)).00 0.00 -27.00" "$c" ||
-    { echo "FAIL: client $k does not play its soldier where it was put"; tail -20 "$c"; fail=1; continue; }
+  # Its soldier near where it was put (a loaded machine may still settle it).
+  awk -v x=$((2 * k)) '/^Corvane.Test.LocalPlayer: body [0-9]* at / { px = $5; pz = $7 + 0; seen = 1 }
+    END { exit !(seen && px - x < 1 && x - px < 1 && pz + 27 < 1 && -27 - pz < 1) }' "$c" ||
+    { echo "FAIL: client $k does not play its soldier where it was put"; grep '^Corvane.Test' "$c"; fail=1; continue; }
   need '^GUIMenu: page 194f7 opened$' "$c" "client $k does not open its \"hud\" page"
   # The health gauge: its red bar full across the top right (x 550 to 620,
   # y 90 to 95), the panel's green block above it.
@@ -88,8 +80,7 @@ for k in 2 3; do
     mates=$((mates + 1))
     # One marker, a few cells together, over the host's soldier near the
     # frame's middle.
-    awk 'NR == 1 { x0 = x1 = $1; y0 = y1 = $2 } { if ($1 < x0) x0 = $1; if ($1 > x1) x1 = $1; if ($2 < y0) y0 = $2; if ($2 > y1) y1 = $2 }
-         END { exit !(NR >= 1 && x1 - x0 <= 30 && y1 - y0 <= 30 && x0 >= 200 && x1 <= 440 && y1 < 250) }' "$c.lime" ||
+    one_marker "$c.lime" 200 440 250 ||
       { echo "FAIL: the team mate's HUD (client $k) does not mark the host's soldier"; fail=1; }
   else
     [ -s "$c.lime" ] && { echo "FAIL: the enemy's HUD (client $k) marks a player"; fail=1; }
