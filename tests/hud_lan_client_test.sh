@@ -32,7 +32,7 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
   hold done 240; wait_lines 5 "the clients are gone"; } >"$work/host.txt"
 for k in 2 3; do
   { wait_lines $((420 + 10 * k)) "start-up"; printf 'Core.TraceGameFlow 1\nGUIMenu.Trace 1\n'
-    printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold placed; printf 'Core.TraceGameFlow 0\n'; printf 'Corvane.Test.PlaceCharacter local %s 0 -27 0\n' $((2 * k))
     wait_lines 90 "the client stands behind the host"; printf 'Corvane.Test.LocalPlayer\n'
     wait_lines 20 "the HUD draws"; } >"$work/client$k.txt"
@@ -46,6 +46,7 @@ for n in host client2 client3; do
   pids+=($!)
   names+=("$n")
 done
+await hosting 200 "the host does not host" every '^Network: hosting on ' "$work/host"
 await joined 200 "the clients did not join" every '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$work/host"
 # The host's soldier stands and the clients play (their frames of play
 # have begun) before they move.
