@@ -9,7 +9,10 @@
 # body in front hides its tab, two runs alike. With
 # "Qel.HUD.DisplayAwarenessMeter 0" the sand shows there. The ring keeps
 # the world's axes: with the view turned right (mouse) its right bar runs
-# across the frame's lower right, where the wall stood.
+# across the frame's lower right, where the wall stood. Supersampled
+# ("Render.GraphicsOptions.SuperSampling 1": the scene and its depth at 1.5
+# times the frame) the pass reads the scene's depth at each pixel's scaled
+# place, so the body still hides the tab.
 set -u
 exe="$1"
 gen="$2"
@@ -22,6 +25,7 @@ source "$(dirname "$0")/sample_run_support.sh" hud_awareness
 } >"$work/head.txt"
 { cat "$work/head.txt"; wait_lines 40 "the ring shows"; } >"$work/play.txt"
 { cat "$work/head.txt"; echo "Qel.HUD.DisplayAwarenessMeter 0"; wait_lines 40 "no ring"; } >"$work/off.txt"
+{ echo "Render.GraphicsOptions.SuperSampling 1"; cat "$work/play.txt"; } >"$work/ss.txt"
 printf '560 mouse move 900 0\n562 mouse move 600 0\n' >"$work/turn.input"
 run() {
   local name="$1"
@@ -33,6 +37,7 @@ run a -exec="$work/play.txt"
 run b -exec="$work/play.txt"
 run off -exec="$work/off.txt"
 run turned -exec="$work/play.txt" -input="$work/turn.input"
+run ss -exec="$work/ss.txt"
 need "Game flow: mode 1 (in game)" "$work/a" "the level did not start"
 # How yellow a rectangle of the 1920 x 1080 frame is: red and green over blue
 # (the sand gives about 60, the ring's lit faces about 180).
@@ -49,8 +54,11 @@ for r in a b; do
   expect $r 1330 1012 1400 1030 -lt 40 "run $r: something yellow lies where the wall is"
 done
 expect off 440 895 520 912 -lt 100 "the ring's bar shows with the meter switched off"
+need "Render: supersampling 1.50, render size 2880 x 1620" "$work/ss" "the run is not supersampled"
+expect ss 440 895 520 912 -gt 140 "supersampled: the ring's forward bar is not drawn left of the body"
+expect ss 760 864 830 882 -lt 40 "supersampled: the ring's tab shows through the body in front of it"
 expect turned 1330 1012 1400 1030 -gt 140 "the turned view does not show the ring's right bar"
 cmp -s "$work/probe_a" "$work/probe_b" ||
   { echo "FAIL: two runs differ: $(tr '\n' ' ' <"$work/probe_a") / $(tr '\n' ' ' <"$work/probe_b")"; fail=1; }
-[ $fail -eq 0 ] && echo "hud awareness model: drawn round the player in the GUI's pass behind his body, switched off, held in the world"
+[ $fail -eq 0 ] && echo "hud awareness model: drawn round the player in the GUI's pass behind his body (supersampled too), switched off, held in the world"
 exit $fail

@@ -16,6 +16,7 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" hudmates
+source "$(dirname "$0")/hud_mates_support.sh"
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 3 ))"
 pids=()
@@ -40,17 +41,6 @@ run client3 "$net.13" "$work/client3.txt"
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
 done
-# The lime cells of a frame (10 x 10, the markers' colour: green high,
-# red lower, blue low) as "X Y" lines.
-lime_cells() {
-  local x y
-  for ((y = 0; y < 360; y += 10)); do
-    for ((x = 0; x < 640; x += 10)); do
-      "$probe" "$1" $x $y $((x + 10)) $((y + 10)) mean |
-        awk -v x=$x -v y=$y '{ if ($4 > 200 && $3 > 80 && $3 < $4 - 60 && $5 < 80) print x, y }'
-    done
-  done
-}
 need '^Corvane.Test.LocalPlayer: body 6002 at 5.00 0.00 -20.00' "$work/host" "the host's soldier was not placed"
 for k in 2 3; do
   grep -q '^Corvane.Test.LocalPlayer: body' "$work/client$k" || { echo "FAIL: client $k does not play"; fail=1; }
@@ -58,8 +48,7 @@ done
 lime_cells "$work/host.png" >"$work/host_lime"
 echo "the host's lime cells: $(tr '\n' ' ' <"$work/host_lime")"
 # One marker: a few cells together.
-awk 'NR == 1 { x0 = x1 = $1; y0 = y1 = $2 } { if ($1 < x0) x0 = $1; if ($1 > x1) x1 = $1; if ($2 < y0) y0 = $2; if ($2 > y1) y1 = $2 }
-     END { exit !(NR >= 1 && x1 - x0 <= 30 && y1 - y0 <= 30) }' "$work/host_lime" ||
+one_marker "$work/host_lime" ||
   { echo "FAIL: the host's HUD does not mark one team mate"; fail=1; }
 # Hosted alone, with the level's soldiers about.
 { wait_lines 399 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; wait_lines 500 "the match plays"

@@ -28,6 +28,8 @@
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/vehicles/bases/vehicle.h"
+#include "game/vehicles/classes/armed_vehicles.h"
 #include "game/weapons/items/weapon_holder.h"
 
 namespace {
@@ -382,11 +384,36 @@ bool VehicleTagMarker::IsFinished() {
   return !body || (body->bodyFlags & kBodyFlagDead) != 0;
 }
 
+namespace {
+// The alert state of a vehicle's crew: its most alert living member, the
+// riders on its seats and a tank's commander (-1: no one aboard).
+int32_t Mk_CrewAlertState(uint32_t vehicleId) {
+  Vehicle* v = Vehicle_Find(vehicleId);
+  if (!v) return -1;
+  int32_t alert = -1;
+  auto consider = [&alert](EntityGuid id) {
+    if (id == kEntityGuidNone) return;
+    Actor* a = ActorRegistry_Find(id);
+    if (!a || a->health <= 0.0f || Actor_IsDead(a)) return;
+    const int32_t s = Actor_GetAlertState(a);
+    if (s > alert) alert = s;
+  };
+  for (uint32_t i = 0; i < kVehicleSeatCount; ++i)
+    if (!v->seatReleased[i]) consider(v->occupants[i]);
+  if (v->classId == kVehicleClassTank) consider(static_cast<const Tank*>(v)->commanderId);
+  return alert;
+}
+}  // namespace
+
 void VehicleTagMarker::PrintInfoRow(int32_t index) {
   if (index < 0 || size_t(index) >= rows.size() || state >= 2 || !GameEntityBodyRegistry_Find(target)) return;
-  // The vehicle's definition (its name, count and weapons) and its crew's
-  // awareness are not reached from the HUD: those rows print nothing.
-  if (rows[size_t(index)] == 5) Mk_PrintDistance(distance);
+  // The vehicle's definition (its name, count and weapons) is not reached
+  // from the HUD: those rows print nothing.
+  switch (rows[size_t(index)]) {
+    case 4: Mk_PrintAwareness(Mk_CrewAlertState(target)); break;
+    case 5: Mk_PrintDistance(distance); break;
+    default: break;
+  }
 }
 
 // ---- pings

@@ -147,7 +147,13 @@ void InGamePages_ResetScreen() {
   g_screen.lastLevel = kept.lastLevel;
   g_screen.successValue = kept.successValue;
   g_screen.failureValue = kept.failureValue;
-  g_queueCount = 0;
+  // The "hud" page's request stays: on a machine that joins, the local
+  // player's body (and its HUD object, which asks for the page once) is
+  // bound while the level still loads, before its intro resets the screen.
+  uint32_t held = 0;
+  for (uint32_t i = 0; i < g_queueCount; ++i)
+    if (g_queue[i].pageIndex == 0) g_queue[held++] = g_queue[i];
+  g_queueCount = held;
 }
 
 void InGamePages_RegisterQueries() {

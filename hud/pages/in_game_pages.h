@@ -52,7 +52,7 @@ HudScreenState& HudScreen_State();
 void InGamePages_Reset();
 // The screen (which page, open, closing, shown, the pause's notes) and the
 // queued requests back to their start values, as a level starts and ends;
-// the end pages' values and the tutorial flag stay.
+// the end pages' values, the tutorial flag and a queued "hud" request stay.
 void InGamePages_ResetScreen();
 
 // The four in-game queries ("Frontend.IsCurrentMissionTutorial",

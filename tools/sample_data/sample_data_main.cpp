@@ -48,6 +48,7 @@
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_hud_marks.h"
 #include "tools/sample_data/sample_flag_model.h"
+#include "tools/sample_data/sample_hud_tags.h"
 #include "tools/sample_data/sample_hud_awareness.h"
 #include "tools/sample_data/sample_hud_sights.h"
 #include "tools/sample_data/sample_mp_hud.h"
@@ -920,7 +921,7 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
       flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
     flag.extra.push_back(SampleFlag_ModelEntry());
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag})});
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag, SampleHudTags_Definition()})});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
   pickup.entity.physical.entity.blueprintEntry = ammo.key;
@@ -946,6 +947,7 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
     return;
   }
   if (!team) return;
+  SampleHudTags_PlaceTag(b);
   // The team level's flag stands in the yard's far corner, away from both
   // sides' rows.
   GamePickupWriterRecord standing;

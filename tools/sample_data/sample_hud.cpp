@@ -3,6 +3,7 @@
 #include "tools/sample_data/sample_indicators.h"
 #include "tools/sample_data/sample_hud_sights.h"
 #include "tools/sample_data/sample_hud_marks.h"
+#include "tools/sample_data/sample_hud_tags.h"
 #include "tools/sample_data/sample_pause.h"
 
 #include "tools/blueprint_writer.h"
@@ -196,6 +197,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   for (const MenuDrawnSpec& line : SampleIndicators_HudLines()) page.drawn.push_back(line);
   page.drawn.push_back(SampleHudMarks_MateLine());
   page.drawn.push_back(SampleHudMarks_FlagLine());
+  page.drawn.push_back(SampleHudTags_ValueLine());
   // The world markers' images, drawn by the markers themselves (the page
   // is loaded, never opened).
   MenuPageSpec markers;
@@ -262,6 +264,7 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   MenuPageSpec indicators = SampleIndicators_Page();
   for (const MenuDrawnSpec& d : SampleHudMarks_MateTemplates()) indicators.drawn.push_back(d);
   for (const MenuDrawnSpec& d : SampleHudMarks_FlagTemplates()) indicators.drawn.push_back(d);
+  indicators.drawn.push_back(SampleHudTags_ValueTemplate());
   pages.push_back(&indicators);
   for (const MenuPageSpec* p : pages) {
     const std::vector<uint8_t> body = MenuPageWriter_Body(*p);

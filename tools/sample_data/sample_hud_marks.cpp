@@ -83,8 +83,9 @@ std::vector<MenuDrawnSpec> Squares(const SlotSquare* squares, size_t count) {
   return out;
 }
 
-// A custom element of the "hud" page that runs a draw command.
-MenuDrawnSpec DrawLine(const char* name, const char* command) {
+}  // namespace
+
+MenuDrawnSpec SampleHudMarks_DrawLine(const char* name, const char* command) {
   MenuDrawnSpec line;
   line.typeId = 1007;
   line.version = 0;
@@ -93,8 +94,6 @@ MenuDrawnSpec DrawLine(const char* name, const char* command) {
   line.drawCommand = command;
   return line;
 }
-
-}  // namespace
 
 std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates() {
   // Slots 45, 52, 79, 80 and 23.
@@ -115,7 +114,9 @@ std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates() {
   return out;
 }
 
-MenuDrawnSpec SampleHudMarks_MateLine() { return DrawLine("hud_mate_markers", "Qel.HUD.RenderBuddyPosition"); }
+MenuDrawnSpec SampleHudMarks_MateLine() {
+  return SampleHudMarks_DrawLine("hud_mate_markers", "Qel.HUD.RenderBuddyPosition");
+}
 
 std::vector<MenuDrawnSpec> SampleHudMarks_FlagTemplates() {
   // Slots 82 to 86.
@@ -127,7 +128,9 @@ std::vector<MenuDrawnSpec> SampleHudMarks_FlagTemplates() {
   return Squares(slots, sizeof slots / sizeof slots[0]);
 }
 
-MenuDrawnSpec SampleHudMarks_FlagLine() { return DrawLine("hud_flag_markers", "Qel.HUD.RenderAmmoIndicators"); }
+MenuDrawnSpec SampleHudMarks_FlagLine() {
+  return SampleHudMarks_DrawLine("hud_flag_markers", "Qel.HUD.RenderAmmoIndicators");
+}
 
 namespace {
 struct SampleWeaponName {

@@ -40,6 +40,8 @@ constexpr float kSampleMateIconSize = 40.0f;
 // The team-mate templates of the indicators' page (slots 45, 52, 79, 80,
 // 23 and the name text 78), and the "hud" page's custom element whose draw
 // command draws them.
+// A custom element of the "hud" page that runs a draw command.
+MenuDrawnSpec SampleHudMarks_DrawLine(const char* name, const char* command);
 std::vector<MenuDrawnSpec> SampleHudMarks_MateTemplates();
 MenuDrawnSpec SampleHudMarks_MateLine();
 constexpr uint32_t kSampleOwnFlagColour = 0xFF2060FFu;    // blue

@@ -210,6 +210,27 @@ TEST_F(InGamePagesTest, TheScreenStartsAgainWithTheLevel) {
   EXPECT_EQ(InGamePage_QueueCount(), 1u);
 }
 
+// A joining machine binds its player's body, whose HUD asks for its page,
+// while the level still loads: the intro's fresh screen keeps that request
+// (and drops the others), so the first flush of play opens the HUD.
+TEST_F(InGamePagesTest, TheHudAskedForDuringTheLoadOpensOnceTheLevelPlays) {
+  GameFlow_Vars().state.current = kGameStateClientWait;
+  InGamePage_Request(2, 0);
+  InGamePage_Request(0, 3);
+  InGamePage_Request(14, 0);
+  ASSERT_EQ(InGamePage_QueueCount(), 3u);
+  InGamePages_ResetScreen();
+  ASSERT_EQ(InGamePage_QueueCount(), 1u);
+  EXPECT_EQ(InGamePage_QueueAt(0)->pageIndex, 0u);
+  EXPECT_EQ(InGamePage_QueueAt(0)->value, 3u);
+  GameFlow_Vars().state.current = kGameStatePlaying;
+  HudScreen_FlushRequests();
+  GuiFrame();
+  EXPECT_TRUE(Open(0));
+  EXPECT_FALSE(Open(2));
+  EXPECT_FALSE(Open(14));
+}
+
 TEST_F(InGamePagesTest, AnEndedAdversarialGameAndAFocusedPageRefuseThePause) {
   GameFlow_Vars().pauseFlag = 1;
   GUIMenu_OpenPage(InGamePageTable[4], 0, true, false);

@@ -12,6 +12,7 @@
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/frame/render_scale.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/scene/meshes/mesh_binding.h"
 #include "render/scene/meshes/mesh_shaders.h"
@@ -135,6 +136,57 @@ GpuDepthTarget* GpDepthFor(uint32_t width, uint32_t height) {
   return s.depth;
 }
 
+// The part of the scene's depth the scene drew into this frame: all of it,
+// or its top left by the render scale (0 when no preset answers: all).
+void GpSceneArea(const gpu::Resource* scene, float* w, float* h) {
+  const RenderScalePair s = RenderScale_GetPair();
+  *w = float(scene->Texture().width) * (s.x > 0.0f ? s.x : 1.0f);
+  *h = float(scene->Texture().height) * (s.y > 0.0f ? s.y : 1.0f);
+}
+
+}  // namespace
+
+bool SkinGuiPass_SceneDepthFits(const GpuDepthTarget* scene, uint32_t w, uint32_t h) {
+  if (!scene || !scene->texture || !scene->texture->resource) return false;
+  float aw = 0.0f, ah = 0.0f;
+  GpSceneArea(scene->texture->resource, &aw, &ah);
+  return scene->texture->resource->Texture().width == w && scene->texture->resource->Texture().height == h &&
+         aw == float(w) && ah == float(h);
+}
+
+bool SkinGuiPass_CopyScaledDepth(GpuDepthTarget* scene, GpuDepthTarget* own) {
+  if (!scene || !own || !scene->texture || !own->texture) return false;
+  gpu::Resource* from = scene->texture->resource;
+  gpu::Resource* to = own->texture->resource;
+  if (!from || !to || from->Texture().format != to->Texture().format) return false;
+  const uint32_t sw = from->Texture().width, sh = from->Texture().height;
+  const uint32_t w = to->Texture().width, h = to->Texture().height;
+  const uint32_t fromPitch = from->SubresourceRowPitch(0), toPitch = to->SubresourceRowPitch(0);
+  if (!sw || !sh || !w || !h || fromPitch % sw || fromPitch / sw != toPitch / w || toPitch % w) return false;
+  const uint32_t bytes = fromPitch / sw;
+  float aw = 0.0f, ah = 0.0f;
+  GpSceneArea(from, &aw, &ah);
+  const uint8_t* src = from->SubresourceMemory(0);
+  uint8_t* dst = to->SubresourceMemory(0);
+  if (!src || !dst) return false;
+  // Each pixel takes the scene's depth at its centre's place in the area:
+  // the nearest sample, so an edge stays where the scene put it.
+  for (uint32_t y = 0; y < h; ++y) {
+    uint32_t fy = uint32_t((float(y) + 0.5f) * ah / float(h));
+    if (fy >= sh) fy = sh - 1;
+    const uint8_t* row = src + size_t(fy) * fromPitch;
+    uint8_t* out = dst + size_t(y) * toPitch;
+    for (uint32_t x = 0; x < w; ++x) {
+      uint32_t fx = uint32_t((float(x) + 0.5f) * aw / float(w));
+      if (fx >= sw) fx = sw - 1;
+      std::memcpy(out + size_t(x) * bytes, row + size_t(fx) * bytes, bytes);
+    }
+  }
+  return true;
+}
+
+namespace {
+
 void GpTargetSize(const GpuRenderTarget* target, uint32_t* w, uint32_t* h) {
   const RenderDevice* rd = RenderDevice_Get();
   *w = target && target->texture && target->texture->width ? target->texture->width : uint32_t(rd->backBufferWidth);
@@ -187,20 +239,22 @@ bool SkinGuiPass_Begin(bool overScene) {
   GpMake();
   uint32_t w = 0, h = 0;
   GpTargetSize(target, &w, &h);
-  // A model in the world is hidden where the scene lies in front of it, when
-  // the scene's depth matches the target; else the pass's own depth.
+  // A model in the world is hidden where the scene lies in front of it: on
+  // the scene's depth when it matches the target, else on the pass's own
+  // depth filled with the scene's read at the scaled place (supersampling,
+  // a render scale); a model over the menus on its own depth, cleared.
   GpuDepthTarget* scene = overScene ? RenderTargets_Get()->depth : nullptr;
-  const bool sceneDepth = scene && scene->depthView && scene->texture && scene->texture->width == w &&
-                          scene->texture->height == h;
+  const bool sceneDepth = scene && scene->depthView && SkinGuiPass_SceneDepthFits(scene, w, h);
   GpuDepthTarget* depth = sceneDepth ? scene : w && h ? GpDepthFor(w, h) : nullptr;
   if (!s.ps || !s.params || !depth || !depth->depthView) return false;
+  const bool scaled = !sceneDepth && scene && scene->depthView && SkinGuiPass_CopyScaledDepth(scene, depth);
   // The 2D batches drawn so far lie under the model.
   QuadRenderer_Flush();
   std::memcpy(s.savedTargets, b->targets, sizeof s.savedTargets);
   s.savedDepth = b->depth;
   s.savedViewport = b->viewport;
   Render_SetRenderTarget(target, depth);
-  if (!sceneDepth) c->ClearDepthStencil(depth->depthView, 3, 1.0f, 0);
+  if (!sceneDepth && !scaled) c->ClearDepthStencil(depth->depthView, 3, 1.0f, 0);
   // The camera's viewport in pixels of the target.
   const Camera* camera = Camera_Current();
   float vx = 0, vy = 0, vw = float(w), vh = float(h);

@@ -25,6 +25,7 @@
 #pragma once
 #include <cstdint>
 
+class GpuDepthTarget;
 class ModelInstance;
 struct Mat44;
 struct PosePalette;
@@ -54,9 +55,18 @@ void SkinGuiPass_LightDirection(const float right[3], const float up[3], const f
 
 // False (and nothing bound) without an active renderer or a colour target.
 // `overScene`: a model standing in the world (the HUD's) is tested against
-// the scene's depth, where it matches the target, so the walls and bodies
-// in front of it hide it; a model view's draws over the menus alone.
+// the scene's depth (where it does not match the target, a copy of it read
+// at each pixel's scaled place), so the walls and bodies in front of it
+// hide it; a model view's draws over the menus alone.
 bool SkinGuiPass_Begin(bool overScene = false);
+// Whether the scene's depth serves a w x h target as it is: its size, all
+// of it drawn (no render scale below 1).
+bool SkinGuiPass_SceneDepthFits(const GpuDepthTarget* scene, uint32_t w, uint32_t h);
+// Fills `own` with the scene's depth read, for each of its pixels, at the
+// nearest place of the scene's drawn area (its size over the render scale's
+// part of the scene's); false (nothing written) when the formats or pixel
+// sizes differ or a memory is missing.
+bool SkinGuiPass_CopyScaledDepth(GpuDepthTarget* scene, GpuDepthTarget* own);
 void SkinGuiPass_End();
 bool SkinGuiPass_Active();
 // The colour draw of one LOD in the pass (the skinned renderer's colour

@@ -11,6 +11,7 @@
 #include "game/cameras/tests/camera_snapshot.h"
 #include "game/cameras/view/camera.h"
 #include "render/core/frame/render_frame.h"
+#include "render/core/frame/render_scale.h"
 #include "render/core/gpu/gpu_object.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/meshes/mesh_shaders.h"
@@ -148,6 +149,55 @@ TEST_F(SkinGuiPassTest, TheQueueDrawsThisFramesModelsOnce) {
   for (ModelInstance& m : many) EXPECT_TRUE(SkinGuiPass_Queue(&m));
   EXPECT_FALSE(SkinGuiPass_Queue(&model));
   for (ModelInstance& m : many) SkinGuiPass_Forget(&m);
+}
+
+// A supersampled or scaled scene keeps its depth at another size than the
+// GUI's target: the pass's own depth takes the scene's at each pixel's
+// scaled place (the nearest sample of the drawn area); a depth of another
+// format is refused, untouched.
+TEST_F(SkinGuiPassTest, TheSceneDepthIsReadAtTheScaledPlace) {
+  GpuDepthTarget* scene = GpuDepthTarget_Create(0, false, 0, 6, 4);
+  GpuDepthTarget* own = GpuDepthTarget_Create(0, false, 0, 4, 2);
+  GpuDepthTarget* other = GpuDepthTarget_Create(1, false, 0, 4, 2);
+  ASSERT_TRUE(scene && own && other);
+  gpu::Resource* from = scene->texture->resource;
+  gpu::Resource* to = own->texture->resource;
+  const uint32_t fromPitch = from->SubresourceRowPitch(0), toPitch = to->SubresourceRowPitch(0);
+  ASSERT_EQ(fromPitch, 6u * 8u);
+  uint8_t* src = from->SubresourceMemory(0);
+  for (uint32_t y = 0; y < 4; ++y)
+    for (uint32_t x = 0; x < 6; ++x) {
+      const float d = float(x) + 10.0f * float(y);
+      std::memcpy(src + y * fromPitch + x * 8u, &d, sizeof d);
+    }
+  auto at = [&](uint32_t x, uint32_t y) {
+    float d = 0;
+    std::memcpy(&d, to->SubresourceMemory(0) + y * toPitch + x * 8u, sizeof d);
+    return d;
+  };
+  EXPECT_FALSE(SkinGuiPass_SceneDepthFits(scene, 4, 2));
+  EXPECT_TRUE(SkinGuiPass_SceneDepthFits(scene, 6, 4));
+  ASSERT_TRUE(SkinGuiPass_CopyScaledDepth(scene, own));
+  // Columns 0.75, 2.25, 3.75, 5.25 of 6 and rows 1, 3 of 4.
+  const float whole[2][4] = {{10, 12, 13, 15}, {30, 32, 33, 35}};
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(at(x, y), whole[y][x]) << x << " " << y;
+  // A render scale of a half: the scene drew the top left 3 x 2.
+  const RenderScale saved = *RenderScale_Get();
+  RenderScale_Get()->presets[size_t(saved.currentPreset)].scales[size_t(saved.currentScale)] = RenderScalePair{0.5f, 0.5f};
+  EXPECT_FALSE(SkinGuiPass_SceneDepthFits(scene, 6, 4)) << "the scene drew only a part of its depth";
+  ASSERT_TRUE(SkinGuiPass_CopyScaledDepth(scene, own));
+  *RenderScale_Get() = saved;
+  const float half[2][4] = {{0, 1, 1, 2}, {10, 11, 11, 12}};
+  for (uint32_t y = 0; y < 2; ++y)
+    for (uint32_t x = 0; x < 4; ++x) EXPECT_EQ(at(x, y), half[y][x]) << x << " " << y;
+  EXPECT_FALSE(SkinGuiPass_CopyScaledDepth(scene, other)) << "another format";
+  EXPECT_FALSE(SkinGuiPass_CopyScaledDepth(scene, nullptr));
+  for (GpuDepthTarget* d : {scene, own, other}) {
+    GpuTexture* texture = d->texture;
+    GpuObject_Drop(d);
+    GpuObject_Release(texture);
+  }
 }
 
 TEST(SkinGuiPassShade, AlbedoUnderTheAmbientAndTheKeyLight) {
