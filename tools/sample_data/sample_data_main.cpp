@@ -513,6 +513,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
+    if (player) SampleProne_NoIdleSet(&p.set);
     // The campaign player's foot-falls kick up dust (the yard's soldiers'
     // do not: a battle's dozens of walkers would keep a cloud of effects).
     if (std::strcmp(name, "player") == 0) SampleFootsteps_AddToBody(&p.set);

@@ -103,13 +103,18 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
   bool hold = (flags & kGameMoveAnimHold) != 0;
   uint32_t option = playOption;
   float in = blendIn, out = blendOut;
-  if (controllerHandover && b->HasAnimController()) {
-    const uint32_t node = b->PrepareHandover(blendIn, blendFlag, blendOut);
-    parent = node ? AnimSet_FindBlendNode(set, node) : nullptr;
+  // The clip is handed to the controller only under the node it prepared
+  // for it; without one it plays as the move's own clip and leaves with the
+  // move, so that it does not cover the controller's layers for ever.
+  const uint32_t handoverNode =
+      controllerHandover && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut) : 0;
+  AnimBlendNode* handoverParent = handoverNode ? AnimSet_FindBlendNode(set, handoverNode) : nullptr;
+  if (handoverParent) {
+    parent = handoverParent;
     option = 0x30000;
     hold = true;
     in = out = 0.0f;
-    if (parent) b->TakeOverNode(node, layer, layer != 0);
+    b->TakeOverNode(handoverNode, layer, layer != 0);
   } else if (layer) {
     FadeLink* pair = GameMoveAnimWeight(blendFlag, blendIn, blendOut);
     AnimBlendNode* node = AnimSet_AddBlendNode(set, kGameMoveAnimLayerNodeId, 15, 0, pair, parent, m);

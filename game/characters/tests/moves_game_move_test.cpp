@@ -425,6 +425,24 @@ TEST_F(MovesGameMoveTest, HandOverPlaysUnderTheControllersStateNode) {
   part.Reset();
 }
 
+// A controller that prepares no node for the hand-over: the clip plays as
+// the move's own and leaves the model with the move, instead of staying at
+// the root over the controller's layers.
+TEST_F(MovesGameMoveTest, AHandOverWithoutANodeLeavesWithTheMove) {
+  body.controller = true;
+  body.stateNode = 0;
+  GameMoveAnim part;
+  part.body = &body;
+  part.animId = Hash("walk");
+  part.controllerHandover = 1;
+  ASSERT_TRUE(part.Start(model_, false));
+  const uint32_t id = part.instanceId;
+  ASSERT_NE(AnimSet_FindInstance(&model_->animSet, id), nullptr);
+  EXPECT_EQ(body.takenNode, 0u);
+  part.Reset();
+  EXPECT_EQ(AnimSet_FindInstance(&model_->animSet, id), nullptr);
+}
+
 TEST_F(MovesGameMoveTest, ClipThatCannotPlayInterruptsTheMoveOnItsFirstUpdate) {
   CharPhysics physics;
   body.physics = &physics;
