@@ -13,8 +13,12 @@
 # degrees to his right: the lying body follows his view by paced steps (the
 # look's turns, one after another while the view stays turned) until it
 # lies within the look's range of it, and the fly camera above shows it
-# lying along the turned view, not along its first heading. The same script
-# twice prints the same lines.
+# lying along the turned view, not along its first heading. Lying 0.7 m from
+# the yard's end (its ground stops at x 30) and looking round towards it,
+# he gets the edge turn: his body cannot turn on the spot (its head would
+# hang over the edge), so the turn test offers the edge turn, committed and
+# played as its move; the body ends turned and further from the edge, as
+# the fly camera above shows. The same script twice prints the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -31,14 +35,18 @@ source "$(dirname "$0")/sample_run_support.sh" prone_play
 # The open yard, the fly camera switched on once the body lies (its slot
 # 0: 4 m to the left of the body looking at its side, or 6 m above it
 # looking down).
-open() {  # NAME WAITS
-  sed "s/^Corvane.Test.KillCharacter .*/&\nCorvane.Test.PlaceCharacter 6002 -12 0 -15 0/" "$work/play.txt" |
+open() {  # NAME WAITS [PLACE]
+  sed "s/^Corvane.Test.KillCharacter .*/&\nCorvane.Test.PlaceCharacter 6002 ${3:--12 0 -15} 0/" "$work/play.txt" |
     awk -v n="$2" '/^Corvane.Test.LocalPlayer$/ && ++k == n { print "Player.FlyCam 1\nCamera.FlyCam.LoadPosRot" } 1' >"$work/$1.txt"
 }
 open side 9
 open top 15
+# Lying 0.7 m from the yard's end (its ground stops at x 30), facing along
+# it.
+open edge 15 "29.3 0 0"
 printf '700 key down 0x5A\n704 key up 0x5A\n' >"$work/down.txt"
 { printf '700 key down 0x5A\n704 key up 0x5A\n'; for i in $(seq 0 11); do printf '%s mouse move 560 0\n' $((780 + 2 * i)); done; } >"$work/turn.txt"
+{ printf '700 key down 0x5A\n704 key up 0x5A\n'; for i in $(seq 0 6); do printf '%s mouse move 560 0\n' $((780 + 2 * i)); done; } >"$work/edge_keys.txt"
 printf '700 key down 0x5A\n704 key up 0x5A\n1000 key down 0x5A\n1004 key up 0x5A\n' >"$work/up.txt"
 : >"$work/none.txt"
 play() {  # NAME KEYS FRAMES [SCRIPT]
@@ -54,6 +62,8 @@ play side down 860 side
 play standing none 860 side
 cam '-12 -6 -15 1 0 0 0 0 1 0 -1 0'
 play turn turn 1100 top
+cam '29.3 -6 0 1 0 0 0 0 1 0 -1 0'
+play edge edge_keys 1100 edge
 # Down: the action, the move, then lying with the camera low.
 grep -E "^Corvane.TraceCharacters: body 6002 (commits context action|starts|ends move)|^Corvane.Test.LocalPlayer (prone|view)" "$work/down" |
   awk '
@@ -105,6 +115,29 @@ awk -v a="$along" -v b="$first" -v g="$ground" 'BEGIN { split(a, x, " "); split(
   { echo "FAIL: from above the body does not lie along the turned view (along $along, first heading $first, ground $ground)"; fail=1; }
 [ -z "$(grep -E 'body 6002 starts "Corvane_Move_To(Crouch|Stand)"' "$work/turn")" ] ||
   { echo "FAIL: the turn got the lying player up"; fail=1; }
+# The edge: turned towards the yard's end, the lying body cannot turn
+# there (its head would hang over the edge); the turn test offers the edge
+# turn, which is committed (context action 30 at a spot further from the
+# edge) and played ("Corvane_Move_Prone_EdgeTurn"): the body ends back from
+# the edge, turned round towards the view. The open yard's turn needs none.
+grep -E "^Corvane.TraceCharacters: body 6002 (commits context action|starts|ends move)|^Corvane.Test.LocalPlayer(:| prone)" "$work/edge" |
+  awk '
+    /^Corvane.Test.LocalPlayer: body 6002 at / { x = $5 + 0 }
+    /prone: body yaw/ { yaw = $NF + 0 }
+    !stage && /starts "Corvane_Move_ToProne"/ { stage = 1; next }
+    stage == 1 && /body 6002 commits context action 30 at / { stage = 2; at = $9 + 0; next }
+    stage == 2 && /starts "Corvane_Move_Prone_EdgeTurn"/ { stage = 3; next }
+    stage == 3 && /ends move "Corvane_Move_Prone_EdgeTurn"/ { stage = 4 }
+    END { exit !(stage == 4 && at < 29.1 && x < 29.1 && (x - at) ^ 2 < 0.01 && yaw > 40) }' ||
+  { echo "FAIL: at the edge the lying body does not play the edge turn"; grep -E "body 6002 (commits|starts|ends)|LocalPlayer(:| prone)" "$work/edge" | tail -8; fail=1; }
+[ -z "$(grep -E 'body 6002 commits context action 30 ' "$work/turn")" ] || { echo "FAIL: an edge turn in the open yard"; fail=1; }
+# From above: the body lies back from the edge, down and to the left of
+# where it lay down, not on the spot turned where its head would reach the
+# edge.
+back=$(mean edge 262 238 292 262); spot=$(mean edge 330 176 342 190); ground=$(mean edge 40 300 80 340)
+awk -v a="$back" -v b="$spot" -v g="$ground" 'BEGIN { split(a, x, " "); split(b, y, " "); split(g, z, " ")
+  exit !(z[1] - x[1] > 60 && (y[1] - z[1]) ^ 2 < 400 && (y[3] - z[3]) ^ 2 < 400) }' ||
+  { echo "FAIL: from above the edge-turned body does not lie back from the edge (back $back, on the spot $spot, ground $ground)"; fail=1; }
 lines='^Corvane.TraceCharacters: body 6002 (commits|starts|ends)|^Corvane.Test.LocalPlayer'
 diff <(grep -E "$lines" "$work/up") <(grep -E "$lines" "$work/again") >/dev/null ||
   { echo "FAIL: the same script printed other lines"; fail=1; }
