@@ -401,6 +401,7 @@ PasdClipDesc SampleGridClip(const std::string& clip) {
   PasdClipDesc c;
   c.animation = NameHash_Compute(clip.c_str());
   c.word1 = c.word2 = NameHash_Compute(kSampleMoveTable);
+  c.angleA = 1.0471976f;  // the look's yaw range: 60 degrees, as a body without a cell has
   return c;
 }
 

@@ -103,18 +103,15 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
   bool hold = (flags & kGameMoveAnimHold) != 0;
   uint32_t option = playOption;
   float in = blendIn, out = blendOut;
-  // The clip is handed to the controller only under the node it prepared
-  // for it; without one it plays as the move's own clip and leaves with the
-  // move, so that it does not cover the controller's layers for ever.
   const uint32_t handoverNode =
       controllerHandover && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut) : 0;
   AnimBlendNode* handoverParent = handoverNode ? AnimSet_FindBlendNode(set, handoverNode) : nullptr;
-  if (handoverParent) {
+  if (controllerHandover && b->HasAnimController() && (handoverParent || keepWithoutHandoverNode)) {
     parent = handoverParent;
     option = 0x30000;
     hold = true;
     in = out = 0.0f;
-    b->TakeOverNode(handoverNode, layer, layer != 0);
+    if (parent) b->TakeOverNode(handoverNode, layer, layer != 0);
   } else if (layer) {
     FadeLink* pair = GameMoveAnimWeight(blendFlag, blendIn, blendOut);
     AnimBlendNode* node = AnimSet_AddBlendNode(set, kGameMoveAnimLayerNodeId, 15, 0, pair, parent, m);
