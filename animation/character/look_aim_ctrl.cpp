@@ -164,6 +164,8 @@ void LookStartTurn(LookAimCtrl* l, uint32_t hash, float angle) {
   GameCharactersLookAim_Get()->Actor_SetTurnScale(l->owner, 1.0f);
   if (l->blinkState == 0) l->blinkTimer = -1.0f;
   l->turnAnimId = a->id;
+  // The turn runs: no other starts until it ends (TurnUpdate locks again).
+  l->locked = false;
 }
 
 void LookEndTurnSoon(LookAimCtrl* l) {
@@ -335,8 +337,11 @@ void LookAimCtrl_SetAimAnims(LookAimCtrl* l, uint32_t pitchHash, uint32_t horizH
 }
 
 void LookAimCtrl_GetLookDir(LookAimCtrl* l, Vec3* out) {
-  if (l->history && !(GameCharactersBodyState_Get()->Actor_IsPlayerControlled(l->owner) &&
-                      GameCharactersBodyItems_Get()->Actor_ActiveAttachSlotState(l->owner) == 1)) {
+  // The history holds the look other machines send; a body that became the
+  // local player's after its controller was made looks where it is steered.
+  if (l->history && !GameCharactersBodyState_Get()->Actor_IsLocalPlayer(l->owner) &&
+      !(GameCharactersBodyState_Get()->Actor_IsPlayerControlled(l->owner) &&
+        GameCharactersBodyItems_Get()->Actor_ActiveAttachSlotState(l->owner) == 1)) {
     const FrameClock& clock = FrameClock_Get();
     *out = l->history->Evaluate(clock.gameTotal, clock.frameCounter);
     return;

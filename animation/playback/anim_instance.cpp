@@ -352,7 +352,11 @@ int32_t AnimInstance::EvaluateBones(const SkinnedModel* skeleton, int32_t first,
                                     bool layerBlend, AnimBlendNode* parent) {
   if (!skeleton || !parent || !parent->pose) return 0;
   if (last > skeleton->boneCount - 1) last = skeleton->boneCount - 1;
-  if (!boneMap && clip && last > int32_t(clip->trackCount) - 1) last = int32_t(clip->trackCount) - 1;
+  // Without a bone map the clip's tracks bound the bones: an instance
+  // without a clip (the default animation under a component's node) adds
+  // nothing, rather than the bind pose over the layers beneath it.
+  const int32_t tracks = clip ? int32_t(clip->trackCount) : 0;
+  if (!boneMap && last > tracks - 1) last = tracks - 1;
   PoseBuffer* pose = parent->pose;
   const bool additive = IsAdditive();
   for (int32_t b = first < 0 ? 0 : first; b <= last; ++b) {

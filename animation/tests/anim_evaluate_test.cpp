@@ -66,6 +66,19 @@ TEST_F(AnimEvaluateTest, CrossFadeAndAdditiveLayer) {
   EXPECT_FALSE(ModelInstance_Pose(model.get())->header & kPoseIncomplete);
 }
 
+// A layer without clip data (the default animation a component's node
+// keeps at its bottom) adds no bone: the pose beneath shows through it,
+// also for the root bone, instead of the bind pose.
+TEST_F(AnimEvaluateTest, ALayerWithoutAClipLeavesThePoseBeneath) {
+  ASSERT_NE(Play(model.get(), "turn", 10), nullptr);
+  AnimInstance* none = AnimSet_PlayAnim(&model->animSet, kAnimDefaultClipHash, kNodeFirstFreeId | kNodeEnabled, 1,
+                                        kAnimDefaultClipHash, new BlendLink(), nullptr, model.get());
+  ASSERT_NE(none, nullptr);
+  EXPECT_EQ(none->clip, nullptr);
+  StepAndEvaluate(1.0f);
+  for (int bone : {0, 1}) EXPECT_NEAR(RootAngleZ(model.get(), bone), 1.0f, 1e-4f) << "bone " << bone;
+}
+
 TEST_F(AnimEvaluateTest, LevelOfDetailAroundTheThreeDistances) {
   AnimInstance* a = Play(model.get(), "turn", 1);
   ASSERT_NE(a, nullptr);

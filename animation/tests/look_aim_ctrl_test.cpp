@@ -232,6 +232,10 @@ TEST_F(LookAimTest, HalfTurnsWaitForTheIdleSecond) {
   LookAimCtrl_TurnUpdate(look, 0.6f);
   EXPECT_EQ(TurnHash(), Hash("halfL"));
   EXPECT_FLOAT_EQ(look->turnAngle, -look->yawRange / 2.0f);
+  // While it runs no other turn starts over it.
+  const uint32_t running = look->turnAnimId;
+  LookAimCtrl_TurnUpdate(look, 1.2f);
+  EXPECT_EQ(look->turnAnimId, running);
   // TurnBy picks by size: from 3pi/4 the turn-around.
   AnimSet_RemoveById(&ctrl->model->animSet, look->turnAnimId);
   LookAimCtrl_TurnBy(look, 2.5f);
@@ -486,10 +490,13 @@ TEST_F(LookAimTest, PlayersInSlotState1LookWhereTheyAim) {
     bool player;
     int32_t slotState;
     bool ownLook;
-  } cases[] = {{false, 0, false}, {false, 1, false}, {true, 0, false}, {true, 2, false}, {true, 1, true}};
+    bool localPlayer;
+  } cases[] = {{false, 0, false, false}, {false, 1, false, false}, {true, 0, false, false},
+               {true, 2, false, false},  {true, 1, true, false},   {true, 0, true, true}};
   for (const auto& c : cases) {
     la.player = c.player;
     la.slotState = c.slotState;
+    la.localPlayer = c.localPlayer;  // a body that became the local player's after its controller
     Vec3 d;
     LookAimCtrl_GetLookDir(look, &d);
     EXPECT_FLOAT_EQ(d.x, c.ownLook ? 1.0f : 0.0f) << c.player << " " << c.slotState;

@@ -405,6 +405,7 @@ PasdClipDesc SampleGridClip(const std::string& clip) {
   PasdClipDesc c;
   c.animation = NameHash_Compute(clip.c_str());
   c.word1 = c.word2 = NameHash_Compute(kSampleMoveTable);
+  c.angleA = 1.0471976f;  // the look's yaw range: 60 degrees, as a body without a cell has
   return c;
 }
 
@@ -517,6 +518,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // parts, which the animation controller builds the body's model from.
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
+    if (player) SampleProne_NoIdleSet(&p.set);
     // The campaign player's foot-falls kick up dust (the yard's soldiers'
     // do not: a battle's dozens of walkers would keep a cloud of effects).
     if (std::strcmp(name, "player") == 0) SampleFootsteps_AddToBody(&p.set);

@@ -93,6 +93,10 @@ void SampleProne_MoveKeys(AttribWriterSet& table) {
   for (uint32_t key : kUpKeys) table.entries.push_back(AttribWriterEntry::Make(key, AttribWriterValue::Hash(NameHash_Compute(kUp))));
 }
 
+void SampleProne_NoIdleSet(AttribWriterSet* set) {
+  set->entries.push_back(AttribWriterEntry::Make(NameHash_Compute("IdleSet.Prone"), AttribWriterValue::Int(-1)));
+}
+
 void SampleProne_Clips(ChunkBuilder& b, const SkinnedModelDesc& skeleton) {
   const float lying = kLying;
   LyingClip(b, skeleton, kDown, 0.6f, 0.0f, lying, 0.0f);

@@ -15,6 +15,9 @@ struct SkinnedModelDesc;
 void SampleProne_Box(BlueprintWriterBlueprint& boxes);
 // Adds the stance moves' keys (down to prone, up from it) to the move table.
 void SampleProne_MoveKeys(AttribWriterSet& table);
+// The body's idle set while it lies: none ("IdleSet.Prone" -1), so the
+// standing idle is not played over the lying body.
+void SampleProne_NoIdleSet(AttribWriterSet* set);
 // The prone clips on the characters' skeleton.
 void SampleProne_Clips(ChunkBuilder& b, const SkinnedModelDesc& skeleton);
 // The grid entry of the prone posture at a speed: lying still, its turns

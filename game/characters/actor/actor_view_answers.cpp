@@ -26,6 +26,11 @@ constexpr uint32_t kCharacterTreeStep = 0x43545245u;  // "CTRE"
 bool CharactersActorAnswers::Actor_IsItemInHand(Actor* a) { return a && Actor_GetWeaponItem(a) != 0; }
 bool CharactersActorAnswers::Actor_IsWeaponBusy(Actor* a) { return a && ::Actor_IsWeaponBusy(a); }
 int32_t CharactersActorAnswers::Actor_GetSpeedLevel(Actor* a) { return a ? int32_t(a->speedMode) : 0; }
+uint32_t CharactersActorAnswers::Actor_FlagBits(Actor* a) {
+  constexpr uint32_t kAnimatedBits = 0xFu | 0x20u | 0x40u | 0x4000u | 0x4000000u | 0x8000000u;
+  return a ? a->flags & kAnimatedBits : 0u;
+}
+int32_t CharactersActorAnswers::Actor_BodyStateCode(Actor* a) { return a ? int32_t(a->heldState) : 0; }
 int32_t CharactersActorAnswers::Actor_Posture(Actor* a) { return a ? int32_t(Actor_GetPostureCode(a)) : 0; }
 // The cover code is the body's posture code: its current move's when the
 // move holds one, else its own.

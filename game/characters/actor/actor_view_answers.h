@@ -34,6 +34,12 @@ class CharactersActorAnswers : public GameCharactersBodies,
   bool Actor_IsItemInHand(Actor* actor) override;
   bool Actor_IsWeaponBusy(Actor* actor) override;
   int32_t Actor_GetSpeedLevel(Actor* actor) override;
+  // The flag bits the animation controller reads (support 0-1, player body
+  // and control 2-3, 5, airborne 6, 14, 26 and 27), in their places.
+  uint32_t Actor_FlagBits(Actor* actor) override;
+  // How the body is held (4 free): a free body takes its cell's aim layers
+  // and turns, a held one none.
+  int32_t Actor_BodyStateCode(Actor* actor) override;
   int32_t Actor_Posture(Actor* actor) override;
   bool Actor_MoveDirection(Actor* actor, Vec3* out) override;
   int32_t Actor_CoverCode(Actor* actor) override;

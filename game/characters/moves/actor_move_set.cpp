@@ -167,6 +167,11 @@ const ActorMoveLink kLinks[] = {
 // The animation settings the builder gives single moves.
 void ConfigureMoves(GameMove* const* made) {
   GameMoveAnim_SetControllerHandover(made[kRowToProne], true);
+  // The stance moves end in the pose of the new stance's cell: without a
+  // node of the controller for it their clip leaves with the move, so that
+  // it does not cover the cell's turns and layers for ever.
+  for (int row : {kRowToProne, kRowToCrouch, kRowToStand})
+    if (GameMoveAnim* a = GameMove_Anim(made[row])) a->keepWithoutHandoverNode = 0;
   if (GameMoveAnim* a = made[kRowToProne]->moveAnim) {
     a->poseKeys[0] = 0;
     a->poseKeys[1] = 2;

@@ -103,13 +103,15 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
   bool hold = (flags & kGameMoveAnimHold) != 0;
   uint32_t option = playOption;
   float in = blendIn, out = blendOut;
-  if (controllerHandover && b->HasAnimController()) {
-    const uint32_t node = b->PrepareHandover(blendIn, blendFlag, blendOut);
-    parent = node ? AnimSet_FindBlendNode(set, node) : nullptr;
+  const uint32_t handoverNode =
+      controllerHandover && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut) : 0;
+  AnimBlendNode* handoverParent = handoverNode ? AnimSet_FindBlendNode(set, handoverNode) : nullptr;
+  if (controllerHandover && b->HasAnimController() && (handoverParent || keepWithoutHandoverNode)) {
+    parent = handoverParent;
     option = 0x30000;
     hold = true;
     in = out = 0.0f;
-    if (parent) b->TakeOverNode(node, layer, layer != 0);
+    if (parent) b->TakeOverNode(handoverNode, layer, layer != 0);
   } else if (layer) {
     FadeLink* pair = GameMoveAnimWeight(blendFlag, blendIn, blendOut);
     AnimBlendNode* node = AnimSet_AddBlendNode(set, kGameMoveAnimLayerNodeId, 15, 0, pair, parent, m);

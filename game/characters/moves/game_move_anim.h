@@ -69,6 +69,10 @@ class GameMoveAnim : public MoveAnim {
   uint8_t usePose = 0;
   uint8_t sampleEndPose = 0;
   uint8_t controllerHandover = 0;
+  // A clip handed over without a node the controller prepared stays on the
+  // model (1), or leaves with the move (0: the stance moves, whose last pose
+  // is the one the controller's cell of the new stance plays).
+  uint8_t keepWithoutHandoverNode = 1;
   uint32_t layerInstanceId = 0;
   float layerFadeInEnd = 0.0f;
   float layerFadeOutStart = 1.0f;

@@ -24,6 +24,7 @@
 #include "foundation/time/random.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/actor/actor_voice.h"
 #include "game/characters/game_characters.h"
 #include "game/characters/moves/game_move.h"
 #include "game/flow/levels/game_type.h"
@@ -181,7 +182,12 @@ int32_t IdleAnimPlayer_SetIndex(const IdleAnimPlayer* p) {
   if (!p->owner) return -1;
   static const uint32_t key = NameHash_Compute(kIdleSetProperty);
   const AttribSet* set = Blueprint_FindProperty(p->owner->blueprintKey, p->owner->blueprintEntry);
-  return set ? AttribSet_GetInt(set, key, -1) : -1;
+  // The set of the body's animation state ("IdleSet.Prone" for a lying
+  // body) before the plain one: an idle made for a standing body is not
+  // played over a lying one.
+  AttribValue value{};
+  if (!set || !Actor_FindStateProperty(p->owner, set, key, &value, false) || value.type != kAttribType_Int) return -1;
+  return value.i;
 }
 
 void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {

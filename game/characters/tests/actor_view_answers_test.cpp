@@ -90,6 +90,8 @@ class ActorViewAnswersTest : public CharactersTest {
     p.set.entries.push_back(
         AttribWriterEntry::Make(kActorExtraModelKey, AttribWriterValue::Hash(Hash("answers_xray"))));
     p.set.entries.push_back(AttribWriterEntry::Make(Hash("IdleSet"), AttribWriterValue::Int(7)));
+    p.set.entries.push_back(AttribWriterEntry::Make(Hash("IdleSet.Prone"), AttribWriterValue::Int(-1)));
+    p.set.entries.push_back(AttribWriterEntry::Make(Hash("IdleSet.Crouch"), AttribWriterValue::Int(3)));
     // Animation event 4 (the key of bit 4) names the flash's entry.
     p.set.entries.push_back(AttribWriterEntry::Make(0x7FEFF434u, AttribWriterValue::Hash(Hash("answers_flash"))));
     BlueprintWriterProperty& bare = bp.properties.emplace_back();
@@ -151,6 +153,41 @@ TEST_F(ActorViewAnswersTest, ABodyAnswersItsBlueprintAndModelKeys) {
   EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_BlueprintKey(nullptr), 0u);
   EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_NameKey(nullptr), 0u);
   EXPECT_EQ(GameCharactersAnimSets_Get()->Actor_ModelHash(nullptr, 0), 0u);
+}
+
+// The animation controller reads the body's support, control, airborne and
+// reaction bits in their places (a body on the ground is free to turn) and
+// how it is held (its aim layers and turns only while free).
+TEST_F(ActorViewAnswersTest, TheControllerReadsTheBodysFlagBitsAndHeldState) {
+  Actor* a = Body(9460, "answers_soldier");
+  a->flags = 0xFFFFFFFFu;
+  EXPECT_EQ(view_.Actor_FlagBits(a), 0x0C00406Fu);
+  a->flags = kActorFlagAIBody | 1u;
+  EXPECT_EQ(view_.Actor_FlagBits(a), 1u);
+  EXPECT_EQ(view_.Actor_BodyStateCode(a), 4);
+  a->heldState = 2;
+  EXPECT_EQ(view_.Actor_BodyStateCode(a), 2);
+  EXPECT_EQ(view_.Actor_FlagBits(nullptr), 0u);
+  EXPECT_EQ(view_.Actor_BodyStateCode(nullptr), 0);
+}
+
+// The idle set of the body's animation state comes before the plain one: a
+// lying body has none where its entry says so, a crouching one its own, and
+// a state without an entry of its own takes the plain set.
+TEST_F(ActorViewAnswersTest, TheIdleSetFollowsTheBodysAnimationState) {
+  Actor* a = Body(9450, "answers_soldier");
+  a->animController = new CharAnimCtrl(a);
+  IdleAnimPlayer idle(a);
+  const struct {
+    int32_t posture;
+    int32_t idleSet;
+  } rows[] = {{0, 7}, {1, 3}, {2, -1}, {3, 7}};
+  for (const auto& row : rows) {
+    a->animController->posture = row.posture;
+    EXPECT_EQ(IdleAnimPlayer_SetIndex(&idle), row.idleSet) << "state " << row.posture;
+  }
+  delete a->animController;
+  a->animController = nullptr;
 }
 
 // With those answers a body whose blueprint names a loaded skeleton gets a

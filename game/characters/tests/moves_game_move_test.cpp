@@ -425,6 +425,30 @@ TEST_F(MovesGameMoveTest, HandOverPlaysUnderTheControllersStateNode) {
   part.Reset();
 }
 
+// A controller that prepares no node for the hand-over: the clip is held on
+// the model once it has finished, unless the move lets it leave with it (the
+// stance moves), so that it does not cover the controller's layers for ever.
+TEST_F(MovesGameMoveTest, AHandOverWithoutANodeKeepsTheClipUnlessTheMoveLetsItGo) {
+  body.controller = true;
+  body.stateNode = 0;
+  for (uint8_t keep : {1, 0}) {
+    GameMoveAnim part;
+    part.body = &body;
+    part.animId = Hash("walk");
+    part.controllerHandover = 1;
+    part.keepWithoutHandoverNode = keep;
+    ASSERT_TRUE(part.Start(model_, false));
+    const uint32_t id = part.instanceId;
+    AnimInstance* inst = AnimSet_FindInstance(&model_->animSet, id);
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(body.takenNode, 0u);
+    // A kept clip is held once it has finished; the other is removed then.
+    EXPECT_EQ((inst->flags & kNodeRemoveWhenFinished) != 0, keep == 0) << "keep " << int(keep);
+    part.Reset();
+    AnimSet_RemoveById(&model_->animSet, id);
+  }
+}
+
 TEST_F(MovesGameMoveTest, ClipThatCannotPlayInterruptsTheMoveOnItsFirstUpdate) {
   CharPhysics physics;
   body.physics = &physics;
