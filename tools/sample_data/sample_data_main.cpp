@@ -90,6 +90,7 @@
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_footsteps.h"
+#include "tools/sample_data/sample_tank_gun.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/sample_data/sample_truck_crew.h"
 #include "tools/sample_data/sample_prone.h"
@@ -1423,9 +1424,11 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    // The tank's main gun fires shells; the armoured car's both guns rifle rounds.
-    p.set.entries.push_back(hash(0xE8B0EDFCu, std::strcmp(name, "tank") == 0 ? "sample tank gun" : "sample vehicle gun"));
-    p.set.entries.push_back(hash(0x038C3B11u, "sample vehicle gun"));
+    // The first key arms the coaxial slot, the second the main one (the
+    // holder's weapon slot): the tank's main gun fires shells, its coaxial
+    // gun rifle rounds, as do both guns of the armoured car.
+    p.set.entries.push_back(hash(0xE8B0EDFCu, "sample vehicle gun"));
+    p.set.entries.push_back(hash(0x038C3B11u, std::strcmp(name, "tank") == 0 ? kSampleTankGun : "sample vehicle gun"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
     SampleVehiclesPlay_TurretEntry(p.set, std::strcmp(name, "tank") == 0);
