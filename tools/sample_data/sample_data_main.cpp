@@ -90,6 +90,7 @@
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_footsteps.h"
+#include "tools/sample_data/sample_body_points.h"
 #include "tools/sample_data/sample_tank_gun.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/sample_data/sample_truck_crew.h"
@@ -479,7 +480,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
-  ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
+  std::vector<LocatorDesc> points = SampleCombat_MuzzlePoints();
+  points.push_back(SampleBodyPoints_Eyes());
+  ModelWriter_Hmpt(b, "sample character", points);
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
   SampleFrame_XRayModel(b, skeleton);
