@@ -23,12 +23,13 @@ void SampleBodyPoints_PlaceFeet(SkinnedModelDesc* skeleton) {
 
 LocatorDesc SampleBodyPoints_Eyes() {
   // Inside the head's mesh (1.5 to 1.8 m up, 0.12 m each way) and its hit
-  // part (1.65 to 1.95 m), where the player's scope looks from.
+  // part (1.65 to 1.95 m), where the player's scope looks from; on the
+  // body's axis, so that what the eyes see and are seen from turns with
+  // the body without moving.
   LocatorDesc eyes;
   eyes.name = "eyes";
   eyes.bone = 0;
   eyes.position[1] = -1.7f;
-  eyes.position[2] = 0.08f;
   return eyes;
 }
 

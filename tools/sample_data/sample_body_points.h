@@ -16,7 +16,7 @@ extern const char* const kSampleRightFootPoint;
 // Puts bones 17 (left) and 20 (right) of a skeleton of at least 21 bones
 // under the hips at the soles, children of the root.
 void SampleBodyPoints_PlaceFeet(SkinnedModelDesc* skeleton);
-// "eyes" inside the head, 1.7 m up and a little before its middle.
+// "eyes" inside the head, 1.7 m up on the body's axis.
 LocatorDesc SampleBodyPoints_Eyes();
 // The two feet's points, on bones 17 and 20.
 std::vector<LocatorDesc> SampleBodyPoints_Feet();
