@@ -345,6 +345,7 @@ SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
   skeleton.locals[2].position[1] = 0.5f;
   skeleton.locals[3].position[1] = 0.3f;
   std::vector<BoneBoxDesc> boxes = SampleCombat_HitParts(&skeleton);
+  SampleBodyPoints_PlaceFeet(&skeleton);
   if (hitParts) *hitParts = std::move(boxes);
   return skeleton;
 }
@@ -482,6 +483,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   ModelWriter_Hsbb(b, "sample character", hitParts);
   std::vector<LocatorDesc> points = SampleCombat_MuzzlePoints();
   points.push_back(SampleBodyPoints_Eyes());
+  for (const LocatorDesc& foot : SampleBodyPoints_Feet()) points.push_back(foot);
   ModelWriter_Hmpt(b, "sample character", points);
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
