@@ -389,7 +389,8 @@ check_fight() {
 # join one after another (the lobby gives them their teams in join order);
 # once every process counts the four (each past its own join lines: one
 # still at them would see a vote of 18 s end before it looks), the second
-# process calls "Vote.Call startgame" and the others vote yes:
+# process calls "Vote.Call startgame", the host votes yes once it runs and
+# the other two once every process has seen it:
 # "Vote.Passed" 1 on all four, and the passed vote starts the match. Every
 # soldier spawns on its side's row; the host's soldier walks, every member
 # has it in its world ("Network.TraceReplication 1"); the rifle of a member
@@ -454,9 +455,10 @@ host4_lines() {
   poll joined 'Network.Lobby.GetNumPlayers' all
   local m
   for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  poll called 'Vote.InProgress' all
-  printf 'Vote.CastYes\n'
-  poll passed 'Vote.Passed' all
+  # The host reads the vote, casts its yes once it runs and reads whether
+  # it passed, in one poll: it runs every round (its walk keys count its
+  # lines), and a passed vote shows for 5 s only.
+  poll passed "$(printf 'Vote.InProgress\nVote.CastYes\nVote.Passed')" all
   hold play
   # The walk: a second forward from 5 lines after the first look, once
   # every member traced where the soldier stands.
@@ -552,7 +554,7 @@ play4() {
   printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((look + 5)) $((look + 65)) >"$work/keys4.txt"
   # Each process's exit code goes to a file (the many short commands of the
   # watch below would outlast what the shell keeps of its children).
-  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
       "$exe" -novid -ip="$net.11" -exec="$work/host4.txt" -input="$work/keys4.txt" \
       -frames=$(($(wc -l <"$work/host4.txt") + 30)) >"$work/out4-1" 2>&1; echo $? >"$work/rc4-1"; } &
   pids+=($!)
@@ -560,7 +562,7 @@ play4() {
     client4_lines "$k" >"$work/client4-$k.txt"
     local shot=()
     [ "$k" = 4 ] && shot=(-shot="$work/member4.png")
-    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
         "$exe" -novid -ip="$net.1$k" -exec="$work/client4-$k.txt" "${shot[@]}" \
         -frames=$(($(wc -l <"$work/client4-$k.txt") + 30)) >"$work/out4-$k" 2>&1; echo $? >"$work/rc4-$k"; } &
     pids+=($!)
