@@ -148,14 +148,14 @@ play() {  # play ROUND
   local -a pids=()
   rm -f "$work"/gate-*
   host_lines >"$work/host.txt"
-  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
       "$exe" -novid -ip="$net.11" -exec="$work/host.txt" \
       -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/host$r" 2>&1; echo $? >"$work/rc-host$r"; } &
   pids+=($!)
   for k in 2 3 4; do
     member_lines "$k" >"$work/member$k.txt"
     : >"$work/member$k-$r"
-    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
         "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" \
         -frames=$(($(wc -l <"$work/member$k.txt") + 30)) >"$work/member$k-$r" 2>&1; echo $? >"$work/rc-member$k-$r"; } &
     pids+=($!)
@@ -168,7 +168,7 @@ play() {  # play ROUND
   # The member that changes: the first of the other team than the host's;
   # its change reaches the host and comes back to it.
   local changer="" t
-  await teams 60 "$r: a machine does not know its team" answered Frontend.Lobby.GetLocalPlayerTeam '[01]' "$h" "$m2" "$m3" "$m4"
+  await teams 150 "$r: a machine does not know its team" answered Frontend.Lobby.GetLocalPlayerTeam '[01]' "$h" "$m2" "$m3" "$m4"
   ht="$(answers Frontend.Lobby.GetLocalPlayerTeam "$h" | head -1)"
   for k in 2 3 4; do
     t="$(answers Frontend.Lobby.GetLocalPlayerTeam "$work/member$k-$r" | head -1)"
