@@ -451,8 +451,10 @@ host4_lines() {
   # frame has shown it: no respawn within the time the steps after the kill
   # take on a loaded machine (5 s by default, and the match forces it).
   printf 'Frontend.ServerSettings.TimeLimitMins 2\nFrontend.ServerSettings.RespawnTimeSecs 30\n'
-  hold lobbied
-  poll joined 'Network.Lobby.GetNumPlayers' all
+  # (It waits without a poll: its polls run every round, and rounds left
+  # over after the gate would hold back its yes past the vote's 18 s.)
+  hold joined
+  printf 'Network.Lobby.GetNumPlayers\n'
   local m
   for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   # The host reads the vote, casts its yes once it runs and reads whether
@@ -572,7 +574,8 @@ play4() {
   await join3 120 "4: the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
   await join4 120 "4: the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
   await lobbied 120 "4: the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
-  await joined 60 "4: not every process counts four members" answered Network.Lobby.GetNumPlayers 4 "$h" "$c2" "$c3" "$c4"
+  await joined 60 "4: not every process counts four members" \
+    eval 'members 4 "$h" && answered Network.Lobby.GetNumPlayers 4 "$c2" "$c3" "$c4"'
   await called 60 "4: the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c3" "$c4"
   await passed 60 "4: the vote did not pass everywhere" answered Vote.Passed 1 "$h" "$c2" "$c3" "$c4"
   await play 150 "4: not every process is in the match" every '^Lobby: state 14 -> 15$' "$h" "$c2" "$c3" "$c4"
