@@ -281,7 +281,8 @@ check() {  # $1: number of processes
     { echo "FAIL: $n: the host's summary in the match counts ${last:-none}, not $n"; fail=1; }
   grep -q "^- Players       : $n\$" "$f" || { echo "FAIL: $n: the host's NETSTATS never printed $n players"; fail=1; }
   need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n: the host's soldier in the level"
-  need '^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$' "$f" "$n: the time limit ended the match"
+  # (At the limit's first frame: one frame, at most 0.2 s, may pass it.)
+  need '^Corvane.TraceRules: match end decided, reason 1 after 60\.[0-2] s of play$' "$f" "$n: the time limit ended the match"
   need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n: the host's match ends by the limit"
   sed -n '/^Corvane.TraceRules: match ends/q;p' "$f" | grep -q 'released' &&
     { echo "FAIL: $n: a machine was released before the match's end"; grep 'released' "$f"; fail=1; }
@@ -688,7 +689,7 @@ check4() {
   done
   # The three left play the match out; after it the first member leaves
   # the lobby and the host and the last one count two.
-  need '^Corvane.TraceRules: match end decided, reason 1 after 120.0 s of play$' "$h" "4: the time limit ended the match"
+  need '^Corvane.TraceRules: match end decided, reason 1 after 120\.[0-2] s of play$' "$h" "4: the time limit ended the match"
 
   f="$work/out4-2"
   sed -n '/^> Network.Lobby.LeaveLobby$/,$p' "$f" | grep -q '^Lobby: state [0-9]* -> 19$' ||
