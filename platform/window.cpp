@@ -66,13 +66,18 @@ std::deque<PlatMsg> g_queue;
 uint32_t g_closeAfter = 0;
 uint32_t g_frames = 0;
 bool g_frameClosePosted = false;
-volatile std::sig_atomic_t g_signalled = 0;
+// Set by the SIGINT/SIGTERM handler, which runs on whichever thread the
+// signal lands on (a task worker as often as the main thread): a lock-free
+// atomic, safe in a handler and between threads, where a volatile flag is
+// safe only within one thread.
+std::atomic<int> g_signalled{0};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 std::atomic<bool> g_pacing{false};
 bool g_refreshEpochSet = false;  // main thread only, like the frame loop
 int64_t g_refreshEpoch = 0;
 bool g_signalHandled = false;
 
-void PlatWindowOnSignal(int) { g_signalled = 1; }
+void PlatWindowOnSignal(int) { g_signalled.store(1, std::memory_order_relaxed); }
 
 StandInWindow* PlatWindowFind(uint32_t id) {
   for (auto& w : g_st.windows)
@@ -273,7 +278,7 @@ void PlatWindow_PostQuit(int32_t code) { PlatWindow_Post(0, kWmQuit, uint64_t(in
 
 bool PlatWindow_Peek(PlatMsg* out) {
   std::lock_guard<std::mutex> l(g_lock);
-  if (g_signalled && !g_signalHandled) {
+  if (g_signalled.load(std::memory_order_relaxed) && !g_signalHandled) {
     g_signalHandled = true;
     PlatWindowPostLocked(PlatWindowFirst(), kWmClose, 0, 0);
   }
@@ -286,6 +291,8 @@ bool PlatWindow_Peek(PlatMsg* out) {
 void PlatWindow_ClearQueue() {
   std::lock_guard<std::mutex> l(g_lock);
   g_queue.clear();
+  g_signalled.store(0, std::memory_order_relaxed);  // a signal's close goes with the queue
+  g_signalHandled = false;
 }
 
 uint32_t PlatWindow_QueueLength() {

@@ -138,6 +138,7 @@ void PlatWindow_SetForeground(uint32_t window);
 void PlatWindow_Post(uint32_t window, uint32_t message, uint64_t wparam, int64_t lparam);
 void PlatWindow_PostQuit(int32_t code);
 bool PlatWindow_Peek(PlatMsg* out);
+// Empties the queue and forgets a termination signal with it (tests).
 void PlatWindow_ClearQueue();
 uint32_t PlatWindow_QueueLength();
 // A message id registered by name (the same id for the same name), from 0xC000.

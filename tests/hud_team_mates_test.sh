@@ -27,17 +27,35 @@ run() {
   pids+=($!)
   names+=("$1")
 }
-{ wait_lines 400 "start-up"; printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  wait_lines 700 "the clients join"; printf 'Corvane.Test.PlaceCharacter 6002 5 0 -20 0\n'
+# Each step that waits for another process waits at a gate this script
+# opens once the outputs show it: the clients join once the host hosts, the
+# host puts its soldier aside once all three play, and the clients stay in
+# the match until the host has taken its last frame.
+{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"
+  printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  hold playing 200; printf 'Corvane.Test.PlaceCharacter 6002 5 0 -20 0\n'
   wait_lines 200 "the host looks up the yard"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 30 "the HUD draws"; } >"$work/host.txt"
 for k in 2 3; do
-  { wait_lines $((480 + 10 * k)) "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-    wait_lines $((880 - 10 * k)) "the client plays"
-    printf 'Corvane.Test.LocalPlayer\n'; wait_lines 200 "the host looks"; } >"$work/client$k.txt"
+  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted
+    printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; hold shot 300; printf 'Core.Quit\n'; } >"$work/client$k.txt"
 done
+: >"$work/host"
+: >"$work/client2"
+: >"$work/client3"
 run host "$net.11" "$work/host.txt"
 run client2 "$net.12" "$work/client2.txt"
 run client3 "$net.13" "$work/client3.txt"
+# all_play: the host spawned both clients' soldiers and each reports its
+# player ready.
+all_play() {
+  local p k
+  for p in 1001 1002; do has "^Corvane.TraceRules: player $p spawns character " "$work/host" || return 1; done
+  for k in 2 3; do has '^Corvane.TraceRules: player 100[12] is ready$' "$work/client$k" || return 1; done
+}
+await hosted 120 "the host did not host" has "^Network: hosting on $net.11:" "$work/host"
+await playing 180 "not both clients play" all_play
+await shot 300 "the host did not end" has '^Quillfen: shutting down after ' "$work/host"
 for i in "${!pids[@]}"; do
   wait "${pids[$i]}" || { echo "FAIL: ${names[$i]} exit code"; tail -20 "$work/${names[$i]}"; fail=1; }
 done

@@ -52,11 +52,14 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
 # Exec files: one line a frame at 60 frames a second. The lobby page's
-# commands exist once the start-up load is done (some 340 frames).
-host_lines() {  # $1: members expected, $2: frames to wait before the start, $3: 1 with the fight
+# commands exist once the start-up load is done (some 340 frames). Each
+# step that waits for another process waits at a gate that this script
+# opens once the outputs show it (see play); frame counts pace only a
+# process's own work.
+host_lines() {  # $1: members expected, $2: 1 with the fight
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  [ "$3" = 1 ] && printf 'Corvane.TraceCombat 1\n'
+  [ "$2" = 1 ] && printf 'Corvane.TraceCombat 1\n'
   wait_lines 400 "the start-up load"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   # The lobby starts from the adversarial defaults; its host then sets the
@@ -66,59 +69,54 @@ host_lines() {  # $1: members expected, $2: frames to wait before the start, $3:
   # The two-process host's map rotation: the lobby's own map first (its
   # settings stay), then the flag level, which a host back in the lobby
   # after the match plays next.
-  local rotation=0
-  if [ "$3" = 1 ]; then
+  if [ "$2" = 1 ]; then
     printf 'MapRotation.AddMap "Sample Team" tdm TL=1\nMapRotation.AddMap "Sample Flag" ctf\n'
-    rotation=2
   fi
-  wait_lines $(($2 - 20 - rotation)) "the others join"
+  hold joined
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   # Two processes start by the lobby system's own request, four by the
   # lobby page's start (five seconds of countdown).
-  if [ "$3" = 1 ]; then printf 'Network.Lobby.RequestStartGame\n'; else printf 'Frontend.Lobby.ForceStartGame\n'; fi
-  # The summary every 20 frames while the start runs: once every member
-  # has joined it counts them all (the runs are paced, so when is not
-  # checked).
-  wait_lines 240 "the countdown"
+  if [ "$2" = 1 ]; then printf 'Network.Lobby.RequestStartGame\n'; else printf 'Frontend.Lobby.ForceStartGame\n'; fi
+  # Once every member plays its soldier: the summary every 20 frames a
+  # while, then the host's soldier and the count of players still in the
+  # level; then the one-minute limit ends the match.
+  hold spawned
   local i
-  for i in $(seq 1 60); do
+  for i in $(seq 1 5); do
     printf 'Network.Stats.ShowSummmaryInConsole\n'
-    wait_lines 19 "the handshake"
+    wait_lines 19 "the summary again"
   done
-  # Some twenty seconds into the match: the host's soldier and the count
-  # of players still in the level; then the one-minute limit ends it.
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
-  if [ "$3" = 1 ]; then
-    # The member's kill: the feed keeps a notice 8 s, so it is read every
-    # few frames while the member shoots; then the teams' standings.
-    for i in $(seq 1 150); do
-      printf 'Corvane.Chat.KilledMessageKillerName 0\n'
-      wait_lines 9 "the member shoots"
-    done
+  if [ "$2" = 1 ]; then
+    # The member's kill: the feed keeps a notice 8 s, so it is read until
+    # it names the killer; then the teams' standings.
+    hold killed
+    poll feed 'Corvane.Chat.KilledMessageKillerName 0'
+    hold scored
     fight_standings
-    # The limit ends the match; the level's end page then holds every
-    # process 30 s (from the host's time of the end) before the front end,
-    # and the member leaves only after that. The end page's team flags are
-    # read every 70 frames meanwhile.
-    end_flags 47
-  else
-    wait_lines 3300 "the match runs out"
   fi
+  # The limit ends the match; the level's end page then holds every
+  # process 30 s (from the host's time of the end) before the front end,
+  # and the first member leaves only after that. The end page's team flags
+  # are read once the match has ended everywhere.
+  hold ended 300
+  [ "$2" = 1 ] && end_flags
   # After the first member's leave: the lobby's count and list.
-  wait_lines 900 "the first member leaves"
+  hold left 300
   # The two-process host back in its lobby (the lobby's post-game states
   # run out first) has moved to the rotation's next map.
-  [ "$3" = 1 ] && printf 'Exec.WaitFor %s 120\nMapRotation.NextMap\nMapRotation.RotateMapIndex\n' "$(gate rotated)"
+  [ "$2" = 1 ] && printf 'Exec.WaitFor %s 120\nMapRotation.NextMap\nMapRotation.RotateMapIndex\n' "$(gate rotated)"
   printf 'Network.Lobby.GetNumPlayers\n'
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
   printf 'Core.Quit\n'
 }
-client_lines() {  # $1: frames to wait before the search, $2: frames in the lobby, $3: 1 leaves first, $4: 1 fights
+client_lines() {  # $1: 1 leaves first, $2: 1 fights
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  [ "$4" = 1 ] && printf 'Corvane.TraceCombat 1\nNetwork.TraceReplication 1\n'
-  wait_lines "$1" "the host creates its lobby"
+  [ "$2" = 1 ] && printf 'Corvane.TraceCombat 1\nNetwork.TraceReplication 1\n'
+  wait_lines 400 "the start-up load"
+  hold lobby
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -127,47 +125,52 @@ client_lines() {  # $1: frames to wait before the search, $2: frames in the lobb
     printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"
   done
-  wait_lines "$2" "the host starts"
-  wait_lines 1000 "the match starts"
   # In the level: the member's own soldier, then the limit ends the match.
-  printf 'Corvane.Test.LocalPlayer\n'
-  if [ "$4" = 1 ]; then
+  hold spawned 300
+  poll bodies 'Corvane.Test.LocalPlayer'
+  if [ "$2" = 1 ]; then
     fight_lines
     # The match's end, then its end page's 30 s (timed from the host's
-    # end, on the clock the two share) before the front end: the leave
-    # comes some 12 s after the member is back in the lobby.
-    end_flags 53
-    wait_lines 60 "the end page waits"
+    # end, on the clock the two share) before the front end.
+    hold ended 300
+    end_flags
   else
-    wait_lines 3700 "the match runs out"
+    hold ended 300
   fi
-  if [ "$3" = 1 ]; then
+  if [ "$1" = 1 ]; then
+    # The leave comes once the member is back in the lobby.
+    hold back
     printf 'Network.Lobby.LeaveLobby\n'
-    wait_lines 300 "the leave"
+    hold left 300
   else
-    wait_lines 400 "the first member leaves"
+    hold left 300
     printf 'Network.Lobby.GetNumPlayers\n'
   fi
   printf 'Core.Quit\n'
 }
 
 # The fight of the two-process match, as the member plays it: two rifle
-# shots at the host's soldier (6002; 60 and then the rest of its 80), the
-# kill feed read while the notice lasts, the member's own death with its
-# countdown (read every few frames: it runs by real time) and the prompt,
-# then "Player.RequestRespawn" and the member's new soldier.
+# shots at the host's soldier (6002; 60 and then the rest of its 80) once
+# it has the soldier in its world, the kill feed read until it names the
+# killer, the member's own death with its countdown (read every third
+# frame until the prompt shows: it runs by real time) and the prompt, then
+# "Player.RequestRespawn" and the member's new soldier.
 fight_lines() {
-  wait_lines 300 "the host's soldier is in the level"
+  hold traced
   printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
   printf 'Corvane.Test.FireAt 6002\n'
-  for i in $(seq 1 15); do printf 'Corvane.Chat.KilledMessageKillerName 0\n'; wait_lines 9 "the host decides"; done
+  poll feed 'Corvane.Chat.KilledMessageKillerName 0'
+  hold scored
   fight_standings
   printf 'Player.Die\n'
-  for i in $(seq 1 90); do
-    printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nCorvane.Chat.KilledMessageKillerName 0\n\n\n'
+  : >"$(gate prompted).shut"
+  local i
+  for i in $(seq 1 150); do
+    printf 'Exec.SkipUnless %s %d\nCorvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n' \
+      "$(gate prompted).shut" $((2 + (150 - i) * 3))
   done
-  printf 'Player.RequestRespawn\n'; wait_lines 100 "the new soldier comes"
-  printf 'Corvane.Test.LocalPlayer\n'
+  printf 'Player.RequestRespawn\n'
+  poll again 'Corvane.Test.LocalPlayer'
 }
 fight_standings() {
   local t
@@ -175,30 +178,41 @@ fight_standings() {
     printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\nCorvane.MP.Team%s.GetPlayerLatency 0\n' "$t" "$t" "$t"
   done
 }
-# The end page's flags, $1 times 70 frames apart: is this machine's player
-# on the winning team, and is the match a draw.
-end_flags() {
-  local i
-  for i in $(seq 1 "$1"); do
-    printf 'Frontend.MP.IsTeamVictorious\nFrontend.MP.IsTeamMatchADraw\n'
-    wait_lines 68 "the match runs out and its end page waits"
-  done
-}
+# The end page's flags: is this machine's player on the winning team, and
+# is the match a draw.
+end_flags() { printf 'Frontend.MP.IsTeamVictorious\nFrontend.MP.IsTeamMatchADraw\n'; }
 
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }
+# spawned N: every process in the match and the host spawned every member's soldier.
+all_spawned() {
+  local n="$1" k
+  every '^Lobby: state 14 -> 15$' "$work/out$n-"* || return 1
+  for k in $(seq 1 $((n - 1))); do has "^Corvane.TraceRules: player 100$k spawns character " "$work/out$n-1" || return 1; done
+}
+# two_bodies FILE: its local player has played two soldiers.
+two_bodies() { [ "$(sed -n 's/^Corvane.Test.LocalPlayer: body \([0-9]*\) at .*/\1/p' "$1" | sort -u | wc -l)" -ge 2 ]; }
+# left N: the first member has left the lobby and the others count N - 1.
+first_left() {
+  local n="$1" k
+  has '^Lobby: state 19 -> 0$' "$work/out$n-2" && members $((n - 1)) "$work/out$n-1" || return 1
+  for k in $(seq 3 "$n"); do members $((n - 1)) "$work/out$n-$k" || return 1; done
+}
 
 play() {  # $1: number of processes
-  local n="$1" k rc
-  local -a pids=()
-  local call=$((300 + 40 * n))
-  host_lines "$n" "$call" $([ "$n" = 2 ] && echo 1 || echo 0) >"$work/host$n.txt"
-  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+  local n="$1" k rc fight=0
+  local -a pids=() outs=()
+  [ "$n" = 2 ] && fight=1
+  rm -f "$work"/gate-*
+  host_lines "$n" "$fight" >"$work/host$n.txt"
+  : >"$work/out$n-1"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
     "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -frames=$(($(wc -l <"$work/host$n.txt") + 30)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
-    client_lines $((420 + 10 * k)) $((call + 200 - 10 * k)) $([ "$k" = 2 ] && echo 1 || echo 0) \
-      $([ "$n" = 2 ] && echo 1 || echo 0) >"$work/client$n-$k.txt"
-    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+    client_lines $([ "$k" = 2 ] && echo 1 || echo 0) "$fight" >"$work/client$n-$k.txt"
+    : >"$work/out$n-$k"
+    outs+=("$work/out$n-$k")
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
       "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) \
       >"$work/out$n-$k" 2>&1 &
     pids+=($!)
@@ -211,6 +225,23 @@ play() {  # $1: number of processes
       : >"$(gate rotated)"; } &
     watch=$!
   fi
+  local h="$work/out$n-1" c="$work/out$n-2"
+  await lobby 150 "$n: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$h"
+  await joined 240 "$n: not every process counts $n members" members "$n" "$h" "${outs[@]}"
+  await spawned 240 "$n: not every member plays in the match" all_spawned "$n"
+  await bodies 60 "$n: a member has no soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at ' "${outs[@]}"
+  if [ "$fight" = 1 ]; then
+    await traced 60 "fight: the member does not see the host's soldier" has '^Network.TraceReplication: player 1000 body 6002 at ' "$c"
+    await killed 60 "fight: the host's rules did not see the kill" has '^Corvane.TraceRules: player 1001 kills player 1000 ' "$h"
+    await feed 30 "fight: a kill feed did not name the member" answered 'Corvane.Chat.KilledMessageKillerName 0' Wren-2 "$h" "$c"
+    await scored 60 "fight: the kill did not count on both" every '^Corvane.TraceRules: player 1001 has 1 kills, score 1$' "$h" "$c"
+    await prompted 60 "fight: the member's respawn prompt did not show" \
+      has '^Corvane.Player.DisplayRespawnMessage: true$' "$c"
+    await again 60 "fight: the member does not play a new soldier" two_bodies "$c"
+  fi
+  await ended 180 "$n: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "${outs[@]}"
+  await back 120 "$n: the first member's match did not close" has '^Lobby: state 16 -> 17$' "$c"
+  await left 120 "$n: the first member's leave was not seen everywhere" first_left "$n"
   for k in $(seq 1 "$n"); do
     rc=0
     wait "${pids[$((k - 1))]}" || rc=$?
@@ -250,7 +281,8 @@ check() {  # $1: number of processes
     { echo "FAIL: $n: the host's summary in the match counts ${last:-none}, not $n"; fail=1; }
   grep -q "^- Players       : $n\$" "$f" || { echo "FAIL: $n: the host's NETSTATS never printed $n players"; fail=1; }
   need '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$f" "$n: the host's soldier in the level"
-  need '^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$' "$f" "$n: the time limit ended the match"
+  # (At the limit's first frame: one frame, at most 0.2 s, may pass it.)
+  need '^Corvane.TraceRules: match end decided, reason 1 after 60\.[0-2] s of play$' "$f" "$n: the time limit ended the match"
   need '^Corvane.TraceRules: match ends, reason 1$' "$f" "$n: the host's match ends by the limit"
   sed -n '/^Corvane.TraceRules: match ends/q;p' "$f" | grep -q 'released' &&
     { echo "FAIL: $n: a machine was released before the match's end"; grep 'released' "$f"; fail=1; }
@@ -353,9 +385,13 @@ check_fight() {
 # holds at a gate ("Exec.WaitFor FILE SECONDS") until this script, watching
 # every process's output, sees that the step before it happened everywhere
 # and makes the gate's file. Held frames count for neither -frames nor
-# -input, so the host's walk keys follow its -exec lines. The members join
-# one after another (the lobby gives them their teams in join order), the
-# second process calls "Vote.Call startgame" and the others vote yes:
+# -input, so the host's walk keys follow its -exec lines (its polls run
+# every round; the members leave theirs once the gate opens). The members
+# join one after another (the lobby gives them their teams in join order);
+# once every process counts the four (each past its own join lines: one
+# still at them would see a vote of 18 s end before it looks), the second
+# process calls "Vote.Call startgame", the host votes yes once it runs and
+# the other two once every process has seen it:
 # "Vote.Passed" 1 on all four, and the passed vote starts the match. Every
 # soldier spawns on its side's row; the host's soldier walks, every member
 # has it in its world ("Network.TraceReplication 1"); the rifle of a member
@@ -367,24 +403,6 @@ check_fight() {
 # three players; the two-minute limit ends the match for the three; after
 # it the first member leaves the lobby and the two left count two. Each
 # exits 0.
-gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-# poll GATE LINES: LINES again and again, each round waiting up to a second
-# for GATE (the rounds left after it opens run a frame each).
-poll() { local i; for i in $(seq 1 60); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
-# await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
-# SECONDS it fails the run with WHAT and opens the gate anyway, so that the
-# processes go on to their end.
-await() {
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: 4: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
 every() {  # every PATTERN FILE...: PATTERN in each FILE
   local p="$1" f
   shift
@@ -434,12 +452,16 @@ host4_lines() {
   # frame has shown it: no respawn within the time the steps after the kill
   # take on a loaded machine (5 s by default, and the match forces it).
   printf 'Frontend.ServerSettings.TimeLimitMins 2\nFrontend.ServerSettings.RespawnTimeSecs 30\n'
+  # (It waits without a poll: its polls run every round, and rounds left
+  # over after the gate would hold back its yes past the vote's 18 s.)
   hold joined
+  printf 'Network.Lobby.GetNumPlayers\n'
   local m
   for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  poll called 'Vote.InProgress'
-  printf 'Vote.CastYes\n'
-  poll passed 'Vote.Passed'
+  # The host reads the vote, casts its yes once it runs and reads whether
+  # it passed, in one poll: it runs every round (its walk keys count its
+  # lines), and a passed vote shows for 5 s only.
+  poll passed "$(printf 'Vote.InProgress\nVote.CastYes\nVote.Passed')" all
   hold play
   # The walk: a second forward from 5 lines after the first look, once
   # every member traced where the soldier stands.
@@ -451,11 +473,11 @@ host4_lines() {
   printf 'Corvane.Test.LocalPlayer\n'
   hold killed
   hold died
-  poll feed 'Corvane.Chat.KilledMessageKillerName 0'
+  poll feed 'Corvane.Chat.KilledMessageKillerName 0' all
   standings4
   printf 'Network.Chat.OutgoingMessage good game\nNetwork.Chat.ConsumeMessage\n'
   hold left
-  poll sized "$(sizes4)"
+  poll sized "$(sizes4)" all
   hold ended
   hold gone
   printf 'Network.Lobby.GetNumPlayers\n'
@@ -476,7 +498,8 @@ client4_lines() {  # $1: process number (2 calls the vote and shoots, 4 leaves t
     wait_lines 40 "the join"
   done
   printf 'Frontend.Lobby.EnterLobby\n'
-  hold joined
+  hold lobbied
+  poll joined 'Network.Lobby.GetNumPlayers'
   if [ "$1" = 2 ]; then
     printf 'Vote.Call startgame\n'
     poll called 'Vote.HasVoted'
@@ -534,7 +557,7 @@ play4() {
   printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((look + 5)) $((look + 65)) >"$work/keys4.txt"
   # Each process's exit code goes to a file (the many short commands of the
   # watch below would outlast what the shell keeps of its children).
-  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
       "$exe" -novid -ip="$net.11" -exec="$work/host4.txt" -input="$work/keys4.txt" \
       -frames=$(($(wc -l <"$work/host4.txt") + 30)) >"$work/out4-1" 2>&1; echo $? >"$work/rc4-1"; } &
   pids+=($!)
@@ -542,38 +565,40 @@ play4() {
     client4_lines "$k" >"$work/client4-$k.txt"
     local shot=()
     [ "$k" = 4 ] && shot=(-shot="$work/member4.png")
-    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
         "$exe" -novid -ip="$net.1$k" -exec="$work/client4-$k.txt" "${shot[@]}" \
         -frames=$(($(wc -l <"$work/client4-$k.txt") + 30)) >"$work/out4-$k" 2>&1; echo $? >"$work/rc4-$k"; } &
     pids+=($!)
   done
   local h="$work/out4-1" c2="$work/out4-2" c3="$work/out4-3" c4="$work/out4-4"
   # One member after another: each in the lobby before the next searches.
-  await join3 120 "the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
-  await join4 120 "the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
-  await joined 120 "the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
-  await called 60 "the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c3" "$c4"
-  await passed 60 "the vote did not pass everywhere" answered Vote.Passed 1 "$h" "$c2" "$c3" "$c4"
-  await play 150 "not every process is in the match" every '^Lobby: state 14 -> 15$' "$h" "$c2" "$c3" "$c4"
-  await bodies 60 "a member has no soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$c2" "$c3" "$c4"
-  await traced 60 "a member does not trace the host's soldier" \
+  await join3 120 "4: the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
+  await join4 120 "4: the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
+  await lobbied 120 "4: the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
+  await joined 60 "4: not every process counts four members" \
+    eval 'members 4 "$h" && answered Network.Lobby.GetNumPlayers 4 "$c2" "$c3" "$c4"'
+  await called 60 "4: the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c3" "$c4"
+  await passed 60 "4: the vote did not pass everywhere" answered Vote.Passed 1 "$h" "$c2" "$c3" "$c4"
+  await play 150 "4: not every process is in the match" every '^Lobby: state 14 -> 15$' "$h" "$c2" "$c3" "$c4"
+  await bodies 60 "4: a member has no soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$c2" "$c3" "$c4"
+  await traced 60 "4: a member does not trace the host's soldier" \
     every '^Network.TraceReplication: player 1000 body 6002 at ' "$c2" "$c3" "$c4"
   # The shooter: the first member whose soldier spawned on the other side's row.
   : >"$(gate "shooter$(killer4)")"
-  await walked 60 "the host's soldier did not stand again" looked_twice "$h"
-  await killed 60 "the kill did not count everywhere" \
+  await walked 60 "4: the host's soldier did not stand again" looked_twice "$h"
+  await killed 60 "4: the kill did not count everywhere" \
     every "^Corvane.TraceRules: player $(player4 "$(killer4)") has 1 kills, score 1\$" "$h" "$c2" "$c3" "$c4"
   # (The members' copies of the host's soldier die by the host's word.)
-  await died 60 "a member's copy of the host's soldier did not die" \
+  await died 60 "4: a member's copy of the host's soldier did not die" \
     every '^Network.TraceReplication: player 1000 body 6002 dies$' "$c2" "$c3" "$c4"
-  await feed 30 "a kill feed did not name the killer" \
+  await feed 30 "4: a kill feed did not name the killer" \
     answered 'Corvane.Chat.KilledMessageKillerName 0' "Wren-$(killer4)" "$h" "$c2" "$c3" "$c4"
-  await chat 60 "the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
-  await left 120 "the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
-  await sized 60 "the rosters do not hold three players" sized "$h" "$c2" "$c3"
-  await ended 120 "the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
-  await back 120 "the first member's match did not close" every '^Lobby: state 16 -> 17$' "$c2"
-  await gone 60 "the first member did not leave the lobby" every '^Lobby: state 19 -> 0$' "$c2"
+  await chat 60 "4: the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
+  await left 120 "4: the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
+  await sized 60 "4: the rosters do not hold three players" sized "$h" "$c2" "$c3"
+  await ended 120 "4: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
+  await back 120 "4: the first member's match did not close" every '^Lobby: state 16 -> 17$' "$c2"
+  await gone 60 "4: the first member did not leave the lobby" every '^Lobby: state 19 -> 0$' "$c2"
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in 1 2 3 4; do
     rc="$(cat "$work/rc4-$k" 2>/dev/null)"
@@ -664,7 +689,7 @@ check4() {
   done
   # The three left play the match out; after it the first member leaves
   # the lobby and the host and the last one count two.
-  need '^Corvane.TraceRules: match end decided, reason 1 after 120.0 s of play$' "$h" "4: the time limit ended the match"
+  need '^Corvane.TraceRules: match end decided, reason 1 after 120\.[0-2] s of play$' "$h" "4: the time limit ended the match"
 
   f="$work/out4-2"
   sed -n '/^> Network.Lobby.LeaveLobby$/,$p' "$f" | grep -q '^Lobby: state [0-9]* -> 19$' ||
@@ -673,7 +698,7 @@ check4() {
     [ "$(answers Network.Lobby.GetNumPlayers "$work/out4-$k")" = 2 ] ||
       { echo "FAIL: 4/$k: does not count 2 members after the leaves"; fail=1; }
   done
-  sed -n '/^> Network.Lobby.GetNumPlayers$/,$p' "$h" | grep -q '^Wren-[24]$' &&
+  tac "$h" | sed '/^> Network.Lobby.GetNumPlayers$/q' | grep -q '^Wren-[24]$' &&
     { echo "FAIL: 4: the host still lists a member that left"; fail=1; }
   # The leaving member's last frame: the match's soldiers stand drawn, dark
   # green, in its view (its team-mates across the field): some 40-pixel

@@ -29,26 +29,30 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
 
 # Exec files: one line a frame at 60 frames a second. The lobby page's
-# commands exist once the start-up load is done (some 340 frames).
-host_lines() {  # $1: members expected, $2: frames to wait before the roll call
+# commands exist once the start-up load is done (some 340 frames). Each
+# step that waits for another process waits at a gate that this script
+# opens once the outputs show it (the host's lobby up, every member in it
+# and counted everywhere, the host's roll call, every leave seen); frame
+# counts pace only a process's own work.
+host_lines() {  # $1: members expected
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines 400 "the start-up load"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
-  wait_lines "$2" "the others join"
+  hold joined
   local m
   for m in $(seq 0 $(($1 - 1))); do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
-  wait_lines 300 "the others leave"
+  hold left
   printf 'Frontend.Lobby.GetPlayerName 1\n'
   printf 'Frontend.Lobby.OnBackKeypress\n'
   wait_lines 60 "the end"
   printf 'Network.Lobby.ErrorCode\n'
-
 }
-client_lines() {  # $1: frames to wait before the search, $2: before the leave
+client_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines "$1" "the host creates its lobby"
+  wait_lines 400 "the start-up load"
+  hold lobby
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -57,36 +61,47 @@ client_lines() {  # $1: frames to wait before the search, $2: before the leave
     printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"
   done
-  wait_lines "$2" "the roll call"
+  hold called
   printf 'Frontend.Lobby.OnBackKeypress\n'
   wait_lines 120 "the leave"
 }
 
 # A player leaves as the lobby page's back key does: the question it asks
-# is answered with Return some frames later (the -input file of $1).
+# is answered with Return some frames later (the -input file of $1; its
+# frames are the -exec file's lines, held frames uncounted).
 leave_keys() {  # $1: exec file
   local line
   line="$(grep -n '^Frontend.Lobby.OnBackKeypress$' "$1" | cut -d: -f1)"
   printf '%d key down 0x0D\n%d key up 0x0D\n' $((line + 10)) $((line + 12)) >"$1.keys"
 }
+# rolled N FILE: the host answered its roll call's last name.
+rolled() { [ "$(grep -A1 -x -- "> Frontend.Lobby.GetPlayerName $(($1 - 1))" "$2" | wc -l)" -ge 2 ]; }
 
 play() {  # $1: number of processes
   local n="$1" k
-  local -a pids=()
-  local call=$((300 + 40 * n))
-  host_lines "$n" "$call" >"$work/host$n.txt"
+  local -a pids=() outs=()
+  rm -f "$work"/gate-*
+  host_lines "$n" >"$work/host$n.txt"
   leave_keys "$work/host$n.txt"
-  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -input="$work/host$n.txt.keys" -frames=$((820 + call)) >"$work/out$n-1" 2>&1 &
+  : >"$work/out$n-1"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+    "$exe" -novid -ip="$net.11" -exec="$work/host$n.txt" -input="$work/host$n.txt.keys" \
+    -frames=$(($(wc -l <"$work/host$n.txt") + 30)) >"$work/out$n-1" 2>&1 &
   pids+=($!)
   for k in $(seq 2 "$n"); do
-    # Each leaves some 100 frames after the host's roll call.
-    client_lines $((420 + 10 * k)) $((call - 160 - 10 * k)) >"$work/client$n-$k.txt"
+    client_lines >"$work/client$n-$k.txt"
     leave_keys "$work/client$n-$k.txt"
-    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -input="$work/client$n-$k.txt.keys" -frames=$((700 + call)) >"$work/out$n-$k" 2>&1 &
+    : >"$work/out$n-$k"
+    outs+=("$work/out$n-$k")
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+      "$exe" -novid -ip="$net.1$k" -exec="$work/client$n-$k.txt" -input="$work/client$n-$k.txt.keys" \
+      -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) >"$work/out$n-$k" 2>&1 &
     pids+=($!)
   done
+  await lobby 150 "$n: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$work/out$n-1"
+  await joined 240 "$n: not every process counts $n members" members "$n" "$work/out$n-1" "${outs[@]}"
+  await called 60 "$n: the host's roll call did not end" rolled "$n" "$work/out$n-1"
+  await left 180 "$n: the host did not see every member leave" members 1 "$work/out$n-1"
   for k in $(seq 1 "$n"); do
     local rc=0
     wait "${pids[$((k - 1))]}" || rc=$?
@@ -123,27 +138,30 @@ states() { grep '^Lobby: state ' "$1"; }
 # the lobby, every process prints the lobby's size and whether it hosts;
 # then the host's process ends, the first member to have joined (the ratings
 # are equal, so the lower member id: the host's list, in join order, names
-# it second) takes over and the other rejoins it.
-# The exec files are padded to fixed frames (pad_to FILE FRAME TEXT): the
-# host speaks at frame 830, everyone answers at 1000, the host ends at 1100
-# and the others answer again at 1700, long after the 5 s in which a lost
-# host's connection closes and the rejoin that follows.
-pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
+# it second) takes over and the other rejoins it. The steps wait at gates:
+# the host speaks once all three count three and the members have entered
+# the lobby page, and says its line again each second until both members
+# have it (a member's chat channels reach the host in its lobby record a
+# moment after it enters; a line sent before goes to no one), each member
+# reads the chat until the line has come, the host ends once both have answered, and the others
+# answer again once each counts two after the migration (a lost host's
+# connection closes after 5 s, then the rejoin).
 migrant_host_lines() {  # $1: exec file
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
     wait_lines 400 "the start-up load"
-    printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'; } >"$1"
-  pad_to "$1" 830 "the others join"
-  printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage\n' >>"$1"
-  pad_to "$1" 1000 "the line travels"
-  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
-  printf 'Network.Lobby.GetPlayerName 1\n' >>"$1"
+    printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
+    hold mjoined
+    poll heard "$(printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage')"
+    printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n'
+    printf 'Network.Lobby.GetPlayerName 1\n'
+    hold asked; } >"$1"
 }
-migrant_client_lines() {  # $1: exec file, $2: frames to wait before the search
+migrant_client_lines() {  # $1: exec file
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-    wait_lines "$2" "the host creates its lobby"
+    wait_lines 400 "the start-up load"
+    hold mlobby
     printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
     local t
     for t in 1 2 3; do
@@ -152,27 +170,42 @@ migrant_client_lines() {  # $1: exec file, $2: frames to wait before the search
       printf 'Frontend.Browse.JoinLobby\n'
       wait_lines 40 "the join"
     done
-    printf 'Frontend.Lobby.EnterLobby\n'; } >"$1"
-  pad_to "$1" 1000 "the host's line"
-  printf 'Network.Chat.GetTextBlob 0\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
-  pad_to "$1" 1700 "the host goes and the others meet again"
-  printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\nNetwork.Lobby.GetPlayerName 0\nNetwork.Lobby.GetPlayerName 1\n' >>"$1"
+    printf 'Frontend.Lobby.EnterLobby\n'
+    hold mjoined
+    poll heard 'Network.Chat.GetTextBlob 0'
+    printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n'
+    hold migrated 200
+    printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\nNetwork.Lobby.GetPlayerName 0\nNetwork.Lobby.GetPlayerName 1\n'; } >"$1"
 }
 # The answers printed after the lines "> $1" in file $2, one a line.
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p'; }
 migrate() {
   local k rc
   local -a pids=()
+  rm -f "$work"/gate-*
   migrant_host_lines "$work/mhost.txt"
-  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" \
-    "$exe" -novid -ip="$net.11" -exec="$work/mhost.txt" -frames=1100 >"$work/mout-1" 2>&1 &
+  : >"$work/mout-1"
+  QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+    "$exe" -novid -ip="$net.11" -exec="$work/mhost.txt" -frames=$(($(wc -l <"$work/mhost.txt") + 30)) >"$work/mout-1" 2>&1 &
   pids+=($!)
   for k in 2 3; do
-    migrant_client_lines "$work/mclient-$k.txt" $((420 + 10 * k))
-    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -ip="$net.1$k" -exec="$work/mclient-$k.txt" -frames=1760 >"$work/mout-$k" 2>&1 &
+    migrant_client_lines "$work/mclient-$k.txt"
+    : >"$work/mout-$k"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+      "$exe" -novid -ip="$net.1$k" -exec="$work/mclient-$k.txt" \
+      -frames=$(($(wc -l <"$work/mclient-$k.txt") + 30)) >"$work/mout-$k" 2>&1 &
     pids+=($!)
   done
+  local m1="$work/mout-1" m2="$work/mout-2" m3="$work/mout-3"
+  await mlobby 150 "migration: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$m1"
+  await mjoined 240 "migration: not every process counts three members in its lobby page" \
+    eval 'members 3 "$m1" "$m2" "$m3" && has "^> Frontend.Lobby.EnterLobby\$" "$m2" && has "^> Frontend.Lobby.EnterLobby\$" "$m3"'
+  await heard 60 "migration: the host's line did not reach both members" \
+    eval 'has "^Wren-1: hello from the host\$" "$m2" && has "^Wren-1: hello from the host\$" "$m3"'
+  await asked 60 "migration: the members did not answer" \
+    eval '[ "$(answers Network.Lobby.IsHost "$m2")" ] && [ "$(answers Network.Lobby.IsHost "$m3")" ] && [ "$(answers "Network.Lobby.GetPlayerName 1" "$m1")" ]'
+  await migrated 180 "migration: the members did not meet again" \
+    eval 'has "^Lobby: state 7 -> 2\$" "$m2" && has "^Lobby: state 7 -> 2\$" "$m3" && members 2 "$m2" "$m3"'
   for k in 1 2 3; do
     rc=0
     wait "${pids[$((k - 1))]}" || rc=$?
@@ -222,13 +255,22 @@ migrate() {
 # automatch is complete; the member's waits in the lobby for its game (it
 # ends as the game loads); the host's status history's first line says
 # what its first search found.
+# The exec files are padded to fixed lines (pad_to FILE LINE TEXT): each
+# process's own steps (the keys of its -input file) by frames; what waits
+# on the other waits at a gate: the host asks whether to host until its
+# second search has offered it, the member searches once the host's lobby
+# is up, both answer once each counts two members, and the host stays
+# until the member has answered.
+pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
 quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\nFrontend.TraceStates 1\n'; } >"$1"
+  pad_to "$1" 700 "the search, the retry and the second search"
   if [ "$2" = 1 ]; then
-    pad_to "$1" 700 "the search, the retry and the second search"
-    printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$1"
+    poll prompt 'Network.Matchmaking.ShouldPromptToCreate' >>"$1"
+    printf 'Network.Matchmaking.AcceptCreateGame\n' >>"$1"
   else
+    hold qlobby >>"$1"
     # The popup's Yes searches again only if a slow ping (a loaded machine)
     # kept the first search from joining (the popup then asks); while the
     # member waits in its lobby the popup offers only No, and Yes changes
@@ -236,33 +278,44 @@ quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
     pad_to "$1" 1000 "the search and the join"
     printf 'GUIMenu.Messagebox.AcceptXButtonYes\n' >>"$1"
   fi
-  pad_to "$1" 1250 "the join"
+  hold qjoined >>"$1"
   printf 'Network.Matchmaking.AutomatchComplete\nNetwork.Matchmaking.AutomatchActive\n' >>"$1"
   printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
   printf 'Network.Matchmaking.PrintAutomatchStatus 0\n' >>"$1"
-  pad_to "$1" 1270 "the end"
+  [ "$2" = 1 ] && hold qasked >>"$1"
+  wait_lines 20 "the end" >>"$1"
 }
 quick() {
   local k rc f
   local -a pids=()
+  rm -f "$work"/gate-*
   # Return on QUICK MATCH, on SEARCH, then on the popup's Yes.
   printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
     "580 key down 0x0D" "582 key up 0x0D" >"$work/qkeys-1"
-  # Return on QUICK MATCH and on SEARCH, once the host's lobby is up.
+  # Return on QUICK MATCH and on SEARCH, once the host's lobby is up (its
+  # gate at line 701).
   printf '%s\n' "800 key down 0x0D" "802 key up 0x0D" "860 key down 0x0D" "862 key up 0x0D" >"$work/qkeys-2"
   for k in 1 2; do
     quick_lines "$work/quick-$k.txt" "$k"
-    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" \
-      "$exe" -novid -ip="$net.1$k" -exec="$work/quick-$k.txt" -input="$work/qkeys-$k" -frames=1280 >"$work/qout-$k" 2>&1 &
+    : >"$work/qout-$k"
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
+      "$exe" -novid -ip="$net.1$k" -exec="$work/quick-$k.txt" -input="$work/qkeys-$k" \
+      -frames=$(($(wc -l <"$work/quick-$k.txt") + 10)) >"$work/qout-$k" 2>&1 &
     pids+=($!)
   done
+  local q1="$work/qout-1" q2="$work/qout-2"
+  await prompt 240 "the first quick match does not offer to host" \
+    eval 'answers Network.Matchmaking.ShouldPromptToCreate "$q1" | grep -qx 1'
+  await qlobby 120 "the first quick match does not host" has '^Lobby: state 1 -> 2$' "$q1"
+  await qjoined 240 "the quick match's two do not count two members" members 2 "$q1" "$q2"
+  await qasked 60 "the member did not answer" eval '[ "$(answers Network.Lobby.IsHost "$q2")" ]'
   for k in 1 2; do
     rc=0
     wait "${pids[$((k - 1))]}" || rc=$?
     [ "$rc" -eq 0 ] || { echo "FAIL: quick-match process $k exited $rc"; cat "$work/qout-$k"; fail=1; }
   done
   f="$work/qout-1"
-  [ "$(answers Network.Matchmaking.ShouldPromptToCreate "$f")" = 1 ] ||
+  [ "$(answers Network.Matchmaking.ShouldPromptToCreate "$f" | tail -1)" = 1 ] ||
     { echo "FAIL: the first quick match does not offer to host"; cat "$f"; fail=1; }
   need '^Lobby: state 0 -> 1$' "$f" "the first quick match creates a lobby"
   need '^Lobby: state 1 -> 2$' "$f" "the first quick match hosts"

@@ -29,24 +29,21 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 # free-running processes do not keep step): each -exec file holds at a gate
 # ("Exec.WaitFor FILE SECONDS") until this script, watching the outputs,
 # sees the step before it done everywhere and makes the gate's file. The
-# members join one after another; once all have, the second process calls
-# the vote (its own yes goes with the call) and every process asks whether
-# a vote is in progress until each has seen it; only then do the other
-# three cast yes, and all ask "Vote.Passed" until each has seen it pass (or
-# has followed the start into the match). Held frames count for neither
-# -frames nor -input.
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-# poll GATE LINES: LINES again and again, each round waiting up to a second
-# for GATE (the rounds left after it opens run a frame each).
-poll() { local i; for i in $(seq 1 60); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
+# members join one after another; once all have and every process counts
+# the four (each past its own join lines: a slow one still at them would
+# see a vote of 18 s end before it looks), the second process calls the
+# vote (its own yes goes with the call) and every process asks whether a
+# vote is in progress until each has seen it; only then do the other three
+# cast yes, and all ask "Vote.Passed" until each has seen it pass (or has
+# followed the start into the match). Held frames count for neither
+# -frames nor -input; a poll's rounds left once its gate opens are skipped.
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
   wait_lines 400 "the start-up load"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
-  hold joined
-  wait_lines 30 "the last join reaches the host"
-  printf 'Network.Lobby.GetNumPlayers\n'
+  hold lobbied
+  poll joined 'Network.Lobby.GetNumPlayers'
   poll called 'Vote.InProgress'
   printf 'Vote.CastYes\n'
   poll passed 'Vote.Passed'
@@ -64,7 +61,8 @@ client_lines() {  # $1: process number
     printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"
   done
-  hold joined
+  hold lobbied
+  poll joined 'Network.Lobby.GetNumPlayers'
   if [ "$1" = 2 ]; then
     printf 'Vote.Call startgame\n'
     poll called "$(printf 'Vote.HasVoted\nVote.InProgress')"
@@ -114,7 +112,8 @@ done
 h="$work/out-1" c2="$work/out-2" c3="$work/out-3" c4="$work/out-4"
 await join3 150 "the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
 await join4 150 "the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
-await joined 150 "the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
+await lobbied 150 "the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
+await joined 60 "not every process counts four members" answered Network.Lobby.GetNumPlayers 4 "$h" "$c2" "$c3" "$c4"
 await called 90 "the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c2" "$c3" "$c4"
 await passed 90 "the vote did not pass everywhere" passed "$h" "$c2" "$c3" "$c4"
 for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
@@ -122,7 +121,7 @@ for k in 1 2 3 4; do
   rc="$(cat "$work/rc-$k" 2>/dev/null)"
   [ "$rc" = 0 ] || { echo "FAIL: process $k exited ${rc:-without a code}"; tail -40 "$work/out-$k"; fail=1; }
 done
-[ "$(answers Network.Lobby.GetNumPlayers "$work/out-1")" = 4 ] ||
+[ "$(answers Network.Lobby.GetNumPlayers "$work/out-1" | tail -1)" = 4 ] ||
   { echo "FAIL: the host does not count four members"; tail -60 "$work/out-1"; fail=1; }
 # Its call reached, the caller counts as voted while the others have not
 # cast yet (they wait for everyone to see the vote in progress).

@@ -49,18 +49,48 @@ finish() {
   names=()
 }
 
+# Each step that waits for another process waits at a gate this script
+# opens once the outputs show it: the clients join once the host hosts, the
+# host puts its soldier aside once all three play, each client opens its
+# map once the soldier's new place has reached both, and the host stays in
+# the match until both clients have taken their last frames.
 { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  wait_lines 700 "the clients join"; printf 'Corvane.Test.PlaceCharacter 6002 -20 0 -6\nCorvane.Test.LocalPlayer\n'
-  wait_lines 500 "the clients look at their maps"; printf 'Core.Quit\n'; } >"$work/host.txt"
+  hold playing 200; printf 'Corvane.Test.PlaceCharacter 6002 -20 0 -6\nCorvane.Test.LocalPlayer\n'
+  hold looked 300; printf 'Core.Quit\n'; } >"$work/host.txt"
 for k in 2 3; do
-  { wait_lines $((480 + 10 * k)) "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-    wait_lines $((880 - 10 * k)) "the client plays; the host's soldier is put aside"
-    printf 'Corvane.Test.LocalPlayer\nFrontend.InGame.Pause.OnMapObjectivesRequest\n'
+  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted
+    printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+    hold playing 200; printf 'Network.TraceReplication 1\n'; hold placed
+    printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\nFrontend.InGame.Pause.OnMapObjectivesRequest\n'
     wait_lines 60 "the map shows"; printf 'Frontend.MapAndObjectives.IsOpen\n'; } >"$work/client$k.txt"
 done
+: >"$work/host"
+: >"$work/client2"
+: >"$work/client3"
 run host "$net.11" "$work/host.txt"
 run client2 "$net.12" "$work/client2.txt"
 run client3 "$net.13" "$work/client3.txt"
+# all_play: the host spawned both clients' soldiers and each reports its
+# player ready; placed: the host's soldier shown where the host put it
+# (within the trace's 5 cm) on both clients.
+all_play() {
+  local p k
+  for p in 1001 1002; do has "^Corvane.TraceRules: player $p spawns character " "$work/host" || return 1; done
+  for k in 2 3; do has '^Corvane.TraceRules: player 100[12] is ready$' "$work/client$k" || return 1; done
+}
+placed() {
+  local k
+  for k in 2 3; do
+    awk '/^Network.TraceReplication: player 1000 body 6002 at / {
+           dx = $7 + 20; dz = $9 + 6; if (dx * dx < 0.0036 && dz * dz < 0.0036) found = 1 }
+         END { exit !found }' "$work/client$k" || return 1
+  done
+}
+both_ended() { has '^Quillfen: shutting down after ' "$work/client2" && has '^Quillfen: shutting down after ' "$work/client3"; }
+await hosted 120 "the host did not host" has "^Network: hosting on $net.11:" "$work/host"
+await playing 180 "not both clients play" all_play
+await placed 120 "the host's soldier's new place did not reach both clients" placed
+await looked 300 "the clients did not end" both_ended
 finish
 
 need '^Corvane.Test.PlaceCharacter: character 6002 at (-20.00 0.00 -6.00)' "$work/host" "the host's soldier was not put aside"

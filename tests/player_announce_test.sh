@@ -74,18 +74,48 @@ finish() {
 # play START: a machine's -exec file from its start line: it plays, reads
 # its manager, dies, reads the countdown's end, asks for its new soldier
 # and reads its manager again.
-play() {
-  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines "$2" "start-up"
-  printf '%s\n' "$1"; wait_lines 600 "both play"
-  printf 'Corvane.Test.PlayerManager\nPlayer.Die\n'; wait_lines 500 "the countdown runs out"
-  printf 'Corvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\n'; wait_lines 150 "the new soldier comes"
-  printf 'Corvane.Test.PlayerManager\n'; wait_lines 200 "the other comes too"; printf 'Core.Quit\n'
+# The host and the client step at gates this script opens from their
+# outputs: the client joins once the host hosts, both look at their
+# managers until each follows its first soldier, the host dies and the client once it has seen that death, and look again once the host has made both new
+# soldiers; each quits once both have looked.
+play() {  # $1: the host's or the client's start, $2: 1 joins
+  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  [ "$2" = 1 ] && hold hosted
+  printf '%s\n' "$1"; hold playing; poll managed 'Corvane.Test.PlayerManager'
+  [ "$2" = 1 ] && hold died
+  printf 'Player.Die\n'; wait_lines 500 "the countdown runs out"
+  printf 'Corvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\n'; hold again; wait_lines 150 "the new soldier comes"
+  printf 'Corvane.Test.PlayerManager\n'; hold looked; printf 'Core.Quit\n'
 }
-play "$(printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam')" 400 >"$work/host.txt"
-play "Corvane.Multiplayer.LanJoin $net.11 SampleTeam\\SampleTeam" 500 >"$work/client.txt"
+# spawns P N HOST: the host made N soldiers of player P.
+spawns() { [ "$(grep -c "^Corvane.TraceRules: player $1 spawns character " "$3")" -ge "$2" ]; }
+# follows P FILE HOST: FILE's last look at its manager names player P's
+# first soldier as HOST made it.
+follows() {
+  local first
+  first="$(sed -n "s/^Corvane.TraceRules: player $1 spawns character \([0-9]*\) .*/\1/p" "$3" | head -1)"
+  [ -n "$first" ] && shown "$2" | tail -1 | grep -q "^player $1, character $first, "
+}
+looks() { sed -n '/^> Player.RequestRespawn$/,$p' "$1" | grep -q '^Corvane.Test.PlayerManager: '; }
 for round in 1 2; do
+  rm -f "$work"/gate-*
+  # (Made again each round: a poll's gate is shut as its lines are made.)
+  play "$(printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam')" 0 >"$work/host.txt"
+  play "Corvane.Multiplayer.LanJoin $net.11 SampleTeam\\SampleTeam" 1 >"$work/client.txt"
+  : >"$work/host-$round"
+  : >"$work/client-$round"
   run "host-$round" $net.11 "$work/host.txt"
   run "client-$round" $net.12 "$work/client.txt"
+  await hosted 120 "round $round: the host did not host" has "^Network: hosting on $net.11:" "$work/host-$round"
+  await playing 180 "round $round: the client's soldier did not spawn" \
+    eval 'spawns 1001 1 "$work/host-$round" && has "^Corvane.TraceRules: player 1001 is ready\$" "$work/client-$round"'
+  await managed 60 "round $round: a machine's manager does not follow its first soldier" \
+    eval 'follows 1000 "$work/host-$round" "$work/host-$round" && follows 1001 "$work/client-$round" "$work/host-$round"'
+  await died 60 "round $round: the host's death did not reach the client" \
+    has '^Corvane.TraceRules: kill notice: player 1000 dies' "$work/client-$round"
+  await again 180 "round $round: the host did not make both new soldiers" \
+    eval 'spawns 1000 2 "$work/host-$round" && spawns 1001 2 "$work/host-$round"'
+  await looked 120 "round $round: a machine did not look again" eval 'looks "$work/host-$round" && looks "$work/client-$round"'
   finish
   h="$work/host-$round" c="$work/client-$round"
   : >"$work/match-$round.lines"
@@ -98,7 +128,9 @@ for round in 1 2; do
     [ $# = 2 ] || { echo "FAIL: round $round: player $p's soldiers are not two ('$made')"; grep spawns "$h"; fail=1; continue; }
     first=$1 again=$2
     need "^Corvane.Player.DisplayRespawnMessage: true$" "$f" "round $round: player $p's countdown did not run out"
-    before="$(shown "$f" | sed -n 1p)" after="$(shown "$f" | sed -n 2p)"
+    # (It looked until its manager followed the first soldier: the last
+    # look before its death.)
+    before="$(sed '/^> Player.Die$/q' "$f" | shown /dev/stdin | tail -1)" after="$(shown "$f" | tail -1)"
     # Before its death the manager follows the first soldier, whose
     # announcement may have come before the manager was made (the client's
     # first soldier is made as soon as its machine is ready).

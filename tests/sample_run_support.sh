@@ -8,7 +8,11 @@
 # SECONDS WHAT TEST...: runs TEST until it holds, a failure naming WHAT
 # after SECONDS, then opens the gate either way; hold GATE [SECONDS]: the
 # -exec line that holds a process's feed at GATE, 150 s at most by default;
-# has PATTERN FILE: PATTERN in FILE, which may not be there yet).
+# poll GATE LINES: the -exec lines that run LINES again and again, each
+# round waiting up to a second for GATE, 60 rounds at most, the rounds left
+# skipped once GATE is open (poll GATE LINES all: run); has PATTERN FILE: PATTERN in FILE, which may
+# not be there yet; members N FILE...: each FILE's lobby trace ("Network.
+# TraceLobby 1") counts N members, those added less those removed).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
@@ -29,6 +33,30 @@ await() {
     sleep 0.2
   done
   : >"$(gate "$g")"
+  rm -f "$(gate "$g").shut"
 }
 hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
+# A poll's rounds run while GATE.shut is there: await removes it once the
+# gate is open, so that a slow process leaves its poll at once rather than
+# a frame a round later (a vote or a notice it waits on may not last). A
+# third argument "all" runs every round instead: skipped lines take no
+# frame, so a process whose -input file counts on its -exec lines' frames
+# runs them all.
+poll() {
+  local n i
+  n=$(printf '%s\n' "$2" | wc -l)
+  [ "${3:-}" = all ] || : >"$(gate "$1").shut"
+  for i in $(seq 1 60); do
+    [ "${3:-}" = all ] || printf 'Exec.SkipUnless %s %d\n' "$(gate "$1").shut" $((n + 1 + (60 - i) * (n + 2)))
+    printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"
+  done
+}
 has() { grep -qs -- "$1" "$2"; }
+members() {
+  local n="$1" f
+  shift
+  for f; do
+    awk -v n="$n" '/^Lobby: member added / { m++ } /^Lobby: member removed / { m-- } END { exit m != n }' "$f" 2>/dev/null ||
+      return 1
+  done
+}

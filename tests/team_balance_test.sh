@@ -37,21 +37,7 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 warning="The teams are uneven: the next death on the larger team moves that player"
 
-gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
-# poll GATE LINES: LINES again and again, each round waiting up to a second
-# for GATE.
-poll() { local i; for i in $(seq 1 90); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
-await() {  # await GATE SECONDS WHAT TEST...
-  local g="$1" secs="$2" what="$3" end
-  shift 3
-  end=$((SECONDS + secs))
-  until "$@"; do
-    [ "$SECONDS" -ge "$end" ] && { echo "FAIL: $what (not seen in $secs s)"; fail=1; break; }
-    sleep 0.2
-  done
-  : >"$(gate "$g")"
-}
+# gate, hold, poll and await: tests/sample_run_support.sh's.
 every() {  # every PATTERN FILE...: PATTERN in each FILE
   local p="$1" f
   shift
@@ -91,8 +77,8 @@ host_lines() {
   printf 'Player.Die\n'
   hold warned
   rosters
-  hold done
-  rosters
+  hold heard
+  poll done "$(rosters)"
   chat_lines
   hold quit
   printf 'Core.Quit\n'
@@ -132,8 +118,8 @@ member_lines() {  # $1: the member's process number
   hold counted
   printf 'Exec.SkipUnless %s %s\n' "$(gate "die$1")" "$(dying_steps | wc -l)"
   dying_steps
-  hold done
-  rosters
+  hold heard
+  poll done "$(rosters)"
   chat_lines
   hold quit
   printf 'Core.Quit\n'
@@ -162,14 +148,14 @@ play() {  # play ROUND
   local -a pids=()
   rm -f "$work"/gate-*
   host_lines >"$work/host.txt"
-  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
       "$exe" -novid -ip="$net.11" -exec="$work/host.txt" \
       -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/host$r" 2>&1; echo $? >"$work/rc-host$r"; } &
   pids+=($!)
   for k in 2 3 4; do
     member_lines "$k" >"$work/member$k.txt"
     : >"$work/member$k-$r"
-    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 \
+    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
         "$exe" -novid -ip="$net.1$k" -exec="$work/member$k.txt" \
         -frames=$(($(wc -l <"$work/member$k.txt") + 30)) >"$work/member$k-$r" 2>&1; echo $? >"$work/rc-member$k-$r"; } &
     pids+=($!)
@@ -182,7 +168,7 @@ play() {  # play ROUND
   # The member that changes: the first of the other team than the host's;
   # its change reaches the host and comes back to it.
   local changer="" t
-  await teams 60 "$r: a machine does not know its team" answered Frontend.Lobby.GetLocalPlayerTeam '[01]' "$h" "$m2" "$m3" "$m4"
+  await teams 150 "$r: a machine does not know its team" answered Frontend.Lobby.GetLocalPlayerTeam '[01]' "$h" "$m2" "$m3" "$m4"
   ht="$(answers Frontend.Lobby.GetLocalPlayerTeam "$h" | head -1)"
   for k in 2 3 4; do
     t="$(answers Frontend.Lobby.GetLocalPlayerTeam "$work/member$k-$r" | head -1)"
@@ -212,13 +198,12 @@ play() {  # play ROUND
     every "^Corvane.TraceRules: player ${p:-none} moved to team $((1 - ${ht:-0}))\$" "$h"
   await respawned 60 "$r: the mover did not come back" spawned_twice "${p:-none}" "$h"
   # The last rosters are read once every member has heard the host's notice
-  # of the move (a loaded machine may take seconds).
+  # of the move (a loaded machine may take seconds), again until every
+  # machine's hold two against two.
   await heard 60 "$r: a member did not hear of the move" \
     every "^Corvane.TraceRules: the host's notice moves player ${p:-none} to team $((1 - ${ht:-0}))\$" "$m2" "$m3" "$m4"
-  sleep 3
-  : >"$(gate done)"
-  sleep 3
-  : >"$(gate quit)"
+  await done 60 "$r: the rosters do not hold two against two everywhere" even_rosters "$h" "$m2" "$m3" "$m4"
+  await quit 60 "$r: a machine did not read its chat box" every '^> Multiplayer.GetSpamMessageByIndex 5$' "$h" "$m2" "$m3" "$m4"
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in host member2- member3- member4-; do
     rc="$(cat "$work/rc-$k$r" 2>/dev/null)"
@@ -232,6 +217,11 @@ roster_of() {  # roster_of FILE TEAM(1|2) FIRST|LAST
   for q in 0 1 2 3; do
     answers "Corvane.MP.Team$2.GetPlayerName $q" "$1" | if [ "$3" = first ]; then head -1; else tail -1; fi
   done | grep '^Wren-' | sort | tr '\n' ' '
+}
+# even_rosters FILE...: each FILE's last rosters hold two against two.
+even_rosters() {
+  local f
+  for f; do [ "$(roster_of "$f" 1 last | wc -w) $(roster_of "$f" 2 last | wc -w)" = "2 2" ] || return 1; done
 }
 check() {  # check ROUND: the checked lines go to $work/lines$ROUND
   local r="$1" h="$work/host$1" f k dying p mover out="$work/lines$1"

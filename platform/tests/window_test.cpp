@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +87,24 @@ TEST_F(PlatWindowTest, TerminationSignalBecomesOneClose) {
   std::raise(SIGTERM);  // the handler only sets a flag; the process goes on
   PlatMsg m{};
   ASSERT_TRUE(PlatWindow_Peek(&m));
+  EXPECT_EQ(m.message, kWmClose);
+  EXPECT_EQ(m.window, w);
+  EXPECT_FALSE(PlatWindow_Peek(&m));
+}
+
+// A signal lands on whichever thread the kernel picks, a task worker as
+// often as the main thread: the main thread's pump still sees it once, and
+// the flag between the two is no data race (the thread checker reports one
+// on a plain flag: the main thread reads it here with no other ordering).
+TEST_F(PlatWindowTest, TerminationSignalOnAnotherThreadBecomesOneClose) {
+  uint32_t w = Make();
+  PlatWindow_InstallSignalHandlers();
+  std::thread worker([] { std::raise(SIGTERM); });
+  PlatMsg m{};
+  bool closed = false;
+  for (int i = 0; i < 50000000 && !closed; ++i) closed = PlatWindow_Peek(&m);
+  worker.join();
+  ASSERT_TRUE(closed);
   EXPECT_EQ(m.message, kWmClose);
   EXPECT_EQ(m.window, w);
   EXPECT_FALSE(PlatWindow_Peek(&m));
