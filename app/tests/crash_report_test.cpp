@@ -112,9 +112,11 @@ std::string CrashTest_Folder() {
 
 // Recurses until the thread's stack runs out; the frame's buffer is used
 // after the call, so the recursion is not turned into a loop.
+volatile int g_crashTestDepthLimit = -1;  // never reached: no limit
 __attribute__((noinline)) int CrashTest_Recurse(int depth) {
   volatile char frame[512];
   frame[depth & 511] = char(depth);
+  if (depth == g_crashTestDepthLimit) return frame[0];
   return CrashTest_Recurse(depth + 1) + frame[(depth * 7) & 511];
 }
 
