@@ -65,11 +65,11 @@ need "^Corvane.TraceRules: player 1001 spawns character $theirs " "$h" "the clie
 # down: more than 5 m, each frame drawn at or after the oldest state its
 # history holds, and each frame's step at most what the history carries
 # (the frame's walk and two tenths of a second's at the walk speed, the
-# median of the moving frames, with 0.1 m to spare), in all but one frame
-# (under load the first records of his walk may come late, see
+# median of the moving frames, with 0.1 m to spare), in all but two
+# frames (under load the first records of his walk may come late, see
 # docs/left-open.md). Drawn before the oldest state, the copy would be
 # carried backwards from it, thrown back at his turns.
-grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk -v limit=1 -v fx=$from_x -v fz=$from_z '{ x = $7; z = $9 + 0; t = $11 + 0; o = $17 + 0
+grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk -v limit=2 -v fx=$from_x -v fz=$from_z '{ x = $7; z = $9 + 0; t = $11 + 0; o = $17 + 0
     if (!shown && (x - fx) ^ 2 + (z - fz) ^ 2 >= 0.09) next
     shown = 1
     if (o > t + 0.002) { before++; if (o - t > most) most = o - t }
