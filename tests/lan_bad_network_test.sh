@@ -339,16 +339,16 @@ grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\
 # The far soldier walks on the host, whose copy follows its state, and on
 # the watcher, whose copy follows the host's records: to and fro, more than
 # 5 m, without jumps past what the body's history allows. The history draws
-# it between its two newest samples and carries it on at most 0.1 s past
-# the newest, so at a turn it can be off its path by a tenth of a second's
+# it between two of its samples and carries it on at most 0.1 s past the
+# newest, so at a turn it can be off its path by a tenth of a second's
 # walk, and come back to it: in one frame it moves at most its walk for the
 # frame and two tenths of a second (its walk speed the median of the
-# frames it moves), with 0.1 m to spare, in all but LIMIT frames: two on
-# the host, which maps the far player's own states; on the watcher, which
-# maps again the times the host mapped, under load a few frames in a
-# hundred throw it further (see docs/left-open.md), so one in a hundred of
-# its moving frames. Stamped ahead of the clock, its states threw it back
-# by 1 to 3 m at turn after turn, on both.
+# frames it moves), with 0.1 m to spare, in all but LIMIT frames (under
+# load the records of a move may come late, see docs/left-open.md): three
+# on the host, which maps the far player's own states onto its clock by
+# their arrival; two on the watcher, which reads the host's records at the
+# host's time as it follows it. Stamped ahead of the clock, its states threw it back by 1 to 3 m at
+# turn after turn, on both.
 walk_of() {  # walk_of FILE WHO LIMIT
   grep '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$1" |
     awk -v who="$2" -v limit="$3" '{ x = $7; z = $9 + 0; t = $11 + 0
@@ -361,11 +361,10 @@ walk_of() {  # walk_of FILE WHO LIMIT
         printf "delay: %s shows the far soldier walk %.1f m in %d frames at %.2f m/s, at most %.3f m a frame, %d of %d moving frames past what its history allows\n",
           who, path, n, v, worst, jumps, moving
         if (path <= 5) { printf "FAIL: delay: %s does not show the far soldier walk\n", who; exit 1 }
-        if (limit == "percent") limit = int(moving / 100)
-        if (jumps > (limit < 2 ? 2 : limit)) { printf "FAIL: delay: %s shows the far soldier jump (up to %.3f m past what its history allows)\n", who, over; exit 1 } }'
+        if (jumps > limit) { printf "FAIL: delay: %s shows the far soldier jump (up to %.3f m past what its history allows)\n", who, over; exit 1 } }'
 }
-walk_of "$h" "the host" 2 || fail=1
-walk_of "$work/near" "the watcher" percent || fail=1
+walk_of "$h" "the host" 3 || fail=1
+walk_of "$work/near" "the watcher" 2 || fail=1
 latency="$(sed -n 's/^- Latency *: \([0-9]*\) ms.$/\1/p' "$work/far" | head -1)"
 [ "${latency:-0}" -ge 80 ] || { echo "FAIL: delay: the far client's latency reads ${latency:-nothing}"; fail=1; }
 echo "delay: the far client's latency ${latency:-none} ms"

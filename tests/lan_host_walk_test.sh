@@ -4,11 +4,11 @@
 # generator ($2). A host and a client play the team level, each step gated
 # on the outputs. The host sets its soldier down in the yard and walks him
 # by the pad's stick: forward, back, forward again and to the side. The
-# client prints where its copy of him stands every frame, with its game
-# time and the newest state its copy holds (the host's time on the
-# client's clock): no state lies ahead of the client's clock, and the copy
-# walks the host's path to where the host's soldier stopped (the frames
-# thrown past what its history allows are counted).
+# client prints where its copy of him stands every frame, with the clock
+# its copy is drawn at (the host's, as the client follows it) and the
+# newest and oldest states its copy holds: no frame is drawn before the
+# oldest, none throws him past what his history allows, and the copy walks
+# the host's path to where the host's soldier stopped.
 set -u
 exe="$1"
 gen="$2"
@@ -62,29 +62,32 @@ finish
 need "^Corvane.TraceRules: player 1000 spawns character $mine " "$h" "the host's soldier is not character $mine"
 need "^Corvane.TraceRules: player 1001 spawns character $theirs " "$h" "the client's soldier is not character $theirs"
 # The walk on the client, from the frame it was shown where he was set
-# down: more than 5 m, each frame's state at or before the client's clock,
-# and each frame's step at most what the history carries (the frame's walk
-# and two tenths of a second's at the walk speed, the median of the moving
-# frames, with 0.1 m to spare), counted and printed, not failed: under load
-# frames still throw it further (1.4 m, once 33 m in a loaded clean-clone
-# run; see docs/left-open.md). Stamped ahead of the clock, the host's
-# states threw it back at his turns: that fails.
-grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk '{ x = $7; z = $9 + 0; t = $11 + 0; s = $14 + 0
-    if (s > t + 0.002) { ahead++; if (s - t > most) most = s - t }
+# down: more than 5 m, each frame drawn at or after the oldest state its
+# history holds, and each frame's step at most what the history carries
+# (the frame's walk and two tenths of a second's at the walk speed, the
+# median of the moving frames, with 0.1 m to spare), in all but two
+# frames (under load the first records of his walk may come late, see
+# docs/left-open.md). Drawn before the oldest state, the copy would be
+# carried backwards from it, thrown back at his turns.
+grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk -v limit=2 -v fx=$from_x -v fz=$from_z '{ x = $7; z = $9 + 0; t = $11 + 0; o = $17 + 0
+    if (!shown && (x - fx) ^ 2 + (z - fz) ^ 2 >= 0.09) next
+    shown = 1
+    if (o > t + 0.002) { before++; if (o - t > most) most = o - t }
     if (n++ && t > pt) { d = sqrt((x - px) ^ 2 + (z - pz) ^ 2); path += d
       m++; dd[m] = d; dt[m] = t - pt; if (d / (t - pt) > 0.5) speed[++moving] = d / (t - pt) }
     px = x; pz = z; pt = t }
     END { for (i = 2; i <= moving; i++) { s = speed[i]; for (j = i - 1; j >= 1 && speed[j] > s; j--) speed[j + 1] = speed[j]; speed[j + 1] = s }
       v = moving ? speed[int((moving + 1) / 2)] : 0
       for (i = 1; i <= m; i++) { allowed = v * (dt[i] + 0.2) + 0.1; if (dd[i] > allowed) { jumps++; if (dd[i] - allowed > over) over = dd[i] - allowed } }
-      printf "the client shows the host soldier walk %.1f m in %d frames at %.2f m/s, %d frames past what its history allows (up to %.3f m), %d states ahead of its clock\n",
-        path, n, v, jumps, over, ahead
+      printf "the client shows the host soldier walk %.1f m in %d frames at %.2f m/s, %d frames past what its history allows (up to %.3f m), %d drawn before its oldest state\n",
+        path, n, v, jumps, over, before
       bad = 0
       if (path <= 5) { print "FAIL: the client does not show the host soldier walk"; bad = 1 }
-      if (ahead) { printf "FAIL: %d of the states the client holds of the host soldier lie ahead of its clock (up to %.3f s)\n", ahead, most; bad = 1 }
+      if (jumps > limit) { printf "FAIL: the client throws the host soldier past what its history allows in %d frames (up to %.3f m)\n", jumps, over; bad = 1 }
+      if (before) { printf "FAIL: %d of the client frames draw the host soldier before the oldest state its history holds (up to %.3f s)\n", before, most; bad = 1 }
       exit bad }' || fail=1
 if grep -E 'refused' "$h" "$c" >/dev/null; then
   echo "FAIL: a machine refused the other's messages"; grep -E 'refused' "$h" "$c" | sort | uniq -c | head; fail=1
 fi
-[ $fail -eq 0 ] && echo "LAN host walk: the client shows the host's soldier walk to $end, without states ahead of its clock"
+[ $fail -eq 0 ] && echo "LAN host walk: the client shows the host's soldier walk to $end, within his history"
 exit $fail

@@ -7,7 +7,8 @@
 # rebuilds them: the soldiers and the dropped crate 7505 arrive by bundle
 # ("Network.TraceReplication 1") and the crate's fall moves it; its landing's
 # scorch mark and thud reach the mirror as a decal impact, which it places,
-# and a contact-effect snapshot. The same run twice prints the same lines.
+# and a contact-effect snapshot, which it applies to its own contact table.
+# The same run twice prints the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -35,6 +36,11 @@ need '^Network.TraceReplication: object 7505 moves' "$work/one" "the crate's fal
 # class's state fits its descriptor.
 need '^Network.TraceReplication: mirror: decal impact of set [0-9]* at -4\.[0-9]* 0\.[0-9]* 2\.[0-9]*$' "$work/one" "no decal impact of the crate's landing"
 need '^Network.TraceReplication: mirror: contact effect of 7505 on 0, flags 04000000$' "$work/one" "no snapshot of the crate's thud"
+# The mirror applies it to a contact table of its own: it holds its copy
+# of the thud there (the host's own table is this machine's).
+grep -A1 '^Network.TraceReplication: mirror: contact effect of 7505 on 0, flags 04000000$' "$work/one" |
+  grep -q '^Network.TraceReplication: mirror: 1 contact effects held$' ||
+  { echo "FAIL: the mirror does not hold its copy of the thud"; grep 'mirror: [0-9]* contact' "$work/one"; fail=1; }
 # The mirror places the mark it received ("Render.Decals.Trace 1"), right
 # after the host's own physics placed it.
 grep -A1 '^Network.TraceReplication: mirror: decal impact' "$work/one" | grep -q '^Decals: set [0-9a-f]* at -4\.[0-9]* 0\.[0-9]* 2\.[0-9]* placed [1-9][0-9]* polygons$' ||

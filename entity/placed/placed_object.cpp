@@ -176,6 +176,11 @@ void PlacedObject_SetSuppressed(PlacedObject* o, uint32_t bit, bool on) {
   PlacedObjectApplySuppression(o, before);
 }
 
+void PlacedObject_SetHostTransformSample(PlacedObject* o, const Vec3& p, const Quat& r, float time) {
+  if (o->history) TransformHistory_SetHostClock(o->history, true);
+  PlacedObject_SetTransformSample(o, p, r, time);
+}
+
 void PlacedObject_SetTransformSample(PlacedObject* o, const Vec3& p, const Quat& r, float time) {
   if (!o->history) {
     o->position = p;

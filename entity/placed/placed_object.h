@@ -97,6 +97,10 @@ void PlacedObject_Destruct(PlacedObject* object);
 // A timed sample: into the history (then the moving bit follows the history
 // and OnMovingChanged reports a change), or straight into the transform.
 void PlacedObject_SetTransformSample(PlacedObject* object, const Vec3& position, const Quat& rotation, float time);
+// The same for a sample at the host's time (a record of the authority):
+// the history is read on the host's clock (GameClock_HostTime).
+void PlacedObject_SetHostTransformSample(PlacedObject* object, const Vec3& position, const Quat& rotation,
+                                         float time);
 // Sets or clears suppression bit 0, 1 or 2. While the object is enabled, a
 // change between no bit and some bit leaves or rejoins the query set and
 // calls OnSuppressionChanged.

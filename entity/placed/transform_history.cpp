@@ -14,10 +14,10 @@ namespace {
 TransformHistoryClockFn g_transformHistoryClock = nullptr;
 TransformSweepFn g_transformHistorySweep = nullptr;
 
-TransformHistoryClock TransformHistoryNow() {
+TransformHistoryClock TransformHistoryNow(const TransformHistory* h = nullptr) {
   if (g_transformHistoryClock) return g_transformHistoryClock();
   const FrameClock& c = FrameClock_Get();
-  return TransformHistoryClock{c.gameTotal, c.timeScale, c.paused != 0};
+  return TransformHistoryClock{(h && h->hostClock) ? GameClock_HostTime() : c.gameTotal, c.timeScale, c.paused != 0};
 }
 
 // 1 / time scale while running at a usable scale, else 0: turns velocities
@@ -212,7 +212,7 @@ void TransformHistory_Restart(TransformHistory* h, const Vec3& position, const M
   TransformHistoryEmpty(h);
   Quat q;
   Matrix3_ToQuat(&q, rotation);
-  TransformHistory_AddSample(h, position, q, TransformHistoryNow().gameTime, nullptr);
+  TransformHistory_AddSample(h, position, q, TransformHistoryNow(h).gameTime, nullptr);
 }
 
 void TransformHistory_RestartMoving(TransformHistory* h, const Vec3& position, const Quat& rotation,
@@ -223,6 +223,18 @@ void TransformHistory_RestartMoving(TransformHistory* h, const Vec3& position, c
                              &velocity);
   TransformHistory_AddSample(h, position, rotation, time, &velocity);
 }
+
+bool TransformHistory_SetHostClock(TransformHistory* h, bool host) {
+  const uint8_t want = host ? 1 : 0;
+  if (h->hostClock == want) return true;
+  h->hostClock = want;
+  TransformHistoryEmpty(h);
+  if (host && h->capacity < kTransformHistoryHostSamples)
+    return TransformHistory_SetCapacity(h, kTransformHistoryHostSamples);
+  return true;
+}
+
+float TransformHistory_Now(const TransformHistory* h) { return TransformHistoryNow(h).gameTime; }
 
 bool TransformHistory_IsMoving(const TransformHistory* h) {
   if (h->newest < 0) return true;
@@ -312,7 +324,7 @@ void TransformHistory_Interpolate(TransformHistory* h, float t, float limit) {
 }
 
 void TransformHistory_SamplePosition(TransformHistory* h, Vec3* outPosition, Vec3* outVelocity) {
-  const TransformHistoryClock now = TransformHistoryNow();
+  const TransformHistoryClock now = TransformHistoryNow(h);
   const float t = now.gameTime;
   if (t != h->positionTime) {
     if (h->newest == kTransformHistoryEmpty || !h->samples) {
@@ -335,7 +347,7 @@ void TransformHistory_SamplePosition(TransformHistory* h, Vec3* outPosition, Vec
 
 Quat TransformHistory_SampleRotation(TransformHistory* h) {
   if (!h->samples) return Quat_Identity();
-  return TransformHistoryRotationAt(h, TransformHistoryNow().gameTime);
+  return TransformHistoryRotationAt(h, TransformHistoryNow(h).gameTime);
 }
 
 float TransformSampleClock_Map(TransformSampleClock* clock, float senderTime, float now, bool* restart) {

@@ -74,6 +74,9 @@ struct TransformHistory {
   float positionTime = 0.0f;  // NaN once a change makes the cache stale
   float rotationTime = 0.0f;
   int32_t mode = 1;  // 2: long extrapolation in network play
+  // The samples' times are the host's (its records'): the history is read
+  // at GameClock_HostTime instead of this machine's game time.
+  uint8_t hostClock = 0;
   const BoxVolume* bounds = nullptr;  // not owned: the swept stop and pivot
   int32_t reserved = -1;
 };
@@ -97,6 +100,17 @@ void TransformHistory_Restart(TransformHistory* history, const Vec3& position, c
 // at position and time.
 void TransformHistory_RestartMoving(TransformHistory* history, const Vec3& position, const Quat& rotation,
                                     const Vec3& velocity, float time);
+// Puts the history on the host's clock (or back on this machine's); a
+// change empties it, its samples lie on the other clock. On the host's
+// clock it holds at least kTransformHistoryHostSamples: that clock runs a
+// latency behind the host's newest record, so with two samples of the
+// host's spacing it would lie before the older one at every arrival (and
+// the object be carried backwards from it); the older samples keep it
+// between two. False when out of memory (the clock is set all the same).
+constexpr uint32_t kTransformHistoryHostSamples = 4;
+bool TransformHistory_SetHostClock(TransformHistory* history, bool host);
+// The time the history is read at: the game time, or the host's.
+float TransformHistory_Now(const TransformHistory* history);
 bool TransformHistory_IsMoving(const TransformHistory* history);
 Quat TransformHistory_LatestRotation(const TransformHistory* history);
 // The newest sample's position (the origin when empty).
@@ -109,8 +123,10 @@ Quat TransformHistory_SampleRotation(TransformHistory* history);
 // history->position and history->velocity.
 void TransformHistory_Interpolate(TransformHistory* history, float t, float limit);
 
-// The clock the histories read: the frame clock's game time, time scale and
-// pause flag. Tests install their own (null: the frame clock).
+// The clock the histories read: the frame clock's game time (or, for a
+// history on the host's clock, GameClock_HostTime), time scale and pause
+// flag. Tests install their own (null: the frame clock), whose game time
+// every history reads.
 struct TransformHistoryClock {
   float gameTime;
   float timeScale;

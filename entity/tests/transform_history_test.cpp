@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "physics/geometry/box_volume.h"
 
@@ -290,6 +291,43 @@ TEST_F(TransformHistoryTest, ExtrapolationWithABoxIsSwept) {
 // sent again keeps its place, one that would come a moment after the last
 // is passed over (the last time again), and a clock set a second or more
 // starts the samples and the history again.
+// A copy of the host's object on a networked client: its history is read at
+// the host's time (the synchronised clock), whatever the game time, and
+// holds four samples, so a clock a latency behind the newest sample still
+// lies between two (with two it would lie before both).
+TEST(TransformHistoryHostClock, ReadsTheHostsTimeBetweenTheSamplesItHolds) {
+  TransformHistory h;
+  ASSERT_TRUE(TransformHistory_Construct(&h));
+  TransformHistory_AddSample(&h, Vec3{9, 0, 0}, Quat_Identity(), 1.0f, nullptr);
+  ASSERT_TRUE(TransformHistory_SetHostClock(&h, true));
+  EXPECT_EQ(h.newest, kTransformHistoryEmpty) << "samples on the other clock go";
+  EXPECT_EQ(h.capacity, kTransformHistoryHostSamples);
+  FrameClock c;
+  FrameClock_Copy(&c);
+  c.gameTotal = 3.0f;  // lost 17 s to long frames
+  c.sync.value = 20.0f;
+  c.sync.enabled = 1;
+  c.followsHost = 1;
+  c.paused = 0;
+  c.timeScale = 1.0f;
+  FrameClock_ReadFrom(&c);
+  // The host's states every 0.1 s, the newest 0.07 s ahead of the clock.
+  for (int i = 0; i < 4; ++i)
+    TransformHistory_AddSample(&h, Vec3{float(i), 0, 0}, Quat_Identity(), 19.77f + 0.1f * float(i), nullptr);
+  Vec3 p, v;
+  TransformHistory_SamplePosition(&h, &p, &v);
+  // Drawn at 20.0 - 0.1: 0.13 s past the state at 19.77 (x 0), toward x 1.
+  EXPECT_NEAR(p.x, 1.3f, 1e-3f);
+  EXPECT_NEAR(v.x, 10.0f, 1e-2f);
+  EXPECT_FLOAT_EQ(TransformHistory_Now(&h), 20.0f);
+  // Back on this machine's clock: empty again, read at the game time.
+  ASSERT_TRUE(TransformHistory_SetHostClock(&h, false));
+  EXPECT_EQ(h.newest, kTransformHistoryEmpty);
+  EXPECT_FLOAT_EQ(TransformHistory_Now(&h), 3.0f);
+  FrameClock_ReadFrom(nullptr);
+  TransformHistory_Free(&h);
+}
+
 TEST(TransformSampleClock, TakesTheEarliestLagAndKeepsTheSpacing) {
   TransformSampleClock clock;
   bool restart = true;

@@ -172,6 +172,34 @@ TEST_F(ClockTest, SyncClockResetsSlewsAndJumps) {
   EXPECT_FLOAT_EQ(SyncClock_Get().error, 0.0f);
 }
 
+// The host's time: the synchronised clock on a networked client once it
+// runs, the game time anywhere else.
+TEST_F(ClockTest, HostTimeIsTheSynchronisedClockOnlyOnAClientWhoseClockRuns) {
+  struct Case {
+    bool follows, enabled;
+    float expected;
+  } cases[] = {{true, true, 40.0f}, {true, false, 7.0f}, {false, true, 7.0f}, {false, false, 7.0f}};
+  for (const Case& k : cases) {
+    FrameClock c;
+    FrameClock_Copy(&c);
+    c.gameTotal = 7.0f;
+    c.sync.value = 40.0f;
+    c.sync.enabled = k.enabled ? 1 : 0;
+    c.followsHost = k.follows ? 1 : 0;
+    FrameClock_ReadFrom(&c);
+    EXPECT_FLOAT_EQ(GameClock_HostTime(), k.expected) << k.follows << k.enabled;
+    FrameClock_ReadFrom(nullptr);
+  }
+  // A networked client's level load keeps following the host.
+  GameClock_SetShared(true);
+  GameClock_SetFollowsHost(true);
+  Time_Init();
+  EXPECT_EQ(FrameClock_Get().followsHost, 1);
+  GameClock_SetShared(false);
+  Time_Init();
+  EXPECT_EQ(FrameClock_Get().followsHost, 0);
+}
+
 TEST(LocalDateTime, FieldsAreInRange) {
   const LocalDateTime& d = Time_GetLocalDateTime();
   EXPECT_GE(d.year, 2020);

@@ -62,6 +62,13 @@ void FrameClock_ReadFrom(const FrameClock* copy) { t_view = copy; }
 void GameClock_SetShared(bool shared) { g_gameClockShared = shared; }
 bool GameClock_IsShared() { return g_gameClockShared; }
 
+void GameClock_SetFollowsHost(bool follows) { g_clock.followsHost = follows ? 1 : 0; }
+
+float GameClock_HostTime() {
+  const FrameClock& c = View();
+  return (c.followsHost && c.sync.enabled) ? c.sync.value : c.gameTotal;
+}
+
 void Time_ResetCounters() {
   g_clock.frameCounter = 0;
   g_clock.milliseconds = 0;
@@ -78,6 +85,7 @@ void Time_Init() {
   if (g_gameClockShared) {
     g_clock.gameTotal = kept.gameTotal;
     g_clock.sync = kept.sync;
+    g_clock.followsHost = kept.followsHost;
   }
   g_clock.maxFrameRate = kept.maxFrameRate;
   g_clock.fixedStep = kept.fixedStep;
@@ -235,3 +243,5 @@ void SyncClock_AddSample(float time, bool reset) {
 }
 
 const SyncClock& SyncClock_Get() { return View().sync; }
+
+void SyncClock_Restore(const SyncClock& state) { g_clock.sync = state; }

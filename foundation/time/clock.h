@@ -48,6 +48,7 @@ struct FrameClock {
   float fixedStep;     // seconds per frame; 0 = measure real time
   uint8_t paused;
   uint8_t ignoreTimeScale;
+  uint8_t followsHost;  // a networked client: the host's time is the synchronised clock
   SyncClock sync;
 };
 
@@ -102,6 +103,8 @@ const LocalDateTime& Time_GetLocalDateTime();
 // A received time, or (reset, or the clock disabled) sets the clock to it.
 void SyncClock_AddSample(float time, bool reset);
 const SyncClock& SyncClock_Get();
+// Puts the clock back as it was when `state` was read (a test's clean-up).
+void SyncClock_Restore(const SyncClock& state);
 
 // The names other subsystems know these values by.
 inline float GameClock_Step() { return FrameClock_Get().gameDelta; }
@@ -115,4 +118,14 @@ void GameClock_SetTime(float seconds);
 // apart from its peers'.
 void GameClock_SetShared(bool shared);
 bool GameClock_IsShared();
+// The host's game time as this machine knows it. A networked client's game
+// time runs on its own from the host's welcome (a frame longer than 0.2 s
+// counts 0.2 s), so what the host's records stamp is read against the
+// synchronised clock, which counts every frame whole and follows the
+// times that arrive; elsewhere (the host, a game of one machine, a client
+// not yet welcomed) it is the game time.
+float GameClock_HostTime();
+// Set while this machine is a networked client (the network game sets it
+// at its start and clears it at its end).
+void GameClock_SetFollowsHost(bool follows);
 inline int32_t EngineClock_NowMs() { return Time_GetMilliseconds(); }

@@ -1,5 +1,6 @@
 #include "network/base/net_channel.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "app/window.h"
 #include "foundation/memory/heap.h"
 #include "foundation/streams/bit_stream.h"
+#include "foundation/time/clock.h"
 #include "network/base/net_bits.h"
 #include "network/base/net_desc_calls.h"
 #include "network/base/net_game.h"
@@ -380,6 +382,22 @@ void NetGame_DrainReceived() {
   // While the loader thread fills the entity tables, what the other
   // machines sent waits in its order for the load's end.
   if (Loader_ThreadLoading()) return;
+  // A client's synchronised clock follows the host's: the earliest time
+  // stamp of what waits, among the unreliable messages (a resent reliable
+  // one tells the time it was first sent), or of anything before the
+  // host's welcome has set the clock.
+  if (game->networked && !game->host && game->receiveHead) {
+    bool have = false;
+    float earliest = 0.0f;
+    for (const NetReceiveNode* n = game->receiveHead; n; n = n->next) {
+      const NetMessage* m = n->message;
+      if (m->sender == kNetMachineLocal || !std::isfinite(m->time)) continue;
+      if ((m->flags & kNetMessageReliable) && game->clockSynchronised) continue;
+      if (!have || m->time < earliest) earliest = m->time;
+      have = true;
+    }
+    if (have) SyncClock_AddSample(earliest, false);
+  }
   while (NetMessage* m = NetReceiveQueue_Pop()) {
     if (m->sender != kNetMachineLocal) {
       // What a machine sent just before it left (its goodbye's own leave

@@ -91,6 +91,9 @@ bool NetGame_BeginWith(const NetGameSetup& setup, NetSystemHandler handler) {
   // The peers' messages carry their game times: this machine's clock runs on
   // across its level loads while the game is networked.
   GameClock_SetShared(g.networked);
+  // A client reads the host's times against the synchronised clock, which
+  // the host's welcome sets and the receive step keeps following.
+  GameClock_SetFollowsHost(g.networked && !g.host);
   if (g.host) {
     uint32_t capacity = setup.capacity ? setup.capacity : 1;
     if (g.localPlayerCount == 0) ++capacity;
@@ -140,6 +143,7 @@ void NetGame_End() {
   g_netGameObject = NetGame{};
   g_netGameExists = false;
   GameClock_SetShared(false);
+  GameClock_SetFollowsHost(false);
 }
 
 NetGame* NetGame_Get() { return g_netGameExists ? &g_netGameObject : nullptr; }

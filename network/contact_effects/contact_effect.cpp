@@ -3,6 +3,7 @@
 #include "network/contact_effects/contact_snapshot.h"
 
 #include <cmath>
+#include <new>
 
 #include "app/engine.h"
 #include "foundation/math/matrix3.h"
@@ -20,18 +21,13 @@
 
 namespace {
 
-constexpr uint32_t kBuckets = 64;
-// The contacts' state: the pool of timed contacts, its free list and hash
-// table, the next expiry, the effects' settings, the engine's own handler
+// The contacts' state: the machine's timed contacts and the table in use,
+// the effects' settings, the engine's own handler
 // and the one installed (null: the engine's), the snapshot buffer and the
 // decal sender.
 struct ContactEffectsState {
-  TimedContactRecord pool[kTimedContactPoolSize];
-  TimedContactRecord* freeList = nullptr;
-  TimedContactRecord* table[kBuckets] = {};
-  bool poolReady = false;
-  uint32_t live = 0;
-  float nextExpiry = kTimedContactNoExpiry;
+  TimedContactTable own;
+  TimedContactTable* current = &own;  // what the timed-list operations work on
   float minSpeed = 0.5f;
   bool slides = false;
   ContactEffectHandler engineHandler;
@@ -42,22 +38,30 @@ struct ContactEffectsState {
 
 ContactEffectsState g_contacts;
 
+TimedContactTable& T() { return *g_contacts.current; }
+
+// The table a record belongs to: an object destroyed while another table
+// is in use gives its record back where it came from.
+TimedContactTable& TableOf(const TimedContactRecord* r) { return r->table ? *r->table : T(); }
+
 void PoolInit() {
-  if (g_contacts.poolReady) return;
-  g_contacts.freeList = nullptr;
+  if (T().poolReady) return;
+  T().freeList = nullptr;
   for (uint32_t i = kTimedContactPoolSize; i-- > 0;) {
-    g_contacts.pool[i].next = g_contacts.freeList;
-    g_contacts.freeList = &g_contacts.pool[i];
+    T().pool[i].table = &T();
+    T().pool[i].next = T().freeList;
+    T().freeList = &T().pool[i];
   }
-  g_contacts.poolReady = true;
+  T().poolReady = true;
 }
 
-uint32_t Bucket(uint32_t first, uint32_t second) { return (first + second * 4) % kBuckets; }
+uint32_t Bucket(uint32_t first, uint32_t second) { return (first + second * 4) % kTimedContactBuckets; }
 
 // Unlinks, stops (unless told not to), deletes the object and returns the
 // record to the pool.
 void Release(TimedContactRecord* r, bool stop, bool immediate) {
-  TimedContactRecord** link = &g_contacts.table[Bucket(r->key[0], r->key[1])];
+  TimedContactTable& t = TableOf(r);
+  TimedContactRecord** link = &t.buckets[Bucket(r->key[0], r->key[1])];
   while (*link && *link != r) link = &(*link)->next;
   if (*link) *link = r->next;
   ContactEffect* object = r->object;
@@ -67,9 +71,9 @@ void Release(TimedContactRecord* r, bool stop, bool immediate) {
     if (stop) object->Stop(immediate);
     delete object;
   }
-  r->next = g_contacts.freeList;
-  g_contacts.freeList = r;
-  --g_contacts.live;
+  r->next = t.freeList;
+  t.freeList = r;
+  --t.live;
 }
 
 void PlaceMain(ContactEffect* e, const Vec3& at, const Vec3& normal, uint32_t owner) {
@@ -191,12 +195,12 @@ bool ContactEffect_Construct(ContactEffect* e, uint32_t mainTemplate, uint32_t s
 
 bool TimedContacts_Register(ContactEffect* object, uint32_t first, uint32_t second, uint32_t kind, float now) {
   PoolInit();
-  if (!g_contacts.freeList) {
+  if (!T().freeList) {
     delete object;
     return false;
   }
-  TimedContactRecord* r = g_contacts.freeList;
-  g_contacts.freeList = r->next;
+  TimedContactRecord* r = T().freeList;
+  T().freeList = r->next;
   r->key[0] = first;
   r->key[1] = second;
   r->kind = kind;
@@ -206,23 +210,23 @@ bool TimedContacts_Register(ContactEffect* object, uint32_t first, uint32_t seco
   r->object = object;
   object->record = r;
   const uint32_t b = Bucket(first, second);
-  r->next = g_contacts.table[b];
-  g_contacts.table[b] = r;
-  ++g_contacts.live;
-  if (r->end < g_contacts.nextExpiry) g_contacts.nextExpiry = r->end;
+  r->next = T().buckets[b];
+  T().buckets[b] = r;
+  ++T().live;
+  if (r->end < T().nextExpiry) T().nextExpiry = r->end;
   return true;
 }
 
 TimedContactRecord* TimedContacts_Find(uint32_t first, uint32_t second, uint32_t kind) {
-  for (TimedContactRecord* r = g_contacts.table[Bucket(first, second)]; r; r = r->next)
+  for (TimedContactRecord* r = T().buckets[Bucket(first, second)]; r; r = r->next)
     if (r->key[0] == first && r->key[1] == second && r->kind == kind) return r;
   return nullptr;
 }
 
 void TimedContacts_Expire(float now) {
-  if (now < g_contacts.nextExpiry) return;
+  if (now < T().nextExpiry) return;
   float next = kTimedContactNoExpiry;
-  for (TimedContactRecord*& head : g_contacts.table) {
+  for (TimedContactRecord*& head : T().buckets) {
     TimedContactRecord* r = head;
     while (r) {
       TimedContactRecord* after = r->next;
@@ -233,20 +237,33 @@ void TimedContacts_Expire(float now) {
       r = after;
     }
   }
-  g_contacts.nextExpiry = next;
+  T().nextExpiry = next;
 }
 
 void TimedContacts_ClearAll() {
-  for (TimedContactRecord*& head : g_contacts.table)
+  for (TimedContactRecord*& head : T().buckets)
     while (head) Release(head, true, true);
-  g_contacts.nextExpiry = kTimedContactNoExpiry;
+  T().nextExpiry = kTimedContactNoExpiry;
 }
 
-uint32_t TimedContacts_Count() { return g_contacts.live; }
+uint32_t TimedContacts_Count() { return T().live; }
+
+TimedContactTable* TimedContactTable_Create() { return new (std::nothrow) TimedContactTable; }
+
+void TimedContactTable_Destroy(TimedContactTable* table) {
+  if (!table) return;
+  TimedContactTable* before = g_contacts.current;
+  g_contacts.current = table;
+  TimedContacts_ClearAll();
+  g_contacts.current = before == table ? &g_contacts.own : before;
+  delete table;
+}
+
+void TimedContacts_UseTable(TimedContactTable* table) { g_contacts.current = table ? table : &g_contacts.own; }
 
 uint32_t TimedContacts_Collect(TimedContactRecord** out, uint32_t capacity, uint32_t required, uint32_t excluded) {
   uint32_t n = 0;
-  for (TimedContactRecord* head : g_contacts.table)
+  for (TimedContactRecord* head : T().buckets)
     for (TimedContactRecord* r = head; r && n < capacity; r = r->next) {
       if (!r->object) continue;
       if ((r->object->flags & required) != required || (r->object->flags & excluded)) continue;
@@ -262,8 +279,8 @@ void TimedContacts_Release(TimedContactRecord* record) {
 ContactEffect* ContactEffectHandler::CreateForEvent(const ContactEvent& event) {
   return ContactEffectManager_CreateEffect(event);
 }
-float TimedContacts_NextExpiry() { return g_contacts.nextExpiry; }
-void TimedContacts_SetNextExpiry(float time) { g_contacts.nextExpiry = time; }
+float TimedContacts_NextExpiry() { return T().nextExpiry; }
+void TimedContacts_SetNextExpiry(float time) { T().nextExpiry = time; }
 
 void ContactEffects_SetMinSpeed(float speed) { g_contacts.minSpeed = speed; }
 float ContactEffects_MinSpeed() { return g_contacts.minSpeed; }
@@ -277,7 +294,7 @@ void ContactEffects_PairKey(uint32_t a, uint32_t b, uint32_t* first, uint32_t* s
 
 void ContactEffectHandler::Init() {
   g_contacts.minSpeed = 0.5f;
-  g_contacts.nextExpiry = kTimedContactNoExpiry;
+  T().nextExpiry = kTimedContactNoExpiry;
   g_contacts.slides = true;
   PoolInit();
 }

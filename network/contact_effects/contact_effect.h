@@ -102,15 +102,37 @@ bool ContactEffect_Construct(ContactEffect* effect, uint32_t mainTemplate, uint3
                              const DecalRequest* decal);
 
 // ---- the timed list
+struct TimedContactTable;
 struct TimedContactRecord {
   uint32_t key[2];
   uint32_t kind;
   float start, last, spare, end;
   ContactEffect* object;
   TimedContactRecord* next;  // hash chain
+  TimedContactTable* table;  // whose pool holds it
 };
 constexpr uint32_t kTimedContactPoolSize = 256;
 constexpr float kTimedContactNoExpiry = 1e30f;
+constexpr uint32_t kTimedContactBuckets = 64;
+
+// One machine's timed contacts: the record pool, its free list and hash
+// table, the live count and the next expiry. The machine's own is used
+// unless another is chosen (TimedContacts_UseTable): a second machine
+// inside the program (the loopback mirror) keeps its copies in a table of
+// its own.
+struct TimedContactTable {
+  TimedContactRecord pool[kTimedContactPoolSize];
+  TimedContactRecord* freeList = nullptr;
+  TimedContactRecord* buckets[kTimedContactBuckets] = {};
+  bool poolReady = false;
+  uint32_t live = 0;
+  float nextExpiry = kTimedContactNoExpiry;
+};
+// Null when out of memory. Destroy stops and frees every object it holds.
+TimedContactTable* TimedContactTable_Create();
+void TimedContactTable_Destroy(TimedContactTable* table);
+// The table the operations below work on from now (null: the machine's own).
+void TimedContacts_UseTable(TimedContactTable* table);
 
 // Takes a record for the object (key pair, kind, start = last = now, end =
 // now + lifetime), links both ways and lowers the next-expiry time. An

@@ -5,8 +5,10 @@
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "foundation/streams/bit_stream.h"
+#include "foundation/time/clock.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "network/contact_effects/contact_effect.h"
 #include "network/contact_effects/contact_snapshot.h"
 #include "network/replication/net_msg_table.h"
 #include "network/replication/net_replication.h"
@@ -14,9 +16,19 @@
 
 namespace {
 
-bool g_loopback = false;
-bool g_attached = false;
-int32_t g_machine = -1;
+// The mirror's state: whether the next game begins with it, whether it is
+// attached and its machine, and the contact effects it keeps of the host's
+// snapshots in a table of its own (the host's are this machine's), with the
+// time of the latest snapshot and the count last traced.
+struct LoopbackState {
+  bool enabled = false;
+  bool attached = false;
+  int32_t machine = -1;
+  TimedContactTable* contacts = nullptr;
+  float latestSnapshot = 0.0f;
+  uint32_t contactsTraced = 0;
+};
+LoopbackState g_mirror;
 
 void MirrorImpact(const NetMessage* m) {
   if (!m->payload || !m->payloadLength) return;
@@ -33,21 +45,21 @@ void MirrorImpact(const NetMessage* m) {
   WorldState_PlaceImpact(impact);
 }
 
+// The mirror applies the host's snapshot as a client does, to its own
+// table: it starts, moves and stops its copies of the host's effects there.
 void MirrorSnapshot(const NetMessage* m) {
-  if (!NetReplication_Tracing()) return;
-  uint32_t events = 0;
-  if (m->payload && m->payloadLength) {
-    BitReader r;
-    BitReader_Init(&r, static_cast<const uint8_t*>(m->payload), m->payloadLength * 8);
-    events = BitReader_ReadBits(&r, 5) + 1;
-    for (uint32_t i = 0; i < events; ++i) {
-      ContactEvent e;
-      if (!ContactEvent_Read(&e, &r)) break;
-      Console_PrintfNarrow("Network.TraceReplication: mirror: contact effect of %u on %u, flags %08x", e.a, e.b,
-                           e.flags);
-    }
-  }
-  if (!events) Console_PrintfNarrow("Network.TraceReplication: mirror: no contact effect running");
+  const bool tracing = NetReplication_Tracing();
+  if (tracing && !(m->payload && m->payloadLength))
+    Console_PrintfNarrow("Network.TraceReplication: mirror: no contact effect running");
+  if (!g_mirror.contacts) return;
+  TimedContacts_UseTable(g_mirror.contacts);
+  TimedContacts_Expire(GameClock_Time());
+  WorldState_ReadSnapshot(m, &g_mirror.latestSnapshot, "mirror: ");
+  const uint32_t held = TimedContacts_Count();
+  TimedContacts_UseTable(nullptr);
+  if (tracing && held != g_mirror.contactsTraced)
+    Console_PrintfNarrow("Network.TraceReplication: mirror: %u contact effects held", held);
+  g_mirror.contactsTraced = held;
 }
 
 class LoopbackTransport : public NetRouteHooks {
@@ -55,7 +67,7 @@ class LoopbackTransport : public NetRouteHooks {
   bool HasOtherMachines() override { return true; }
   bool Send(const NetMessage* m) override { return Mirror(m), true; }
   bool SendToMachine(const NetMessage* m, int32_t machine) override {
-    if (machine == g_machine) Mirror(m);
+    if (machine == g_mirror.machine) Mirror(m);
     return true;
   }
   void Mirror(const NetMessage* m) {
@@ -75,34 +87,44 @@ class LoopbackTransport : public NetRouteHooks {
     }
   }
 };
-LoopbackTransport g_transport;
+
+LoopbackTransport* Transport() {
+  static LoopbackTransport transport;
+  return &transport;
+}
 
 }  // namespace
 
-bool NetLoopback_Enabled() { return g_loopback; }
+bool NetLoopback_Enabled() { return g_mirror.enabled; }
 
 void NetLoopback_Attach() {
-  if (!g_loopback || g_attached || !NetGame_Get()) return;
+  if (!g_mirror.enabled || g_mirror.attached || !NetGame_Get()) return;
   const uint32_t players[1] = {kNetLoopbackPlayer};
-  g_machine = NetGame_AddMachine(players, 1, nullptr);
-  if (g_machine <= 0) {
+  g_mirror.machine = NetGame_AddMachine(players, 1, nullptr);
+  if (g_mirror.machine <= 0) {
     Console_PrintfNarrow("Network.Loopback: no machine slot for the mirror");
     return;
   }
-  NetMessage_SetRouteHooks(&g_transport);
-  g_attached = true;
-  Console_PrintfNarrow("Network.Loopback: the mirror is machine %d, player %u", g_machine, kNetLoopbackPlayer);
+  NetMessage_SetRouteHooks(Transport());
+  g_mirror.contacts = TimedContactTable_Create();
+  g_mirror.latestSnapshot = 0.0f;
+  g_mirror.contactsTraced = 0;
+  g_mirror.attached = true;
+  Console_PrintfNarrow("Network.Loopback: the mirror is machine %d, player %u", g_mirror.machine, kNetLoopbackPlayer);
 }
 
 void NetLoopback_Detach() {
-  if (!g_attached) return;
+  if (!g_mirror.attached) return;
   NetMessage_SetRouteHooks(nullptr);
-  g_attached = false;
-  g_machine = -1;
+  TimedContactTable_Destroy(g_mirror.contacts);
+  g_mirror.contacts = nullptr;
+  g_mirror.attached = false;
+  g_mirror.machine = -1;
 }
 
 void NetLoopback_RegisterConsole() {
   if (Console_FindVariable(u"Network.Loopback")) return;
-  ConsoleVariable* v = Console_RegisterVariable(u"Network.Loopback", kConsoleVarBool, ConsoleVarDesc_Bool(&g_loopback));
+  ConsoleVariable* v =
+      Console_RegisterVariable(u"Network.Loopback", kConsoleVarBool, ConsoleVarDesc_Bool(&g_mirror.enabled));
   ConsoleVariable_SetHelp(v, "Begins the next game as the host of a network game whose one client is a mirror here.");
 }

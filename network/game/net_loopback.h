@@ -5,7 +5,9 @@
 // client reads it: replication bundles are rebuilt into the mirror's own
 // baselines (nothing reaches this machine's objects), decal impacts are
 // placed in this world beside the host's own, contact-effect snapshots
-// decoded; "Network.TraceReplication 1" prints what arrives.
+// applied to the mirror's own contact table (its copies of the host's
+// effects start, move and stop there); "Network.TraceReplication 1" prints
+// what arrives and how many effects the mirror holds.
 #pragma once
 #include <cstdint>
 

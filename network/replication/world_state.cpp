@@ -31,12 +31,12 @@ bool DrivesContacts() {
 }
 
 // The events of a snapshot as they arrive, read from a copy of its reader.
-void TraceSnapshot(BitReader r) {
+void TraceSnapshot(BitReader r, const char* who) {
   const uint32_t events = BitReader_ReadBits(&r, 5) + 1;
   for (uint32_t i = 0; i < events; ++i) {
     ContactEvent e;
     if (!ContactEvent_Read(&e, &r)) break;
-    Console_PrintfNarrow("Network.TraceReplication: contact effect of %u on %u, flags %08x", e.a, e.b, e.flags);
+    Console_PrintfNarrow("Network.TraceReplication: %scontact effect of %u on %u, flags %08x", who, e.a, e.b, e.flags);
   }
 }
 
@@ -97,15 +97,22 @@ void WorldState_SendSnapshot() {
 
 bool WorldState_ApplySnapshot(NetMessage* m) {
   if (!m || m->type != kNetMsgContactSnapshot || Authority()) return false;
+  float latest = ContactSnapshot_LatestTime();
+  const bool applied = WorldState_ReadSnapshot(m, &latest, "");
+  ContactSnapshot_SetLatestTime(latest);
+  return applied;
+}
+
+bool WorldState_ReadSnapshot(const NetMessage* m, float* latest, const char* who) {
   const float now = GameClock_Time();
   if (m->time - now < -1.0f) return false;
-  const bool old = m->time < ContactSnapshot_LatestTime();
-  if (!old) ContactSnapshot_SetLatestTime(m->time);
+  const bool old = m->time < *latest;
+  if (!old) *latest = m->time;
   if (m->payload && m->payloadLength) {
     const uint32_t length = m->payloadLength < kContactSnapshotBufferSize ? m->payloadLength : kContactSnapshotBufferSize;
     BitReader r;
     BitReader_Init(&r, static_cast<const uint8_t*>(m->payload), length * 8);
-    if (NetReplication_Tracing()) TraceSnapshot(r);
+    if (NetReplication_Tracing()) TraceSnapshot(r, who);
     if (!ContactEffectManager_ReadSnapshot(&r, old))
       Console_PrintfNarrow("Network: contact-effect snapshot of %u bytes cut short", m->payloadLength);
   }

@@ -37,6 +37,10 @@ bool ImpactEvent_Read(DecalImpact* impact, BitReader* reader);
 
 void WorldState_SendSnapshot();
 bool WorldState_ApplySnapshot(NetMessage* message);
+// The snapshot read into the contact table in use, against the latest
+// snapshot time `latest` it keeps (the client's own, or a mirror's), its
+// events traced after `who`: false when it is more than a second old.
+bool WorldState_ReadSnapshot(const NetMessage* message, float* latest, const char* who);
 void ContactDecal_SendImpact(const DecalRequest& decal, const Vec3& position, const Vec3& normal,
                              const Vec3* direction);
 bool WorldState_ApplyImpact(NetMessage* message);

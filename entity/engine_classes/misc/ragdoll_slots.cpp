@@ -9,6 +9,7 @@
 #include "entity/core/entity_set.h"
 #include "entity/objects/game_object.h"
 #include "entity/placed/placed_object.h"
+#include "entity/placed/transform_history.h"
 #include "foundation/math/quat.h"
 #include "foundation/time/clock.h"
 #include "network/base/net_game.h"
@@ -233,7 +234,7 @@ void RagdollSlot_Update(RagdollSlot* e, CharAnimCtrlBase* controller) {
       if (owner->history) {
         Quat q;
         Matrix3_ToQuat(&q, m);
-        PlacedObject_SetTransformSample(owner, p, q, GameClock_Time());
+        PlacedObject_SetTransformSample(owner, p, q, TransformHistory_Now(owner->history));
       } else {
         owner->SetTransform(p, m);
       }

@@ -325,9 +325,6 @@ struct Actor : public GameEntityBody {
   // and while it carries a part a search place gave it.
   uint8_t interacting = 0;
   uint8_t carryingPart = 0;
-  // The clock of the update records' sample times while their sender
-  // applies a remote player's state (actor_net_state.cpp).
-  TransformSampleClock stateClock;
 };
 
 // The live bodies by GUID (unique) and the dead ones.

@@ -352,24 +352,16 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
   // The base's block: its transform only when this record may place the
   // body, and then at the sender's state time while the sender applies a
   // remote player's state (bit 5). On a client every record's sample time
-  // (the host's, or the state's it carries) is mapped onto this machine's
-  // clock: the host's clock runs apart from it by the latency and by what
-  // each machine's long frames lose.
-  const bool mapped = NetGame_IsNetworked() && !NetGame_IsAuthority();
-  GameEntityBody_ApplyNetUpdate(a, rec, size, time, teleport && !Bit(A, 5) && !mapped);
+  // (the host's, or the state's time as the host put it on its clock) is
+  // the host's: the body's history reads it against the host's clock, which
+  // counts the frames a loaded machine's game time cuts short.
+  const bool client = NetGame_IsNetworked() && !NetGame_IsAuthority();
+  GameEntityBody_ApplyNetUpdate(a, rec, size, time, teleport && !Bit(A, 5) && !client);
   PlacedObject_SetQuerySuppressed(a, !Bit(A, 6));
-  if (teleport && (Bit(A, 5) || (mapped && !a->IsAttached()))) {
+  if (teleport && (Bit(A, 5) || (client && !a->IsAttached()))) {
     Quat q = rotation;
     Quat_Normalize(&q);
-    const float sender = Bit(A, 5) ? sampleTime : time;
-    bool restart = false;
-    const float at = mapped ? TransformSampleClock_Map(&a->stateClock, sender, GameClock_Time(), &restart) : sender;
-    if (restart && a->history) {
-      Matrix3 m;
-      Quat_ToMatrix3(q, &m);
-      TransformHistory_Restart(a->history, position, m);
-    }
-    PlacedObject_SetTransformSample(a, position, q, at);
+    PlacedObject_SetHostTransformSample(a, position, q, Bit(A, 5) ? sampleTime : time);
   }
   SetFlag(a, 31, Bit(A, 25));
   SetFlag(a, 13, Bit(A, 14));

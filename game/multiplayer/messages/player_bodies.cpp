@@ -86,9 +86,15 @@ bool MpPlayerBodies_ShowCommand(uint32_t player, bool noArgument, bool help) {
                          double(at.x), double(at.y), double(at.z), double(GameClock_Time()));
     return true;
   }
-  const float state = h->samples[h->newest < 0 ? 0 : h->newest].time - h->delay;
-  Console_PrintfNarrow("Corvane.Test.PlayerBody: player %u body %u at %.3f %.3f %.3f, time %.4f, state of %.4f", player,
-                       body->guid, double(at.x), double(at.y), double(at.z), double(GameClock_Time()), double(state));
+  // The time is the clock the history is read at (the host's, for a copy
+  // that follows the host's records); the oldest state it holds beside.
+  const uint32_t newest = h->newest < 0 ? 0 : uint32_t(h->newest);
+  const uint32_t oldest = h->wrapped ? (newest + 1) % h->capacity : 0;
+  const float state = h->samples[newest].time - h->delay;
+  Console_PrintfNarrow(
+      "Corvane.Test.PlayerBody: player %u body %u at %.3f %.3f %.3f, time %.4f, state of %.4f, held from %.4f", player,
+      body->guid, double(at.x), double(at.y), double(at.z), double(TransformHistory_Now(h)), double(state),
+      double(h->samples[oldest].time - h->delay));
   return true;
 }
 

@@ -394,6 +394,47 @@ TEST_F(NetChannelTest, AClientSendsToItsServerAndTakesOnlyWhatItSent) {
   EXPECT_EQ(RingCount(), before + 1);
 }
 
+// A client's synchronised clock follows what the host sends: each drain
+// gives it the earliest stamp among the unreliable messages (a reliable one
+// may be a late resend), and the client reads the host's time from it; the
+// host feeds nothing, and the game's end stops the following.
+TEST_F(NetChannelTest, AClientsDrainFeedsTheEarliestUnreliableStampToItsClock) {
+  const SyncClock saved = SyncClock_Get();
+  BeginClient();
+  NetGame_Get()->clockSynchronised = true;
+  SyncClock_AddSample(100.0f, true);
+  NetWireHeader h;
+  h.type = 50;
+  h.destination = kNetDestSystem;
+  const float stamps[] = {99.8f, 50.0f, 99.5f, 99.9f};
+  const bool reliable[] = {false, true, false, false};
+  for (int i = 0; i < 4; ++i) {
+    h.time = stamps[i];
+    NetMessage_ReceiveWire(0, h, nullptr, 0, reliable[i]);
+  }
+  NetGame_DrainReceived();
+  auto count = [](float x) {
+    int n = 0;
+    for (float w : SyncClock_Get().window) n += w == x ? 1 : 0;
+    return n;
+  };
+  EXPECT_EQ(count(99.5f), 1);
+  EXPECT_EQ(count(50.0f), 0);
+  EXPECT_EQ(count(99.8f), 0);
+  EXPECT_FLOAT_EQ(GameClock_HostTime(), SyncClock_Get().value);
+  NetGame_End();
+  EXPECT_FLOAT_EQ(GameClock_HostTime(), FrameClock_Get().gameTotal);
+
+  BeginHost(1);
+  SyncClock_AddSample(100.0f, true);
+  h.time = 10.0f;
+  h.destination = kNetDestServer;
+  NetMessage_ReceiveWire(1, h, nullptr, 0, false);
+  NetGame_DrainReceived();
+  EXPECT_EQ(count(10.0f), 0);
+  SyncClock_Restore(saved);
+}
+
 // While a load runs on the loader thread (filling the entity tables that
 // delivery touches), what a machine sent waits; the first drain after the
 // load's end routes it all, in the order it came.

@@ -151,6 +151,37 @@ TEST_F(ContactEffectsTest, ExhaustedPoolDestroysTheNewObject) {
   EXPECT_TRUE(TimedContacts_Register(new CountingEffect(1), 999, 0, 4, 0.0f));
 }
 
+// A second machine inside the program keeps its copies in a table of its
+// own: the machine's table neither sees nor expires them, an object of one
+// table destroyed while the other is in use gives its record back to its
+// own, and destroying the table stops what it holds.
+TEST_F(ContactEffectsTest, ATableOfItsOwnKeepsItsRecordsApart) {
+  ASSERT_TRUE(TimedContacts_Register(new CountingEffect(1), 1, 2, 4, 10.0f));
+  TimedContactTable* other = TimedContactTable_Create();
+  ASSERT_NE(other, nullptr);
+  TimedContacts_UseTable(other);
+  ASSERT_TRUE(TimedContacts_Register(new CountingEffect(2), 1, 2, 4, 20.0f));
+  ASSERT_TRUE(TimedContacts_Register(new CountingEffect(3), 5, 6, 4, 20.0f));
+  EXPECT_EQ(TimedContacts_Count(), 2u);
+  EXPECT_FLOAT_EQ(TimedContacts_NextExpiry(), 22.0f);
+  ContactEffect* mine = TimedContacts_Find(1, 2, 4)->object;
+  TimedContacts_UseTable(nullptr);
+  EXPECT_EQ(TimedContacts_Count(), 1u);
+  EXPECT_NE(TimedContacts_Find(1, 2, 4)->object, mine);
+  TimedContacts_Expire(15.0f);
+  EXPECT_EQ(stopped, std::vector<int>{1});
+  EXPECT_EQ(TimedContacts_Count(), 0u);
+  delete mine;  // its record goes back to the other table
+  TimedContacts_UseTable(other);
+  EXPECT_EQ(TimedContacts_Count(), 1u);
+  EXPECT_EQ(TimedContacts_Find(1, 2, 4), nullptr);
+  TimedContacts_UseTable(nullptr);
+  TimedContactTable_Destroy(other);
+  EXPECT_EQ(stopped, (std::vector<int>{1, -3}));
+  ASSERT_TRUE(TimedContacts_Register(new CountingEffect(4), 7, 8, 4, 0.0f));
+  EXPECT_EQ(TimedContacts_Count(), 1u) << "the machine's own table is in use again";
+}
+
 TEST(ContactEffectBase, ConstructionDefaultsAndARefusedDecal) {
   CountingEffect e(1);
   EXPECT_TRUE(ContactEffect_Construct(&e, 5, 6, nullptr));
