@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sock_diag.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -310,6 +311,14 @@ bool PlatNet_SetBroadcast(int32_t socket, bool on) {
   const int value = on ? 1 : 0;
   if (::setsockopt(socket, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) return Fail(MapErrno(errno)), false;
   return true;
+}
+
+int64_t PlatNet_ReceiveDrops(int32_t socket) {
+  if (g_fabric) return FabricSocketOf(socket) ? 0 : -1;
+  uint32_t info[SK_MEMINFO_VARS] = {};
+  socklen_t size = sizeof info;
+  if (::getsockopt(socket, SOL_SOCKET, SO_MEMINFO, info, &size) != 0 || size < (SK_MEMINFO_DROPS + 1) * 4) return -1;
+  return info[SK_MEMINFO_DROPS];
 }
 
 void PlatNet_Close(int32_t socket) {

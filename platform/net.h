@@ -65,6 +65,9 @@ int32_t PlatNet_RecvFrom(int32_t socket, uint8_t* buffer, uint32_t capacity, uin
                          uint16_t* fromPort);
 bool PlatNet_SendTo(int32_t socket, uint32_t address, uint16_t port, const uint8_t* bytes, uint32_t length);
 bool PlatNet_SetBroadcast(int32_t socket, bool on);
+// Datagrams the system dropped on their way into the socket (its receive
+// buffer full) since it was opened, or -1 where the system does not tell.
+int64_t PlatNet_ReceiveDrops(int32_t socket);
 void PlatNet_Close(int32_t socket);
 
 // Dotted text to an address (kPlatNetNoAddress when it is none), and back.

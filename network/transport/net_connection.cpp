@@ -15,6 +15,7 @@ constexpr uint32_t kAckFlushMs = 250;
 constexpr uint32_t kResendMs = 500;
 constexpr uint32_t kPongSpacingMs = 500;
 constexpr uint32_t kStalePeerMs = 10000;
+constexpr uint32_t kQuietTraceMs = 300;  // spells without datagrams traced past this
 constexpr uint32_t kSequenceCycle = 65533;  // 1..65535 without 65020 and 65277
 
 NetConnectionGame* GameOf(const NetConnection* c) { return c->transport->game; }
@@ -185,6 +186,8 @@ void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddr
   c->highest = 0;
   NetConnection_ClearHold(c);
   c->heldTotal = c->heldPeak = c->holdRefused = 0;
+  c->heldLongestMs = c->quietLongestMs = c->quietFrameMs = 0;
+  c->lastArrivalMs = transport->game->nowMs;
   // The peer of a connection this machine opened starts its numbering
   // afresh for it: its first number is 2.
   c->handed = outgoing ? 1 : 0;
@@ -346,6 +349,7 @@ bool HandOnHeld(NetConnection* c) {
     c->held[i] = c->held[--c->heldCount];
     c->held[c->heldCount] = NetHeldDatagram{};
     c->heldBytes -= h.size;
+    if (Now(c) - h.arrivedMs > c->heldLongestMs) c->heldLongestMs = Now(c) - h.arrivedMs;
     c->handed = next;
     if (!Handle(c, h.bytes, h.size)) more = false;
     Heap_Free(h.bytes);
@@ -357,6 +361,16 @@ bool HandOnHeld(NetConnection* c) {
 
 bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) {
   if (length < 6) return true;
+  const uint32_t quiet = Now(c) - c->lastArrivalMs;
+  c->lastArrivalMs = Now(c);
+  if (c->machine) {
+    const uint32_t frameMs = uint32_t(GameOf(c)->frameDelta * 1000.0f + 0.5f);
+    if (quiet > c->quietLongestMs) {
+      c->quietLongestMs = quiet;
+      c->quietFrameMs = frameMs;
+    }
+    if (quiet > kQuietTraceMs) NetTransport_TraceQuiet(c, quiet, frameMs);
+  }
   const uint16_t sequence = NetWire_U16(d);
   const uint16_t type = NetWire_U16(d + 4);
   if (sequence == 0) {
@@ -387,7 +401,7 @@ bool NetConnection_Receive(NetConnection* c, const uint8_t* d, uint32_t length) 
     auto* copy = static_cast<uint8_t*>(Heap_Alloc(length));
     if (!copy) return NetConnection_Close(c, kNetCloseOutOfMemory), true;
     std::memcpy(copy, d, length);
-    c->held[c->heldCount++] = NetHeldDatagram{sequence, length, copy};
+    c->held[c->heldCount++] = NetHeldDatagram{sequence, length, Now(c), copy};
     c->heldBytes += length;
     ++c->heldTotal;
     if (c->heldCount > c->heldPeak) c->heldPeak = c->heldCount;

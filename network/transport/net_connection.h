@@ -29,6 +29,7 @@ constexpr uint32_t kNetHoldBytes = 65536;
 struct NetHeldDatagram {
   uint16_t sequence = 0;
   uint32_t size = 0;
+  uint32_t arrivedMs = 0;
   uint8_t* bytes = nullptr;  // owned; the whole datagram
 };
 
@@ -121,6 +122,14 @@ struct NetConnection {
   uint32_t heldTotal = 0;
   uint32_t heldPeak = 0;
   uint32_t holdRefused = 0;
+  // The longest a datagram waited in the hold for its turn, and the longest
+  // spell without any datagram from the peer on a connection past its
+  // handshake (with the frame that ended it: a long frame is this
+  // machine's stall, a short one the network's or the peer's).
+  uint32_t heldLongestMs = 0;
+  uint32_t lastArrivalMs = 0;
+  uint32_t quietLongestMs = 0;
+  uint32_t quietFrameMs = 0;
 };
 
 void NetConnection_Init(NetConnection* c, NetTransport* transport, const NetAddress& address, uint16_t port,

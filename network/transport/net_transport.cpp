@@ -21,8 +21,11 @@ void TraceEnd(const NetConnection* c) {
   Console_PrintfNarrow("Network.TraceTransport: %s had its resend queue at most %u%% full", text,
                        unsigned(c->resend.peakLoad * 100.0f + 0.5f));
   if (c->heldTotal || c->holdRefused)
-    Console_PrintfNarrow("Network.TraceTransport: %s held %u datagrams for their turn, at most %u at once, %u not taken",
-                         text, c->heldTotal, c->heldPeak, c->holdRefused);
+    Console_PrintfNarrow(
+        "Network.TraceTransport: %s held %u datagrams for their turn, at most %u at once, %u not taken, the longest %u ms",
+        text, c->heldTotal, c->heldPeak, c->holdRefused, c->heldLongestMs);
+  Console_PrintfNarrow("Network.TraceTransport: %s was quiet at most %u ms (ended in a frame of %u ms)", text,
+                       c->quietLongestMs, c->quietFrameMs);
 }
 
 void ClearMachine(NetMachineLink* link) {
@@ -84,6 +87,22 @@ void NetTransport_TraceResends(const NetConnection* c, uint32_t resent) {
   char text[32];
   NetAddress_ToText(c->address, c->port, text, sizeof text);
   Console_PrintfNarrow("Network.TraceTransport: %u datagrams resent to %s", resent, text);
+}
+
+void NetTransport_TraceSocket(const NetTransport* t, int64_t receiveDrops) {
+  if (!g_transportTrace || !*g_transportTrace) return;
+  Console_PrintfNarrow("Network.TraceTransport: the socket sent %u datagrams fewer than asked (%u blocked, %u without "
+                       "buffers), the system lost %lld on their way in",
+                       t->sendsBlocked + t->sendsNoBuffers, t->sendsBlocked, t->sendsNoBuffers,
+                       static_cast<long long>(receiveDrops));
+}
+
+void NetTransport_TraceQuiet(const NetConnection* c, uint32_t quietMs, uint32_t frameMs) {
+  if (!g_transportTrace || !*g_transportTrace) return;
+  char text[32];
+  NetAddress_ToText(c->address, c->port, text, sizeof text);
+  Console_PrintfNarrow("Network.TraceTransport: nothing from %s for %u ms, up to a frame of %u ms", text, quietMs,
+                       frameMs);
 }
 
 void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t gap) {

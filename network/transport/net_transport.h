@@ -70,6 +70,9 @@ class NetTransport {
   uint32_t refused = 0;
   // The refusal lines of the current second (see NetTransport_Refuse).
   uint32_t refusedSecond = 0, refusedShown = 0, refusedUnshown = 0;
+  // Sends the socket refused: not writable (or would block), and the
+  // system's buffers full. Counted for the transport's trace.
+  uint32_t sendsBlocked = 0, sendsNoBuffers = 0;
 };
 
 // UDP over the platform's sockets.
@@ -113,5 +116,10 @@ void NetTransport_Refuse(NetTransport* t, const NetAddress& address, uint16_t po
 void NetTransport_SetTraceSwitch(const bool* on);
 void NetTransport_TraceResends(const NetConnection* c, uint32_t resent);
 void NetTransport_TraceDrop(const NetConnection* c, uint16_t sequence, uint32_t gap);
+// The socket's figures as it closes: the sends it refused, and the
+// datagrams the system dropped before they were read (-1: not told).
+void NetTransport_TraceSocket(const NetTransport* t, int64_t receiveDrops);
+// A spell without datagrams from a connection's peer (traced past 300 ms).
+void NetTransport_TraceQuiet(const NetConnection* c, uint32_t quietMs, uint32_t frameMs);
 // A datagram that would wait behind a missing number while the hold is full.
 void NetTransport_TraceHoldFull(const NetConnection* c, uint16_t sequence);

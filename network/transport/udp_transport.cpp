@@ -72,7 +72,10 @@ bool UdpTransport::Open(const NetAddress& address, uint16_t* inOutPort) {
 }
 
 void UdpTransport::Close() {
-  if (open && socket >= 0) PlatNet_Close(socket);
+  if (open && socket >= 0) {
+    NetTransport_TraceSocket(this, PlatNet_ReceiveDrops(socket));
+    PlatNet_Close(socket);
+  }
   socket = -1;
   open = 0;
 }
@@ -108,11 +111,14 @@ bool UdpTransport::Send(const NetPacket& packet) {
     return false;
   }
   if (PlatNet_Writable(socket) <= 0) {
+    ++sendsBlocked;
     lastError_ = 0;
     return false;
   }
   if (PlatNet_SendTo(socket, packet.destination.ipv4, packet.port, packet.bytes, packet.length)) return true;
   lastError_ = PlatNet_LastError();
+  if (lastError_ == kPlatNetErrWouldBlock) ++sendsBlocked;
+  if (lastError_ == kPlatNetErrNoBufs) ++sendsNoBuffers;
   return false;
 }
 

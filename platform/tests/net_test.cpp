@@ -63,6 +63,26 @@ TEST(PlatNet, LoopbackDatagramsCarryTheirSourceAndLongOnesAreReported) {
   PlatNet_Cleanup();
 }
 
+// A socket that is not read loses what overflows its receive buffer, and
+// the system's count of those losses is read back.
+TEST(PlatNet, ReceiveBufferLossesAreCounted) {
+  PlatNet_Startup();
+  const int32_t a = PlatNet_OpenUdp(), b = PlatNet_OpenUdp();
+  ASSERT_TRUE(a >= 0 && b >= 0);
+  ASSERT_TRUE(PlatNet_Bind(a, kLoopback, 0));
+  ASSERT_TRUE(PlatNet_Bind(b, kLoopback, 0));
+  uint16_t portB = 0;
+  ASSERT_TRUE(PlatNet_LocalAddress(b, nullptr, &portB));
+  EXPECT_EQ(PlatNet_ReceiveDrops(b), 0);
+  std::vector<uint8_t> bytes(1200, 5);
+  for (int i = 0; i < 4000; ++i) PlatNet_SendTo(a, kLoopback, portB, bytes.data(), uint32_t(bytes.size()));
+  EXPECT_GT(PlatNet_ReceiveDrops(b), 0);
+  EXPECT_EQ(PlatNet_ReceiveDrops(a), 0);
+  PlatNet_Close(a);
+  PlatNet_Close(b);
+  PlatNet_Cleanup();
+}
+
 TEST(PlatNet, AddressText) {
   EXPECT_EQ(PlatNet_InetAddr("127.0.0.1"), kLoopback);
   EXPECT_EQ(PlatNet_InetAddr("127.0.0"), kPlatNetNoAddress);

@@ -430,6 +430,27 @@ TEST_F(HostTest, AFullHoldLeavesTheRestToTheSendersResends) {
   EXPECT_EQ(c->state, kNetConnAccepted);
 }
 
+// The records of the world's state travel unsequenced: one goes on at
+// once, also while the reliable stream waits behind a missing number; the
+// hold tells how long the waiting ones waited.
+TEST_F(HostTest, UnsequencedRecordsDoNotWaitBehindAMissingNumber) {
+  game.running = true;
+  NetConnection* c = Join();
+  ASSERT_NE(c, nullptr);
+  std::vector<uint8_t> record(20 + 2, 0);
+  NetWire_PutU16(record.data(), 40000);
+  NetWire_PutU32(record.data() + 16, 2u);
+  NetWire_PutU16(record.data() + 20, 700);
+  Deliver(t, Numbered(5), kPeer, kPeerPort);
+  Deliver(t, Datagram(0, record), kPeer, kPeerPort);
+  EXPECT_EQ(NumbersReceived(game), std::vector<uint16_t>({700}));
+  EXPECT_EQ(c->heldCount, 1u);
+  Step(120);
+  Deliver(t, Numbered(4), kPeer, kPeerPort);
+  EXPECT_EQ(NumbersReceived(game), std::vector<uint16_t>({700, 4, 5}));
+  EXPECT_EQ(c->heldLongestMs, 120u);
+}
+
 // On the client the host's first number (2, its acceptance) begins the
 // stream: a game message that overtakes it waits, and then goes to machine 0.
 TEST(ClientOrder, AMessageAheadOfTheAcceptanceWaitsForIt) {

@@ -246,6 +246,12 @@ TEST_F(FabricTest, NotWritableIsASendFailureWithoutAnError) {
   const uint8_t body[2] = {0x06, 0xF0};
   EXPECT_FALSE(NetConnection_SendDatagram(c, body, 2, false));
   EXPECT_EQ(c->state, kNetConnOpen);
+  // The system's buffers full: not sent either, and the link stays.
+  PlatNet_InjectError(kPlatNetOpSend, kPlatNetErrNoBufs, 1);
+  EXPECT_FALSE(NetConnection_SendDatagram(c, body, 2, false));
+  EXPECT_EQ(c->state, kNetConnOpen);
+  EXPECT_EQ(t->sendsBlocked, 1u);
+  EXPECT_EQ(t->sendsNoBuffers, 1u);
 }
 
 }  // namespace
