@@ -69,7 +69,9 @@ playing() { [ -z "${BADNET_CASES:-}" ] || [[ " $BADNET_CASES " == *" $1 "* ]]; }
 # ---- the network: one bridge a case, a namespace a machine
 net=""    # the case's /24, 10.N.M
 bridge="" # the bridge's namespace
+caseStarted=$SECONDS
 lan() {  # lan CASE INDEX: a bridge of its own for the case
+  caseStarted=$SECONDS
   bridge="${tag}b$2"
   net="10.$(( $$ % 200 + 20 )).$2"
   ip netns add "$bridge"
@@ -136,6 +138,7 @@ mend_link() {
 }
 drop_lan() {  # drop_lan CASE: the case's network goes; its outputs move aside
   local f ns
+  echo "$1: the case took $((SECONDS - caseStarted)) s"
   mkdir -p "$work/out-$1"
   for f in "${names[@]}" h c1 c2 c3 far near; do [ -f "$work/$f" ] && mv "$work/$f" "$work/out-$1/"; done
   shown=()
@@ -225,14 +228,17 @@ figures() {  # figures CASE FILE...
   local f
   for f in "${@:2}"; do
     awk -v c="$1" -v m="$(basename "$f")" '
+      /^Corvane.TraceRules: player [0-9]+ has [0-9]+ kills/ { if ($5 + 0 > most[$3]) most[$3] = $5 + 0 }
       /^Network.TraceTransport: [0-9]+ datagrams resent/ { resent += $2 }
       /^Network.TraceTransport: .* ends \(reason/ {
         n++; if ($(NF-1) + 0 > slow) slow = $(NF-1) + 0
         if ($0 ~ /reason 2\)/) timeouts++ }
       /^Network.TraceTransport: .* had its resend queue at most/ { if ($(NF-1) + 0 > peak) peak = $(NF-1) + 0 }
-      /^Network.TraceTransport: .* held [0-9]+ datagrams for their turn/ { held += $4 }
-      END { printf "%s: %s: %d datagrams resent, %d connections ended, %d by time-out, resend queue at most %d%% full, slowest acknowledgement %d ms, %d held for their turn\n",
-        c, m, resent, n, timeouts, peak, slow, held }' "$f"
+      /^Network.TraceTransport: .* held [0-9]+ datagrams for their turn/ { held += $4; if ($(NF-1) + 0 > heldMs) heldMs = $(NF-1) + 0 }
+      /^Network.TraceTransport: the socket sent [0-9]+ datagrams fewer/ { unsent += $5; lost += $(NF-4) }
+      END { kills = 0; for (p in most) kills += most[p]
+        printf "%s: %s: %d kills counted, %d datagrams resent, %d connections ended, %d by time-out, resend queue at most %d%% full, slowest acknowledgement %d ms, %d held for their turn (at most %d ms), %d sends the socket did not take, %d lost in its receive buffer\n",
+        c, m, kills, resent, n, timeouts, peak, slow, held, heldMs, unsent, lost }' "$f"
   done
 }
 
@@ -321,8 +327,14 @@ await hostfront 120 "delay: the host did not reach the front end" every "^Game f
 await hosting 120 "delay: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await farjoined 90 "delay: the far client did not join" every '^Network: the host gave this machine player 1001$' "$work/far"
 await spawned 150 "delay: not every player's soldier spawned" spawned3
-await watching 60 "delay: the host and the watcher do not show the far soldier" \
-  every '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$h" "$work/near"
+# The walk begins once both clients play: through the fade-in of its level
+# (the intro state) a joiner neither updates its world nor reads the
+# network, and at its first playing frame it takes all that came meanwhile.
+watching() {
+  every '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$h" "$work/near" &&
+    every '^Game flow: playing frame 1$' "$work/far" "$work/near"
+}
+await watching 60 "delay: the clients do not play, or the host and the watcher do not show the far soldier" watching
 await watched 150 "delay: the host and the watcher did not watch the far soldier's walk" \
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
@@ -343,12 +355,13 @@ grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\
 # newest, so at a turn it can be off its path by a tenth of a second's
 # walk, and come back to it: in one frame it moves at most its walk for the
 # frame and two tenths of a second (its walk speed the median of the
-# frames it moves), with 0.1 m to spare, in all but LIMIT frames (under
-# load the records of a move may come late, see docs/left-open.md): three
+# frames it moves), with 0.1 m to spare, in all but LIMIT frames: three
 # on the host, which maps the far player's own states onto its clock by
-# their arrival; two on the watcher, which reads the host's records at the
-# host's time as it follows it. Stamped ahead of the clock, its states threw it back by 1 to 3 m at
-# turn after turn, on both.
+# their arrival (a loaded far machine's long frames stamp them short, see
+# docs/left-open.md); two on the watcher, which reads the host's records
+# (of the host's copy) at the host's time as it follows it. Stamped ahead
+# of the clock, its states threw it back by 1 to 3 m at turn after turn,
+# on both.
 walk_of() {  # walk_of FILE WHO LIMIT
   grep '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$1" |
     awk -v who="$2" -v limit="$3" '{ x = $7; z = $9 + 0; t = $11 + 0

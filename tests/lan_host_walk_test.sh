@@ -48,8 +48,14 @@ near() {  # near FILE PATTERN X Z: its last line's x and z within 0.3 m of X Z
 await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await all 150 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
-await placed 120 "the client does not show the host's soldier where he was set down" \
-  near "$c" "^Corvane.Test.PlayerBody: player 1000 body $mine at" $from_x $from_z
+# The walk begins once the client plays: through the fade-in of its level
+# (the intro state) a joiner neither updates its world nor reads the
+# network, and at its first playing frame it takes all that came meanwhile.
+placed() {
+  seen '^Game flow: playing frame 1$' "$c" &&
+    near "$c" "^Corvane.Test.PlayerBody: player 1000 body $mine at" $from_x $from_z
+}
+await placed 120 "the client does not play and show the host's soldier where he was set down" placed
 : >"$(gate shown)"
 walked() { seen '^Corvane.Test.LocalPlayer: body' "$h"; }
 await walked 120 "the host's soldier did not walk" walked
@@ -65,11 +71,10 @@ need "^Corvane.TraceRules: player 1001 spawns character $theirs " "$h" "the clie
 # down: more than 5 m, each frame drawn at or after the oldest state its
 # history holds, and each frame's step at most what the history carries
 # (the frame's walk and two tenths of a second's at the walk speed, the
-# median of the moving frames, with 0.1 m to spare), in all but two
-# frames (under load the first records of his walk may come late, see
-# docs/left-open.md). Drawn before the oldest state, the copy would be
-# carried backwards from it, thrown back at his turns.
-grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk -v limit=2 -v fx=$from_x -v fz=$from_z '{ x = $7; z = $9 + 0; t = $11 + 0; o = $17 + 0
+# median of the moving frames, with 0.1 m to spare), in every frame.
+# Drawn before the oldest state, the copy would be carried backwards from
+# it, thrown back at his turns.
+grep "^Corvane.Test.PlayerBody: player 1000 body $mine at" "$c" | awk -v limit=0 -v fx=$from_x -v fz=$from_z '{ x = $7; z = $9 + 0; t = $11 + 0; o = $17 + 0
     if (!shown && (x - fx) ^ 2 + (z - fz) ^ 2 >= 0.09) next
     shown = 1
     if (o > t + 0.002) { before++; if (o - t > most) most = o - t }

@@ -48,7 +48,8 @@ void ReplicationConsole() {
   ConsoleVariable* t =
       Console_RegisterVariable(u"Network.TraceTransport", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traces.transport));
   ConsoleVariable_SetHelp(t, "Prints each pass that sends reliable datagrams again, each datagram dropped for "
-                             "coming too far ahead, and each connection's figures as it ends.");
+                             "coming too far ahead, each spell of a link without datagrams, each connection's "
+                             "figures as it ends and the socket's as it closes.");
   NetTransport_SetTraceSwitch(&g_traces.transport);
   NetLoopback_RegisterConsole();
 }
