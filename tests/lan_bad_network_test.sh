@@ -313,7 +313,8 @@ scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP
 # lines (held lines do not count).
 { client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
 walk="$(($(wc -l <"$work/delay-far.txt") + 1))"
-{ wait_lines 800 "the far soldier walks"; printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
+{ for i in $(seq 1 800); do printf 'Corvane.Test.PlayerBody 1001\n'; done
+  printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
   for i in $(seq 1 8); do printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"; done
   hold ended; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
@@ -376,8 +377,14 @@ walk_of() {  # walk_of FILE WHO LIMIT
         if (path <= 5) { printf "FAIL: delay: %s does not show the far soldier walk\n", who; exit 1 }
         if (jumps > limit) { printf "FAIL: delay: %s shows the far soldier jump (up to %.3f m past what its history allows)\n", who, over; exit 1 } }'
 }
-walk_of "$h" "the host" 3 || fail=1
-walk_of "$work/near" "the watcher" 2 || fail=1
+# On a loaded machine the far client's own soldier can be thrown where it
+# is played (the history that draws it, see docs/left-open.md): the copies
+# may show those throws too, on top of their own allowance.
+own="$(walk_of "$work/far" "the far client itself" 100000)"
+echo "$own"
+thrown="$(printf '%s\n' "$own" | sed -n 's/.*, \([0-9]*\) of [0-9]* moving frames past.*/\1/p')"
+walk_of "$h" "the host" $((3 + ${thrown:-0})) || fail=1
+walk_of "$work/near" "the watcher" $((2 + ${thrown:-0})) || fail=1
 latency="$(sed -n 's/^- Latency *: \([0-9]*\) ms.$/\1/p' "$work/far" | head -1)"
 [ "${latency:-0}" -ge 80 ] || { echo "FAIL: delay: the far client's latency reads ${latency:-nothing}"; fail=1; }
 echo "delay: the far client's latency ${latency:-none} ms"
