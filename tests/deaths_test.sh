@@ -57,7 +57,7 @@ cmp -s "$work/after.png" "$work/again.png" || { echo "FAIL: two runs drew the fa
 # beside it the crates behind him.
 column="318 188 326 212"
 beside="302 188 310 212"
-ground="322 222 338 230"  # the floor before his feet, where he falls
+ground="330 218 346 226"  # the floor before his feet, where he falls
 differ "$(rgb "$work/before.png" $column)" "$(rgb "$work/before.png" $beside)" 15 ||
   { echo "FAIL: soldier 6001 is not drawn before the shot ($(rgb "$work/before.png" $column))"; fail=1; }
 differ "$(rgb "$work/after.png" $column)" "$(rgb "$work/after.png" $beside)" 8 &&

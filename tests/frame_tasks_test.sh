@@ -112,17 +112,18 @@ done
 # every 1.5 m) on their way to cover.
 moved="$(grep -cE 'character 2[0-9]+ team .* at \([-0-9.]+ [-0-9.]+ -?([0-9]|1[0-6])\.' "$work/battle7.state")"
 [ "$moved" -gt 0 ] || { echo "FAIL: no battle soldier left his row"; cat "$work/battle7.state"; fail=1; }
-# fight NAME: the battle played 1400 frames with the combat trace on; its
-# shots, hits and deaths kept.
+# fight NAME: the battle played 2400 frames with the combat trace on (the
+# first German that a Russian kills falls after 1400); its shots, hits and
+# deaths kept.
 fight() {
   {
     wait_lines 400 'start-up waits'
     printf 'Corvane.TraceCombat 1\n'
     printf 'Core.StartGame Sample\\Sample\n'
-    wait_lines 1400 'the squads fight'
+    wait_lines 2400 'the squads fight'
     printf 'Core.OnQuitApplicationConfirmed\n'
   } >"$work/$1.txt"
-  "$exe" -novid -fixedstep -workers=7 -frames=2300 -exec="$work/$1.txt" >"$work/$1" 2>&1
+  "$exe" -novid -fixedstep -workers=7 -frames=3300 -exec="$work/$1.txt" >"$work/$1" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: $1: run exit code"; tail -40 "$work/$1"; fail=1; }
   grep -E '^Corvane.TraceCombat: (shot by|hit|death of) ' "$work/$1" >"$work/$1.combat"
 }

@@ -181,7 +181,7 @@ Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 Vehicle 7801: hit on part 0x0 for 60.0 by 7501
 Turret 7501: aim yaw 60.0 pitch
-Turret 7501: aim yaw 60.0 pitch 44.
+Turret 7501: aim yaw 60.0 pitch 45.0
 Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 body 6002 commits context action 21
@@ -204,7 +204,7 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.7[0-9]
 # Turned past the arcs, the player's camera stops at their edge with the
 # gun (60 degrees right, 45 up: up is -y), and the second shot leaves along
 # that look.
-need "Corvane.Test.LocalPlayer view: .* facing 0.6[12] -0.70 0.36, yaw 60.0" "$out" "the camera held at the arcs' edge"
+need "Corvane.Test.LocalPlayer view: .* facing 0.6[12] -0.71 0.35, yaw 60.0" "$out" "the camera held at the arcs' edge"
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
   "the turret's shot at the arcs' edge along the player's look"
 # The tank, 22 m off, faces the turret, but its crew sees only 20 m (its

@@ -7,8 +7,8 @@
 class GameEntitiesPhysObjects {
  public:
   virtual ~GameEntitiesPhysObjects() = default;
-  // The model of the live object of this GUID (ObjectTable_FindById with
-  // dead objects skipped); null when there is none.
+  // The model of the live game object of this GUID (objects pending
+  // destruction skipped); null when there is none or it has no model.
   virtual ModelInstance* ObjectTable_FindModelById(uint32_t /*guid*/) { return nullptr; }
   // ---- the three context-probe marking bytes of a game physics object
   // (bytes under probe flags 0x400, 0x4000 and 0x2000 let probes pass);

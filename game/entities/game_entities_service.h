@@ -152,6 +152,8 @@ class GameEntitiesService : public GameEntitiesPlaneProbes,
   // ---- Physics objects and pickups: the context-probe markings of a game
   // physics object from its body (objects/physics_object_service.cpp).
   bool PhysObject_ContextMarkings(uint32_t guid, uint8_t markings[3]) override;
+  // The model of the game object of a GUID (objects/physics_object_service.cpp).
+  ModelInstance* ObjectTable_FindModelById(uint32_t guid) override;
   // ---- Damage volumes, zones, sudden death and camera volumes: a lethal
   // damage volume's hits (triggers/multi_damage_volume_service.cpp).
   bool MultiDamageVolume_IsLethal(uint32_t guid) override;

@@ -916,12 +916,12 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
   flag.key = NameHash_Compute("Flag");
   flag.kind = 6;
   // In the flag level a base whose flag is away is marked by smoke: the
-  // own team's look and the others' (the flag's own looks stay unset).
-  // There the flag stands as a pole with its cloth.
+  // own team's look and the others'. There the flag stands as a pole with
+  // its cloth, in its side's colour, glowing while it stands at home.
   if (flags) {
     for (uint32_t look : {0x86608849u, 0xC28D08EAu})
       flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
-    flag.extra.push_back(SampleFlag_ModelEntry());
+    for (const AttribWriterEntry& entry : SampleFlag_ModelEntries()) flag.extra.push_back(entry);
   }
   BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag, SampleHudTags_Definition()})});
   GamePickupWriterRecord pickup;

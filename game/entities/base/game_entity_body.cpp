@@ -382,6 +382,10 @@ void GameEntityBody::OnActivated() {
   else bodyFlags &= ~kBodyFlagDead;
 }
 
+void GameEntityBody_StartActivated(GameEntityBody* body) {
+  if (!(body->bodyFlags & kBodyFlagActivated) && EntityCore_IsRunning(body)) body->OnActivated();
+}
+
 void GameEntityBody::SpawnHitEffect(const uint8_t* payload, uint32_t size, bool /*killed*/) {
   BodyHitInfo hit;
   if (!WantsHitEffect() || !GameWeaponsDamageRecords_Get()->HitRecord_Decode(payload, size, kGameMsgBodyHitRaw, &hit))

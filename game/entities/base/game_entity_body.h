@@ -186,6 +186,11 @@ class GameEntityBody : public GameObject {
 EntitySet* GameEntityBodyRegistry();
 GameEntityBody* GameEntityBodyRegistry_Find(EntityGuid guid);
 
+// A body made from the entity's announcement is made running and gets no
+// state change of its own: its start (the engine's Start of its runtime
+// object) runs its activation, once, while it runs.
+void GameEntityBody_StartActivated(GameEntityBody* body);
+
 // The create-on-153 callback of class 2: a plain body that reads the
 // message at once.
 RuntimeObject* GameEntityBody_CreateFromState(NetMessage* message);

@@ -74,6 +74,7 @@ class CorvanePhysicsObjectBody : public GameEntityBody {
   void OnStateFlags(uint32_t flags) override;  // the proxy
   bool HandleMessage(NetMessage* message) override;
   void OnActivated() override;
+  void Start() override { GameEntityBody_StartActivated(this); }
 
   uint8_t surfaceOverrideA = 0;
   uint8_t surfaceOverrideB = 0;

@@ -60,7 +60,7 @@ constexpr uint32_t kPickupBodyTeamShift = 6;
 constexpr uint32_t kPickupBodyTeamMask = 0x1C0u;
 constexpr uint32_t kPickupBodyNoticePending = 0x200u;
 
-// The flag and tag models and effects by side.
+// The definition's words that name the flag's and tag's models by side.
 constexpr uint32_t kPickupEnemyModel = 0xC44C7ACEu;
 constexpr uint32_t kPickupFriendlyModel = 0x160B112Du;
 // The take request a pickup sends to whoever should take it.
@@ -113,6 +113,7 @@ class CorvanePickupObjectBody : public GameEntityBody, public PickupBodyPart {
   bool HandleMessage(NetMessage* message) override;
   void Update() override;  // CorvanePickupObjectBody_Tick
   void OnActivated() override;
+  void Start() override { GameEntityBody_StartActivated(this); }
   void ApplyBlueprint(const AttribSet* blueprint) override;
   void SubmitForRender() override;
 
@@ -137,7 +138,8 @@ class CorvanePickupObjectBody : public GameEntityBody, public PickupBodyPart {
   uint32_t awayEffectKey = 0;
   uint32_t effectId = 0;
   uint32_t claimerId = kEntityGuidNone;
-  // The model the flag or tag shows (0: the definition's own).
+  // The definition's word of the side model the flag or tag shows (0: the
+  // definition's own model).
   uint32_t modelHash = 0;
   // The entity's definition entry in the pickup category.
   uint32_t definitionKey = 0;

@@ -112,8 +112,17 @@ bool PickupNoticeWaits() {
          GameMultiplayerGameSettings_Get()->StartCountdown_Running();
 }
 
+// The side's model: `modelHash` names the definition's word of the side
+// (enemy or friendly), whose model the body's model instance takes; a side
+// whose word is unset keeps the model it has.
+void PickupShowSideModel(CorvanePickupObjectBody* b, const AttribSet* def) {
+  const uint32_t model = def ? AttribSet_GetHash(def, b->modelHash, 0) : 0;
+  if (model != 0) ObjectModel_SetModel(b->renderModel.modelInstance, model, 0);
+}
+
 void PickupSwapSideModel(CorvanePickupObjectBody* b) {
   b->modelHash = b->modelHash == kPickupEnemyModel ? kPickupFriendlyModel : kPickupEnemyModel;
+  PickupShowSideModel(b, PickupBodyDefinition(b));
 }
 
 // The definition is looked up in the pickup category by the entity's entry,
@@ -332,6 +341,7 @@ void CorvanePickupObjectBody::OnActivated() {
     if (team != kPickupTeamNone && def) {
       const bool enemy = team != PickupLocalTeam();
       modelHash = enemy ? kPickupEnemyModel : kPickupFriendlyModel;
+      PickupShowSideModel(this, def);
       PickupReadFlagEffects(this, def, enemy);
       if (const uint32_t effect = PickupFlagStateEffect(this)) {
         const Vec3 at = PickupRaised(this, kFlagEffectRaise);
@@ -357,7 +367,10 @@ void CorvanePickupObjectBody::OnActivated() {
         friendly = info->record->team == team;
       }
     }
-    if (change) modelHash = friendly ? kPickupFriendlyModel : kPickupEnemyModel;
+    if (change) {
+      modelHash = friendly ? kPickupFriendlyModel : kPickupEnemyModel;
+      PickupShowSideModel(this, def);
+    }
     const uint32_t effect = AttribSet_GetHash(def, kAttrTagEffect, 0);
     effectId = PickupStartEffect(effect, PickupRaised(this, AttribSet_GetFloat(def, kAttrTagEffectRaise, 0.0f)), Matrix3_Identity());
   }

@@ -135,6 +135,7 @@ class TrapBody : public GameEntityBody {
   bool HandleMessage(NetMessage* message) override;          // TrapBody_HandleMessage
   void ApplyBlueprint(const AttribSet* set) override;        // TrapBody_ApplyBlueprint
   void OnActivated() override;                               // TrapBody_Activate
+  void Start() override { GameEntityBody_StartActivated(this); }
   virtual void PlaceGroundEffect();                          // TrapBody_PlaceGroundEffect
   virtual void ShowOwnerModel();                             // TrapBody_ShowOwnerModel
   // The trap bits after the game entity's: owner GUID, arm start time.

@@ -24,6 +24,7 @@
 #include "game/entities/tests/squad_markup_test_support.h"
 #include "game/entities/triggers/multi_damage_volume.h"
 #include "physics/bodies/physics_handle.h"
+#include "physics/geometry/box_volume.h"
 #include "tools/zone_camera_writer.h"
 #include "animation/services/game_entities_plane_probes.h"
 #include "game/cameras/services/game_entities_x_ray.h"
@@ -44,6 +45,7 @@
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "tools/testsupport/game_entity_seams.h"
+#include "tools/testsupport/scoped_install.h"
 
 namespace {
 
@@ -210,48 +212,52 @@ TEST_F(MultiDamageVolumeTest, TheRecordNamesTheVolumeAndTheCharacter) {
   EXPECT_FALSE(EntityCore_IsRunning(lethal));
 }
 
-// A Character's model answers its bounds where it stands in the world: the
-// volume tests them as they are. Moved by the Character's place again, the
-// bounds of a Character 3.5 m or more from the origin lay twice as far out,
-// past the volume's side, and a Character inside was not hit.
-TEST_F(MultiDamageVolumeTest, AModelsWorldBoundsAreTestedWhereTheyAre) {
+// A Character's model gives its own box, in the model's space: the volume
+// tests it turned and moved by the Character's orientation and position.
+// A box reaching into the volume hits a Character standing outside it; a
+// box that the turn takes away, or that stands wholly outside, does not.
+TEST_F(MultiDamageVolumeTest, AModelsOwnBoxIsPlacedByTheCharacter) {
+  const Matrix3 halfTurn{{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};  // about y
   struct Case {
-    Vec3 at;         // the Character's place (its model's sphere is 0.5 about it)
-    uint32_t hits;   // against the volume [-5, 5]
-  } cases[] = {{{4.0f, 0, 0}, 1}, {{-3.5f, 0, 0}, 1}, {{0, 0, 4.5f}, 1}, {{1.0f, 1.0f, 0}, 1}, {{0, 6.0f, 0}, 0}};
+    Vec3 at;
+    bool turned;
+    Aabb box;       // in the model's space
+    uint32_t hits;  // against the volume [-5, 5]
+  } cases[] = {
+      {{5.2f, 0, 0}, false, {-0.3f, 0.3f, -1.8f, 0.0f, -0.3f, 0.3f}, 1},  // reaches in by 0.1
+      {{5.4f, 0, 0}, false, {-0.3f, 0.3f, -1.8f, 0.0f, -0.3f, 0.3f}, 0},  // stays out
+      {{6.0f, 0, 0}, true, {0.0f, 2.0f, -0.5f, 0.5f, -0.5f, 0.5f}, 1},    // turned towards it
+      {{6.0f, 0, 0}, false, {0.0f, 2.0f, -0.5f, 0.5f, -0.5f, 0.5f}, 0},   // pointing away
+      {{0, 6.0f, 0}, false, {-0.3f, 0.3f, -1.8f, 0.0f, -0.3f, 0.3f}, 1},  // his head reaches in
+      {{0, -7.0f, 0}, false, {-0.3f, 0.3f, -1.8f, 0.0f, -0.3f, 0.3f}, 0}};
   ModelAnswers answers;
+  // A wide shape: the characters' tree offers each of them to the test.
+  BoxVolume shape;
+  BoxVolume_Construct(&shape, Aabb{-1.2f, 1.2f, -1.2f, 1.2f, -1.2f, 1.2f});
+  std::vector<Character*> made;
   for (const Case& k : cases) {
     const EntityGuid guid = 100 + uint32_t(&k - cases);
-    Living(guid, k.at);
+    Character* c = Living(guid, k.at);
+    made.push_back(c);
+    PhysicsHandle_SetShape(c->handle, &shape);
+    if (k.turned) c->SetTransform(k.at, halfTurn, false);
+    Character_UpdateMotionBox(c);
     ModelInstance* model = ModelInstance_Construct(0);
-    model->bounds.centre = k.at;
+    model->bounds.box = k.box;
+    // The sphere stands far off: only the box counts.
+    model->bounds.centre = Vec3{100, 100, 100};
     model->bounds.radius = 0.5f;
     answers.models.push_back({guid, model});
   }
   CorvaneMultiDamageVolume* v = Volume(0, 1.0f, 0);
-  GameEntitiesPhysObjects_Install(&answers);
-  MultiDamageVolume_Step(v, 0.1f);
-  GameEntitiesPlaneProbes_Install(GameEntities_Service());
-  GameEntitiesXRay_Install(GameEntities_Service());
-  GameEntitiesGhosts_Install(GameEntities_Service());
-  GameEntitiesPlayerInfo_Install(GameEntities_Service());
-  GameEntitiesPlayerTeams_Install(GameEntities_Service());
-  GameEntitiesNetPlayers_Install(GameEntities_Service());
-  GameEntitiesContacts_Install(GameEntities_Service());
-  GameEntitiesDamage_Install(GameEntities_Service());
-  GameEntitiesPhysObjects_Install(GameEntities_Service());
-  GameEntitiesPickups_Install(GameEntities_Service());
-  GameEntitiesTraps_Install(GameEntities_Service());
-  GameEntitiesAreas_Install(GameEntities_Service());
-  GameEntitiesAirlocks_Install(GameEntities_Service());
-  GameEntitiesTriggers_Install(GameEntities_Service());
-  GameEntitiesViewpoints_Install(GameEntities_Service());
-  GameEntitiesSquads_Install(GameEntities_Service());
-  GameEntitiesAiMarkup_Install(GameEntities_Service());
-  GameEntitiesSniperPoints_Install(GameEntities_Service());
+  {
+    ScopedInstall<GameEntitiesPhysObjects> models(&GameEntitiesPhysObjects_Get, &GameEntitiesPhysObjects_Install, &answers);
+    MultiDamageVolume_Step(v, 0.1f);
+  }
   for (const Case& k : cases)
-    EXPECT_EQ(weapons_.HitsOn(100 + uint32_t(&k - cases)), k.hits) << k.at.x << " " << k.at.y << " " << k.at.z;
+    EXPECT_EQ(weapons_.HitsOn(100 + uint32_t(&k - cases)), k.hits) << k.at.x << " " << k.at.y << " " << k.turned;
   for (auto& [owner, model] : answers.models) delete model;
+  for (Character* c : made) c->handle->shape = nullptr;
 }
 
 TEST_F(MultiDamageVolumeTest, InsideAndOutsideModesPickTheirCharacters) {

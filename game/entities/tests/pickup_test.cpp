@@ -465,6 +465,34 @@ TEST_F(PickupTest, RefreshingAFlagTwiceGivesItsModelBack) {
   EXPECT_EQ(tag->modelHash, kPickupFriendlyModel);
 }
 
+// A body made from the entity's announcement is made running: its start
+// is its activation, run once. A flag takes its side's looks from its
+// definition (the other side's without a local team); a body without a
+// model leaves the queries.
+TEST_F(PickupTest, StartActivatesTheBodyOnce) {
+  CorvanePickupObjectBody* b = BodyFor(Spawn(9150, kFlagDef, 1, false, true, 999, 1));
+  ASSERT_NE(b, nullptr);
+  EXPECT_FALSE(b->bodyFlags & kBodyFlagActivated);
+  EXPECT_EQ(b->suppression, 0u);
+  b->Start();
+  EXPECT_TRUE(b->bodyFlags & kBodyFlagActivated);
+  EXPECT_EQ(b->modelHash, kPickupEnemyModel);
+  EXPECT_EQ(b->homeEffectKey, 0xE1u);
+  EXPECT_EQ(b->awayEffectKey, 0xE2u);
+  EXPECT_NE(b->suppression & 1u, 0u) << "a body without a model stays out of the queries";
+  b->modelHash = 0;
+  b->Start();
+  EXPECT_EQ(b->modelHash, 0u) << "a second start activates nothing";
+  // A deactivated body waits for its activation.
+  CorvanePickupObjectBody* off = BodyFor(Spawn(9151, kAmmoDef));
+  ASSERT_NE(off, nullptr);
+  EntityCore_SetActive(off, false);
+  off->Start();
+  EXPECT_FALSE(off->bodyFlags & kBodyFlagActivated);
+  EntityCore_SetActive(off, true);
+  EXPECT_TRUE(off->bodyFlags & kBodyFlagActivated);
+}
+
 TEST_F(PickupTest, IndexKeysOfTheDefinition) {
   CorvanePickupObjectBody* b = BodyFor(Spawn(9200, kLoneDef));
   ASSERT_NE(b, nullptr);

@@ -17,6 +17,7 @@
 #include "foundation/time/clock.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_tree.h"
+#include "game/entities/base/game_entity_body.h"
 #include "game/entities/base/host_messages.h"
 
 namespace {
@@ -99,14 +100,22 @@ bool MultiDamageVolume_IsInside(const CorvaneMultiDamageVolume* v, Character* c)
   if (!v->volume || !c || !EntityCore_IsRunning(c) || !c->handle || !(c->health > 0.0f) ||
       EntityCore_IsPending(c) || EntityLevel_IsClearing())
     return false;
-  // The model of the Character, else of its body (both live under its GUID).
+  // The model of the Character, else of its body (both live under its
+  // GUID): its own box, in the model's space, turned and moved by the
+  // body's orientation and position (the Character's without a body).
   if (ModelInstance* model = GameEntitiesPhysObjects_Get()->ObjectTable_FindModelById(c->guid)) {
-    // The model answers its bounds where its pose stands in the world (the
-    // box of its bounding sphere): tested as they are, not moved by the
-    // Character's place a second time.
-    Aabb world;
-    ModelInstance_GetBounds(model, &world);
-    if (Aabb_IsValid(world)) return Volume_IntersectsBox(v->volume, world);
+    ModelBounds_UpdateBox(&model->bounds, model);
+    const Aabb local = model->bounds.box;
+    if (Aabb_IsValid(local)) {
+      GameEntityBody* body = GameEntityBodyRegistry_Find(c->guid);
+      const Vec3 at = body ? body->GetPosition() : c->GetWorldPosition();
+      const Matrix3 turn = body ? body->GetOrientation() : c->GetOrientation();
+      Aabb world;
+      Aabb_Transform(&world, local, turn, false);
+      world = Aabb{world.minX + at.x, world.maxX + at.x, world.minY + at.y,
+                   world.maxY + at.y, world.minZ + at.z, world.maxZ + at.z};
+      return Volume_IntersectsBox(v->volume, world);
+    }
   }
   return Volume_ContainsPoint(v->volume, c->GetWorldPosition());
 }

@@ -514,6 +514,10 @@ TEST_F(TurretTest, TheBodyMakesItsAimControllerOnActivationWithABlueprint) {
   TurretAnimCtrl* made = body->aimController;
   body->OnActivated();
   EXPECT_EQ(body->aimController, made) << "made once";
+  // A body made from the entity's announcement is activated by its start.
+  TurretBody* started = MakeBody(612);
+  started->Start();
+  EXPECT_NE(started->aimController, nullptr);
   EXPECT_EQ(Vehicles_Service()->Turret_Rig(body), made);
   EXPECT_EQ(Vehicles_Service()->Turret_Rig(bare), nullptr);
   // A controller without a gun model to turn is at rest: a free body leaves

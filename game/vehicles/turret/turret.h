@@ -76,6 +76,7 @@ struct TurretBody : public GameEntityBody {
   bool HandleMessage(NetMessage* message) override;
   void Update() override;       // TurretBody_Step
   void OnActivated() override;  // TurretBody_Activate
+  void Start() override { GameEntityBody_StartActivated(this); }
   // FlagQueryA: the turret code never sets it.
   bool FlagQueryA() const { return flag != 0; }
 
