@@ -104,7 +104,8 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
   uint32_t option = playOption;
   float in = blendIn, out = blendOut;
   const uint32_t handoverNode =
-      controllerHandover && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut) : 0;
+      controllerHandover && controllerNode && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut)
+                                                                        : 0;
   AnimBlendNode* handoverParent = handoverNode ? AnimSet_FindBlendNode(set, handoverNode) : nullptr;
   if (controllerHandover && b->HasAnimController() && (handoverParent || keepWithoutHandoverNode)) {
     parent = handoverParent;

@@ -136,24 +136,29 @@ TEST_F(MovesHandoverTest, TheForcedBlendOutOfAMoveCutShortReachesItsStateNode) {
   part.Reset();
 }
 
-// A controller without a model, or with nothing beneath the node to blend
-// over, prepares nothing: the clip plays as the move's own.
-TEST_F(MovesHandoverTest, WithoutTheControllersModelTheClipPlaysAsTheMovesOwn) {
+// A controller with nothing beneath the node to blend over prepares
+// nothing; a move that keeps its clip (the vehicle moves' riders) and a
+// controller without a model play the clip as the move's own, at the root.
+TEST_F(MovesHandoverTest, WithoutAStateNodeTheClipPlaysAsTheMovesOwn) {
   ModelInstance* bare = ModelInstance_Construct(Hash("soldier"));
   actor_->animController->model = bare;
   EXPECT_EQ(CharAnimCtrl_PrepareHandover(actor_->animController, 0.2f, true, 0.2f), 0u);
   EXPECT_EQ(bare->animSet.root->firstChild, nullptr);
   delete bare;
-  actor_->animController->model = nullptr;
-  GameMoveAnim part;
-  Prepare(&part, "revive_start", 0.2f, 0.3f);
-  part.keepWithoutHandoverNode = 0;
-  ASSERT_TRUE(part.Start(model_, false));
-  EXPECT_EQ(actor_->animController->stateNodeId, 0u);
-  ASSERT_NE(Clip(part.instanceId), nullptr);
-  EXPECT_EQ(Clip(part.instanceId)->parentId, kAnimRootNodeId);
-  const uint32_t id = part.instanceId;
-  part.Reset();
-  AnimSet_RemoveById(&model_->animSet, id);
+  for (const bool modelLess : {true, false}) {
+    SCOPED_TRACE(modelLess ? "no model" : "the move keeps its clip");
+    actor_->animController->model = modelLess ? nullptr : model_;
+    actor_->animController->stateNodeId = 0;
+    GameMoveAnim part;
+    Prepare(&part, "revive_start", 0.2f, 0.3f);
+    part.controllerNode = modelLess ? 1 : 0;
+    ASSERT_TRUE(part.Start(model_, false));
+    EXPECT_EQ(actor_->animController->stateNodeId, 0u);
+    ASSERT_NE(Clip(part.instanceId), nullptr);
+    EXPECT_EQ(Clip(part.instanceId)->parentId, kAnimRootNodeId);
+    const uint32_t id = part.instanceId;
+    part.Reset();
+    AnimSet_RemoveById(&model_->animSet, id);
+  }
   actor_->animController->model = model_;
 }
