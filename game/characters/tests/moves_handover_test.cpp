@@ -108,13 +108,13 @@ TEST_F(MovesHandoverTest, ASecondHandOverComesOverTheFirstWhichLeavesOnItsOwn) {
   ASSERT_TRUE(second.Start(model_, false));
   const uint32_t b = actor_->animController->stateNodeId;
   ASSERT_NE(a, b);
-  // The newer node lies over the older one.
-  bool aFirst = false, seenA = false;
+  // The newer node lies over the older one (later in the root's chain).
+  bool olderBeneath = false, seenOlder = false;
   for (AnimNode* n = model_->animSet.root->firstChild; n; n = n->outLink ? n->outLink->next : nullptr) {
-    if (n->id == a) seenA = true;
-    if (n->id == b) aFirst = seenA;
+    if (n->id == a) seenOlder = true;
+    if (n->id == b) olderBeneath = seenOlder;
   }
-  EXPECT_TRUE(aFirst);
+  EXPECT_TRUE(olderBeneath);
   Run(0.6f);
   EXPECT_EQ(Node(a), nullptr);
   ASSERT_NE(Node(b), nullptr);
