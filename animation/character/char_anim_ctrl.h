@@ -247,6 +247,13 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   int32_t rootOffsetState = 0;
   float rootOffset = 1e30f;
   float rootOffsetBlendTime = 1e30f;
+  // The hand-over of a move's clip: the state node the clip plays under (0
+  // none), its blend-out, and the hand-over flags (bit 0 the clip is kept
+  // by the move, bit 2 the node blends out once only its blend-out is left,
+  // bit 3 a move's clip is handed over).
+  uint32_t stateNodeId = 0;
+  float handoverBlendOut = 0.0f;
+  uint32_t handoverFlags = 0;
   // The event bits the controller's own animations (the current cell's
   // locomotion, with its footsteps) crossed this frame.
   uint32_t eventFlags = 0;

@@ -2,6 +2,7 @@
 
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/group_fade_link.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_node.h"
 #include "animation/playback/anim_set.h"
@@ -70,4 +71,36 @@ void CharAnimCtrl_StartRootOffset(CharAnimCtrl* c, float offset, float blendTime
 
 void CharAnimCtrl_ClearRootOffset(CharAnimCtrl* c) {
   if (c) c->rootOffset = 1e30f;
+}
+
+uint32_t CharAnimCtrl_PrepareHandover(CharAnimCtrl* c, float blendIn, bool blendFlag, float blendOut) {
+  if (!c || !c->model) return 0;
+  GroupFadeLink* link = new GroupFadeLink();
+  BlendLink_SetFadeTimes(link, blendIn > 0.0f ? blendIn : 0.0f, blendOut > 0.0f ? blendOut : 0.0f);
+  link->fadeWeight = blendIn > 0.0f ? 0.0f : 1.0f;
+  link->needTimeLeft = 1;
+  link->keepAlive = 1;
+  link->playOnFadeIn = blendFlag ? 0 : 1;
+  if (blendFlag) link->stageWord |= kFadePlayOnIn;
+  // Enabled, removed once empty, a fresh id: the node of the move before
+  // fades out beneath the new one on its own.
+  AnimBlendNode* node = AnimSet_AddBlendNode(&c->model->animSet, kCharMoveStateGroup, 0x7, kCharMoveStateSortKey,
+                                             link, nullptr, c->model);
+  if (!node) return 0;
+  // The root's first child has no link to blend it (nothing lies beneath):
+  // the clip then plays as the move's own.
+  if (!node->inLink) {
+    AnimSet_RemoveById(&c->model->animSet, node->id);
+    return 0;
+  }
+  c->stateNodeId = node->id;
+  c->handoverBlendOut = blendOut;
+  c->handoverFlags = (c->handoverFlags & ~kCharHandoverKept) | kCharHandoverBlendsOut | kCharHandoverMoveClip;
+  return node->id;
+}
+
+void CharAnimCtrl_TakeOverNode(CharAnimCtrl* c, uint32_t nodeId, bool layerPresent) {
+  if (!c || !c->model || !nodeId) return;
+  if (AnimBlendNode* node = AnimSet_FindBlendNode(&c->model->animSet, nodeId))
+    c->PlayCellOverlays(c->GetCurrentCellEntry(), node, layerPresent);
 }

@@ -30,6 +30,21 @@ bool CharAnimCtrl_IsOverridePlaying(const CharAnimCtrl* c);
 // forgets it: the override layer is empty afterwards.
 void CharAnimCtrl_ResetOverrideLayer(CharAnimCtrl* c, bool immediate);
 
+// The hand-over of a move's clip. Prepare makes a new state node at the
+// model's root, over the controller's locomotion and reactions, whose link
+// fades it in over blendIn (with the blend flag the clip under it holds
+// still until the fade-in is done, else it plays from the start) and fades
+// it out over blendOut once its clip has no more than that left; the faded
+// node's clips are stopped and the empty node leaves the model. Answers the
+// node's id, 0 without a model. The move plays its clip under the node and
+// hands the node over (TakeOverNode): the cell's holding clip and item pose
+// (unless the move plays a weapon layer of its own) play under it too.
+constexpr uint32_t kCharMoveStateGroup = 0x4D4F5645;
+constexpr uint32_t kCharMoveStateSortKey = 0x8000;  // where a move's own clip plays
+constexpr uint32_t kCharHandoverKept = 0x1, kCharHandoverBlendsOut = 0x4, kCharHandoverMoveClip = 0x8;
+uint32_t CharAnimCtrl_PrepareHandover(CharAnimCtrl* c, float blendIn, bool blendFlag, float blendOut);
+void CharAnimCtrl_TakeOverNode(CharAnimCtrl* c, uint32_t nodeId, bool layerPresent);
+
 // The vertical root offset: a start blends towards offset over blendTime
 // (state 1, unless it is held already, state 2); the clear makes the offset
 // unset (1e30).

@@ -397,6 +397,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
   SampleShots_FootstepEvents(b, "sample character");
   SampleIdle_GestureClip(b, SampleCharacterSkeleton(nullptr));
+  SampleIdle_TaggedClips(b, SampleCharacterSkeleton(nullptr));
   SampleProne_Clips(b, SampleCharacterSkeleton(nullptr));
 }
 

@@ -271,6 +271,9 @@ struct Actor : public GameEntityBody {
   void OnModelEvent(uint32_t eventId) override;
   bool OnContact(const ObjectContact* contact, GameObject* other) override;
   Vec3* GetAimPoint(Vec3* out, const Vec3* reference, uint32_t argument) override;
+  // The body's animation tags (its awareness, weapon, stance and speed), by
+  // which the animation assets it plays pick their clips (actor_voice.h).
+  void FillAnimLayers(AnimLayerList* layers) override;
   // A character's body with a model shows through the bullet camera's X-ray.
   bool XRayCapable() override;
   // Its X-ray model is the blueprint's extra model, the one slot 2 holds

@@ -170,6 +170,9 @@ Quat Actor_ComputeBodyOrientation(Actor* a) {
   return r;
 }
 
+// The look's samples are taken at the current game time.
+constexpr float kLookSampleNow = -1.0f;
+
 void Actor_UpdateLook(Actor* a) {
   const Vec3 forward = Matrix3_Column(a->GetOrientation(), 2);
   Vec3 look = Actor_GetLookPoint(a);
@@ -183,7 +186,7 @@ void Actor_UpdateLook(Actor* a) {
     a->zeroQuadValid = 0;
     const Matrix3 frame = a->GetOrientation();
     Actor_TurnLookDirection(a, &look, frame);
-    Actor_SetLookPoint(a, look, 1.0f);
+    Actor_SetLookPoint(a, look, kLookSampleNow);
     return;
   }
   const float step = a->facing[slot].range * GameClock_Step();
@@ -226,7 +229,7 @@ void Actor_UpdateLook(Actor* a) {
     look = Actor_ClampLookToSlot(a->facing[slot], look, forward);
   }
   Vec3_Normalize(&look);
-  Actor_SetLookPoint(a, look, 1.0f);
+  Actor_SetLookPoint(a, look, kLookSampleNow);
 }
 
 float Actor_NetHistoryPeriod(const Actor* a) { return a->lodFactor * kNetHistoryPeriodScale; }

@@ -4,6 +4,7 @@
 
 #include "animation/character/char_anim_ctrl.h"
 #include "game/characters/services/game_weapons_item_state.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "foundation/time/clock.h"
@@ -200,28 +201,26 @@ bool Actor_FindLocomotionProperty(Actor* a, const AttribSet* set, uint32_t keyHa
   return FindWithMovement(a, set, keyHash, out);
 }
 
-void Actor_CollectAnimTags(Actor* a, AnimTagList* list) {
-  auto add = [list](const char* name) {
+void Actor_CollectAnimTags(Actor* a, AnimLayerList* list) {
+  auto add = [list](uint32_t tag) {
     if (list->count >= 16) return;
-    list->entries[list->count][0] = NameHash_Compute(name);
-    list->entries[list->count][1] = 1;
-    ++list->count;
+    list->layers[list->count++] = AnimLayer{tag, 1};
   };
-  if (a->flags & 0x8000000u) add("Aggressive");
-  else add(a->lastHitPart == 1 ? "Suspicious" : a->lastHitPart == 2 || a->lastHitPart == 3 ? "Aggressive" : "Passive");
+  if (a->flags & 0x8000000u) add(NameHash_Compute("Aggressive"));
+  else
+    add(NameHash_Compute(a->lastHitPart == 1                          ? "Suspicious"
+                         : a->lastHitPart == 2 || a->lastHitPart == 3 ? "Aggressive"
+                                                                      : "Passive"));
   if (const uint32_t item = Actor_GetWeaponItem(a)) {
     const AttribSet* weapon = GameWeaponsItemState_Get()->WeaponItem_AttribSet(a->weaponHolder, item);
-    const uint32_t tag = weapon ? AttribSet_GetHash(weapon, 0xA6192844u, 0) : 0;
-    if (tag && list->count < 16) {
-      list->entries[list->count][0] = tag;
-      list->entries[list->count][1] = 1;
-      ++list->count;
-    }
+    if (const uint32_t tag = weapon ? AttribSet_GetHash(weapon, 0xA6192844u, 0) : 0) add(tag);
   }
   const uint32_t stance = StanceOf(a);
-  add(stance == 0 ? "Kneel" : stance == 1 || stance == 3 ? "Prone" : "Stand");
-  add(a->speedMode == 1 ? "Walk" : a->speedMode >= 2 && a->speedMode <= 3 ? "Run" : "Idle");
+  add(NameHash_Compute(stance == 0 ? "Kneel" : stance == 1 || stance == 3 ? "Prone" : "Stand"));
+  add(NameHash_Compute(a->speedMode == 1 ? "Walk" : a->speedMode >= 2 && a->speedMode <= 3 ? "Run" : "Idle"));
 }
+
+void Actor::FillAnimLayers(AnimLayerList* layers) { Actor_CollectAnimTags(this, layers); }
 
 void Actor_ApplyBlueprint(Actor* a, const AttribSet* set) {
   for (uint32_t i = 0; i < 4; ++i) a->angleSetB[i] = a->angleSetA[i];

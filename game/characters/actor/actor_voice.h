@@ -11,6 +11,8 @@
 #pragma once
 #include <cstdint>
 
+struct AnimLayerList;
+
 struct Actor;
 struct AttribSet;
 struct AttribValue;
@@ -48,11 +50,10 @@ bool Actor_FindStateProperty(Actor* actor, const AttribSet* set, uint32_t keyHas
 bool Actor_FindLocomotionProperty(Actor* actor, const AttribSet* set, uint32_t keyHash, AttribValue* out,
                                   bool foldCoverSides);
 
-struct AnimTagList {
-  uint32_t count = 0;
-  uint32_t entries[16][2] = {};  // name hash, required (1)
-};
-void Actor_CollectAnimTags(Actor* actor, AnimTagList* list);
+// Appends the body's animation tags, each {name hash, 1}, while the list
+// holds fewer than 16: its awareness, its weapon's tag, its stance and its
+// speed.
+void Actor_CollectAnimTags(Actor* actor, AnimLayerList* list);
 
 void Actor_ApplyBlueprint(Actor* actor, const AttribSet* set);
 void Actor_UpdateTrackers(Actor* actor);

@@ -4,10 +4,15 @@
 #include "game/characters/character/character_test_hooks.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "animation/services/camera_service.h"
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/model/model_instance.h"
+#include "animation/playback/anim_set.h"
+#include "animation/playback/blend_link.h"
 #include "game/flow/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -362,9 +367,69 @@ bool BodyClip(const char* value, bool noArgument, bool help) {
   Console_PrintfNarrow("Corvane.Test.BodyClip: body %u clip %s (%08x)", body->guid, p, key);
   return Actor_HandleMessage(body, &m);
 }
+
+// The layers at the root of a body's model, lowest first, one line each:
+// a node with its sort key, its weight and its clips, or a clip with its
+// sort key, weight and phase ("held" once it has finished)
+// (Corvane.Test.BodyLayers <id>).
+const char* LayerClipName(const AnimInstance* a) {
+  return a->clip ? String_Text(&a->clip->name) : "?";
+}
+
+// The clips beneath a node, depth first, each with its phase.
+void LayerClips(const AnimBlendNode* node, char* out, size_t size, size_t* used, int depth) {
+  if (depth > 8) return;
+  for (const AnimNode* k = node->firstChild; k && *used + 1 < size; k = k->outLink ? k->outLink->next : nullptr) {
+    if (!k->IsA(kAnimNodeInstance)) {
+      LayerClips(static_cast<const AnimBlendNode*>(k), out, size, used, depth + 1);
+      continue;
+    }
+    const AnimInstance* a = static_cast<const AnimInstance*>(k);
+    const int w = std::snprintf(out + *used, size - *used, " %s %.2f%s", LayerClipName(a), double(a->time),
+                                a->IsFinished() ? " held" : "");
+    if (w < 0) return;
+    *used += size_t(w) < size - *used ? size_t(w) : size - *used - 1;
+  }
+}
+
+bool BodyLayers(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Lists the layers of a Character's body: Corvane.Test.BodyLayers <id>");
+    return true;
+  }
+  uint32_t id = 0;
+  const char* p = value;
+  Character* c = !noArgument && p && ParseId(p, &id) ? CharacterRegistry_Find(id) : nullptr;
+  Actor* body = c ? Character_FindBody(c) : nullptr;
+  ModelInstance* model = body && body->animController ? body->animController->model : nullptr;
+  if (!model || !model->animSet.root) {
+    Console_PrintfNarrow("Corvane.Test.BodyLayers: no animated body for %u", id);
+    return false;
+  }
+  const uint32_t state = body->animController->stateNodeId;
+  for (const AnimNode* n = model->animSet.root->firstChild; n; n = n->outLink ? n->outLink->next : nullptr) {
+    const float weight = n->inLink ? n->inLink->Weight() : 1.0f;
+    if (n->IsA(kAnimNodeInstance)) {
+      const AnimInstance* a = static_cast<const AnimInstance*>(n);
+      Console_PrintfNarrow("Corvane.Test.BodyLayers: body %u clip %s sort %x weight %.2f phase %.2f%s", body->guid,
+                           LayerClipName(a), n->sortKey, double(weight), double(a->time),
+                           a->IsFinished() ? " held" : "");
+      continue;
+    }
+    char clips[320];
+    size_t used = 0;
+    clips[0] = 0;
+    LayerClips(static_cast<const AnimBlendNode*>(n), clips, sizeof clips, &used, 0);
+    Console_PrintfNarrow("Corvane.Test.BodyLayers: body %u node %08x%s sort %x weight %.2f clips%s", body->guid, n->id,
+                         n->id == state ? " (move state)" : "", n->sortKey, double(weight), clips);
+  }
+  return true;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
+  Console_RegisterNewCommand(u"Corvane.Test.BodyLayers",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.BodyLayers", &BodyLayers));
   Console_RegisterNewCommand(u"Corvane.Test.PlaceCharacter", ConsoleCommand_InitStringArg(
                                                                  new ConsoleCommand, u"Corvane.Test.PlaceCharacter",
                                                                  &PlaceCharacter));

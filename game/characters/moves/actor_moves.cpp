@@ -4,6 +4,7 @@
 #include "animation/character/anim_event_effects.h"
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/char_move_support.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
@@ -64,6 +65,15 @@ void ActorMoveBody::SetAnimVariation(float value) {
 // The move's own animation's event bits (its footsteps): the body's
 // effects of each, through the stance's footstep table.
 void ActorMoveBody::TriggerAnimEvents(uint32_t bits) { CharAnim_FireEvents(actor, bits); }
+
+// The controller's state node of the move's clip: the clip blends in and
+// out with it over the controller's own layers.
+uint32_t ActorMoveBody::PrepareHandover(float blendIn, bool blendFlag, float blendOut) {
+  return CharAnimCtrl_PrepareHandover(actor->animController, blendIn, blendFlag, blendOut);
+}
+void ActorMoveBody::TakeOverNode(uint32_t nodeId, uint32_t, bool layerPresent) {
+  CharAnimCtrl_TakeOverNode(actor->animController, nodeId, layerPresent);
+}
 
 bool ActorMoveBody::WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) {
   const AnimSetEntry* cell = Actor_QueryAnimController(actor);

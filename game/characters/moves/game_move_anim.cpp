@@ -104,7 +104,8 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
   uint32_t option = playOption;
   float in = blendIn, out = blendOut;
   const uint32_t handoverNode =
-      controllerHandover && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut) : 0;
+      controllerHandover && controllerNode && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut)
+                                                                        : 0;
   AnimBlendNode* handoverParent = handoverNode ? AnimSet_FindBlendNode(set, handoverNode) : nullptr;
   if (controllerHandover && b->HasAnimController() && (handoverParent || keepWithoutHandoverNode)) {
     parent = handoverParent;
@@ -261,6 +262,10 @@ void GameMoveAnim_ApplyBlendTimes(GameMoveAnim* a) {
   AnimNode* node = GameMoveAnim_GetInstance(a);
   if (a->layerInstanceId && !a->controllerHandover)
     node = AnimSet_FindBlendNode(&a->model->animSet, kGameMoveAnimLayerNodeId);
+  // A handed-over clip is its state node's first child, without a weight of
+  // its own: the node's link blends it.
+  else if (node && !node->inLink && a->controllerHandover && node->parentId != kAnimRootNodeId)
+    node = AnimSet_FindBlendNode(&a->model->animSet, node->parentId);
   if (node && node->inLink && node->inLink->IsFadeLink())
     BlendLink_SetFadeTimes(static_cast<FadeLink*>(node->inLink), a->blendIn, a->blendOut);
 }

@@ -39,6 +39,7 @@ void HoldStart(GameMove* m, uint32_t anim, float blendIn, float blendOut, bool b
   GameMove_SetAnim(m, anim);
   GameMoveAnim_SetHold(m, true);
   GameMoveAnim_SetControllerHandover(m, true);
+  GameMove_Anim(m)->controllerNode = 0;
   GameMoveAnim_SetBlend(m, blendIn, blendOut, blendFlag);
 }
 
@@ -240,6 +241,7 @@ bool PassengerIdleMove::Enter(const MoveRequest* request) {
     flags |= kMovePersistent | kMoveSearchEveryFrame;
     GameMoveAnim_SetBlend(this, 0.0f, 0.0f, true);
     GameMoveAnim_SetControllerHandover(this, true);
+    GameMove_Anim(this)->controllerNode = 0;
     if (self) Actor_PollWeaponItem(self);
   }
   if (self && (self->spawnFlags & 0x2))

@@ -203,9 +203,9 @@ void IdleAnimPlayer_Update(IdleAnimPlayer* p, float dt) {
     return;
   }
   const bool idle = (a->flags & kActorFlagIdle) != 0 && Actor_GetPostureCode(a) == 0 && (a->flags & kActorFlag5) == 0;
+  // This frame's tags, gathered afresh (the body appends to the list).
   AnimLayerList layers;
-  layers.count = p->snapshot.count;
-  for (uint32_t i = 0; i < 16; ++i) layers.layers[i] = p->snapshot.layers[i];
+  AnimLayerList_Default(&layers);
   a->FillAnimLayers(&layers);
   const int32_t index = IdleAnimPlayer_Step(p, idle, layers, IdleAnimPlayer_SetIndex(p), dt);
   if (!p->component) {

@@ -399,6 +399,33 @@ TEST_F(ActorObjectStepsTest, ALookPointIsASampleOfTheReceivedBlend) {
   EXPECT_EQ(look->history->directions[1].z, -1.0f);
 }
 
+// The look's own update samples the blend at the current game time, frame
+// after frame: a body that blends received directions (one that became the
+// player's after its controller was made) looks where it is steered.
+TEST_F(ActorObjectStepsTest, TheLooksUpdateSamplesTheBlendAtTheCurrentTime) {
+  Actor* a = Keep(new Actor(9761));
+  a->animController = new CharAnimCtrl(a);
+  LookAimCtrl* look = a->animController->lookAim = new LookAimCtrl(a->animController);
+  if (!look->history) look->history = new RotationalDirectionHistory();
+  FrameClock clock;
+  FrameClock_Copy(&clock);
+  clock.gameTotal = 5.0f;
+  FrameClock_ReadFrom(&clock);
+  LookAimCtrl_RestartHistory(look, Vec3{0, 0, 1});
+  a->facing[0].state = 4;  // turned within the slot's limits
+  for (float& limit : a->facing[0].limits) limit = 3.0f;
+  a->facing[0].direction[0] = 1.0f;
+  for (const float now : {5.5f, 6.0f}) {
+    clock.gameTotal = now;
+    Actor_UpdateLook(a);
+    const uint32_t newest = look->history->nextSlot ^ 1u;
+    EXPECT_FLOAT_EQ(look->history->times[newest], now);
+    EXPECT_FLOAT_EQ(look->history->directions[newest].x, look->lookDir.x);
+    EXPECT_FLOAT_EQ(look->history->directions[newest].z, look->lookDir.z);
+  }
+  FrameClock_ReadFrom(nullptr);
+}
+
 TEST_F(ActorObjectStepsTest, ModelEventsReachTheHeldItemOnceAFrame) {
   Actor* a = Body(9740, 0);
   StepMesh* mesh = new StepMesh();

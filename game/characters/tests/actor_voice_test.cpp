@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "animation/character/char_anim_ctrl.h"
+#include "entity/objects/services/object_model.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor.h"
@@ -152,18 +153,32 @@ TEST_F(ActorVoiceTest, TagsInOrderAndAFullListStaysUnchanged) {
   a->lastHitPart = 1;
   a->stance = 0;
   a->speedMode = 3;
-  AnimTagList tags;
+  AnimLayerList tags;
+  AnimLayerList_Default(&tags);
   Actor_CollectAnimTags(a, &tags);
   ASSERT_EQ(tags.count, 3u);
-  EXPECT_EQ(tags.entries[0][0], NameHash_Compute("Suspicious"));
-  EXPECT_EQ(tags.entries[1][0], NameHash_Compute("Kneel"));
-  EXPECT_EQ(tags.entries[2][0], NameHash_Compute("Run"));
-  EXPECT_EQ(tags.entries[2][1], 1u);
-  AnimTagList full;
+  EXPECT_EQ(tags.layers[0].id, NameHash_Compute("Suspicious"));
+  EXPECT_EQ(tags.layers[1].id, NameHash_Compute("Kneel"));
+  EXPECT_EQ(tags.layers[2].id, NameHash_Compute("Run"));
+  EXPECT_EQ(tags.layers[2].mode, 1u);
+  EXPECT_EQ(tags.layers[3].mode, 4u);  // the unused pairs as they were
+  // The body's tag list is the one its animation assets are asked with.
+  AnimLayerList filled;
+  AnimLayerList_Default(&filled);
+  a->flags |= 0x8000000u;
+  a->stance = 1;
+  a->speedMode = 1;
+  static_cast<GameObject*>(a)->FillAnimLayers(&filled);
+  ASSERT_EQ(filled.count, 3u);
+  EXPECT_EQ(filled.layers[0].id, NameHash_Compute("Aggressive"));
+  EXPECT_EQ(filled.layers[1].id, NameHash_Compute("Prone"));
+  EXPECT_EQ(filled.layers[2].id, NameHash_Compute("Walk"));
+  AnimLayerList full;
+  AnimLayerList_Default(&full);
   full.count = 16;
   Actor_CollectAnimTags(a, &full);
   EXPECT_EQ(full.count, 16u);
-  EXPECT_EQ(full.entries[15][0], 0u);
+  EXPECT_EQ(full.layers[15].id, 0u);
 }
 
 }  // namespace

@@ -460,4 +460,22 @@ TEST(IdleAnimPlayer, TheClipMessagePlaysThatClipOnTheBodysModel) {
   ModelTables_ClearAll();
 }
 
+// Each frame's report is the body's tags gathered afresh: the same still
+// body reports the same list (its awareness, stance and speed once), which
+// the idle player keeps as its snapshot.
+TEST(IdleAnimPlayer, EachFrameReportsTheBodysTagsOnce) {
+  Actor* body = new Actor(487);
+  body->health = 100.0f;
+  body->stance = 2;
+  IdleAnimPlayer* player = new IdleAnimPlayer(body);
+  for (int frame = 0; frame < 3; ++frame) IdleAnimPlayer_Update(player, 0.1f);
+  ASSERT_EQ(player->snapshot.count, 3u);
+  EXPECT_EQ(player->snapshot.layers[0].id, NameHash_Compute("Passive"));
+  EXPECT_EQ(player->snapshot.layers[1].id, NameHash_Compute("Stand"));
+  EXPECT_EQ(player->snapshot.layers[2].id, NameHash_Compute("Idle"));
+  EXPECT_EQ(player->snapshot.layers[3].mode, 4u);
+  delete player;
+  delete body;
+}
+
 }  // namespace
