@@ -6,6 +6,7 @@
 #include "animation/model/object_lookup.h"
 #include "entity/objects/game_object.h"
 #include "foundation/time/clock.h"
+#include "physics/geometry/ray_read_only.h"
 #include "resources/models/skinned_model.h"
 #include "resources/services/render_service.h"
 #include "resources/services/render_effects_particles.h"
@@ -184,6 +185,12 @@ namespace {
 // The stored transform is current for the owner's pose, refreshing it once.
 bool AttachCurrent(AttachNode* n, ModelInstance* owner) {
   if (n->poseRevision == int32_t(owner->animSet.poseCounter)) return true;
+  if (RayReadOnly_Active()) {
+    // A push that places nothing leaves the node as stale as the read-only
+    // cast finds it.
+    if (!ModelInstance_CanPushBoneTransforms(owner)) return false;
+    return RayReadOnly_GiveUp();
+  }
   ModelInstance_PushBoneTransforms(owner);
   return n->poseRevision == int32_t(owner->animSet.poseCounter);
 }

@@ -12,15 +12,11 @@
 #include "foundation/time/clock.h"
 #include "physics/geometry/collision_mesh.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 #include "physics/geometry/ray_tests.h"
 #include "resources/models/skinned_model.h"
 
 namespace {
-// The ray test's scratch: every bone's world position and rotation of the
-// instance being tested (main thread only).
-Vec3 g_boneQueryPositions[kModelMaxBones];
-Matrix3 g_boneQueryRotations[kModelMaxBones];
-
 const BoneTransform& BoneQueryEntry(const PoseBuffer* pose, int32_t bone) {
   const uint32_t n = PoseBuffer_BoneCount(pose);
   return pose->bones[bone >= 0 && uint32_t(bone) < n ? bone : 0];
@@ -247,11 +243,25 @@ struct BoneWorldCacheEntry {
   std::vector<Matrix3> rotations;
 };
 constexpr uint32_t kBoneWorldCacheSlots = 256;
-BoneWorldCacheEntry g_boneWorldCache[kBoneWorldCacheSlots];  // main thread only
 
-BoneWorldCacheEntry& BoneWorldCacheSlot(const ModelInstance* m) {
+// A thread's scratch and cache: every bone's world position and rotation of
+// the instance last tested, and the cache above. Each thread has its own,
+// so that workers cast the sight rays' entity halves beside the main
+// thread (a cache hit gives the same bits as the computation).
+struct BoneQueryState {
+  Vec3 positions[kModelMaxBones];
+  Matrix3 rotations[kModelMaxBones];
+  BoneWorldCacheEntry cache[kBoneWorldCacheSlots];
+};
+
+BoneQueryState& BoneQuery() {
+  static thread_local BoneQueryState state;
+  return state;
+}
+
+BoneWorldCacheEntry& BoneWorldCacheSlot(BoneQueryState& q, const ModelInstance* m) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(m);
-  return g_boneWorldCache[uint32_t((a >> 4) ^ (a >> 12)) & (kBoneWorldCacheSlots - 1)];
+  return q.cache[uint32_t((a >> 4) ^ (a >> 12)) & (kBoneWorldCacheSlots - 1)];
 }
 
 uint32_t BoneWorldHeaderKey(const PoseBuffer* pose) {
@@ -279,10 +289,13 @@ void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* m, const PoseBuffer
   const bool worldPose = (pose->header & kPoseWorldSpace) != 0;
   const int32_t n = s->boneCount < int32_t(kModelMaxBones) ? s->boneCount : int32_t(kModelMaxBones);
   if (n <= 0) return;
-  BoneWorldCacheEntry& e = BoneWorldCacheSlot(m);
+  BoneQueryState& q = BoneQuery();
+  Vec3* const positions = q.positions;
+  Matrix3* const rotations = q.rotations;
+  BoneWorldCacheEntry& e = BoneWorldCacheSlot(q, m);
   if (BoneWorldCacheMatches(e, m, s, pose, n, position, rotation)) {
-    std::memcpy(g_boneQueryPositions, e.positions.data(), size_t(n) * sizeof(Vec3));
-    std::memcpy(g_boneQueryRotations, e.rotations.data(), size_t(n) * sizeof(Matrix3));
+    std::memcpy(positions, e.positions.data(), size_t(n) * sizeof(Vec3));
+    std::memcpy(rotations, e.rotations.data(), size_t(n) * sizeof(Matrix3));
     return;
   }
   for (int32_t i = 0; i < n; ++i) {
@@ -290,16 +303,16 @@ void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* m, const PoseBuffer
     Matrix3 q;
     Quat_ToMatrix3(t.rotation, &q);
     if (worldPose) {
-      g_boneQueryPositions[i] = t.position;
-      g_boneQueryRotations[i] = q;
+      positions[i] = t.position;
+      rotations[i] = q;
       continue;
     }
     const int32_t parent = s->parents ? s->parents[i] : -1;
     const bool root = i == 0 || parent < 0 || parent >= i;
-    const Vec3& pp = root ? position : g_boneQueryPositions[parent];
-    const Matrix3& pr = root ? rotation : g_boneQueryRotations[parent];
-    g_boneQueryPositions[i] = Vec3_Add(pp, Matrix3_MulVec3(pr, t.position));
-    Matrix3_Mul(pr, &g_boneQueryRotations[i], q);
+    const Vec3& pp = root ? position : positions[parent];
+    const Matrix3& pr = root ? rotation : rotations[parent];
+    positions[i] = Vec3_Add(pp, Matrix3_MulVec3(pr, t.position));
+    Matrix3_Mul(pr, &rotations[i], q);
   }
   e.model = m;
   e.skeleton = s;
@@ -309,14 +322,15 @@ void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* m, const PoseBuffer
   e.rotation = rotation;
   e.parents.assign(s->parents ? s->parents : nullptr, s->parents ? s->parents + n : nullptr);
   e.pose.assign(pose->bones, pose->bones + PoseBuffer_BoneCount(pose));
-  e.positions.assign(g_boneQueryPositions, g_boneQueryPositions + n);
-  e.rotations.assign(g_boneQueryRotations, g_boneQueryRotations + n);
+  e.positions.assign(positions, positions + n);
+  e.rotations.assign(rotations, rotations + n);
 }
 
 bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* outRotation) {
   if (bone < 0 || bone >= int32_t(kModelMaxBones)) return false;
-  *outPosition = g_boneQueryPositions[bone];
-  *outRotation = g_boneQueryRotations[bone];
+  const BoneQueryState& q = BoneQuery();
+  *outPosition = q.positions[bone];
+  *outRotation = q.rotations[bone];
   return true;
 }
 
@@ -325,7 +339,10 @@ bool ModelInstance_RayTest(ModelInstance* m, const Vec3& position, const Matrix3
   const Skeleton* primary = m->skeletons[0];
   if (!primary || !primary->boneBoxes || !hit) return false;
   ModelInstance_SetTransform(m, position, rotation);
-  if (ray.flags & RayQueryFlags::RefreshPose) AnimSet_Evaluate(&m->animSet, m, 0);
+  if (ray.flags & RayQueryFlags::RefreshPose) {
+    if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
+    AnimSet_Evaluate(&m->animSet, m, 0);
+  }
   ModelBounds_Update(m);
   float t = 0.0f;
   if (m->bounds.radius < 0.0f ||
@@ -343,14 +360,15 @@ bool ModelInstance_RayTest(ModelInstance* m, const Vec3& position, const Matrix3
     return true;
   }
   ModelInstance_ComputeBoneWorldTransforms(m, ModelInstance_Pose(m), m->position, m->rotation);
+  const BoneQueryState& scratch = BoneQuery();
   bool any = false;
   const int32_t n = primary->boneCount < int32_t(kModelMaxBones) ? primary->boneCount : int32_t(kModelMaxBones);
   for (const Skeleton* s : m->skeletons) {
     if (!s) continue;
     for (int32_t i = 0; i < n && i < s->boneCount; ++i) {
       if ((m->rayIgnoreMask[i >> 5] >> (i & 31)) & 1u) continue;
-      const Vec3& bp = g_boneQueryPositions[i];
-      const Matrix3& br = g_boneQueryRotations[i];
+      const Vec3& bp = scratch.positions[i];
+      const Matrix3& br = scratch.rotations[i];
       if (s->boneMeshes && s->boneMeshes[i]) {
         if (static_cast<BoxVolume*>(s->boneMeshes[i])->RayCast(&bp, &br, ray, hit)) {
           hit->partIndex = i;

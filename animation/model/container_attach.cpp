@@ -3,6 +3,7 @@
 #include "animation/model/model_instance.h"
 #include "foundation/math/matrix3.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 
 namespace {
 // Enters (or removes) the definition's physical blocks in states 2 and 3
@@ -108,6 +109,9 @@ bool ContainerRayTest(ContainerLink* l, const RayQuery& q, RayHit* hit) {
   if (!hit || (l->flags & (kContainerLinkHidden | kContainerLinkDetached)) || !(l->flags & kContainerLinkCollision))
     return false;
   if (q.ignoreGuid == l->ownerGuid || !l->definition) return false;
+  // The blocks' tests are the container service's, not known to write
+  // nothing: a read-only cast leaves them to the main thread.
+  if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
   if (!ContainerService_Get()->DefinitionRayTest(l->definition, q, hit)) return false;
   hit->ownerGuid = l->ownerGuid;
   hit->subObjectId = -1;

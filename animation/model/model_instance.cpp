@@ -10,6 +10,7 @@
 #include "app/console.h"
 #include "foundation/memory/heap.h"
 #include "foundation/time/clock.h"
+#include "physics/geometry/ray_read_only.h"
 #include "resources/models/skinned_model.h"
 
 namespace {
@@ -295,10 +296,15 @@ void ModelInstance_RefreshPose(ModelInstance* m, uint32_t flags, void* skinningA
   }
 }
 
+bool ModelInstance_CanPushBoneTransforms(ModelInstance* m) {
+  const PoseBuffer* pose = ModelInstance_Pose(m);
+  return m->skeletons[0] && m->nodes && pose && (pose->header & kPoseComplete) && pose->bones;
+}
+
 void ModelInstance_PushBoneTransforms(ModelInstance* m) {
+  if (!ModelInstance_CanPushBoneTransforms(m)) return;
   const Skeleton* s = m->skeletons[0];
   PoseBuffer* pose = ModelInstance_Pose(m);
-  if (!s || !m->nodes || !pose || !(pose->header & kPoseComplete) || !pose->bones) return;
   BoneTransform scratch[kModelMaxBones];
   const bool world = (pose->header & kPoseWorldSpace) != 0;
   const uint32_t stored = PoseBuffer_BoneCount(pose);
@@ -331,6 +337,7 @@ bool ModelInstance_SetTransform(ModelInstance* m, const Vec3& position, const Ma
   for (int r = 0; r < 3 && same; ++r)
     for (int c = 0; c < 3 && same; ++c) same = std::fabs(rotation.m[r][c] - m->rotation.m[r][c]) < 1e-6f;
   if (same) return true;
+  if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
   ++m->transformRevision;
   m->position = position;
   m->rotation = rotation;

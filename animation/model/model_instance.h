@@ -241,6 +241,8 @@ void ModelInstance_Update(ModelInstance* instance, float dt);
 void ModelInstance_SyncAnimSet(ModelInstance* instance);
 void ModelInstance_RefreshPose(ModelInstance* instance, uint32_t flags, void* skinningArgument);
 void ModelInstance_PushBoneTransforms(ModelInstance* instance);
+// Whether a push would place anything (a skeleton, nodes and a complete pose).
+bool ModelInstance_CanPushBoneTransforms(ModelInstance* instance);
 bool ModelInstance_SetTransform(ModelInstance* instance, const Vec3& position, const Matrix3& rotation);
 void ModelInstance_SetTintColour(ModelInstance* instance, float r, float g, float b, bool recursive);
 void ModelInstance_SetStateFlag(ModelInstance* instance, bool on, bool recursive);
@@ -309,12 +311,16 @@ bool ModelInstance_GetBoneTransformByIndex(ModelInstance* instance, int32_t bone
 bool ModelInstance_TransformByBone(ModelInstance* instance, const Vec3& modelPosition, const Quat& modelRotation,
                                    int32_t bone, Vec3* outPosition, Quat* outRotation);
 bool ModelInstance_GetBoneVelocity(ModelInstance* instance, uint32_t pointHash, Vec3* outVelocity);
+// Inside a RayReadOnlyScope (physics/geometry/ray_read_only.h) a model
+// that is not current for its place, pose or bounds gives the cast up
+// rather than bringing itself up to date.
 bool ModelInstance_RayTest(ModelInstance* instance, const Vec3& position, const Matrix3& rotation,
                            const RayQuery& query, RayHit* hit);
 void ModelInstance_ComputeBoneWorldTransforms(ModelInstance* instance, const PoseBuffer* pose, const Vec3& position,
                                               const Matrix3& rotation);
-// Bone b's world transform as the last ComputeBoneWorldTransforms left it
-// (main thread only); false for a bone outside the scratch.
+// Bone b's world transform as the calling thread's last
+// ComputeBoneWorldTransforms left it (each thread has a scratch of its
+// own); false for a bone outside the scratch.
 bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* outRotation);
 
 // How deep the walks through hung child instances go (chains come from data).

@@ -6,6 +6,7 @@
 #include "animation/playback/blend_link.h"
 #include "animation/services/camera_service.h"
 #include "foundation/time/clock.h"
+#include "physics/geometry/ray_read_only.h"
 #include "resources/models/skinned_model.h"
 
 namespace {
@@ -152,7 +153,12 @@ int32_t AnimSet_BoneLimit(const ModelInstance* instance, int32_t lastBone, int32
 }
 
 void AnimSet_EvaluateRootBone(AnimSet* set, ModelInstance* instance) {
-  if (set->rootBoneCounter != set->changeCounter) AnimSetRunRootBone(set, instance);
+  if (set->rootBoneCounter == set->changeCounter) return;
+  if (RayReadOnly_Active()) {
+    RayReadOnly_GiveUp();
+    return;
+  }
+  AnimSetRunRootBone(set, instance);
 }
 
 namespace {
@@ -217,6 +223,10 @@ void AnimSet_FinishEvaluate(AnimSet* set, ModelInstance* instance, int32_t lodMo
 
 void AnimSet_SyncPlayer(AnimSet* set, ModelInstance* instance) {
   if (set->rootMotionCounter == set->changeCounter) return;
+  if (RayReadOnly_Active()) {
+    RayReadOnly_GiveUp();
+    return;
+  }
   set->rootMotionCounter = set->changeCounter;
   const Skeleton* skeleton = instance->skeletons[0];
   if (!set->root || !(set->root->flags & kNodeEnabled) || !skeleton) return;

@@ -12,6 +12,7 @@
 #include "animation/playback/pose_buffer.h"
 #include "animation/services/camera_service.h"
 #include "foundation/memory/heap.h"
+#include "physics/geometry/ray_read_only.h"
 #include "resources/models/skinned_model.h"
 
 namespace {
@@ -211,6 +212,10 @@ void ModelBounds_UpdateBox(ModelBounds* bounds, ModelInstance* m) {
   AnimSet& set = m->animSet;
   AnimSet_EvaluateRootBone(&set, m);
   if (bounds->revision[0] == set.rootBoneCounter) return;
+  if (RayReadOnly_Active()) {
+    RayReadOnly_GiveUp();
+    return;
+  }
   bounds->revision[0] = set.rootBoneCounter;
   const Skeleton* primary = m->skeletons[0];
   if (!set.root || !(set.root->flags & kNodeEnabled) || !primary) return;
@@ -237,6 +242,10 @@ void ModelBounds_Update(ModelBounds* bounds, ModelInstance* m) {
   if (bounds->revision[1] == bounds->revision[0] && bounds->transformRevision == m->transformRevision &&
       bounds->radius >= 0.0f)
     return;
+  if (RayReadOnly_Active()) {
+    RayReadOnly_GiveUp();
+    return;
+  }
   bounds->revision[1] = bounds->revision[0];
   bounds->transformRevision = m->transformRevision;
   const Aabb& b = bounds->box;

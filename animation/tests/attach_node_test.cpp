@@ -6,6 +6,10 @@
 #include "foundation/containers/id_pool.h"
 #include "animation/tests/anim_test_support.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
+
+#include <cstring>
+#include <thread>
 
 // A point node that counts its deletions.
 class AttachTestNode : public PointAttachNode {
@@ -302,6 +306,82 @@ TEST_F(AttachNodeTest, RayTestTable) {
   hit.distance = 1.0f;
   EXPECT_FALSE(ModelInstance_RayTest(body, body->position, body->rotation, q, &hit));
   EXPECT_EQ(hit.distance, 1.0f);
+}
+
+// A cast inside a read-only scope on another thread: the same answer as
+// the main thread's cast on a model that is current, a give-up (and no
+// write) on one that is not.
+TEST_F(AttachNodeTest, ReadOnlyRayTestAnswersOrGivesUp) {
+  ChildInstanceAttach* gun = HangGun(5);
+  gun->flags |= kAttachRayTest;
+  Frame(0.0f);
+  auto query = [](const Vec3& origin) {
+    RayQuery q{};
+    q.origin = origin;
+    q.direction = Vec3{0, 0, 1};
+    q.maxDistance = 100.0f;
+    return q;
+  };
+  struct Answer {
+    bool met = false;
+    bool gaveUp = false;
+    RayHit hit{};
+    Vec3 bone{0, 0, 0};
+  };
+  auto readOnly = [&](const RayQuery& q, const Vec3& place) {
+    Answer a;
+    std::thread([&] {
+      const RayPlaces none{};
+      RayReadOnlyScope scope(&none);
+      RayHit_Reset(&a.hit, q);
+      a.met = ModelInstance_RayTest(body, place, body->rotation, q, &a.hit);
+      a.gaveUp = scope.GaveUp();
+      Matrix3 r;
+      ModelInstance_BoneQueryTransform(3, &a.bone, &r);
+    }).join();
+    return a;
+  };
+  const Vec3 origins[] = {{10, 1.5f, -10}, {10.5f, 3.5f, -10}, {20, 1.5f, -10}};
+  for (const Vec3& origin : origins) {
+    SCOPED_TRACE(origin.x + origin.y);
+    const RayQuery q = query(origin);
+    RayHit main;
+    RayHit_Reset(&main, q);
+    const bool met = ModelInstance_RayTest(body, body->position, body->rotation, q, &main);
+    const Answer a = readOnly(q, body->position);
+    EXPECT_FALSE(a.gaveUp);
+    EXPECT_EQ(a.met, met);
+    EXPECT_EQ(a.hit.distance, main.distance);
+    EXPECT_EQ(a.hit.partIndex, main.partIndex);
+    EXPECT_EQ(a.hit.subObjectId, main.subObjectId);
+    EXPECT_EQ(std::memcmp(&a.hit.normal, &main.normal, sizeof main.normal), 0);
+  }
+  // Each thread its own scratch: the worker's cast leaves the main
+  // thread's bones where the main thread put them.
+  const Vec3 shifted = Vec3_Add(body->position, Vec3{0, 0, 50});
+  ModelInstance_ComputeBoneWorldTransforms(body, ModelInstance_Pose(body), shifted, body->rotation);
+  const Answer worker = readOnly(query(origins[0]), body->position);
+  Vec3 mainBone;
+  Matrix3 r;
+  ModelInstance_BoneQueryTransform(3, &mainBone, &r);
+  EXPECT_NEAR(mainBone.z - worker.bone.z, 50.0f, 1e-4f);
+
+  // Asked at another place, or after the pose moved on: it gives up and
+  // writes nothing.
+  const uint32_t revision = body->transformRevision;
+  const Vec3 before = body->position;
+  EXPECT_TRUE(readOnly(query(origins[0]), Vec3{12, 0, 0}).gaveUp);
+  EXPECT_EQ(body->transformRevision, revision);
+  EXPECT_EQ(body->position.x, before.x);
+  Frame(0.1f);
+  const ModelBounds bounds = body->bounds;
+  EXPECT_TRUE(readOnly(query(origins[0]), body->position).gaveUp);
+  EXPECT_EQ(std::memcmp(&bounds, &body->bounds, sizeof bounds), 0);
+  // The main thread's cast brings it up to date; then it answers again.
+  RayHit main;
+  RayHit_Reset(&main, query(origins[0]));
+  ModelInstance_RayTest(body, body->position, body->rotation, query(origins[0]), &main);
+  EXPECT_FALSE(readOnly(query(origins[0]), body->position).gaveUp);
 }
 
 class AttachNodeTestScene : public SceneService {

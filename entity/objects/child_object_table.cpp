@@ -11,6 +11,7 @@
 #include "foundation/time/random.h"
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
+#include "physics/geometry/ray_read_only.h"
 #include "resources/blueprint.h"
 
 namespace {
@@ -95,6 +96,8 @@ class PartAttachNode final : public BoneAttachNode {
   explicit PartAttachNode(ObjectModel* carried) : BoneAttachNode(carried) {}
   bool RayTest(const Vec3& position, const Matrix3& rotation, const RayQuery& query, RayHit* hit) override {
     if (!carried) return false;
+    // Placing the part is a write a read-only cast may not make.
+    if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
     carried->SetTransform(position, rotation);
     return carried->RayTest(query, hit);
   }

@@ -10,6 +10,7 @@
 #include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 #include "resources/services/audio_events.h"
 #include "resources/services/audio_voices.h"
 
@@ -215,8 +216,17 @@ void GameObject::GetBounds(Aabb* out) {
 bool GameObject::TestQuery(const RayQuery& query, RayHit* hit) {
   if (suppression != 0 || !(placedFlags & kPlacedQueryVisible) || !hit) return false;
   if (query.ignoreGuid == guid) return false;
-  const Vec3 p = GetPosition();
-  if (!RenderModel_RayTest(&renderModel, p, GetOrientation(), query, hit)) return false;
+  // A read-only cast may not call the place getters (they cache what they
+  // read): it takes the place its batch took for the object.
+  Vec3 p;
+  Matrix3 r;
+  if (RayReadOnly_Active()) {
+    if (!RayReadOnly_Place(guid, &p, &r)) return false;
+  } else {
+    p = GetPosition();
+    r = GetOrientation();
+  }
+  if (!RenderModel_RayTest(&renderModel, p, r, query, hit)) return false;
   hit->ownerGuid = guid;
   return true;
 }

@@ -9,6 +9,7 @@
 #include "network/base/net_game.h"
 #include "physics/geometry/bvh_tree.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 #include "physics/geometry/view.h"
 
 namespace {
@@ -124,7 +125,27 @@ bool PlacedObject_QueryAll(const RayQuery* query, RayHit* hit) {
     QueryTreeRayVisitor visitor;
     return BvhTree_RayWalk(g_queryTree.tree, *query, hit, &visitor);
   }
-  return g_queryTreePhysicalPass ? g_queryTreePhysicalPass(*query, hit) : false;
+  if (!g_queryTreePhysicalPass) return false;
+  // The physical objects' pass is not known to write nothing.
+  if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
+  return g_queryTreePhysicalPass(*query, hit);
+}
+
+uint32_t PlacedObject_TakeRayPlaces(RayPlace* out, uint32_t capacity) {
+  if (!NetGame_IsRunning() || EntityLevel_IsClearing()) return 0;
+  uint32_t n = 0;
+  EntitySetListWalk walk(EntitySets_Query(), true);
+  while (void* member = walk.Next()) {
+    PlacedObject* object = QueryTreeObjectOf(member);
+    if (n < capacity) {
+      RayPlace& place = out[n];
+      place.guid = object->Core()->guid;
+      place.position = object->GetPosition();
+      place.orientation = object->GetOrientation();
+    }
+    ++n;
+  }
+  return n;
 }
 
 void PlacedObject_SetPhysicalRayPass(PhysicalObjectRayPass pass) { g_queryTreePhysicalPass = pass; }

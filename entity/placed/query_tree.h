@@ -14,6 +14,7 @@
 struct BvhTree;
 struct RayQuery;
 struct RayHit;
+struct RayPlace;
 
 constexpr uint32_t kStageVisibilityPass = 0xBF4A3073u;
 
@@ -36,6 +37,13 @@ void QueryTree_VisibilityPass();
 // The entity pass of a ray cast: while a game runs, the query tree; outside
 // a game the physical objects' pass. True when something was hit nearer.
 bool PlacedObject_QueryAll(const RayQuery* query, RayHit* hit);
+
+// The places of the query set's objects for a batch of read-only casts
+// (ray_read_only.h), main thread: each taken with the getters a cast calls
+// (which cache what they read, so a worker may not call them). Fills up to
+// capacity places (in the set's order) and returns the set's member count;
+// nothing outside a game.
+uint32_t PlacedObject_TakeRayPlaces(RayPlace* out, uint32_t capacity);
 
 // The ray pass over the physical-object set used outside a game (the
 // physical objects install it; null: no hit).

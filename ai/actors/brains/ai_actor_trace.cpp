@@ -8,6 +8,7 @@
 #include "ai/actors/navigation/waypoint_graph.h"
 #include "ai/actors/perception/ai_targeting.h"
 #include "ai/actors/perception/known_target.h"
+#include "ai/actors/perception/sight_sensor.h"
 #include "ai/behaviour/core/bt_node.h"
 #include "app/console.h"
 #include "app/console_registry.h"
@@ -123,6 +124,18 @@ bool NearestWaypoint(const char* value, bool noArgument, bool help) {
                        double(w.z), walked);
   return true;
 }
+// Prints what the sight passes sent to the workers.
+bool SightRays(bool help) {
+  if (help) {
+    Console_PrintfNarrow("Prints the sight passes that went to the workers: Corvane.Test.SightRays");
+    return true;
+  }
+  const AISightRayCounts& c = AISight_RayCounts();
+  Console_PrintfNarrow("Corvane.Test.SightRays: %llu passes on the workers, %llu rays, %llu left to the main thread",
+                       (unsigned long long)c.passes, (unsigned long long)c.rays, (unsigned long long)c.leftToMain);
+  return true;
+}
+
 }  // namespace
 
 void AIActorTrace_Register() {
@@ -132,6 +145,9 @@ void AIActorTrace_Register() {
     Console_RegisterNewCommand(u"Corvane.Test.NearestWaypoint",
                                ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.NearestWaypoint",
                                                             &NearestWaypoint));
+  if (!Console_FindCommand(u"Corvane.Test.SightRays"))
+    Console_RegisterNewCommand(u"Corvane.Test.SightRays",
+                               ConsoleCommand_InitNoArg(new ConsoleCommand, u"Corvane.Test.SightRays", &SightRays));
 }
 
 bool AIActorTrace_On() { return g_traceActors; }

@@ -159,6 +159,10 @@ uint32_t AISight_PoseBodies() {
     if (!work.built[i]) continue;
     ModelInstance* m = work.models[i];
     AnimSet_FinishEvaluate(&m->animSet, m, kSightPoseLodMode);
+    // The bounds (and the hung parts) follow the new pose now, as the
+    // frame's first ray at the body would bring them: the passes' read-only
+    // casts then find the body current.
+    ModelBounds_Update(m);
     ++built;
   }
   return built;

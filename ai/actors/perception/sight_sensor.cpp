@@ -1,5 +1,6 @@
 #include "ai/actors/perception/sight_sensor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/objects/services/object_model.h"
+#include "entity/placed/query_tree.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/tasks/task_system.h"
@@ -25,6 +27,7 @@
 #include "game/entities/base/ai_ray_mode.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 #include "physics/queries/ray_cast.h"
 
 namespace {
@@ -42,6 +45,7 @@ constexpr uint32_t kSightExcludeMask = 32776;
 constexpr uint32_t kSightActorFlag20 = 1u << 20;
 constexpr uint32_t kSightActorFlag22 = 1u << 22;
 constexpr uint32_t kSightRecordMinBytes = 4;
+constexpr size_t kSightPlacesReserve = 256;
 
 bool SightInCoverCode(uint32_t code) { return code == 1 || code == 2 || code == 3 || code == 7 || code > 9; }
 
@@ -96,10 +100,13 @@ bool SightBlocks(const RayHit& hit, const AISightCandidate& c) {
 }
 
 // One candidate of a sight pass, its score and, when the pass may ask, its
-// ray's static half.
+// ray: the static half, and the whole cast when a read-only entity half
+// could answer it.
 struct SightRay {
   RayQuery query;
-  RayHit hit;
+  RayHit hit;   // the static half
+  RayHit full;  // the whole cast, when answered
+  uint8_t answered;
 };
 struct SightPassEntry {
   AISightCandidate candidate;
@@ -109,42 +116,85 @@ struct SightPassEntry {
 struct SightPass {
   std::vector<SightPassEntry> entries;
   std::vector<SightRay> rays;
+  // The places of the objects the read-only casts may meet, by GUID.
+  std::vector<RayPlace> places;
+  RayPlaces placeList;
 };
 
 // The entity half of a ray whose static half was cast, as the full cast
-// would answer.
+// would answer: from the read-only cast when it answered, else cast here
+// (main thread).
 bool SightFinishRay(AISightSensor*, const AISightCandidate& c, SightRay* ray) {
-  {
+  if (!ray->answered) {
     AIRayModeScope mode(true);
     RayQuery_FinishCast(ray->query, &ray->hit);
+    ray->full = ray->hit;
+    ray->answered = 1;
   }
-  return SightBlocks(ray->hit, c);
+  return SightBlocks(ray->full, c);
 }
 
-void SightStaticRays(uint32_t start, uint32_t count, uint32_t, void* user) {
-  SightRay* rays = static_cast<SightRay*>(user);
-  for (uint32_t i = start; i < start + count; ++i) RayQuery_CastStatic(rays[i].query, &rays[i].hit);
+// Both halves of the rays, the entity half read-only (any thread): a ray
+// that meets something not current for it is left for the main thread.
+void SightCastRays(uint32_t start, uint32_t count, uint32_t, void* user) {
+  SightPass* pass = static_cast<SightPass*>(user);
+  RayReadOnlyScope scope(&pass->placeList);
+  AIRayModeScope mode(true);
+  for (uint32_t i = start; i < start + count; ++i) {
+    SightRay& ray = pass->rays[i];
+    RayQuery_CastStatic(ray.query, &ray.hit);
+    ray.full = ray.hit;
+    scope.Clear();
+    RayQuery_FinishCast(ray.query, &ray.full);
+    ray.answered = scope.GaveUp() ? 0 : 1;
+  }
 }
 
-// Below this many rays a pass casts its static halves itself: a job would
-// cost more than it shares out (over a level's simple static world a half
-// is about a microsecond, and a worker that must be woken, or is not
-// running, holds the pass up longer).
-constexpr uint32_t kSightRaysForJobs = 128;
-constexpr uint32_t kSightRayBatch = 32;
+// The places of the objects the pass's read-only casts may meet, sorted by
+// GUID. (Nothing is brought up to date for the casts: a model's first test
+// in a frame also places its hung parts, which the game sees, so only a
+// cast's own test may do it, on the main thread.)
+void SightTakePlaces(SightPass* pass) {
+  if (pass->places.size() < kSightPlacesReserve) pass->places.resize(kSightPlacesReserve);
+  uint32_t n = PlacedObject_TakeRayPlaces(pass->places.data(), uint32_t(pass->places.size()));
+  if (n > pass->places.size()) {
+    pass->places.resize(size_t(n) * 2);
+    n = PlacedObject_TakeRayPlaces(pass->places.data(), uint32_t(pass->places.size()));
+  }
+  if (n > pass->places.size()) n = uint32_t(pass->places.size());
+  std::sort(pass->places.begin(), pass->places.begin() + n,
+            [](const RayPlace& a, const RayPlace& b) { return a.guid < b.guid; });
+  pass->placeList.items = pass->places.data();
+  pass->placeList.count = n;
+}
 
-void SightCastStaticRays(SightPass* pass) {
+// The module's counts (main thread only).
+AISightRayCounts g_sightRayCounts;
+
+// Below this many rays (or without two workers) a pass casts each ray on
+// the main thread when it is asked for (its static half beforehand): taking
+// the places and a worker's wake-up would cost more than they share out (a
+// ray is a few microseconds). Both ways answer alike: a read-only cast that
+// did not give up answers as the main thread's cast.
+constexpr uint32_t kSightRaysForJobs = 48;
+constexpr uint32_t kSightRayBatch = 8;
+
+void SightCastPassRays(SightPass* pass) {
   const uint32_t n = uint32_t(pass->rays.size());
-  if (n == 0) return;
-  if (n < kSightRaysForJobs || TaskSystem_IsShuttingDown() || TaskSystem_OnWorker()) {
-    SightStaticRays(0, n, n, pass->rays.data());
+  if (n < kSightRaysForJobs || TaskSystem_WorkerCount() < 2 || TaskSystem_IsShuttingDown() ||
+      TaskSystem_OnWorker()) {
+    for (SightRay& ray : pass->rays) RayQuery_CastStatic(ray.query, &ray.hit);
     return;
   }
+  SightTakePlaces(pass);
   ParallelForJob job;
-  ParallelForJob_Construct(&job, n, &SightStaticRays, pass->rays.data());
+  ParallelForJob_Construct(&job, n, &SightCastRays, pass);
   job.batchSize = kSightRayBatch;
   TaskSystem_Submit(&job);
   Job_Wait(&job);
+  g_sightRayCounts.passes++;
+  g_sightRayCounts.rays += n;
+  for (const SightRay& ray : pass->rays) g_sightRayCounts.leftToMain += ray.answered ? 0 : 1;
 }
 
 // One pass over one known candidate: its score now, whether rays are
@@ -157,8 +207,8 @@ struct SightStep {
   float detection;
   bool deadStranger;
   int occluded = -1;
-  // The ray's static half, cast beforehand with the pass's other rays
-  // (null: the whole ray is cast when asked).
+  // The ray, cast beforehand with the pass's other rays (null: the whole
+  // ray is cast when asked).
   SightRay* ray = nullptr;
   bool Occluded() {
     if (occluded < 0) occluded = (ray ? SightFinishRay(sensor, candidate, ray) : sensor->IsOccluded(candidate)) ? 1 : 0;
@@ -299,6 +349,8 @@ bool SightReadF32(ChunkReader* r, float* out) {
 }  // namespace
 
 // ---- the candidate -------------------------------------------------------------------
+
+const AISightRayCounts& AISight_RayCounts() { return g_sightRayCounts; }
 
 void AISightCandidate_Fill(AISightCandidate* out, Character* c, const Vec3& eyePos) {
   *out = AISightCandidate{};
@@ -492,9 +544,9 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
   const uint32_t currentId =
       t->brain && t->brain->alertState == 3 && t->currentTarget ? t->currentTarget->entityId : kEntityGuidNone;
   // The candidates and their scores first (neither depends on the records),
-  // then the static halves of the rays the pass may ask for, on the
-  // workers; then the records in the registry's order, each ray finished
-  // against the entities on the main thread when it is asked for.
+  // then the rays the pass may ask for, on the workers (the entity halves
+  // read-only); then the records in the registry's order, a ray whose
+  // entity half gave up finished on the main thread when it is asked for.
   static SightPass shared;  // main thread only; kept to spare the allocations
   static bool sharedInUse = false;
   SightPass own;
@@ -524,12 +576,14 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
         SightRay ray;
         ray.query = SightRayQuery(s, e.candidate);
         RayHit_Reset(&ray.hit, ray.query);
+        ray.full = ray.hit;
+        ray.answered = 0;
         pass->rays.push_back(ray);
       }
       pass->entries.push_back(e);
     }
   }
-  SightCastStaticRays(pass);
+  SightCastPassRays(pass);
   for (SightPassEntry& e : pass->entries) {
     const AISightCandidate& candidate = e.candidate;
     SightStep step{s, candidate, e.score, s->values.threshold, s->values.detectionTime,

@@ -52,6 +52,16 @@ struct AISightCandidate {
 
 void AISightCandidate_Fill(AISightCandidate* candidate, Character* character, const Vec3& eyePos);
 
+// What the sight passes sent to the workers since start-up (main thread
+// only): the passes, their rays, and the rays a worker could not answer
+// read-only (left to the main thread).
+struct AISightRayCounts {
+  uint64_t passes = 0;
+  uint64_t rays = 0;
+  uint64_t leftToMain = 0;
+};
+const AISightRayCounts& AISight_RayCounts();
+
 // The sight sensors' base: the current cone and the id-keyed records.
 // Stream version 1: the cone's five floats, the count and the records
 // (version 0: the cone score only).
@@ -89,8 +99,10 @@ class AISightSensor : public AISightSensorBase {
   AIKnownTarget* Find(uint32_t entityId) override;
   virtual void CreateFromCandidate(const AISightCandidate& candidate, AIKnownTarget* record);
   // One ray, cast whole. A pass of Update casts the rays it may ask for in
-  // two halves instead (the static ones of all its candidates first, on
-  // the workers when there are many) with the answers of this one.
+  // two halves instead (the static ones of all its candidates first; when
+  // there are many, both halves on the workers, the entity half read-only,
+  // a ray it could not answer finished on the main thread) with the
+  // answers of this one.
   virtual bool IsOccluded(const AISightCandidate& candidate);
 
   AIActorTargeting* targeting;

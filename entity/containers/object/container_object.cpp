@@ -28,6 +28,7 @@
 #include "physics/bodies/physics_body.h"
 #include "physics/bodies/physics_handle.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 
 namespace {
 
@@ -293,6 +294,9 @@ void ContainerObject::GetBounds(Aabb* out) {
 
 bool ContainerObject::TestQuery(const RayQuery& q, RayHit* hit) {
   if (suppression || q.ignoreGuid == guid || !(objectFlags & kContainerObjectRayTestable) || !hit || !root) return false;
+  // The blocks' tests are not known to write nothing: a read-only cast
+  // leaves them to the main thread.
+  if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
   if (!BlockOwner_RayTest(&owner, q, hit)) return false;
   hit->ownerGuid = guid;
   return true;

@@ -1,3 +1,3 @@
 #include "game/entities/base/ai_ray_mode.h"
 
-uint8_t AIRayMode = 0;
+thread_local uint8_t AIRayMode = 0;

@@ -11,6 +11,7 @@
 #include "game/entities/base/game_entity_body.h"
 #include "physics/geometry/collision_mesh.h"
 #include "physics/geometry/ray_query.h"
+#include "physics/geometry/ray_read_only.h"
 #include "physics/geometry/ray_tests.h"
 #include "resources/models/skinned_model.h"
 
@@ -274,6 +275,8 @@ bool GameEntityBody_RayTest(GameEntityBody* body, const RayQuery& query, RayHit*
   if (AIRayMode && (body->bodyFlags & kBodyFlagUntargetable)) return false;
   if (g.excludedGuid != kEntityGuidNone && body->guid == g.excludedGuid) return false;
   if (!g.leadMode) return body->GameObject::TestQuery(query, hit);
+  // The led test fills the body's hit record.
+  if (RayReadOnly_Active()) return RayReadOnly_GiveUp();
   if (!hit || body->suppression != 0 || query.ignoreGuid == body->guid) return false;
   const Vec3 position = body->GetPosition();
   Vec3 offset{0, 0, 0};
