@@ -93,6 +93,8 @@
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_footsteps.h"
+#include "tools/sample_data/sample_body_points.h"
+#include "tools/sample_data/sample_tank_gun.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/sample_data/sample_truck_crew.h"
 #include "tools/sample_data/sample_prone.h"
@@ -347,6 +349,7 @@ SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
   skeleton.locals[2].position[1] = 0.5f;
   skeleton.locals[3].position[1] = 0.3f;
   std::vector<BoneBoxDesc> boxes = SampleCombat_HitParts(&skeleton);
+  SampleBodyPoints_PlaceFeet(&skeleton);
   if (hitParts) *hitParts = std::move(boxes);
   return skeleton;
 }
@@ -483,7 +486,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
-  ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
+  std::vector<LocatorDesc> points = SampleCombat_MuzzlePoints();
+  points.push_back(SampleBodyPoints_Eyes());
+  for (const LocatorDesc& foot : SampleBodyPoints_Feet()) points.push_back(foot);
+  ModelWriter_Hmpt(b, "sample character", points);
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
   SampleFrame_XRayModel(b, skeleton);
@@ -1433,9 +1439,11 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    // The tank's main gun fires shells; the armoured car's both guns rifle rounds.
-    p.set.entries.push_back(hash(0xE8B0EDFCu, std::strcmp(name, "tank") == 0 ? "sample tank gun" : "sample vehicle gun"));
-    p.set.entries.push_back(hash(0x038C3B11u, "sample vehicle gun"));
+    // The first key arms the coaxial slot, the second the main one (the
+    // holder's weapon slot): the tank's main gun fires shells, its coaxial
+    // gun rifle rounds, as do both guns of the armoured car.
+    p.set.entries.push_back(hash(0xE8B0EDFCu, "sample vehicle gun"));
+    p.set.entries.push_back(hash(0x038C3B11u, std::strcmp(name, "tank") == 0 ? kSampleTankGun : "sample vehicle gun"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
     SampleVehiclesPlay_TurretEntry(p.set, std::strcmp(name, "tank") == 0);
