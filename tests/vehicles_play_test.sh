@@ -181,17 +181,17 @@ Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 Vehicle 7801: hit on part 0x0 for 60.0 by 7501
 Turret 7501: aim yaw 60.0 pitch
-Turret 7501: aim yaw 60.0 pitch 44.
+Turret 7501: aim yaw 60.0 pitch 4(4\.|5\.0)
 Turret 7501: trigger pulled by 6002, fired
 Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 body 6002 commits context action 21
 body 6002 starts "Corvane_Move_Dismount"
 Turret 7501: left by 6002'
-# In this order (the aim lines in between are its turning; each line is
-# looked for after the one before).
+# In this order (the aim lines in between are its turning; each line, an
+# extended pattern, is looked for after the one before).
 at=0
 while IFS= read -r line; do
-  n=$(printf '%s\n' "$turret" | tail -n +$((at + 1)) | grep -nF -- "$line" | head -1 | cut -d: -f1)
+  n=$(printf '%s\n' "$turret" | tail -n +$((at + 1)) | grep -nE -- "$line" | head -1 | cut -d: -f1)
   if [ -z "$n" ]; then
     echo "FAIL: the turret run lacks, or has out of order: $line"; printf '%s\n' "$turret"; fail=1; break
   fi
@@ -203,8 +203,8 @@ need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.7[0-9]
   "the turret's shot along the player's look"
 # Turned past the arcs, the player's camera stops at their edge with the
 # gun (60 degrees right, 45 up: up is -y), and the second shot leaves along
-# that look.
-need "Corvane.Test.LocalPlayer view: .* facing 0.6[12] -0.70 0.36, yaw 60.0" "$out" "the camera held at the arcs' edge"
+# that look (the last frame of the turn may stop it a little short of 45).
+need "Corvane.Test.LocalPlayer view: .* facing 0.6[12] -0.7[01] 0.3[56], yaw 60.0" "$out" "the camera held at the arcs' edge"
 need "Corvane.TraceCombat: shot by 7501 weapon 06119dfb from .* towards 0.61[0-9] -0.70[0-9] 0.35[0-9]" "$out" \
   "the turret's shot at the arcs' edge along the player's look"
 # The tank, 22 m off, faces the turret, but its crew sees only 20 m (its

@@ -92,6 +92,7 @@
 #include "tools/saved_state_writer.h"
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_footprints.h"
 #include "tools/sample_data/sample_footsteps.h"
 #include "tools/sample_data/sample_body_points.h"
 #include "tools/sample_data/sample_tank_gun.h"
@@ -525,9 +526,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
     if (player) SampleProne_NoIdleSet(&p.set);
-    // The campaign player's foot-falls kick up dust (the yard's soldiers'
-    // do not: a battle's dozens of walkers would keep a cloud of effects).
-    if (std::strcmp(name, "player") == 0) SampleFootsteps_AddToBody(&p.set);
+    // The campaign's bodies' foot-falls kick up dust (played only within
+    // 15 m of the camera: a battle of 64 keeps some 40 puffs live).
+    if (!match) SampleFootsteps_AddToBody(&p.set);
     SampleShots_AddToBody(&p.set);
     // The soldiers' extra model, the X-ray model the bullet camera shows.
     if (!player)
@@ -2537,7 +2538,9 @@ void SampleEffects(ChunkBuilder& b) {
   wounds.materialId = blood.materialId;
   wounds.setId = NameHash_Compute("sample wounds");
   wounds.rects = {{0.0f, 0.5f, 0.5f, 0.5f, 0, 0.25f, 0.25f}};
-  DecalWriter_Chunk(b, 5, {scorch, blood}, {marks, wounds, SampleShots_HoleSet(scorch.materialId)});
+  DecalWriter_Chunk(b, 5, {scorch, blood, SampleFootprints_DecalType(scorch.renderMaterialId)},
+                    {marks, wounds, SampleShots_HoleSet(scorch.materialId), SampleFootprints_DecalSet()});
+  SampleFootprints_Blueprint(b);
   // The blood decal a hit leaves: the set above, how far the ray from the
   // hit looks, and the roll.
   BlueprintWriterBlueprint bloodDecal;

@@ -370,8 +370,12 @@ void FootprintState_OnSurface(FootprintState* state, uint32_t foot, int32_t surf
   const FootprintEntry& e = g_footprints.entries[f.entry];
   const bool player = state->owner && Actor_IsPlayerControlled(state->owner);
   if (e.takesPrints && (f.printsToLeave != 0 || (g_footprintSwitch && player))) {
-    Footprint_Place(foot, player ? e.playerDecalKey : e.decalKey, point, orientation);
+    const bool placed = Footprint_Place(foot, player ? e.playerDecalKey : e.decalKey, point, orientation);
     --f.printsToLeave;
+    if (GameCharacters_Tracing())
+      Console_PrintfNarrow("Corvane.TraceCharacters: body %u foot %u print at (%.2f %.2f %.2f) %s",
+                           state->owner ? state->owner->guid : 0u, foot, double(point.x), double(point.y),
+                           double(point.z), placed ? "placed" : "refused");
   }
   if (e.leaveFootprints && f.printsToLeave < e.printsLeft) f.printsToLeave = e.printsLeft;
 }
