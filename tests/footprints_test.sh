@@ -2,9 +2,9 @@
 # End-to-end runs of the footprints: the program ($1) on the sample game root
 # made by the sample-data generator ($2) plays the sample level at 640 x 360
 # (-shot frames, $3 reads the pixels) with the characters' trace on. The
-# player, put at 4 0 18 facing up the yard (kept alive, out of the soldiers'
-# reach of the yard's middle), runs up it on the W key for 3 s; then he is
-# put back behind his start, looking up his track. Each of his foot-falls
+# player, put at 4 0 18 facing up the yard (kept alive, so that the
+# soldiers' fire does not end the run), runs up it on the W key for 3 s;
+# then he is put 1.5 m behind where he set off, looking up his track. Each of his foot-falls
 # after the first of each foot leaves a print on the sand (the ground takes
 # prints and keeps the feet leaving them), one foot after the other, at the
 # foot (0.11 m to its side of his line) and 2 m apart along it. The picture
