@@ -527,8 +527,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     if (player) SampleIdle_AddToBody(&p.set);
     if (player) SampleProne_NoIdleSet(&p.set);
     // The campaign's bodies' foot-falls kick up dust (played only within
-    // 15 m of the camera: a battle of 64 keeps some 40 puffs live).
-    if (!match) SampleFootsteps_AddToBody(&p.set);
+    // 15 m of the camera); the battle variant's soldiers throw up none: its
+    // dozens of walkers near the player would keep enough puffs live (some
+    // 40 at 64 soldiers) to put the effects' update on the workers.
+    if (!match && (std::strcmp(name, "player") == 0 || !g_sampleBattleSoldiers)) SampleFootsteps_AddToBody(&p.set);
     SampleShots_AddToBody(&p.set);
     // The soldiers' extra model, the X-ray model the bullet camera shows.
     if (!player)

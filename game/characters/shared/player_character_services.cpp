@@ -301,17 +301,33 @@ void Footprints_LoadSettings() {
   g_footprintRange = AttribSet_GetFloat(s, kFootprintRange, kFootprintDefaultRange);
 }
 
-FootprintState* FootprintState_Of(Actor* actor) {
+namespace {
+// The bodies' footprint states: a body takes one at its first foot-fall and
+// gives it back as it goes, so that the bodies that come and go in a level
+// leave the states to the living.
+FootprintState* FootprintStates() {
   static FootprintState states[kIdlePlayersMax];
+  return states;
+}
+}  // namespace
+
+FootprintState* FootprintState_Of(Actor* actor) {
+  FootprintState* states = FootprintStates();
   FootprintState* free = nullptr;
-  for (FootprintState& s : states) {
-    if (s.owner == actor) return &s;
-    if (!s.owner && !free) free = &s;
+  for (uint32_t i = 0; i < kIdlePlayersMax; ++i) {
+    if (states[i].owner == actor) return &states[i];
+    if (!states[i].owner && !free) free = &states[i];
   }
   if (!free) free = &states[0];
   *free = FootprintState();
   free->owner = actor;
   return free;
+}
+
+void FootprintState_Release(const Actor* actor) {
+  FootprintState* states = FootprintStates();
+  for (uint32_t i = 0; i < kIdlePlayersMax; ++i)
+    if (states[i].owner == actor) states[i] = FootprintState();
 }
 
 void FootprintState_ProbeFoot(FootprintState* state, uint32_t foot) {
