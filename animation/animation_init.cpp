@@ -1,6 +1,7 @@
 #include "animation/animation_init.h"
 
 #include "animation/assets/anim_asset.h"
+#include "animation/character/anim_event_effects.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
 #include "animation/ik/ik_chain_kinds.h"
@@ -29,6 +30,7 @@ void Animation_Install() {
   AnimAssetChunks_Install();
   FaceChunks_Install();
   IkChainKinds_Install();
+  CharAnim_RegisterEventTrace();
   // After the physics world (12000), before the network (13000).
   Engine_AddStep(kEnginePhaseInitSecond, 12050, "Animation_Init", &Animation_InitSecond);
   // The face data goes at every level unload and at shutdown.

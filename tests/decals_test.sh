@@ -21,7 +21,7 @@ run() {
 }
 run play
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
-need "^Decals: 2 materials, 3 sets, 4 variants" "$work/play" "the level's decal tables"
+need "^Decals: 3 materials, 4 sets, 5 variants" "$work/play" "the level's decal tables"
 if grep -q "^DCAL:" "$work/play"; then echo "FAIL: the decal chunk was refused"; grep "^DCAL:" "$work/play"; fail=1; fi
 need "^Decals: set [0-9a-f]* at .* placed [1-9][0-9]* polygons" "$work/play" "a scorch mark under the dropped crate"
 read -r px py < <(sed -n 's/^Decals: material [0-9]* drew [1-9][0-9]* decals, the newest at pixel \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$work/play" | tail -1)

@@ -45,11 +45,11 @@ n=$(puffs long)
 [ "$n" -ge 3 ] && [ "$n" -le 10 ] || { echo "FAIL: $n puffs in 2.7 s of walking"; fail=1; }
 diff <(grep "footstep dust" "$work/long") <(grep "footstep dust" "$work/again") >/dev/null ||
   { echo "FAIL: the same walk played other puffs"; fail=1; }
-# What he sees: round his boots at the foot of the picture, the pale sand
-# of the puff (bright, its blue well above the yard's) where the standing
-# run shows his dark body and the sand.
-walk=$("$probe" "$work/walk.png" 235 305 295 345 mean | cut -d' ' -f3-)
-stand=$("$probe" "$work/stand.png" 235 305 295 345 mean | cut -d' ' -f3-)
+# What he sees: at the boot that came down last, at the foot of the
+# picture, the pale sand of the puff (bright, its blue well above the
+# yard's) where the standing run shows his dark body and the sand.
+walk=$("$probe" "$work/walk.png" 245 300 290 330 mean | cut -d' ' -f3-)
+stand=$("$probe" "$work/stand.png" 245 300 290 330 mean | cut -d' ' -f3-)
 awk -v w="$walk" -v s="$stand" 'BEGIN { split(w, a, " "); split(s, b, " ")
   exit !(a[3] > 90 && a[3] - b[3] > 30 && a[1] - b[1] > 25) }' ||
   { echo "FAIL: no pale dust at the walking player's feet (walking $walk, standing $stand)"; fail=1; }

@@ -82,7 +82,9 @@ printf '%s\n' 'Qel.HUD.RemainingHealth: 1.000000' 'Qel.HUD.RemainingHealth: 0.25
 answers "$work/left" | cmp -s - "$work/want_left" || { echo "FAIL: the health read-out"; answers "$work/left"; fail=1; }
 need '^Corvane.Test.HitCharacter: character 6002 health 20.0 after 60.0 from 6001$' "$work/left" "the Character's 80 -> 20"
 need '^HUD: hit by 6001 from 3.14 rad$' "$work/left" "the hit from the left"
-need '^HUD: hit by 6001 from -*0.00 rad$' "$work/right" "the hit from the right"
+# From straight ahead, within a degree: the view he faces by comes from his
+# eyes, a hair off the way the body faces.
+need '^HUD: hit by 6001 from -*0.0[0-2] rad$' "$work/right" "the hit from the right"
 need '^Qel.HUD.RemainingHealth: 0.750000$' "$work/right" "the read-out of 60 of 80"
 cmp -s <(answers "$work/left"; grep '^HUD: hit' "$work/left") <(answers "$work/again"; grep '^HUD: hit' "$work/again") ||
   { echo "FAIL: two hit runs differ"; fail=1; }

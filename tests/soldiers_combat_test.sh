@@ -198,7 +198,7 @@ need 'AI.TraceActors: soldier 10000001 target 6002 told' "$work/hidden" "the spa
 # Searching for a target seen and lost, a soldier plans a flanking route
 # over the yard's tactical nodes to the place he saw it last, and walks it
 # node by node.
-need 'AI.TraceActors: soldier [0-9]* plans a flanking route to (-4.0 -1.0 20.0): 82[0-3][0-9]' "$work/hidden" \
+need 'AI.TraceActors: soldier [0-9]* plans a flanking route to (-4.0 -1.7 20.0): 82[0-3][0-9]' "$work/hidden" \
   "a searching soldier plans a flanking route to the place last seen"
 # route_walk FILE MIN: each route planned names nodes of the yard that a
 # walk reaches (8201 stands on a waypoint of its own beside the corner (8 8)
@@ -281,8 +281,8 @@ for i in $(seq 120); do throw+=('\\ the player is seen'); done
 side=("${throw[@]}" 'Corvane.Test.PlaceCharacter 6002 -14 0 18 90')
 throw+=('Corvane.Test.PlaceCharacter 6002 -14 0 18 90' 'Corvane.Test.KillCharacter 7602')
 run grenade 1200 "${throw[@]}"
-need 'AI.TraceActors: soldier 6001 target 6002 seen at (-9.0 -1.0 16.5)' "$work/grenade" "6001 sees the player west of the yard"
-need 'AI.TraceActors: soldier 600[0-3] target 6002 seen at (-9.0 -1.0 16.5) task 1012 running' "$work/grenade" \
+need 'AI.TraceActors: soldier 6001 target 6002 seen at (-9.0 -1.7 16.5)' "$work/grenade" "6001 sees the player west of the yard"
+need 'AI.TraceActors: soldier 600[0-3] target 6002 seen at (-9.0 -1.7 16.5) task 1012 running' "$work/grenade" \
   "a soldier throws (the item use) at the place last seen"
 if grep -q 'AI.TraceActors: soldier [0-9]* target 6002 seen at (-14' "$work/grenade"; then
   echo "FAIL: the player behind the wall was seen"

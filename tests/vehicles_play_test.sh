@@ -187,11 +187,11 @@ Corvane.TraceCombat: shot by 7501 weapon 06119dfb
 body 6002 commits context action 21
 body 6002 starts "Corvane_Move_Dismount"
 Turret 7501: left by 6002'
-# In this order (the aim lines in between are its turning; each line is
-# looked for after the one before).
+# In this order (the aim lines in between are its turning; each line, an
+# extended pattern, is looked for after the one before).
 at=0
 while IFS= read -r line; do
-  n=$(printf '%s\n' "$turret" | tail -n +$((at + 1)) | grep -nF -- "$line" | head -1 | cut -d: -f1)
+  n=$(printf '%s\n' "$turret" | tail -n +$((at + 1)) | grep -nE -- "$line" | head -1 | cut -d: -f1)
   if [ -z "$n" ]; then
     echo "FAIL: the turret run lacks, or has out of order: $line"; printf '%s\n' "$turret"; fail=1; break
   fi

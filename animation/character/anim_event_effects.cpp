@@ -9,6 +9,8 @@
 #include "animation/services/game_characters_body_physics.h"
 #include "animation/services/game_characters_body_state.h"
 #include "animation/services/game_entities_contacts.h"
+#include "app/console.h"
+#include "app/console_registry.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
 #include "physics/geometry/ray_query.h"
@@ -32,7 +34,17 @@ const uint32_t kEventStepA[5] = {0xBEC2FEC1, 0x036DF3BD, 0x3FF8B48C, 0xBFFFB368,
 const uint32_t kEventStepB[5] = {0xDB283DAA, 0x73B091F4, 0x61EB7483, 0x87499891, 0x8EE31E54};
 
 uint32_t EventEffectKeyOfPfx() { return NameHash_Continue(NameHash_Compute("pfx"), ".01"); }
+
+struct AnimEventEffectsState {
+  bool trace = false;  // "Anim.TraceEvents"
+};
+AnimEventEffectsState g_animEventEffects;
 }  // namespace
+
+void CharAnim_RegisterEventTrace() {
+  if (!Console_FindVariable(u"Anim.TraceEvents"))
+    Console_RegisterVariable(u"Anim.TraceEvents", kConsoleVarBool, ConsoleVarDesc_Bool(&g_animEventEffects.trace));
+}
 
 int32_t CharAnim_StepIntensity(uint32_t guid) {
   Actor* a = GameCharactersBodies_Get()->ActorSet_FindByGuid(guid);
@@ -94,6 +106,7 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
   Vec3 position{0, 0, 0};
   Matrix3 orientation = Matrix3_Identity();
   GameCharactersBodies_Get()->Actor_GetTransform(actor, &position, &orientation);
+  const Vec3 body = position;
   if (bone) ModelInstance_FindBoneByHash(model, bone, &position, &orientation, true, -1);
   CameraService* cam = CameraService_Get();
   Vec3 eye{0, 0, 0};
@@ -101,8 +114,13 @@ void CharAnim_FireEvent(uint32_t key, Actor* actor) {
   const bool haveCamera = cam->CurrentCameraTransform(&eye, &eyeRot);
   if (haveCamera && Vec3_DistanceSq(eye, position) <= kEventMaxDistanceSq) {
     RenderEffectsParticles* fx = RenderEffectsParticles_Get();
-    if (effect && fx->CanStartEffect())
+    if (effect && fx->CanStartEffect()) {
       fx->Spawn(position, orientation, effect, kEventEffectKind, GameCharactersBodies_Get()->Actor_Guid(actor));
+      if (g_animEventEffects.trace)
+        Console_PrintfNarrow("Anim.TraceEvents: body %u event %08x effect %08x at (%.2f %.2f %.2f), body at (%.2f %.2f %.2f)",
+                             GameCharactersBodies_Get()->Actor_Guid(actor), key, effect, double(position.x),
+                             double(position.y), double(position.z), double(body.x), double(body.y), double(body.z));
+    }
     if (debris) {
       RayQuery q{};
       q.origin = Vec3{position.x, position.y - 0.1f, position.z};

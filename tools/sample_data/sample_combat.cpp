@@ -10,6 +10,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_sounds.h"
+#include "tools/sample_data/sample_tank_gun.h"
 
 namespace {
 // Weapon blueprint fields.
@@ -42,12 +43,6 @@ constexpr uint32_t kMuzzleBone = 0x3A2380F6u;
 constexpr uint32_t kMaxAmmo = 0x28B065EFu;
 constexpr uint32_t kIsBullet = 0x078D451Bu;
 constexpr uint32_t kIsExplosive = 0xE2AF55FBu;
-// An explosive round's burst: its damage and impulse at the centre and the
-// radii between which the damage falls off to nothing.
-constexpr uint32_t kExplosionDamage = 0x3E470834u;
-constexpr uint32_t kExplosionImpulse = 0x66D5678Cu;
-constexpr uint32_t kRadialNear = 0xEAE512D6u;
-constexpr uint32_t kRadialFar = 0x5C3EDFA5u;
 // The loadout's second weapon slot and its rounds.
 constexpr uint32_t kSlot1Weapon = 0x163EC7F5u;
 constexpr uint32_t kSlot1Ammo = 0x16369CC5u;
@@ -103,17 +98,9 @@ BlueprintWriterBlueprint SampleCombat_Weapons() {
                                                       F(kMuzzleVelocity, 760.0f), F(kRateOfFire, 60.0f),
                                                       B(kSkipWhenCycling, false), F(kMinSpread, 0.25f), F(kMaxSpread, 1.0f),
                                                       F(kBaseSpread, 0.25f), H(kMuzzleBone, "muzzle")}));
-  // The tank's main gun: a shell a shot, every four seconds at most, that
-  // bursts where it strikes: a light 6 within a metre (the man it strikes
-  // lives through a few), falling off to nothing at 4 m. The round itself
-  // does no damage of its own.
-  b.properties.push_back(Named("sample tank gun", {I(kWeaponType, 1), H(kAmmoType, "sample tank shells"), I(kMagazine, 20),
-                                                   I(kPellets, 1), I(kBurstMin, 1), I(kBurstMax, 1), F(kDamage, 0.0f),
-                                                   F(kMuzzleVelocity, 400.0f), F(kRateOfFire, 0.25f),
-                                                   B(kSkipWhenCycling, false), F(kMinSpread, 0.25f), F(kMaxSpread, 0.25f),
-                                                   F(kBaseSpread, 0.25f), F(kExplosionDamage, 6.0f),
-                                                   F(kExplosionImpulse, 5.0f), F(kRadialNear, 1.0f), F(kRadialFar, 4.0f),
-                                                   H(kMuzzleBone, "muzzle")}));
+  // The tank's main gun: a shell a shot, which leaves a while after the gun
+  // asks for it.
+  b.properties.push_back(SampleTankGun_Cannon());
   // The binoculars (weapon type 11, held up with B): no rounds, a view
   // zoomed from 20 to 8 degrees. Through them the player tags enemies.
   b.properties.push_back(Named("binos", {I(kWeaponType, 11), I(kMagazine, 0), F(kZoomFov, 20.0f),

@@ -92,7 +92,10 @@
 #include "tools/saved_state_writer.h"
 #include "tools/component_state_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_footprints.h"
 #include "tools/sample_data/sample_footsteps.h"
+#include "tools/sample_data/sample_body_points.h"
+#include "tools/sample_data/sample_tank_gun.h"
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/sample_data/sample_truck_crew.h"
 #include "tools/sample_data/sample_prone.h"
@@ -347,6 +350,7 @@ SkinnedModelDesc SampleCharacterSkeleton(std::vector<BoneBoxDesc>* hitParts) {
   skeleton.locals[2].position[1] = 0.5f;
   skeleton.locals[3].position[1] = 0.3f;
   std::vector<BoneBoxDesc> boxes = SampleCombat_HitParts(&skeleton);
+  SampleBodyPoints_PlaceFeet(&skeleton);
   if (hitParts) *hitParts = std::move(boxes);
   return skeleton;
 }
@@ -484,7 +488,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
   ModelWriter_Hsbb(b, "sample character", hitParts);
-  ModelWriter_Hmpt(b, "sample character", SampleCombat_MuzzlePoints());
+  std::vector<LocatorDesc> points = SampleCombat_MuzzlePoints();
+  points.push_back(SampleBodyPoints_Eyes());
+  for (const LocatorDesc& foot : SampleBodyPoints_Feet()) points.push_back(foot);
+  ModelWriter_Hmpt(b, "sample character", points);
   // Its skin meshes: a body and a head, two submeshes.
   SampleFrame_CharacterMesh(b, "sample character");
   SampleFrame_XRayModel(b, skeleton);
@@ -520,9 +527,11 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0xAC705D67u, AttribWriterValue::Hash(NameHash_Compute("sample character"))));
     if (player) SampleIdle_AddToBody(&p.set);
     if (player) SampleProne_NoIdleSet(&p.set);
-    // The campaign player's foot-falls kick up dust (the yard's soldiers'
-    // do not: a battle's dozens of walkers would keep a cloud of effects).
-    if (std::strcmp(name, "player") == 0) SampleFootsteps_AddToBody(&p.set);
+    // The campaign's bodies' foot-falls kick up dust (played only within
+    // 15 m of the camera); the battle variant's soldiers throw up none: its
+    // dozens of walkers near the player would keep enough puffs live (some
+    // 40 at 64 soldiers) to put the effects' update on the workers.
+    if (!match && (std::strcmp(name, "player") == 0 || !g_sampleBattleSoldiers)) SampleFootsteps_AddToBody(&p.set);
     SampleShots_AddToBody(&p.set);
     // The soldiers' extra model, the X-ray model the bullet camera shows.
     if (!player)
@@ -1434,9 +1443,11 @@ void SampleArmedVehicles(ChunkBuilder& b) {
     BlueprintWriterProperty& p = entries.properties.emplace_back();
     p.key = p.set.key = NameHash_Compute(name);
     p.set.name = name;
-    // The tank's main gun fires shells; the armoured car's both guns rifle rounds.
-    p.set.entries.push_back(hash(0xE8B0EDFCu, std::strcmp(name, "tank") == 0 ? "sample tank gun" : "sample vehicle gun"));
-    p.set.entries.push_back(hash(0x038C3B11u, "sample vehicle gun"));
+    // The first key arms the coaxial slot, the second the main one (the
+    // holder's weapon slot): the tank's main gun fires shells, its coaxial
+    // gun rifle rounds, as do both guns of the armoured car.
+    p.set.entries.push_back(hash(0xE8B0EDFCu, "sample vehicle gun"));
+    p.set.entries.push_back(hash(0x038C3B11u, std::strcmp(name, "tank") == 0 ? kSampleTankGun : "sample vehicle gun"));
     p.set.entries.push_back(AttribWriterEntry::Make(0xFCB85BA1u, AttribWriterValue::Hash(SampleVehiclesPlay_BoxKey(name))));
     SampleVehiclesPlay_ArmedEntry(p.set, std::strcmp(name, "tank") != 0);
     SampleVehiclesPlay_TurretEntry(p.set, std::strcmp(name, "tank") == 0);
@@ -2530,7 +2541,9 @@ void SampleEffects(ChunkBuilder& b) {
   wounds.materialId = blood.materialId;
   wounds.setId = NameHash_Compute("sample wounds");
   wounds.rects = {{0.0f, 0.5f, 0.5f, 0.5f, 0, 0.25f, 0.25f}};
-  DecalWriter_Chunk(b, 5, {scorch, blood}, {marks, wounds, SampleShots_HoleSet(scorch.materialId)});
+  DecalWriter_Chunk(b, 5, {scorch, blood, SampleFootprints_DecalType(scorch.renderMaterialId)},
+                    {marks, wounds, SampleShots_HoleSet(scorch.materialId), SampleFootprints_DecalSet()});
+  SampleFootprints_Blueprint(b);
   // The blood decal a hit leaves: the set above, how far the ray from the
   // hit looks, and the roll.
   BlueprintWriterBlueprint bloodDecal;

@@ -3,6 +3,7 @@
 #include "foundation/text/name_hash.h"
 #include "tools/blueprint_writer.h"
 #include "tools/effect_chunk_writer.h"
+#include "tools/sample_data/sample_body_points.h"
 #include "tools/sample_data/sample_shots.h"
 
 namespace {
@@ -11,7 +12,10 @@ namespace {
 // sprinting.
 constexpr uint32_t kStepLeft[5] = {0xBEC2FEC1u, 0x036DF3BDu, 0x3FF8B48Cu, 0xBFFFB368u, 0x1EA0801Du};
 constexpr uint32_t kStepRight[5] = {0xDB283DAAu, 0x73B091F4u, 0x61EB7483u, 0x87499891u, 0x8EE31E54u};
-constexpr const char* kDustEvent = "sample footstep dust event";
+// The dust rises at the foot that comes down (the body's points on the
+// feet, bones 17 and 20).
+constexpr const char* kDustEvents[2] = {"sample footstep dust event", "sample footstep dust event right"};
+constexpr uint32_t kEventBoneKey = 0xBF8C943Au;
 }  // namespace
 
 void SampleFootsteps_Effects(ChunkBuilder& b) {
@@ -38,15 +42,21 @@ void SampleFootsteps_Effects(ChunkBuilder& b) {
 }
 
 void SampleFootsteps_AddEvents(BlueprintWriterBlueprint* events) {
-  BlueprintWriterProperty& p = events->properties.emplace_back();
-  p.key = p.set.key = NameHash_Compute(kDustEvent);
-  p.set.name = kDustEvent;
-  p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(NameHash_Compute("pfx"), ".01"),
-                                                  AttribWriterValue::Hash(NameHash_Compute(kSampleFootstepDust))));
+  const char* feet[2] = {kSampleLeftFootPoint, kSampleRightFootPoint};
+  for (uint32_t foot = 0; foot < 2; ++foot) {
+    BlueprintWriterProperty& p = events->properties.emplace_back();
+    p.key = p.set.key = NameHash_Compute(kDustEvents[foot]);
+    p.set.name = kDustEvents[foot];
+    p.set.entries.push_back(AttribWriterEntry::Make(NameHash_Continue(NameHash_Compute("pfx"), ".01"),
+                                                    AttribWriterValue::Hash(NameHash_Compute(kSampleFootstepDust))));
+    p.set.entries.push_back(AttribWriterEntry::Make(kEventBoneKey, AttribWriterValue::Hash(NameHash_Compute(feet[foot]))));
+  }
 }
 
 void SampleFootsteps_AddToBody(AttribWriterSet* body) {
-  for (const uint32_t* keys : {kStepLeft, kStepRight})
+  const uint32_t* keys[2] = {kStepLeft, kStepRight};
+  for (uint32_t foot = 0; foot < 2; ++foot)
     for (uint32_t i = 0; i < 5; ++i)
-      body->entries.push_back(AttribWriterEntry::Make(keys[i], AttribWriterValue::Hash(NameHash_Compute(kDustEvent))));
+      body->entries.push_back(
+          AttribWriterEntry::Make(keys[foot][i], AttribWriterValue::Hash(NameHash_Compute(kDustEvents[foot]))));
 }

@@ -59,7 +59,16 @@ void AIActorBrain::GetFacingTarget(Vec3* out) {
   if (!actor) return;
   const Vec3 forward = Matrix3_Column(actor->GetOrientation(), 2);
   const float length = std::sqrt(forward.x * forward.x + forward.z * forward.z);
-  if (length > 1e-4f) *out = Vec3{forward.x / length, 0.0f, forward.z / length};
+  if (length <= 1e-4f) return;
+  // The body turns about its up axis only: the rise or fall of the goal it
+  // was asked to face is its look's, not its turn's. The facing answered is
+  // the body's heading at the goal's pitch, so a turn towards a point above
+  // or below the eyes ends once the heading is on it (a flat answer never
+  // came within a few degrees of a pitched goal, and the turn never ended).
+  const float goal = std::sqrt(LengthSquared(facingGoal));
+  const float rise = goal > 1e-6f ? std::fmax(-1.0f, std::fmin(1.0f, facingGoal.y / goal)) : 0.0f;
+  const float across = std::sqrt(1.0f - rise * rise) / length;
+  *out = Vec3{forward.x * across, rise, forward.z * across};
 }
 
 void AIActorBrain::SetActorFacing(const Vec3& direction, const BTCommandPriority& request) {

@@ -15,6 +15,7 @@
 #include "foundation/ids/entity_ids.h"
 #include "foundation/navigation/waypoint_filter.h"
 #include "foundation/navigation/waypoint_table.h"
+#include "foundation/time/clock.h"
 #include "foundation/navigation/waypoint_tree.h"
 #include "game/characters/character/character.h"
 
@@ -200,6 +201,19 @@ void AIActorTrace_Shot(AIActorBrain* brain, uint32_t targetId, uint32_t action) 
 void AIActorTrace_Calmed(AIActorBrain* brain, uint32_t squadId) {
   if (!g_traceActors || !brain || !brain->character) return;
   Console_PrintfNarrow("AI.TraceActors: soldier %u calmed down, squad %u told", brain->character->guid, squadId);
+}
+
+void AIActorTrace_MainGun(uint32_t vehicleId, const Vec3& at, bool held) {
+  if (!g_traceActors) return;
+  // The frame lets a script line up what it does with the shell's wait.
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (held)
+    Console_PrintfNarrow("AI.TraceActors: vehicle %u main gun holds its aim at (%.2f %.2f %.2f), its target lost, "
+                         "while its shell waits (frame %u)",
+                         vehicleId, double(at.x), double(at.y), double(at.z), frame);
+  else
+    Console_PrintfNarrow("AI.TraceActors: vehicle %u main gun asks for a shell at (%.2f %.2f %.2f) (frame %u)",
+                         vehicleId, double(at.x), double(at.y), double(at.z), frame);
 }
 
 void AIActorTrace_Route(AIActorBrain* brain, const Vec3& to, uint32_t mode, bool planned) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "ai/actors/brains/ai_actor_trace.h"
 #include "ai/actors/brains/ai_vehicle_brain.h"
 #include "ai/actors/brains/ai_vehicle_tasks.h"
 #include "ai/actors/movement/tank_move_task.h"
@@ -145,12 +146,22 @@ bool VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* wai
   return true;
 }
 
-bool VehicleGun_ShellPending(uint32_t vehicleId) {
+int32_t VehicleGun_MainRounds(uint32_t vehicleId) {
+  WeaponHolder* holder = nullptr;
+  uint32_t item = 0;
+  if (!SlotItem(vehicleId, kVehicleMainSlot, &holder, &item)) return -1;
+  return GameWeaponsItemControl_Get()->Firearm_GetLoadedRounds(holder, item);
+}
+
+bool VehicleGun_ShellPending(uint32_t vehicleId, int32_t roundsAtRequest) {
   WeaponHolder* holder = nullptr;
   uint32_t item = 0;
   if (!SlotItem(vehicleId, kVehicleMainSlot, &holder, &item)) return false;
   const uint32_t state = (GameWeaponsItemState_Get()->WeaponItem_StateWord(holder, item) >> 4) & 0xFu;
-  return state > kItemIdle && state < kItemRecovering;
+  if (state <= kItemIdle || state >= kItemRecovering) return false;
+  // The round leaves in state 6, which the gun holds for a moment after:
+  // once the clip has lost it, the shell is gone.
+  return GameWeaponsItemControl_Get()->Firearm_GetLoadedRounds(holder, item) == roundsAtRequest;
 }
 
 // ---- the main and second guns ------------------------------------------------------
@@ -243,8 +254,13 @@ bool BTVehicleGunNode::OnTarget() {
 void BTVehicleGunNode::Fire() {
   if (vehicleId == 999) return;
   FireCoaxial(vehicleId);
-  if (type == kVehicleMainGunTask && VehicleGun_FireMain(brain, vehicleId, &waitingForIdle, &pauseTimer))
+  const int32_t rounds = type == kVehicleMainGunTask ? VehicleGun_MainRounds(vehicleId) : -1;
+  if (type == kVehicleMainGunTask && VehicleGun_FireMain(brain, vehicleId, &waitingForIdle, &pauseTimer)) {
     shellPending = 1;
+    shellRounds = rounds;
+    holdTraced = 0;
+    AIActorTrace_MainGun(vehicleId, target, false);
+  }
 }
 
 void BTVehicleGunNode::WriteRecord() {
@@ -259,7 +275,16 @@ void BTVehicleGunNode::Update(float /*dt*/) {
   // A shell asked for leaves some frames later, when the cannon's firing
   // sequence reaches it: until then the gun stays laid on the point it was
   // asked at, even when the target is lost meanwhile.
-  if (shellPending && VehicleGun_ShellPending(vehicleId)) {
+  if (shellPending && VehicleGun_ShellPending(vehicleId, shellRounds)) {
+    const AIKnownTarget* current = VehicleGun_CurrentTarget(brain);
+    const bool lost = !current || current->entityId == 999;
+    if (!holdTraced && lost) {
+      AIActorTrace_MainGun(vehicleId, target, true);
+      holdTraced = 1;
+    }
+    // The coaxial gun, laid with it, fires whenever it is idle while the
+    // target it was laid on is still there.
+    if (!lost && OnTarget()) FireCoaxial(vehicleId);
     Aim();
     record.barrelForward = barrelForward;
     WriteRecord();

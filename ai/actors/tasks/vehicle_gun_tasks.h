@@ -71,6 +71,10 @@ class BTVehicleGunNode final : public BTGameTaskNode {
   uint8_t waitingForIdle = 0;
   // The main gun's shell was asked for and has not left: the aim holds.
   uint8_t shellPending = 0;
+  // The hold was traced for the shell that waits.
+  uint8_t holdTraced = 0;
+  // The main item's loaded rounds when the shell was asked for.
+  int32_t shellRounds = 0;
   float pauseTimer = 0.0f;
   VehicleGunRecord record;
 };
@@ -104,9 +108,12 @@ AIKnownTarget* VehicleGun_MachineGunTarget(AIVehicleBrain* brain);
 // The main slot's pause rule: fires when idle once the pause since the
 // last shot ran out; true when it asked the gun to fire.
 bool VehicleGun_FireMain(AIVehicleBrain* brain, uint32_t vehicleId, uint8_t* waitingForIdle, float* pauseTimer);
-// Whether the main slot's round asked for has not left yet (its item is
-// in its firing sequence short of the recovery).
-bool VehicleGun_ShellPending(uint32_t vehicleId);
+// The main slot's loaded rounds (-1: no main item).
+int32_t VehicleGun_MainRounds(uint32_t vehicleId);
+// Whether the main slot's round asked for has not left yet: its item is in
+// its firing sequence short of the recovery and still holds the rounds it
+// held when the round was asked for.
+bool VehicleGun_ShellPending(uint32_t vehicleId, int32_t roundsAtRequest);
 
 // 1018: adds the move child (the tank's route driving with the drive flag,
 // else the wheeled vehicle's); false when none could be made.

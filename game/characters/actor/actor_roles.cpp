@@ -7,6 +7,7 @@
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/services/game_player_body_control.h"
 #include "game/characters/services/game_player_heart_rate.h"
+#include "game/characters/shared/player_character_services.h"
 #include "game/flow/services/game_player_context_move.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/hud_service.h"
@@ -74,6 +75,7 @@ void Actor_FreeRoleRecords(Actor* a) {
   Actor_DeletePlayerRecords(a);
   delete Actor_ControlRecord(a);
   a->controlRecord = nullptr;
+  FootprintState_Release(a);
 }
 
 void Actor_StartPlayerRecords(Actor* a) {

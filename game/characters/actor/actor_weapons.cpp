@@ -195,11 +195,16 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
   a->animEventFlags = flags;
   if (flags & 0x400u) a->flags |= kActorFlagAltAnimKey;
   else a->flags &= ~kActorFlagAltAnimKey;
+  // The walk's and run's foot-falls are the controller's own markers (its
+  // locomotion cell), not the model's animation set's: the feet's probe
+  // takes both, as the footsteps' effects below do.
+  const uint32_t ownSteps = a->animController ? CharAnimCtrl_CollectEventFlags(a->animController) & 0xFu : 0;
   if (flags & 0x3u) {
     HudLevelState* hud = HudLevelState_Get();
     if (hud->HudExists()) HudHitIndicators_Get()->RaiseFootstepFlag();
-    if (a->controlRecord) FootprintState_ProbeFoot(FootprintState_Of(a), (flags & 0x1u) ? 0 : 1);
   }
+  if (const uint32_t steps = (flags | ownSteps) & 0x3u; steps && a->controlRecord)
+    FootprintState_ProbeFoot(FootprintState_Of(a), (steps & 0x1u) ? 0 : 1);
   if (GameMove* move = Actor_GetCurrentMove(a)) move->ApplyAnimEvents(flags);
   if ((flags & kAnimEventRagdoll) && (a->GetHealth() <= 0.0f || (a->flags & kActorFlagRagdollWanted))) {
     Actor_StartRagdoll(a, a->ragdollImpulse, a->ragdollPoint, nullptr, nullptr);
@@ -210,7 +215,7 @@ void UpdateWeaponAnimFlags(Actor* a, uint32_t flags) {
   // whose animation crossed them, or through the controller's own
   // locomotion, so that no step plays twice.
   CharAnim_FireEvents(a, flags & ~0xFu);
-  if (a->animController) CharAnim_FireEvents(a, CharAnimCtrl_CollectEventFlags(a->animController) & 0xFu);
+  if (a->animController) CharAnim_FireEvents(a, ownSteps);
   const uint32_t item = OwnWeapon(a);
   if (!item) return;
   GameWeaponsItemState* weapons = GameWeaponsItemState_Get();

@@ -301,17 +301,33 @@ void Footprints_LoadSettings() {
   g_footprintRange = AttribSet_GetFloat(s, kFootprintRange, kFootprintDefaultRange);
 }
 
-FootprintState* FootprintState_Of(Actor* actor) {
+namespace {
+// The bodies' footprint states: a body takes one at its first foot-fall and
+// gives it back as it goes, so that the bodies that come and go in a level
+// leave the states to the living.
+FootprintState* FootprintStates() {
   static FootprintState states[kIdlePlayersMax];
+  return states;
+}
+}  // namespace
+
+FootprintState* FootprintState_Of(Actor* actor) {
+  FootprintState* states = FootprintStates();
   FootprintState* free = nullptr;
-  for (FootprintState& s : states) {
-    if (s.owner == actor) return &s;
-    if (!s.owner && !free) free = &s;
+  for (uint32_t i = 0; i < kIdlePlayersMax; ++i) {
+    if (states[i].owner == actor) return &states[i];
+    if (!states[i].owner && !free) free = &states[i];
   }
   if (!free) free = &states[0];
   *free = FootprintState();
   free->owner = actor;
   return free;
+}
+
+void FootprintState_Release(const Actor* actor) {
+  FootprintState* states = FootprintStates();
+  for (uint32_t i = 0; i < kIdlePlayersMax; ++i)
+    if (states[i].owner == actor) states[i] = FootprintState();
 }
 
 void FootprintState_ProbeFoot(FootprintState* state, uint32_t foot) {
@@ -370,8 +386,12 @@ void FootprintState_OnSurface(FootprintState* state, uint32_t foot, int32_t surf
   const FootprintEntry& e = g_footprints.entries[f.entry];
   const bool player = state->owner && Actor_IsPlayerControlled(state->owner);
   if (e.takesPrints && (f.printsToLeave != 0 || (g_footprintSwitch && player))) {
-    Footprint_Place(foot, player ? e.playerDecalKey : e.decalKey, point, orientation);
+    const bool placed = Footprint_Place(foot, player ? e.playerDecalKey : e.decalKey, point, orientation);
     --f.printsToLeave;
+    if (GameCharacters_Tracing())
+      Console_PrintfNarrow("Corvane.TraceCharacters: body %u foot %u print at (%.2f %.2f %.2f) %s",
+                           state->owner ? state->owner->guid : 0u, foot, double(point.x), double(point.y),
+                           double(point.z), placed ? "placed" : "refused");
   }
   if (e.leaveFootprints && f.printsToLeave < e.printsLeft) f.printsToLeave = e.printsLeft;
 }

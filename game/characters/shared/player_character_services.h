@@ -157,8 +157,10 @@ void Footprints_SetGlobalSwitch(bool on);
 // On a foot-step event of foot 0 or 1: bodies not player-controlled and
 // farther than the range from the view camera only clear their records;
 // otherwise a ray down from the foot finds the surface.
-// The footprint state of a body (made on first use; bodies are few).
+// The footprint state of a body (made on first use; bodies are few), and
+// its release as the body goes.
 FootprintState* FootprintState_Of(Actor* actor);
+void FootprintState_Release(const Actor* actor);
 void FootprintState_ProbeFoot(FootprintState* state, uint32_t foot);
 void FootprintState_OnSurface(FootprintState* state, uint32_t foot, int32_t surfaceKey, const Vec3& point,
                               const Matrix3& orientation);

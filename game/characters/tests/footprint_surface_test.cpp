@@ -119,6 +119,27 @@ TEST_F(FootprintSurface, TheProbeTakesTheMaterialsKey) {
   Instances_SetRayService(nullptr);
 }
 
+// Bodies that came and went (more than there are states) leave the states
+// free: two living bodies keep one each, and its records, whoever asks next.
+TEST(FootprintStates, ABodyThatGoesGivesItsStateBack) {
+  ActorSets_Init();
+  for (uint32_t i = 0; i < 80; ++i) {
+    Actor* gone = new Actor(600 + i);
+    FootprintState_Of(gone)->feet[0].printsToLeave = 3;
+    delete gone;
+  }
+  Actor* a = new Actor(700);
+  Actor* b = new Actor(701);
+  FootprintState* first = FootprintState_Of(a);
+  EXPECT_EQ(first->feet[0].printsToLeave, 0) << "a fresh state";
+  first->feet[0].printsToLeave = 2;
+  EXPECT_NE(FootprintState_Of(b), first);
+  EXPECT_EQ(FootprintState_Of(a), first);
+  EXPECT_EQ(first->feet[0].printsToLeave, 2);
+  delete a;
+  delete b;
+}
+
 TEST(IdleAnimPlayerFade, EveryRowFadesWhileTheBodyCannotIdle) {
   ActorSets_Init();
   Actor* body = new Actor(476);

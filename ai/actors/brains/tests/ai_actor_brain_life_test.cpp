@@ -194,6 +194,43 @@ TEST_F(AIActorBrainLifeTest, TheFacingTurnsAskedAboutIsTheBodysForwardFlattened)
   EXPECT_GT(f.z, 0.99f) << "the body still faces +z, whatever the goal";
 }
 
+// A goal above or below the eyes (a target's eyes seen from a soldier's
+// own): the heading is the body's, the pitch the goal's, so a body turned
+// onto the goal's heading faces it, and one turned off it does not.
+TEST_F(AIActorBrainLifeTest, TheFacingTurnsAskedAboutKeepsThePitchOfTheGoal) {
+  Character* c = Soldier(500);
+  CharacterAgent agent(c);
+  BodyBrain b(&agent, &agent);
+  Actor body(500);
+  b.actor = &body;
+  const float s = std::sin(0.3f), k = std::cos(0.3f);
+  struct Case {
+    float yaw;     // the body's heading, radians from +z towards +x
+    Vec3 goal;     // asked, not normalised
+    float minDot;  // of the answer with the normalised goal
+    float maxDot;
+  } cases[] = {
+      {0.0f, Vec3{0.0f, -2.0f * s, 2.0f * k}, 0.99999f, 1.00001f},  // pitched up 17 degrees, heading on it
+      {0.0f, Vec3{0.0f, 0.9f, 0.1f}, 0.99999f, 1.00001f},           // steeply down, heading on it
+      {0.5f, Vec3{0.0f, -s, k}, 0.0f, 0.9f},                        // 29 degrees off the heading
+      {0.0f, Vec3{0.0f, 0.0f, 1.0f}, 0.99999f, 1.00001f},           // a flat goal: a flat answer
+  };
+  for (const Case& t : cases) {
+    Matrix3 m = Matrix3_Identity();
+    m.m[0][0] = std::cos(t.yaw), m.m[0][2] = std::sin(t.yaw), m.m[2][0] = -std::sin(t.yaw), m.m[2][2] = std::cos(t.yaw);
+    body.SetTransform(Vec3{0, 0, 0}, m);
+    b.facingGoal = t.goal;
+    Vec3 f{0, 0, 0};
+    b.GetFacingTarget(&f);
+    const Vec3 g = Vec3_Normalized(t.goal);
+    EXPECT_NEAR(f.x * f.x + f.y * f.y + f.z * f.z, 1.0f, 1e-5f) << t.yaw;
+    EXPECT_NEAR(f.y, g.y, 1e-5f) << "the goal's pitch";
+    const float dot = Vec3_Dot(f, g);
+    EXPECT_GE(dot, t.minDot) << t.yaw << " " << t.goal.y;
+    EXPECT_LE(dot, t.maxDot) << t.yaw << " " << t.goal.y;
+  }
+}
+
 // A turn (requester 4) wins the facing over a walk (5) within one update
 // only: in the next the walk steers again.
 TEST_F(AIActorBrainLifeTest, TheFacingOwnerLastsOneUpdate) {

@@ -67,6 +67,7 @@ class Weapons : public GameWeaponsSlots, public GameWeaponsItemState, public Gam
     if (action == 3) fired.push_back(item);
     return true;
   }
+  int32_t Firearm_GetLoadedRounds(WeaponHolder*, uint32_t item) override { return item == kMainItem ? mainRounds : 0; }
   uint32_t Count(uint32_t item) const {
     uint32_t n = 0;
     for (uint32_t f : fired) n += f == item;
@@ -76,6 +77,7 @@ class Weapons : public GameWeaponsSlots, public GameWeaponsItemState, public Gam
   bool mainBusy = false;
   bool coaxBusy = false;
   uint32_t mainState = 0;  // the main item's state in its firing sequence (0: by mainBusy)
+  int32_t mainRounds = 20;
 };
 
 // Squads as the brain fixture has them, and the marker's flags.
@@ -236,6 +238,29 @@ TEST_F(VehicleGunTest, MainGunHoldsItsAimUntilTheShellHasLeft) {
   EXPECT_EQ(gun->shellPending, 0);
   EXPECT_FLOAT_EQ(vehicles.records[0].aimDirection.z, 1.0f);
   EXPECT_EQ(vehicles.records[0].sideFlag, 1);
+  // The round left in state 6 (the clip lost it), which the item holds a
+  // moment longer: the aim is free at once.
+  weapons.mainState = 0;
+  Target(Vec3{0, -2, 20});
+  Brain()->minFirePause = Brain()->maxFirePause = 0.0f;
+  gun->Update(0.1f);
+  ASSERT_EQ(gun->shellPending, 1);
+  // While the shell waits with its target still there, the coaxial gun
+  // laid with it goes on firing.
+  const uint32_t coax = weapons.Count(kCoaxItem), shells = weapons.Count(kMainItem);
+  weapons.mainState = 5;
+  gun->Update(0.1f);
+  EXPECT_EQ(weapons.Count(kCoaxItem), coax + 1);
+  EXPECT_EQ(weapons.Count(kMainItem), shells) << "no second shell asked for";
+  Brain()->targeting->GetMarkerATarget()->entityId = 999;
+  weapons.mainState = 6;
+  gun->Update(0.1f);
+  EXPECT_FLOAT_EQ(vehicles.records[0].aimDirection.z, 20.0f) << "the round still in the clip";
+  weapons.mainRounds = 19;
+  gun->Update(0.1f);
+  EXPECT_EQ(gun->shellPending, 0);
+  EXPECT_FLOAT_EQ(vehicles.records[0].aimDirection.z, 1.0f) << "the round gone";
+  weapons.mainRounds = 20;
   // A request the gun never took (still idle on the next update) holds
   // nothing.
   weapons.mainState = 0;
