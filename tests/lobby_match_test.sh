@@ -609,7 +609,9 @@ play4() {
   await sized 60 "4: the rosters do not hold three players" sized "$h" "$c2" "$c3"
   await ended $((120 + extra4)) "4: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
   await back 120 "4: the first member's match did not close" every '^Lobby: state 16 -> 17$' "$c2"
-  await gone 60 "4: the first member did not leave the lobby" every '^Lobby: state 19 -> 0$' "$c2"
+  # (The others hear of the leave a moment after the leaver ends in 0.)
+  await gone 60 "4: the first member did not leave the lobby" \
+    eval 'every "^Lobby: state 19 -> 0\$" "$c2" && members 2 "$h" "$c3"'
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in 1 2 3 4; do
     rc="$(cat "$work/rc4-$k" 2>/dev/null)"
