@@ -17,7 +17,12 @@ base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
 gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
+# The host's last frame is drawn in software: under the thread checker (its
+# options set, as ./sanitize.sh does) that and the frames before it take
+# minutes on a loaded machine, while the others wait for it.
+last=120
+[ -n "${TSAN_OPTIONS:-}" ] && last=360
 poll() { local i; for i in $(seq 1 90); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
 await() {  # await GATE SECONDS WHAT TEST...
   local g="$1" secs="$2" what="$3" end
@@ -36,7 +41,7 @@ launch() {  # launch NAME IP FILE FRAMES [OPTION...]
   local name="$1" ip="$2" file="$3" frames="$4"
   shift 4
   : >"$work/$name"
-  { QUILLFEN_INSTANCE="$base-$name" timeout -k 10 500 "$exe" -novid -ip="$ip" -exec="$file" -frames="$frames" "$@" \
+  { QUILLFEN_INSTANCE="$base-$name" timeout -k 10 $((380 + last)) "$exe" -novid -ip="$ip" -exec="$file" -frames="$frames" "$@" \
       >"$work/$name" 2>&1; echo $? >"$work/rc-$name"; } &
   pids+=($!)
   names+=("$name")
@@ -68,12 +73,12 @@ guard() { local i; for i in $(seq 1 30); do printf '%s\nExec.WaitFor %s 5\n' "$k
 # 0.75 s; then the soldier stands.
 at=$(($(wc -l <"$work/walker.txt") + 1))
 { wait_lines 80 "the walk forward"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 120 "the walk aside"
-  printf 'Corvane.Test.LocalPlayer\n'; hold done; printf 'Core.Quit\n'; } >>"$work/walker.txt"
+  printf 'Corvane.Test.LocalPlayer\n'; hold done $((last + 30)); printf 'Core.Quit\n'; } >>"$work/walker.txt"
 printf '%d pad 0 stick left 0 1\n%d pad 0 stick left -1 0\n%d pad 0 stick left 0 0\n' \
   $((at + 20)) $((at + 80)) $((at + 125)) >"$work/walker.keys"
 { printf "$traces"; hold spawned; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   hold hostwalked; printf 'Network.TraceReplication 1\n'; wait_lines 60 "the records"; printf 'Network.TraceReplication 0\n'
-  hold done; printf 'Core.Quit\n'; } >"$work/watcher.txt"
+  hold done $((last + 30)); printf 'Core.Quit\n'; } >"$work/watcher.txt"
 launch host "$net.11" "$work/host.txt" $(($(wc -l <"$work/host.txt"))) -shot="$work/host.png"
 launch walker "$net.12" "$work/walker.txt" $(($(wc -l <"$work/walker.txt") + 30)) -input="$work/walker.keys"
 launch watcher "$net.13" "$work/watcher.txt" $(($(wc -l <"$work/watcher.txt") + 30))
@@ -96,7 +101,7 @@ end="$(grep "^Corvane.Test.LocalPlayer: body $me at" "$w" | tail -1 | awk '{prin
 read -r end_x end_z <<<"$end"
 await hostwalked 120 "the host does not list the walker's soldier where he walked to (${end:-nowhere})" listed "${end_x:-0}" "${end_z:-0}"
 await watched 120 "the watcher did not show the walker's soldier" seen "^Network.TraceReplication: player 1001 body $me at" "$v"
-await done 120 "the host did not draw its last frame" seen '^Run summary: ' "$h"
+await done "$last" "the host did not draw its last frame" seen '^Run summary: ' "$h"
 for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
 for i in "${names[@]}"; do
   rc="$(cat "$work/rc-$i" 2>/dev/null)"

@@ -400,9 +400,9 @@ check_fight() {
 # host's chat line reaches the others ("Network.Chat.GetTextBlob 0"); the
 # last member leaves the match (its process ends, its last frame a -shot
 # of the level with the soldiers drawn) and the others' rosters hold
-# three players; the two-minute limit ends the match for the three; after
-# it the first member leaves the lobby and the two left count two. Each
-# exits 0.
+# three players; the two-minute limit (eight under the thread checker) ends
+# the match for the three; after it the first member leaves the lobby and
+# the two left count two. Each exits 0.
 every() {  # every PATTERN FILE...: PATTERN in each FILE
   local p="$1" f
   shift
@@ -441,6 +441,17 @@ standings4() {
   for t in 1 2; do printf 'Corvane.MP.Team%s.GetPlayerName 0\nCorvane.MP.Team%s.GetPlayerKills 0\n' "$t" "$t"; done
 }
 sizes4() { printf 'Corvane.MP.Team1.GetTeamSize 0\nCorvane.MP.Team2.GetTeamSize 0'; }
+# The four-process match's time limit, in minutes: two, so that the steps
+# from the spawns to the last member's leave run within it. Under the
+# thread checker (its options set, as ./sanitize.sh does) those steps take
+# longer than that on a loaded machine: the leaving member's process ends
+# once it has run its -frames, which count the frames of its polls' rounds
+# that were skipped (some thousand frames, minutes at the checker's frame
+# rate). There the limit is eight, and the waits on the leave and the
+# match's end and each process's bound grow by the same.
+limit4=2
+[ -n "${TSAN_OPTIONS:-}" ] && limit4=8
+extra4=$(((limit4 - 2) * 60))
 
 host4_lines() {
   wait_lines 5 "the store signs in"
@@ -451,7 +462,7 @@ host4_lines() {
   # The dead soldier stays where it fell until the leaving member's last
   # frame has shown it: no respawn within the time the steps after the kill
   # take on a loaded machine (5 s by default, and the match forces it).
-  printf 'Frontend.ServerSettings.TimeLimitMins 2\nFrontend.ServerSettings.RespawnTimeSecs 30\n'
+  printf 'Frontend.ServerSettings.TimeLimitMins %s\nFrontend.ServerSettings.RespawnTimeSecs 30\n' "$limit4"
   # (It waits without a poll: its polls run every round, and rounds left
   # over after the gate would hold back its yes past the vote's 18 s.)
   hold joined
@@ -476,9 +487,9 @@ host4_lines() {
   poll feed 'Corvane.Chat.KilledMessageKillerName 0' all
   standings4
   printf 'Network.Chat.OutgoingMessage good game\nNetwork.Chat.ConsumeMessage\n'
-  hold left
+  hold left $((150 + extra4))
   poll sized "$(sizes4)" all
-  hold ended
+  hold ended $((150 + extra4))
   hold gone
   printf 'Network.Lobby.GetNumPlayers\n'
   for m in 0 1 2 3; do printf 'Frontend.Lobby.GetPlayerName %s\n' "$m"; done
@@ -532,9 +543,9 @@ client4_lines() {  # $1: process number (2 calls the vote and shoots, 4 leaves t
     printf 'Corvane.Test.LocalPlayer\n'
     return
   fi
-  hold left
+  hold left $((150 + extra4))
   poll sized "$(sizes4)"
-  hold ended
+  hold ended $((150 + extra4))
   if [ "$1" = 2 ]; then
     hold back
     printf 'Network.Lobby.LeaveLobby\n'
@@ -557,7 +568,7 @@ play4() {
   printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((look + 5)) $((look + 65)) >"$work/keys4.txt"
   # Each process's exit code goes to a file (the many short commands of the
   # watch below would outlast what the shell keeps of its children).
-  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
+  { QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 $((900 + extra4)) \
       "$exe" -novid -ip="$net.11" -exec="$work/host4.txt" -input="$work/keys4.txt" \
       -frames=$(($(wc -l <"$work/host4.txt") + 30)) >"$work/out4-1" 2>&1; echo $? >"$work/rc4-1"; } &
   pids+=($!)
@@ -565,7 +576,7 @@ play4() {
     client4_lines "$k" >"$work/client4-$k.txt"
     local shot=()
     [ "$k" = 4 ] && shot=(-shot="$work/member4.png")
-    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 900 \
+    { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 $((900 + extra4)) \
         "$exe" -novid -ip="$net.1$k" -exec="$work/client4-$k.txt" "${shot[@]}" \
         -frames=$(($(wc -l <"$work/client4-$k.txt") + 30)) >"$work/out4-$k" 2>&1; echo $? >"$work/rc4-$k"; } &
     pids+=($!)
@@ -594,11 +605,13 @@ play4() {
   await feed 30 "4: a kill feed did not name the killer" \
     answered 'Corvane.Chat.KilledMessageKillerName 0' "Wren-$(killer4)" "$h" "$c2" "$c3" "$c4"
   await chat 60 "4: the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
-  await left 120 "4: the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
+  await left $((120 + extra4)) "4: the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
   await sized 60 "4: the rosters do not hold three players" sized "$h" "$c2" "$c3"
-  await ended 120 "4: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
+  await ended $((120 + extra4)) "4: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
   await back 120 "4: the first member's match did not close" every '^Lobby: state 16 -> 17$' "$c2"
-  await gone 60 "4: the first member did not leave the lobby" every '^Lobby: state 19 -> 0$' "$c2"
+  # (The others hear of the leave a moment after the leaver ends in 0.)
+  await gone 60 "4: the first member did not leave the lobby" \
+    eval 'every "^Lobby: state 19 -> 0\$" "$c2" && members 2 "$h" "$c3"'
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in 1 2 3 4; do
     rc="$(cat "$work/rc4-$k" 2>/dev/null)"
@@ -629,7 +642,7 @@ check4() {
     for e in "0 -> 1" "1 -> 2" "2 -> 3"; do
       need "^Corvane.TraceRules: join entry of player $p $e\$" "$h" "4: player $p's join entry did not go $e"
     done
-    need '^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit 2 min, ' \
+    need "^Corvane.TraceRules: settings from the host: game type 4, level .*SampleTeam.SampleTeam.*, time limit $limit4 min, " \
       "$f" "4/$k: the host's settings"
     need '^Lobby: state 14 -> 15$' "$f" "4/$k: in the match"
   done
@@ -689,7 +702,7 @@ check4() {
   done
   # The three left play the match out; after it the first member leaves
   # the lobby and the host and the last one count two.
-  need '^Corvane.TraceRules: match end decided, reason 1 after 120\.[0-2] s of play$' "$h" "4: the time limit ended the match"
+  need "^Corvane.TraceRules: match end decided, reason 1 after $((limit4 * 60))\\.[0-2] s of play\$" "$h" "4: the time limit ended the match"
 
   f="$work/out4-2"
   sed -n '/^> Network.Lobby.LeaveLobby$/,$p' "$f" | grep -q '^Lobby: state [0-9]* -> 19$' ||

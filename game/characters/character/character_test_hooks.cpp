@@ -312,17 +312,24 @@ bool WoundCharacter(const char* value, bool noArgument, bool help) {
   return placed;
 }
 
-// Gives a living Character its full health and a second in which damage is
-// ignored, as after a revive (the frame benchmark keeps the player in the
-// battle this way): Corvane.Test.KeepAlive <id>.
+// Gives a living Character its full health and a second (or the seconds
+// given, up to an hour) in which damage is ignored, as after a revive (the
+// frame benchmark keeps the player in the battle this way; a run that
+// watches a player's walk keeps him so through it):
+// Corvane.Test.KeepAlive <id> [seconds].
 bool KeepAlive(const char* value, bool noArgument, bool help) {
   if (help) {
-    Console_PrintfNarrow("Keeps a living Character alive for a second: Corvane.Test.KeepAlive <id>");
+    Console_PrintfNarrow("Keeps a living Character alive for a second: Corvane.Test.KeepAlive <id> [seconds]");
     return true;
   }
-  uint32_t id = 0;
+  uint32_t id = 0, seconds = 1;
   if (noArgument || !value || !ParseId(value, &id)) {
     Console_PrintfNarrow("Corvane.Test.KeepAlive: give the Character's id");
+    return false;
+  }
+  while (*value == ' ') ++value;
+  if (*value && (!ParseId(value, &seconds) || seconds < 1 || seconds > 3600 || value[std::strspn(value, " ")])) {
+    Console_PrintfNarrow("Corvane.Test.KeepAlive: give 1 to 3600 seconds after the id");
     return false;
   }
   Character* c = CharacterRegistry_Find(id);
@@ -331,7 +338,7 @@ bool KeepAlive(const char* value, bool noArgument, bool help) {
     return false;
   }
   c->health = c->maxHealth;
-  c->reviveDelay = std::fmax(c->reviveDelay, 1.0f);
+  c->reviveDelay = std::fmax(c->reviveDelay, float(seconds));
   return true;
 }
 
