@@ -629,6 +629,13 @@ uint32_t Bytes8Of(uint32_t format) {
   const float sx = fx - 0.5f, sy = fy - 0.5f;
   const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
   const float tx = sx - float(x0), ty = sy - float(y0);
+  if (l.bytes8 && tx == 0.0f && ty == 0.0f) {
+    // On a texel's centre (a copy's, a screen pass's): the other three
+    // weigh 0, and an 8-bit texel's finite channels of at least 0 give the
+    // first one bit for bit.
+    Fetch(l, format, srgb, x0, y0, wrap, out);
+    return;
+  }
   float c[4][4];
   if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
     // All four inside, nothing waiting: the reads Fetch would make.
@@ -1528,6 +1535,58 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   RasterPackTexel(t.format, o, at);
 }
 
+// The blends of the lights and the screen passes on a float target, each
+// channel as RasterBlend computes it with the factors known: source times
+// Src plus destination times Dest.
+template <uint32_t Src, uint32_t Dest>
+[[gnu::always_inline]] inline float BlendAdd(const float c[4], const float d[4], int k) {
+  return c[k] * BlendFactor(Src, c, d, k) + d[k] * BlendFactor(Dest, c, d, k);
+}
+// A row of an R11G11B10 or RGBA16 float target under a blend that adds
+// (op 1 on every channel, all four written): each kept pixel read, blended
+// and packed as ShadeWidePixel does it, the factors resolved once for the
+// row. False for another target or blend (ShadeWidePixel's then).
+template <uint32_t Src, uint32_t Dest, bool Rgba16>
+void BlendWideRowOf(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                    const bool* keep, uint32_t count, int32_t y) {
+  const TexelReader read = ReaderOf(t.format);
+  uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    const float* s = c + i * stride;
+    float d[4], o[4];
+    read(t.mem, t.format, t.pitch, uint32_t(xs[i]), uint32_t(y), d);
+    for (int k = 0; k < 3; ++k) o[k] = BlendAdd<Src, Dest>(s, d, k);
+    if (Rgba16) {
+      // The alpha's own factors.
+      o[3] = s[3] * BlendFactor(blend.srcAlpha, s, d, 3) + d[3] * BlendFactor(blend.destAlpha, s, d, 3);
+      RasterStoreHalves4(o, row + uint64_t(xs[i]) * 8);
+    } else {
+      o[3] = 0.0f;  // R11G11B10 keeps no alpha
+      RasterPackTexel(kFmtR11G11B10Float, o, row + uint64_t(xs[i]) * 4);
+    }
+  }
+}
+template <bool Rgba16>
+bool BlendWideRowFor(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                     const bool* keep, uint32_t count, int32_t y) {
+  const uint32_t pair = blend.src << 8 | blend.dest;
+  switch (pair) {
+    case 5u << 8 | 2u: BlendWideRowOf<5, 2, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 2u << 8 | 2u: BlendWideRowOf<2, 2, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 9u << 8 | 1u: BlendWideRowOf<9, 1, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 5u << 8 | 6u: BlendWideRowOf<5, 6, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    default: return false;
+  }
+}
+bool BlendWideRow(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                  const bool* keep, uint32_t count, int32_t y) {
+  if (!blend.enable || (blend.writeMask & 15) != 15 || blend.op != 1 || blend.opAlpha != 1) return false;
+  if (t.format == kFmtR11G11B10Float) return BlendWideRowFor<false>(t, blend, c, stride, xs, keep, count, y);
+  if (t.format == kFmtR16G16B16A16Float) return BlendWideRowFor<true>(t, blend, c, stride, xs, keep, count, y);
+  return false;
+}
+
 // An opaque write of an 8-bit colour target: it need not read the target.
 [[gnu::always_inline]] inline void StoreColour8(const Target& t, const float c[4], uint8_t* at) {
 #if defined(__SSE2__)
@@ -1569,6 +1628,41 @@ void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4
   if (mask & 2) at[1] = enc[1];
   if (mask & 4) at[bi] = enc[2];
   if (mask & 8) at[3] = enc[3];
+}
+
+// ShadeColour8 over a row under a blend that adds (op 1 on every channel,
+// all four written), the factors resolved once for the row.
+template <uint32_t Src, uint32_t Dest>
+void BlendColour8RowOf(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride,
+                       const int32_t* xs, const bool* keep, uint32_t count, int32_t y) {
+  const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+  uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+  const float* decode = Tables().decode;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    uint8_t* at = row + uint64_t(xs[i]) * 4;
+    const float* s = c + i * stride;
+    float d[4];
+    if (t.srgb) d[0] = decode[at[ri]], d[1] = decode[at[1]], d[2] = decode[at[bi]];
+    else d[0] = at[ri] / 255.0f, d[1] = at[1] / 255.0f, d[2] = at[bi] / 255.0f;
+    d[3] = at[3] / 255.0f;
+    float o[4];
+    for (int k = 0; k < 3; ++k) o[k] = BlendAdd<Src, Dest>(s, d, k);
+    o[3] = s[3] * BlendFactor(blend.srcAlpha, s, d, 3) + d[3] * BlendFactor(blend.destAlpha, s, d, 3);
+    if (t.srgb) at[ri] = EncodeSrgb8(o[0]), at[1] = EncodeSrgb8(o[1]), at[bi] = EncodeSrgb8(o[2]);
+    else at[ri] = To8(o[0]), at[1] = To8(o[1]), at[bi] = To8(o[2]);
+    at[3] = To8(o[3]);
+  }
+}
+bool BlendColour8Row(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                     const bool* keep, uint32_t count, int32_t y) {
+  if (!blend.enable || blend.writeMask != 15 || blend.op != 1 || blend.opAlpha != 1) return false;
+  switch (blend.src << 8 | blend.dest) {
+    case 5u << 8 | 6u: BlendColour8RowOf<5, 6>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 5u << 8 | 2u: BlendColour8RowOf<5, 2>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 2u << 8 | 2u: BlendColour8RowOf<2, 2>(t, blend, c, stride, xs, keep, count, y); return true;
+    default: return false;
+  }
 }
 
 // The stencil comparison of the reference against the stored value, both
@@ -1693,18 +1787,15 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
-  if (p.stencilOn) {
-    for (uint32_t i = 0; i < b.count; ++i)
-      if (b.keep[i]) PixelWrites(p, b.px[i].z, b.stored[i], b.face[i], b.out + i * 4 * kRasterTargets, b.x[i], y);
-    b.count = 0;
-    return;
-  }
   // PixelWrites target by target: the row's pixels are distinct, so the
   // order of their writes does not show.
   const uint32_t stride = 4 * kRasterTargets;
   if (p.depthOn && p.depthDesc.depthWriteMask)
     for (uint32_t i = 0; i < b.count; ++i)
       if (b.keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
+  if (p.stencilOn)
+    for (uint32_t i = 0; i < b.count; ++i)
+      if (b.keep[i] && b.face[i]) StencilApply(p, b.stored[i], b.face[i]->passOp);
   for (uint32_t k = 0; k < p.targetCount; ++k) {
     const Target& t = p.targets[k];
     if (!t.mem) continue;
@@ -1715,13 +1806,14 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(b.x[i]) * 8);
     } else if (t.wideBytes) {
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+      if (!BlendWideRow(t, blend, c, stride, b.x, b.keep, b.count, y))
+        for (uint32_t i = 0; i < b.count; ++i)
+          if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
     } else if (!blend.enable && blend.writeMask == 15) {
       uint8_t* row = t.mem + uint64_t(y) * t.pitch;
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(b.x[i]) * 4);
-    } else {
+    } else if (!BlendColour8Row(t, blend, c, stride, b.x, b.keep, b.count, y)) {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
     }
@@ -1877,12 +1969,10 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
     const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
     const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
     const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
-    for (int32_t x = xFirst; x < xLast; ++x) {
+    // Pixel x, inside the triangle with weights w0 to w2 and depth z (not
+    // yet clamped).
+    auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) {
       const float cx = float(x) + 0.5f;
-      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
-      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
-      const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
       RasterPixel& px = batch ? batch->px[batch->count] : single;
@@ -1892,8 +1982,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         ddReady = batch->count + 1;
       }
       px.x = cx, px.y = cy;
-      px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
-      px.z = px.z < p.zMin ? p.zMin : px.z > p.zMax ? p.zMax : px.z;
+      px.z = z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z;
       if (!p.ps) {
         // Depth only: no program reads the varyings.
       } else if (!t.perspective) {
@@ -1935,6 +2024,46 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       }
       if (batch) RowPixel(p, batch, x, y, t.front);
       else ShadePixel(p, px, x, y, t.front);
+    };
+    int32_t x = xFirst;
+#if defined(__SSE2__)
+    // The edge functions, the weights and the depth of four pixels at a
+    // time, each lane the scalar arithmetic below (x + 0.5 + i is exact).
+    {
+      const __m128 zero = _mm_setzero_ps(), steps = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
+      const __m128 vr0 = _mm_set1_ps(r0), vd0 = _mm_set1_ps(d0), ax0 = _mm_set1_ps(s1.x);
+      const __m128 vr1 = _mm_set1_ps(r1), vd1 = _mm_set1_ps(d1), ax1 = _mm_set1_ps(s2.x);
+      const __m128 vr2 = _mm_set1_ps(r2), vd2 = _mm_set1_ps(d2), ax2 = _mm_set1_ps(s0.x);
+      const __m128 vinv = _mm_set1_ps(t.inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
+      // An edge rejects a pixel below 0, and at 0 unless it is a top or
+      // left edge (a NaN passes, as the scalar tests let it).
+      auto inside = [&](__m128 e, bool topLeft) {
+        const __m128 m = _mm_cmpnlt_ps(e, zero);
+        return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(e, zero));
+      };
+      alignas(16) float w[3][4], zs[4];
+      for (; x + 4 <= xLast; x += 4) {
+        const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), steps);
+        const __m128 e0 = _mm_sub_ps(vr0, _mm_mul_ps(vd0, _mm_sub_ps(cx, ax0)));
+        const __m128 e1 = _mm_sub_ps(vr1, _mm_mul_ps(vd1, _mm_sub_ps(cx, ax1)));
+        const __m128 e2 = _mm_sub_ps(vr2, _mm_mul_ps(vd2, _mm_sub_ps(cx, ax2)));
+        const int in = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inside(e0, t.t0), inside(e1, t.t1)), inside(e2, t.t2)));
+        if (!in) continue;
+        const __m128 w0 = _mm_mul_ps(e0, vinv), w1 = _mm_mul_ps(e1, vinv), w2 = _mm_mul_ps(e2, vinv);
+        _mm_store_ps(w[0], w0), _mm_store_ps(w[1], w1), _mm_store_ps(w[2], w2);
+        _mm_store_ps(zs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2)));
+        for (int32_t i = 0; i < 4; ++i)
+          if (in & (1 << i)) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
+      }
+    }
+#endif
+    for (; x < xLast; ++x) {
+      const float cx = float(x) + 0.5f;
+      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
+      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
+      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
+      const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
+      pixel(x, w0, w1, w2, w0 * s0.z + w1 * s1.z + w2 * s2.z);
     }
     if (batch) FlushRow(p, *batch, y);
   }

@@ -898,6 +898,66 @@ TEST_F(Raster, ARowProgramDrawsThePixelsItsPixelProgramDraws) {
   g_rowCalls = g_rowWidest = 0;
 }
 
+// ColourPs's row form, for the blends of a row on each target format.
+void ColourRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool*) {
+  for (uint32_t i = 0; i < count; ++i) ColourPs(env, in[i], out + 4 * gpu::kRasterTargets * i);
+}
+
+TEST_F(Raster, ARowBlendsAsItsPixelsBlendOnEveryTargetFormat) {
+  constexpr uint32_t kRowColour = 48;
+  gpu::Raster_SetPixelProgram(kRowColour, ColourPs);
+  gpu::Shader* colourPs = Own(MakeShader(gpu::kStagePixel, kRowColour));
+  const uint32_t formats[] = {gpu::kFmtR8G8B8A8Unorm, gpu::kFmtR8G8B8A8UnormSrgb, gpu::kFmtB8G8R8A8Unorm,
+                              gpu::kFmtR11G11B10Float, gpu::kFmtR16G16B16A16Float, gpu::kFmtR32G32B32A32Float};
+  // Source alpha over, source alpha added, one and one, the target's
+  // colour times the source (SSAO's), a subtraction and one with other
+  // alpha factors (the general path).
+  struct BlendCase {
+    uint32_t src, dest, op, srcAlpha, destAlpha;
+  } blends[] = {{5, 6, 1, 5, 6}, {5, 2, 1, 2, 2}, {2, 2, 1, 2, 2}, {9, 1, 1, 9, 1}, {5, 2, 2, 5, 2}, {5, 6, 1, 2, 1}};
+  for (const uint32_t format : formats) {
+    for (const BlendCase& bc : blends) {
+      gpu::TextureDesc t{8, 8, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
+      gpu::Resource* tex = nullptr;
+      ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+      Own(tex);
+      gpu::View* view = nullptr;
+      ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
+      Own(view);
+      ctx->SetRenderTargets(1, &view, nullptr);
+      gpu::BlendDesc d{};
+      for (gpu::BlendTargetDesc& bt : d.targets) bt = {1, bc.src, bc.dest, bc.op, bc.srcAlpha, bc.destAlpha, 1, 15};
+      gpu::State* blend = nullptr;
+      ASSERT_EQ(dev->CreateBlendState(d, &blend), gpu::kOk);
+      Own(blend);
+      // A target of varied colours past 1 (clamped in 8 bits), then a
+      // triangle over it whose colour and alpha change along its rows.
+      auto scene = [&] {
+        ctx->SetShader(gpu::kStagePixel, colourPs);
+        ctx->SetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+        const TestVertex a{0, 0, 0.5f, 0.0f, 2.5f, 0.75f, 0.25f, 0, 0}, b{8, 0, 0.5f, 3.0f, 0.125f, 0.5f, 1, 0, 0},
+            c{0, 8, 0.5f, 0.5f, 0.25f, 6.0f, 0.5f, 0, 0}, e{8, 8, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0};
+        const TestVertex under[6] = {a, b, e, e, c, a};
+        Draw(under, 6);
+        ctx->SetBlendState(blend, nullptr, 0xFFFFFFFFu);
+        const TestVertex p{0.5f, 0.25f, 0.5f, 0.25f, 1.5f, 0.0625f, 0.0f, 0, 0},
+            q{7.75f, 1.5f, 0.5f, 0.75f, 0.5f, 2.0f, 1.0f, 0, 0}, r{1.25f, 7.5f, 0.5f, 4.0f, 0.0f, 0.5f, 0.5f, 0, 0};
+        const TestVertex over[3] = {p, q, r};
+        Draw(over, 3);
+        const uint8_t* m = tex->SubresourceMemory(0);
+        return std::vector<uint8_t>(m, m + tex->SubresourceBytes(0));
+      };
+      gpu::Raster_SetRowProgram(kRowColour, nullptr);
+      const std::vector<uint8_t> byPixel = scene();
+      gpu::Raster_SetRowProgram(kRowColour, ColourRow);
+      const std::vector<uint8_t> byRow = scene();
+      EXPECT_EQ(byRow, byPixel) << "format " << format << ", blend " << bc.src << " " << bc.dest << " " << bc.op;
+      EXPECT_NE(byPixel, std::vector<uint8_t>(byPixel.size(), 0)) << format;
+    }
+  }
+  gpu::Raster_SetPixelProgram(kRowColour, nullptr);
+}
+
 TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {
   gpu::Raster_Enable(false);
   Rect(0, 0, 8, 8, kWhite);
