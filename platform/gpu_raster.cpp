@@ -504,10 +504,30 @@ __attribute__((target("f16c"))) void QuadRgba16Float_F16c(const uint8_t* mem, ui
   for (uint32_t i = 0; i < 4; ++i)
     ok[i] = TexelRgba16Float_F16c(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
 }
-__attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem, uint32_t format, uint32_t pitch,
+// Four halves of unsigned floats to floats, a NaN the positive quiet NaN.
+__attribute__((target("f16c"))) inline __m128 UnsignedHalves_F16c(__m128i h) {
+  const __m128 f = _mm_cvtph_ps(h);
+  const __m128 nan = _mm_cmpunord_ps(f, f);
+  return _mm_or_ps(_mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000))), _mm_andnot_ps(nan, f));
+}
+// The four R11G11B10 texels at once: each channel's halves of the four
+// in one conversion, then back to a texel a row, as the reader gives them.
+__attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
                                                               uint32_t x0, uint32_t y0, float c[4][4], bool ok[4]) {
-  for (uint32_t i = 0; i < 4; ++i)
-    ok[i] = TexelR11G11B10Float_F16c(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
+  const uint8_t* top = mem + uint64_t(y0) * pitch + uint64_t(x0) * 4;
+  const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
+  const __m128i eleven = _mm_set1_epi32(0x7FF);
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(v, eleven), 4);
+  const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 11), eleven), 4);
+  const __m128i b = _mm_slli_epi32(_mm_srli_epi32(v, 22), 5);
+  // Every half is below 0x8000, so the signed packs keep it.
+  const __m128i rg = _mm_packs_epi32(r, g), ba = _mm_packs_epi32(b, _mm_set1_epi32(0x3C00));
+  __m128 fr = UnsignedHalves_F16c(rg), fg = UnsignedHalves_F16c(_mm_srli_si128(rg, 8));
+  __m128 fb = UnsignedHalves_F16c(ba), fa = UnsignedHalves_F16c(_mm_srli_si128(ba, 8));
+  _MM_TRANSPOSE4_PS(fr, fg, fb, fa);
+  _mm_storeu_ps(c[0], fr), _mm_storeu_ps(c[1], fg), _mm_storeu_ps(c[2], fb), _mm_storeu_ps(c[3], fa);
+  ok[0] = ok[1] = ok[2] = ok[3] = true;
 }
 #endif
 QuadReader QuadReaderOf(TexelReader read);
@@ -1023,24 +1043,39 @@ namespace {
 // Four halves at a time by the processor's conversion, as
 // TexelRgba16Float_F16c converts a texel's (a NaN the quiet NaN of its
 // sign); a texel outside the mip reads the half 0, which is 0.
+// A texel still waiting for a clear (`clears`, or null for none) reads the
+// clear's half.
+[[gnu::always_inline]] inline uint16_t HalfInside(const uint8_t* at, uint32_t pitch, uint32_t width, uint32_t height,
+                                                  const RasterClears* clears, uint32_t channel, int32_t px,
+                                                  int32_t py) {
+  if (px < 0 || py < 0 || uint32_t(px) >= width || uint32_t(py) >= height) return 0;
+  if (clears && clears->Waiting(uint32_t(px), uint32_t(py)))
+    return uint16_t(RasterRead16(clears->texel + 2 * (channel & 3)));
+  return uint16_t(RasterRead16(at + uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8));
+}
 __attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
-                                                     uint32_t height, const int32_t* x, const int32_t* y,
-                                                     uint32_t count, float* out) {
+                                                     uint32_t height, const RasterClears* clears, uint32_t channel,
+                                                     const int32_t* x, const int32_t* y, uint32_t count, float* out) {
   for (uint32_t i = 0; i < count; i += 4) {
     alignas(16) uint16_t h[8] = {};
     const uint32_t n = count - i < 4 ? count - i : 4;
-    for (uint32_t j = 0; j < n; ++j) {
-      const int32_t px = x[i + j], py = y[i + j];
-      if (px >= 0 && py >= 0 && uint32_t(px) < width && uint32_t(py) < height)
-        h[j] = uint16_t(RasterRead16(at + uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8));
+    if (clears) {
+      for (uint32_t j = 0; j < n; ++j) h[j] = HalfInside(at, pitch, width, height, clears, channel, x[i + j], y[i + j]);
+    } else {
+      for (uint32_t j = 0; j < n; ++j) h[j] = HalfInside(at, pitch, width, height, nullptr, channel, x[i + j], y[i + j]);
     }
     const __m128 v = _mm_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)));
     const __m128 nan = _mm_cmpunord_ps(v, v);
     const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
                                    _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
-    alignas(16) float f[4];
-    _mm_store_ps(f, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
-    std::memcpy(out + i, f, n * sizeof(float));
+    const __m128 f = _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v));
+    if (n == 4) {
+      _mm_storeu_ps(out + i, f);
+    } else {
+      alignas(16) float part[4];
+      _mm_store_ps(part, f);
+      for (uint32_t j = 0; j < n; ++j) out[i + j] = part[j];
+    }
   }
 }
 #endif
@@ -1049,17 +1084,17 @@ __attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t
 void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
                                      float* out) const {
   const Level* l = static_cast<const Level*>(level);
-  if (l && format == kFmtR16G16B16A16Float && !l->clears && l->mem) {
-    // The one half of each texel, converted as the texel's reader converts
-    // all four.
+  if (l && format == kFmtR16G16B16A16Float && l->mem) {
+    // The one half of each texel (or of the clear a tile still waits for),
+    // converted as the texel's reader converts all four.
     const uint8_t* at = l->mem + 2 * (channel & 3);
+    const RasterClears* clears = l->clears;
 #if defined(__x86_64__)
-    if (RasterHalves == RasterHalves_F16c) return HalfChannelF16c(at, l->pitch, width, height, x, y, count, out);
+    if (RasterHalves == RasterHalves_F16c)
+      return HalfChannelF16c(at, l->pitch, width, height, clears, channel, x, y, count, out);
 #endif
     for (uint32_t i = 0; i < count; ++i)
-      out[i] = x[i] < 0 || y[i] < 0 || uint32_t(x[i]) >= width || uint32_t(y[i]) >= height
-                   ? 0.0f
-                   : RasterHalf_ToFloat(RasterRead16(at + uint64_t(uint32_t(y[i])) * l->pitch + uint64_t(uint32_t(x[i])) * 8));
+      out[i] = RasterHalf_ToFloat(HalfInside(at, l->pitch, width, height, clears, channel, x[i], y[i]));
     return;
   }
   for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);

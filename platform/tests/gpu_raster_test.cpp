@@ -707,7 +707,14 @@ bool CopyTexelPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float ou
   env.Load(0, int32_t(in.x), int32_t(in.y), out);
   return true;
 }
-enum : uint32_t { kCopyTexelPs = 47 };
+enum : uint32_t { kCopyTexelPs = 47, kQuarterPs = 49 };
+// Samples view 0 linearly a quarter texel right of and below the pixel's
+// own texel's centre (a 64 x 32 texture).
+bool QuarterPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  const float u = (in.x + 0.25f) / 64.0f, v = (in.y + 0.25f) / 32.0f;
+  env.SampleRow(0, 0, &u, &v, 1, out);
+  return true;
+}
 }  // namespace
 
 TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
@@ -807,6 +814,34 @@ TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
     const uint8_t* got = mem + (i / 64) * tex->SubresourceRowPitch(0) + (i % 64) * 16;
     if (std::memcmp(got, want, 16) != 0) ++wrong, ADD_FAILURE() << "texel " << i;
   }
+  // A linear sample a quarter texel right of and below each centre blends
+  // its four texels as their reads give them (a NaN for a NaN or an
+  // infinity times 0 anywhere among them).
+  gpu::SamplerDesc linear{0x15, 3, 3, 3, 0, 1, 1, {}, 0, 1000};
+  gpu::State* ls = nullptr;
+  ASSERT_EQ(dev->CreateSamplerState(linear, &ls), gpu::kOk);
+  Own(ls);
+  ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ls);
+  gpu::Raster_SetPixelProgram(kQuarterPs, QuarterPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kQuarterPs)));
+  Rect(0, 0, 8, 8, kWhite);
+  auto texel = [&](uint32_t x, uint32_t y, uint32_t k) {
+    const uint32_t i = (y < 31 ? y : 31) * 64 + (x < 63 ? x : 63);
+    const float f = k == 3 ? 1.0f : gpu::Raster_HalfToFloat(k == 2 ? (i & 0x3FFu) << 5 : i << 4);
+    return f != f ? std::nanf("") : f;
+  };
+  wrong = 0;
+  for (uint32_t y = 0; y < 31 && wrong < 8; ++y)
+    for (uint32_t x = 0; x < 63 && wrong < 8; ++x)
+      for (uint32_t k = 0; k < 4; ++k) {
+        const float want = (texel(x, y, k) * 0.75f + texel(x + 1, y, k) * 0.25f) * 0.75f +
+                           (texel(x, y + 1, k) * 0.75f + texel(x + 1, y + 1, k) * 0.25f) * 0.25f;
+        float got;
+        std::memcpy(&got, mem + y * tex->SubresourceRowPitch(0) + x * 16 + 4 * k, 4);
+        if (!(got == want || (got != got && want != want)))
+          ++wrong, ADD_FAILURE() << "sample at " << x << ", " << y << " channel " << k << ": " << got << ", not " << want;
+      }
+  gpu::Raster_SetPixelProgram(kQuarterPs, nullptr);
 }
 
 TEST_F(Raster, SixteenBitDepthComparesAndStores) {
