@@ -1048,10 +1048,13 @@ namespace {
 [[gnu::always_inline]] inline uint16_t HalfInside(const uint8_t* at, uint32_t pitch, uint32_t width, uint32_t height,
                                                   const RasterClears* clears, uint32_t channel, int32_t px,
                                                   int32_t py) {
-  if (px < 0 || py < 0 || uint32_t(px) >= width || uint32_t(py) >= height) return 0;
-  if (clears && clears->Waiting(uint32_t(px), uint32_t(py)))
-    return uint16_t(RasterRead16(clears->texel + 2 * (channel & 3)));
-  return uint16_t(RasterRead16(at + uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8));
+  // Without branches: a texel outside reads the first one and answers 0.
+  const bool inside = uint32_t(px) < width && uint32_t(py) < height;
+  const uint64_t offset = inside ? uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8 : 0;
+  uint16_t h = uint16_t(RasterRead16(at + offset));
+  if (clears && inside && clears->Waiting(uint32_t(px), uint32_t(py)))
+    h = uint16_t(RasterRead16(clears->texel + 2 * (channel & 3)));
+  return inside ? h : uint16_t(0);
 }
 __attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
                                                      uint32_t height, const RasterClears* clears, uint32_t channel,

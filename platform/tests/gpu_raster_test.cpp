@@ -785,6 +785,51 @@ TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
   }
 }
 
+TEST_F(Raster, OneChannelOfAHalfTargetReadsItsWaitingClear) {
+  // A 130 x 40 RGBA16 float target cleared, then drawn at its top left
+  // 17 x 5 texels: one channel read alone gives each texel's read, the
+  // clear's where its tile still waits, 0 outside.
+  gpu::TextureDesc t{130, 40, 1, 1, 1, gpu::kFmtR16G16B16A16Float, 1, 0, gpu::kUsageDefault,
+                     gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+  Own(tex);
+  gpu::View *tv = nullptr, *sv = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &tv), gpu::kOk);
+  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
+  Own(tv), Own(sv);
+  const float clear[4] = {0.5f, -2.0f, 65504.0f, 0.25f};
+  ctx->ClearRenderTarget(tv, clear);
+  ctx->SetRenderTargets(1, &tv, nullptr);
+  const gpu::Viewport vp{0, 0, 130, 40, 0, 1};
+  ctx->SetViewports(1, &vp);
+  const float colour[4] = {0.125f, 3.0f, -0.0f, 1.0f};
+  Rect(0, 0, 1, 1, colour);
+  UseTarget(gpu::kFmtR8G8B8A8Unorm);
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
+  const gpu::RasterEnv byHand{ctx};
+  gpu::RasterTexelsScratch scratch;
+  const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
+  ASSERT_EQ(texels.width, 130u);
+  uint32_t wrong = 0, drawn = 0;
+  for (int32_t y = -1; y <= 40; ++y)
+    for (int32_t x0 = -4; x0 <= 132; x0 += 4) {
+      const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
+      for (uint32_t k = 0; k < 4; ++k) {
+        float got[4];
+        texels.LoadChannelInside(xs, ys, 4, k, got);
+        for (uint32_t i = 0; i < 4; ++i) {
+          float want[4] = {0, 0, 0, 0};
+          if (xs[i] >= 0 && xs[i] < 130 && y >= 0 && y < 40) texels.Load(xs[i], y, want);
+          wrong += std::memcmp(&got[i], &want[k], 4) != 0;
+          drawn += k == 1 && want[1] == 3.0f;
+        }
+      }
+    }
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_GT(drawn, 0u);
+}
+
 TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
   // Texel i of a 64 x 32 R11G11B10 float texture holds i in red and green
   // and its low ten bits in blue: each channel reads as the half of its
