@@ -260,6 +260,27 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
   }
 }
 
+// An R11G11B10 float texel stored from three floats, the bytes
+// RasterPackTexel writes: the halves by the processor's conversion where
+// it has one.
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void RasterPackSmallFloats_F16c(const float c[4], uint8_t* at) {
+  alignas(16) uint16_t h[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_cvtps_ph(_mm_loadu_ps(c), 0));
+  // A NaN's half does not matter: RasterSmallFloat_FromHalf stores 0 for it.
+  const uint32_t v = RasterSmallFloat_FromHalf(c[0], h[0], 6) | RasterSmallFloat_FromHalf(c[1], h[1], 6) << 11 |
+                     RasterSmallFloat_FromHalf(c[2], h[2], 5) << 22;
+  std::memcpy(at, &v, 4);
+}
+#endif
+void RasterPackSmallFloats_Plain(const float c[4], uint8_t* at) { RasterPackTexel(kFmtR11G11B10Float, c, at); }
+using RasterPackSmallFloatsFn = void (*)(const float*, uint8_t*);
+const RasterPackSmallFloatsFn RasterPackSmallFloats =
+#if defined(__x86_64__)
+    RasterHalves == RasterHalves_F16c ? RasterPackSmallFloats_F16c :
+#endif
+                                      RasterPackSmallFloats_Plain;
+
 // One texel of a subresource of `w` pixels per row, in the stored encoding
 // (no sRGB decode); false for formats it cannot read.
 bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
@@ -1561,6 +1582,7 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   const uint8_t mask = blend.writeMask;
   if (!blend.enable && (mask & 15) == 15) {
     if (t.format == kFmtR16G16B16A16Float) RasterStoreHalves4(c, at);
+    else if (t.format == kFmtR11G11B10Float) RasterPackSmallFloats(c, at);
     else RasterPackTexel(t.format, c, at);
     return;
   }
@@ -1601,7 +1623,7 @@ void BlendWideRowOf(const Target& t, const BlendTargetDesc& blend, const float* 
       RasterStoreHalves4(o, row + uint64_t(xs[i]) * 8);
     } else {
       o[3] = 0.0f;  // R11G11B10 keeps no alpha
-      RasterPackTexel(kFmtR11G11B10Float, o, row + uint64_t(xs[i]) * 4);
+      RasterPackSmallFloats(o, row + uint64_t(xs[i]) * 4);
     }
   }
 }
