@@ -273,13 +273,12 @@ __attribute__((target("f16c"))) void RasterPackSmallFloats_F16c(const float c[4]
   std::memcpy(at, &v, 4);
 }
 #endif
-void RasterPackSmallFloats_Plain(const float c[4], uint8_t* at) { RasterPackTexel(kFmtR11G11B10Float, c, at); }
-using RasterPackSmallFloatsFn = void (*)(const float*, uint8_t*);
-const RasterPackSmallFloatsFn RasterPackSmallFloats =
+void RasterPackSmallFloats(const float c[4], uint8_t* at) {
 #if defined(__x86_64__)
-    RasterHalves == RasterHalves_F16c ? RasterPackSmallFloats_F16c :
+  if (RasterHalves == RasterHalves_F16c) return RasterPackSmallFloats_F16c(c, at);
 #endif
-                                      RasterPackSmallFloats_Plain;
+  RasterPackTexel(kFmtR11G11B10Float, c, at);
+}
 
 // One texel of a subresource of `w` pixels per row, in the stored encoding
 // (no sRGB decode); false for formats it cannot read.
@@ -2000,6 +1999,51 @@ void EdgeSpan(const Screen& a, const Screen& b, float cy, int32_t* first, int32_
   }
 }
 
+// A set-up triangle's edge functions along the row of centre cy, the
+// pixels' span cut to where they can be inside, tested one pixel or four
+// at a time (each lane the scalar arithmetic; x + 0.5 + i is exact).
+struct RowEdges {
+  // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
+  // its first product the row's.
+  RowEdges(const SetupTriangle& t, float cy) : t(t) {
+    const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
+    first = t.x0, last = t.x1;
+    EdgeSpan(s1, s2, cy, &first, &last);
+    EdgeSpan(s2, s0, cy, &first, &last);
+    EdgeSpan(s0, s1, cy, &first, &last);
+    r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
+    r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
+    r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
+  }
+  // Pixel x's edge functions; false outside (below 0, or at 0 on an edge
+  // that is not top or left).
+  bool Inside(int32_t x, float e[3]) const {
+    const float cx = float(x) + 0.5f;
+    e[0] = r0 - d0 * (cx - t.s[1].x), e[1] = r1 - d1 * (cx - t.s[2].x), e[2] = r2 - d2 * (cx - t.s[0].x);
+    if (e[0] < 0.0f || e[1] < 0.0f || e[2] < 0.0f) return false;
+    return !((e[0] == 0.0f && !t.t0) || (e[1] == 0.0f && !t.t1) || (e[2] == 0.0f && !t.t2));
+  }
+#if defined(__SSE2__)
+  // The same for pixels x .. x + 3: a mask of those inside (a NaN passes,
+  // as the scalar tests let it).
+  __m128 Inside4(int32_t x, __m128 e[3]) const {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f));
+    e[0] = _mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(d0), _mm_sub_ps(cx, _mm_set1_ps(t.s[1].x))));
+    e[1] = _mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(d1), _mm_sub_ps(cx, _mm_set1_ps(t.s[2].x))));
+    e[2] = _mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(d2), _mm_sub_ps(cx, _mm_set1_ps(t.s[0].x))));
+    auto inside = [&](__m128 v, bool topLeft) {
+      const __m128 m = _mm_cmpnlt_ps(v, zero);
+      return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(v, zero));
+    };
+    return _mm_and_ps(_mm_and_ps(inside(e[0], t.t0), inside(e[1], t.t1)), inside(e[2], t.t2));
+  }
+#endif
+  const SetupTriangle& t;
+  int32_t first, last;
+  float r0, d0, r1, d1, r2, d2;
+};
+
 // Fills the rows [rowBegin, rowEnd) of a set-up triangle.
 void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
   const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
@@ -2020,15 +2064,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   uint32_t ddReady = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    int32_t xFirst = t.x0, xLast = t.x1;
-    EdgeSpan(s1, s2, cy, &xFirst, &xLast);
-    EdgeSpan(s2, s0, cy, &xFirst, &xLast);
-    EdgeSpan(s0, s1, cy, &xFirst, &xLast);
-    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
-    // its first product the row's.
-    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
-    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
-    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
+    const RowEdges edges(t, cy);
     // Pixel x, inside the triangle with weights w0 to w2 and depth z (not
     // yet clamped).
     auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) {
@@ -2085,31 +2121,19 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       if (batch) RowPixel(p, batch, x, y, t.front);
       else ShadePixel(p, px, x, y, t.front);
     };
-    int32_t x = xFirst;
+    int32_t x = edges.first;
+    const int32_t xLast = edges.last;
 #if defined(__SSE2__)
-    // The edge functions, the weights and the depth of four pixels at a
-    // time, each lane the scalar arithmetic below (x + 0.5 + i is exact).
+    // The weights and the depth of four pixels at a time, each lane the
+    // scalar arithmetic below.
     {
-      const __m128 zero = _mm_setzero_ps(), steps = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
-      const __m128 vr0 = _mm_set1_ps(r0), vd0 = _mm_set1_ps(d0), ax0 = _mm_set1_ps(s1.x);
-      const __m128 vr1 = _mm_set1_ps(r1), vd1 = _mm_set1_ps(d1), ax1 = _mm_set1_ps(s2.x);
-      const __m128 vr2 = _mm_set1_ps(r2), vd2 = _mm_set1_ps(d2), ax2 = _mm_set1_ps(s0.x);
       const __m128 vinv = _mm_set1_ps(t.inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
-      // An edge rejects a pixel below 0, and at 0 unless it is a top or
-      // left edge (a NaN passes, as the scalar tests let it).
-      auto inside = [&](__m128 e, bool topLeft) {
-        const __m128 m = _mm_cmpnlt_ps(e, zero);
-        return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(e, zero));
-      };
       alignas(16) float w[3][4], zs[4];
       for (; x + 4 <= xLast; x += 4) {
-        const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), steps);
-        const __m128 e0 = _mm_sub_ps(vr0, _mm_mul_ps(vd0, _mm_sub_ps(cx, ax0)));
-        const __m128 e1 = _mm_sub_ps(vr1, _mm_mul_ps(vd1, _mm_sub_ps(cx, ax1)));
-        const __m128 e2 = _mm_sub_ps(vr2, _mm_mul_ps(vd2, _mm_sub_ps(cx, ax2)));
-        const int in = _mm_movemask_ps(_mm_and_ps(_mm_and_ps(inside(e0, t.t0), inside(e1, t.t1)), inside(e2, t.t2)));
+        __m128 e[3];
+        const int in = _mm_movemask_ps(edges.Inside4(x, e));
         if (!in) continue;
-        const __m128 w0 = _mm_mul_ps(e0, vinv), w1 = _mm_mul_ps(e1, vinv), w2 = _mm_mul_ps(e2, vinv);
+        const __m128 w0 = _mm_mul_ps(e[0], vinv), w1 = _mm_mul_ps(e[1], vinv), w2 = _mm_mul_ps(e[2], vinv);
         _mm_store_ps(w[0], w0), _mm_store_ps(w[1], w1), _mm_store_ps(w[2], w2);
         _mm_store_ps(zs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2)));
         for (int32_t i = 0; i < 4; ++i)
@@ -2118,11 +2142,9 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
     }
 #endif
     for (; x < xLast; ++x) {
-      const float cx = float(x) + 0.5f;
-      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
-      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
-      const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
+      float e[3];
+      if (!edges.Inside(x, e)) continue;
+      const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
       pixel(x, w0, w1, w2, w0 * s0.z + w1 * s1.z + w2 * s2.z);
     }
     if (batch) FlushRow(p, *batch, y);
@@ -2156,39 +2178,20 @@ void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
   const float zMin = p.zMin, zMax = p.zMax, inv = t.inv;
   for (int32_t y = y0; y < y1; ++y) {
-    const float cy = float(y) + 0.5f;
-    int32_t xFirst = t.x0, xLast = t.x1;
-    EdgeSpan(s1, s2, cy, &xFirst, &xLast);
-    EdgeSpan(s2, s0, cy, &xFirst, &xLast);
-    EdgeSpan(s0, s1, cy, &xFirst, &xLast);
-    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x).
-    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
-    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
-    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
+    const RowEdges edges(t, float(y) + 0.5f);
+    const int32_t xLast = edges.last;
     float* row = reinterpret_cast<float*>(p.depth.mem + uint64_t(y) * p.depth.pitch);
-    int32_t x = xFirst;
+    int32_t x = edges.first;
 #if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps(), all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 steps = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
-    const __m128 vr0 = _mm_set1_ps(r0), vd0 = _mm_set1_ps(d0), ax0 = _mm_set1_ps(s1.x);
-    const __m128 vr1 = _mm_set1_ps(r1), vd1 = _mm_set1_ps(d1), ax1 = _mm_set1_ps(s2.x);
-    const __m128 vr2 = _mm_set1_ps(r2), vd2 = _mm_set1_ps(d2), ax2 = _mm_set1_ps(s0.x);
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128 vinv = _mm_set1_ps(inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
     const __m128 lo = _mm_set1_ps(zMin), hi = _mm_set1_ps(zMax);
-    // An edge rejects a pixel below 0, and at 0 unless it is a top or left edge.
-    auto inside = [&](__m128 e, bool topLeft) {
-      const __m128 m = _mm_cmpnlt_ps(e, zero);
-      return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(e, zero));
-    };
     for (; x + 4 <= xLast; x += 4) {
-      const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), steps);
-      const __m128 e0 = _mm_sub_ps(vr0, _mm_mul_ps(vd0, _mm_sub_ps(cx, ax0)));
-      const __m128 e1 = _mm_sub_ps(vr1, _mm_mul_ps(vd1, _mm_sub_ps(cx, ax1)));
-      const __m128 e2 = _mm_sub_ps(vr2, _mm_mul_ps(vd2, _mm_sub_ps(cx, ax2)));
-      const __m128 in = _mm_and_ps(_mm_and_ps(inside(e0, t.t0), inside(e1, t.t1)), inside(e2, t.t2));
+      __m128 e[3];
+      const __m128 in = edges.Inside4(x, e);
       if (_mm_movemask_ps(in) == 0) continue;
-      __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e0, vinv), z0), _mm_mul_ps(_mm_mul_ps(e1, vinv), z1)),
-                            _mm_mul_ps(_mm_mul_ps(e2, vinv), z2));
+      __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e[0], vinv), z0), _mm_mul_ps(_mm_mul_ps(e[1], vinv), z1)),
+                            _mm_mul_ps(_mm_mul_ps(e[2], vinv), z2));
       // z < zMin ? zMin : z > zMax ? zMax : z
       const __m128 below = _mm_cmplt_ps(z, lo), above = _mm_cmpgt_ps(z, hi);
       z = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
@@ -2199,11 +2202,9 @@ void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_
     }
 #endif
     for (; x < xLast; ++x) {
-      const float cx = float(x) + 0.5f;
-      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
-      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
-      float z = e0 * inv * s0.z + e1 * inv * s1.z + e2 * inv * s2.z;
+      float e[3];
+      if (!edges.Inside(x, e)) continue;
+      float z = e[0] * inv * s0.z + e[1] * inv * s1.z + e[2] * inv * s2.z;
       z = z < zMin ? zMin : z > zMax ? zMax : z;
       if (DepthCompare<Func>(z, row[x])) row[x] = z;
     }

@@ -142,6 +142,23 @@ class Raster : public ::testing::Test {
     ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
   }
   const uint8_t* Pixel(int x, int y) { return target->SubresourceMemory(0) + y * 32 + x * 4; }
+  // A w x h target of `format` and its target view (and a shader view
+  // of it into *shaderView when asked).
+  gpu::View* MakeTarget(uint32_t w, uint32_t h, uint32_t format, gpu::Resource** texture,
+                        gpu::View** shaderView = nullptr) {
+    const uint32_t bind = gpu::kBindRenderTarget | (shaderView ? gpu::kBindShaderResource : 0u);
+    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, bind, 0, 0};
+    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, texture), gpu::kOk);
+    Own(*texture);
+    if (shaderView) {
+      *shaderView = nullptr;
+      EXPECT_EQ(dev->CreateShaderView(*texture, nullptr, shaderView), gpu::kOk);
+      Own(*shaderView);
+    }
+    gpu::View* view = nullptr;
+    EXPECT_EQ(dev->CreateTargetView(*texture, nullptr, &view), gpu::kOk);
+    return Own(view);
+  }
   gpu::State* Blend(uint32_t src, uint32_t dest, uint32_t op) {
     gpu::BlendDesc d{};
     for (gpu::BlendTargetDesc& t : d.targets) t = {1, src, dest, op, src, dest, op, 15};
@@ -717,6 +734,28 @@ bool QuarterPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[
 }
 }  // namespace
 
+// How many of one channel's reads four texels at a time, over the texels
+// and a border outside them, differ from the whole texels' reads (0
+// outside).
+uint32_t ChannelReadsDiffering(const gpu::RasterTexels& texels) {
+  const int32_t w = int32_t(texels.width), h = int32_t(texels.height);
+  uint32_t wrong = 0;
+  for (int32_t y = -1; y <= h; ++y)
+    for (int32_t x0 = -4; x0 <= w + 2; x0 += 4) {
+      const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
+      for (uint32_t k = 0; k < 4; ++k) {
+        float got[4];
+        texels.LoadChannelInside(xs, ys, 4, k, got);
+        for (uint32_t i = 0; i < 4; ++i) {
+          float want[4] = {0, 0, 0, 0};
+          if (xs[i] >= 0 && xs[i] < w && y >= 0 && y < h) texels.Load(xs[i], y, want);
+          wrong += std::memcmp(&got[i], &want[k], 4) != 0;
+        }
+      }
+    }
+  return wrong;
+}
+
 TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
   // A 64 x 256 RGBA16 float texture holds each of the 65536 halves once;
   // copied texel by texel into a float target it reads as the halves'
@@ -733,21 +772,7 @@ TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
     gpu::RasterTexelsScratch scratch;
     const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
     ASSERT_EQ(texels.width, 64u);
-    uint32_t wrong = 0;
-    for (int32_t y = -1; y <= 256; ++y)
-      for (int32_t x0 = -4; x0 <= 64; x0 += 4) {
-        const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
-        for (uint32_t k = 0; k < 4; ++k) {
-          float got[4];
-          texels.LoadChannelInside(xs, ys, 4, k, got);
-          for (uint32_t i = 0; i < 4; ++i) {
-            float t[4] = {0, 0, 0, 0};
-            if (xs[i] >= 0 && xs[i] < 64 && y >= 0 && y < 256) texels.Load(xs[i], y, t);
-            wrong += std::memcmp(&got[i], &t[k], 4) != 0;
-          }
-        }
-      }
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(ChannelReadsDiffering(texels), 0u);
   }
   gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
@@ -789,15 +814,10 @@ TEST_F(Raster, OneChannelOfAHalfTargetReadsItsWaitingClear) {
   // A 130 x 40 RGBA16 float target cleared, then drawn at its top left
   // 17 x 5 texels: one channel read alone gives each texel's read, the
   // clear's where its tile still waits, 0 outside.
-  gpu::TextureDesc t{130, 40, 1, 1, 1, gpu::kFmtR16G16B16A16Float, 1, 0, gpu::kUsageDefault,
-                     gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
   gpu::Resource* tex = nullptr;
-  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
-  Own(tex);
-  gpu::View *tv = nullptr, *sv = nullptr;
-  ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &tv), gpu::kOk);
-  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &sv), gpu::kOk);
-  Own(tv), Own(sv);
+  gpu::View* sv = nullptr;
+  gpu::View* tv = MakeTarget(130, 40, gpu::kFmtR16G16B16A16Float, &tex, &sv);
+  ASSERT_TRUE(tv && sv);
   const float clear[4] = {0.5f, -2.0f, 65504.0f, 0.25f};
   ctx->ClearRenderTarget(tv, clear);
   ctx->SetRenderTargets(1, &tv, nullptr);
@@ -811,23 +831,12 @@ TEST_F(Raster, OneChannelOfAHalfTargetReadsItsWaitingClear) {
   gpu::RasterTexelsScratch scratch;
   const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
   ASSERT_EQ(texels.width, 130u);
-  uint32_t wrong = 0, drawn = 0;
-  for (int32_t y = -1; y <= 40; ++y)
-    for (int32_t x0 = -4; x0 <= 132; x0 += 4) {
-      const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
-      for (uint32_t k = 0; k < 4; ++k) {
-        float got[4];
-        texels.LoadChannelInside(xs, ys, 4, k, got);
-        for (uint32_t i = 0; i < 4; ++i) {
-          float want[4] = {0, 0, 0, 0};
-          if (xs[i] >= 0 && xs[i] < 130 && y >= 0 && y < 40) texels.Load(xs[i], y, want);
-          wrong += std::memcmp(&got[i], &want[k], 4) != 0;
-          drawn += k == 1 && want[1] == 3.0f;
-        }
-      }
-    }
-  EXPECT_EQ(wrong, 0u);
-  EXPECT_GT(drawn, 0u);
+  EXPECT_EQ(ChannelReadsDiffering(texels), 0u);
+  float drawn[4], waiting[4];
+  texels.Load(3, 2, drawn);
+  texels.Load(100, 30, waiting);
+  EXPECT_EQ(drawn[1], 3.0f);
+  EXPECT_EQ(waiting[1], -2.0f);
 }
 
 TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
@@ -997,13 +1006,9 @@ TEST_F(Raster, ARowBlendsAsItsPixelsBlendOnEveryTargetFormat) {
   } blends[] = {{5, 6, 1, 5, 6}, {5, 2, 1, 2, 2}, {2, 2, 1, 2, 2}, {9, 1, 1, 9, 1}, {5, 2, 2, 5, 2}, {5, 6, 1, 2, 1}};
   for (const uint32_t format : formats) {
     for (const BlendCase& bc : blends) {
-      gpu::TextureDesc t{8, 8, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
       gpu::Resource* tex = nullptr;
-      ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
-      Own(tex);
-      gpu::View* view = nullptr;
-      ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &view), gpu::kOk);
-      Own(view);
+      gpu::View* view = MakeTarget(8, 8, format, &tex);
+      ASSERT_TRUE(view);
       ctx->SetRenderTargets(1, &view, nullptr);
       gpu::BlendDesc d{};
       for (gpu::BlendTargetDesc& bt : d.targets) bt = {1, bc.src, bc.dest, bc.op, bc.srcAlpha, bc.destAlpha, 1, 15};
@@ -1084,14 +1089,6 @@ class RasterClip : public Raster {
     std::memcpy(m.data, v, n * sizeof(ClipVertex));
     ctx->Unmap(vb, 0);
     ctx->Draw(n, 0);
-  }
-  gpu::View* MakeTarget(uint32_t w, uint32_t h, uint32_t format, gpu::Resource** texture) {
-    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
-    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, texture), gpu::kOk);
-    Own(*texture);
-    gpu::View* view = nullptr;
-    EXPECT_EQ(dev->CreateTargetView(*texture, nullptr, &view), gpu::kOk);
-    return Own(view);
   }
   gpu::View* MakeDepth(uint32_t w, uint32_t h, gpu::Resource** texture) {
     gpu::TextureDesc t{w, h, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
