@@ -260,6 +260,26 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
   }
 }
 
+// An R11G11B10 float texel stored from three floats, the bytes
+// RasterPackTexel writes: the halves by the processor's conversion where
+// it has one.
+#if defined(__x86_64__)
+__attribute__((target("f16c"))) void RasterPackSmallFloats_F16c(const float c[4], uint8_t* at) {
+  alignas(16) uint16_t h[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_cvtps_ph(_mm_loadu_ps(c), 0));
+  // A NaN's half does not matter: RasterSmallFloat_FromHalf stores 0 for it.
+  const uint32_t v = RasterSmallFloat_FromHalf(c[0], h[0], 6) | RasterSmallFloat_FromHalf(c[1], h[1], 6) << 11 |
+                     RasterSmallFloat_FromHalf(c[2], h[2], 5) << 22;
+  std::memcpy(at, &v, 4);
+}
+#endif
+void RasterPackSmallFloats(const float c[4], uint8_t* at) {
+#if defined(__x86_64__)
+  if (RasterHalves == RasterHalves_F16c) return RasterPackSmallFloats_F16c(c, at);
+#endif
+  RasterPackTexel(kFmtR11G11B10Float, c, at);
+}
+
 // One texel of a subresource of `w` pixels per row, in the stored encoding
 // (no sRGB decode); false for formats it cannot read.
 bool Texel(const uint8_t* mem, uint32_t format, uint32_t pitch, uint32_t x, uint32_t y, float out[4]) {
@@ -504,10 +524,30 @@ __attribute__((target("f16c"))) void QuadRgba16Float_F16c(const uint8_t* mem, ui
   for (uint32_t i = 0; i < 4; ++i)
     ok[i] = TexelRgba16Float_F16c(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
 }
-__attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem, uint32_t format, uint32_t pitch,
+// Four halves of unsigned floats to floats, a NaN the positive quiet NaN.
+__attribute__((target("f16c"))) inline __m128 UnsignedHalves_F16c(__m128i h) {
+  const __m128 f = _mm_cvtph_ps(h);
+  const __m128 nan = _mm_cmpunord_ps(f, f);
+  return _mm_or_ps(_mm_and_ps(nan, _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000))), _mm_andnot_ps(nan, f));
+}
+// The four R11G11B10 texels at once: each channel's halves of the four
+// in one conversion, then back to a texel a row, as the reader gives them.
+__attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
                                                               uint32_t x0, uint32_t y0, float c[4][4], bool ok[4]) {
-  for (uint32_t i = 0; i < 4; ++i)
-    ok[i] = TexelR11G11B10Float_F16c(mem, format, pitch, x0 + (i & 1), y0 + (i >> 1), c[i]);
+  const uint8_t* top = mem + uint64_t(y0) * pitch + uint64_t(x0) * 4;
+  const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
+  const __m128i eleven = _mm_set1_epi32(0x7FF);
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(v, eleven), 4);
+  const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 11), eleven), 4);
+  const __m128i b = _mm_slli_epi32(_mm_srli_epi32(v, 22), 5);
+  // Every half is below 0x8000, so the signed packs keep it.
+  const __m128i rg = _mm_packs_epi32(r, g), ba = _mm_packs_epi32(b, _mm_set1_epi32(0x3C00));
+  __m128 fr = UnsignedHalves_F16c(rg), fg = UnsignedHalves_F16c(_mm_srli_si128(rg, 8));
+  __m128 fb = UnsignedHalves_F16c(ba), fa = UnsignedHalves_F16c(_mm_srli_si128(ba, 8));
+  _MM_TRANSPOSE4_PS(fr, fg, fb, fa);
+  _mm_storeu_ps(c[0], fr), _mm_storeu_ps(c[1], fg), _mm_storeu_ps(c[2], fb), _mm_storeu_ps(c[3], fa);
+  ok[0] = ok[1] = ok[2] = ok[3] = true;
 }
 #endif
 QuadReader QuadReaderOf(TexelReader read);
@@ -629,6 +669,13 @@ uint32_t Bytes8Of(uint32_t format) {
   const float sx = fx - 0.5f, sy = fy - 0.5f;
   const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
   const float tx = sx - float(x0), ty = sy - float(y0);
+  if (l.bytes8 && tx == 0.0f && ty == 0.0f) {
+    // On a texel's centre (a copy's, a screen pass's): the other three
+    // weigh 0, and an 8-bit texel's finite channels of at least 0 give the
+    // first one bit for bit.
+    Fetch(l, format, srgb, x0, y0, wrap, out);
+    return;
+  }
   float c[4][4];
   if (!l.clears && l.read && x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(l.w) && int64_t(y0) + 1 < int64_t(l.h)) {
     // All four inside, nothing waiting: the reads Fetch would make.
@@ -1016,24 +1063,42 @@ namespace {
 // Four halves at a time by the processor's conversion, as
 // TexelRgba16Float_F16c converts a texel's (a NaN the quiet NaN of its
 // sign); a texel outside the mip reads the half 0, which is 0.
+// A texel still waiting for a clear (`clears`, or null for none) reads the
+// clear's half.
+[[gnu::always_inline]] inline uint16_t HalfInside(const uint8_t* at, uint32_t pitch, uint32_t width, uint32_t height,
+                                                  const RasterClears* clears, uint32_t channel, int32_t px,
+                                                  int32_t py) {
+  // Without branches: a texel outside reads the first one and answers 0.
+  const bool inside = uint32_t(px) < width && uint32_t(py) < height;
+  const uint64_t offset = inside ? uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8 : 0;
+  uint16_t h = uint16_t(RasterRead16(at + offset));
+  if (clears && inside && clears->Waiting(uint32_t(px), uint32_t(py)))
+    h = uint16_t(RasterRead16(clears->texel + 2 * (channel & 3)));
+  return inside ? h : uint16_t(0);
+}
 __attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
-                                                     uint32_t height, const int32_t* x, const int32_t* y,
-                                                     uint32_t count, float* out) {
+                                                     uint32_t height, const RasterClears* clears, uint32_t channel,
+                                                     const int32_t* x, const int32_t* y, uint32_t count, float* out) {
   for (uint32_t i = 0; i < count; i += 4) {
     alignas(16) uint16_t h[8] = {};
     const uint32_t n = count - i < 4 ? count - i : 4;
-    for (uint32_t j = 0; j < n; ++j) {
-      const int32_t px = x[i + j], py = y[i + j];
-      if (px >= 0 && py >= 0 && uint32_t(px) < width && uint32_t(py) < height)
-        h[j] = uint16_t(RasterRead16(at + uint64_t(uint32_t(py)) * pitch + uint64_t(uint32_t(px)) * 8));
+    if (clears) {
+      for (uint32_t j = 0; j < n; ++j) h[j] = HalfInside(at, pitch, width, height, clears, channel, x[i + j], y[i + j]);
+    } else {
+      for (uint32_t j = 0; j < n; ++j) h[j] = HalfInside(at, pitch, width, height, nullptr, channel, x[i + j], y[i + j]);
     }
     const __m128 v = _mm_cvtph_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(h)));
     const __m128 nan = _mm_cmpunord_ps(v, v);
     const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
                                    _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
-    alignas(16) float f[4];
-    _mm_store_ps(f, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
-    std::memcpy(out + i, f, n * sizeof(float));
+    const __m128 f = _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v));
+    if (n == 4) {
+      _mm_storeu_ps(out + i, f);
+    } else {
+      alignas(16) float part[4];
+      _mm_store_ps(part, f);
+      for (uint32_t j = 0; j < n; ++j) out[i + j] = part[j];
+    }
   }
 }
 #endif
@@ -1042,17 +1107,17 @@ __attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t
 void RasterTexels::LoadChannelInside(const int32_t* x, const int32_t* y, uint32_t count, uint32_t channel,
                                      float* out) const {
   const Level* l = static_cast<const Level*>(level);
-  if (l && format == kFmtR16G16B16A16Float && !l->clears && l->mem) {
-    // The one half of each texel, converted as the texel's reader converts
-    // all four.
+  if (l && format == kFmtR16G16B16A16Float && l->mem) {
+    // The one half of each texel (or of the clear a tile still waits for),
+    // converted as the texel's reader converts all four.
     const uint8_t* at = l->mem + 2 * (channel & 3);
+    const RasterClears* clears = l->clears;
 #if defined(__x86_64__)
-    if (RasterHalves == RasterHalves_F16c) return HalfChannelF16c(at, l->pitch, width, height, x, y, count, out);
+    if (RasterHalves == RasterHalves_F16c)
+      return HalfChannelF16c(at, l->pitch, width, height, clears, channel, x, y, count, out);
 #endif
     for (uint32_t i = 0; i < count; ++i)
-      out[i] = x[i] < 0 || y[i] < 0 || uint32_t(x[i]) >= width || uint32_t(y[i]) >= height
-                   ? 0.0f
-                   : RasterHalf_ToFloat(RasterRead16(at + uint64_t(uint32_t(y[i])) * l->pitch + uint64_t(uint32_t(x[i])) * 8));
+      out[i] = RasterHalf_ToFloat(HalfInside(at, l->pitch, width, height, clears, channel, x[i], y[i]));
     return;
   }
   for (uint32_t i = 0; i < count; ++i) out[i] = ChannelInside(*this, x[i], y[i], channel);
@@ -1516,6 +1581,7 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   const uint8_t mask = blend.writeMask;
   if (!blend.enable && (mask & 15) == 15) {
     if (t.format == kFmtR16G16B16A16Float) RasterStoreHalves4(c, at);
+    else if (t.format == kFmtR11G11B10Float) RasterPackSmallFloats(c, at);
     else RasterPackTexel(t.format, c, at);
     return;
   }
@@ -1526,6 +1592,58 @@ void ShadeWidePixel(const Target& t, const BlendTargetDesc& blend, const float c
   for (int k = 0; k < 4; ++k)
     if (!(mask & (1u << k))) o[k] = d[k];
   RasterPackTexel(t.format, o, at);
+}
+
+// The blends of the lights and the screen passes on a float target, each
+// channel as RasterBlend computes it with the factors known: source times
+// Src plus destination times Dest.
+template <uint32_t Src, uint32_t Dest>
+[[gnu::always_inline]] inline float BlendAdd(const float c[4], const float d[4], int k) {
+  return c[k] * BlendFactor(Src, c, d, k) + d[k] * BlendFactor(Dest, c, d, k);
+}
+// A row of an R11G11B10 or RGBA16 float target under a blend that adds
+// (op 1 on every channel, all four written): each kept pixel read, blended
+// and packed as ShadeWidePixel does it, the factors resolved once for the
+// row. False for another target or blend (ShadeWidePixel's then).
+template <uint32_t Src, uint32_t Dest, bool Rgba16>
+void BlendWideRowOf(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                    const bool* keep, uint32_t count, int32_t y) {
+  const TexelReader read = ReaderOf(t.format);
+  uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    const float* s = c + i * stride;
+    float d[4], o[4];
+    read(t.mem, t.format, t.pitch, uint32_t(xs[i]), uint32_t(y), d);
+    for (int k = 0; k < 3; ++k) o[k] = BlendAdd<Src, Dest>(s, d, k);
+    if (Rgba16) {
+      // The alpha's own factors.
+      o[3] = s[3] * BlendFactor(blend.srcAlpha, s, d, 3) + d[3] * BlendFactor(blend.destAlpha, s, d, 3);
+      RasterStoreHalves4(o, row + uint64_t(xs[i]) * 8);
+    } else {
+      o[3] = 0.0f;  // R11G11B10 keeps no alpha
+      RasterPackSmallFloats(o, row + uint64_t(xs[i]) * 4);
+    }
+  }
+}
+template <bool Rgba16>
+bool BlendWideRowFor(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                     const bool* keep, uint32_t count, int32_t y) {
+  const uint32_t pair = blend.src << 8 | blend.dest;
+  switch (pair) {
+    case 5u << 8 | 2u: BlendWideRowOf<5, 2, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 2u << 8 | 2u: BlendWideRowOf<2, 2, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 9u << 8 | 1u: BlendWideRowOf<9, 1, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 5u << 8 | 6u: BlendWideRowOf<5, 6, Rgba16>(t, blend, c, stride, xs, keep, count, y); return true;
+    default: return false;
+  }
+}
+bool BlendWideRow(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                  const bool* keep, uint32_t count, int32_t y) {
+  if (!blend.enable || (blend.writeMask & 15) != 15 || blend.op != 1 || blend.opAlpha != 1) return false;
+  if (t.format == kFmtR11G11B10Float) return BlendWideRowFor<false>(t, blend, c, stride, xs, keep, count, y);
+  if (t.format == kFmtR16G16B16A16Float) return BlendWideRowFor<true>(t, blend, c, stride, xs, keep, count, y);
+  return false;
 }
 
 // An opaque write of an 8-bit colour target: it need not read the target.
@@ -1569,6 +1687,41 @@ void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4
   if (mask & 2) at[1] = enc[1];
   if (mask & 4) at[bi] = enc[2];
   if (mask & 8) at[3] = enc[3];
+}
+
+// ShadeColour8 over a row under a blend that adds (op 1 on every channel,
+// all four written), the factors resolved once for the row.
+template <uint32_t Src, uint32_t Dest>
+void BlendColour8RowOf(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride,
+                       const int32_t* xs, const bool* keep, uint32_t count, int32_t y) {
+  const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+  uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+  const float* decode = Tables().decode;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    uint8_t* at = row + uint64_t(xs[i]) * 4;
+    const float* s = c + i * stride;
+    float d[4];
+    if (t.srgb) d[0] = decode[at[ri]], d[1] = decode[at[1]], d[2] = decode[at[bi]];
+    else d[0] = at[ri] / 255.0f, d[1] = at[1] / 255.0f, d[2] = at[bi] / 255.0f;
+    d[3] = at[3] / 255.0f;
+    float o[4];
+    for (int k = 0; k < 3; ++k) o[k] = BlendAdd<Src, Dest>(s, d, k);
+    o[3] = s[3] * BlendFactor(blend.srcAlpha, s, d, 3) + d[3] * BlendFactor(blend.destAlpha, s, d, 3);
+    if (t.srgb) at[ri] = EncodeSrgb8(o[0]), at[1] = EncodeSrgb8(o[1]), at[bi] = EncodeSrgb8(o[2]);
+    else at[ri] = To8(o[0]), at[1] = To8(o[1]), at[bi] = To8(o[2]);
+    at[3] = To8(o[3]);
+  }
+}
+bool BlendColour8Row(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
+                     const bool* keep, uint32_t count, int32_t y) {
+  if (!blend.enable || blend.writeMask != 15 || blend.op != 1 || blend.opAlpha != 1) return false;
+  switch (blend.src << 8 | blend.dest) {
+    case 5u << 8 | 6u: BlendColour8RowOf<5, 6>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 5u << 8 | 2u: BlendColour8RowOf<5, 2>(t, blend, c, stride, xs, keep, count, y); return true;
+    case 2u << 8 | 2u: BlendColour8RowOf<2, 2>(t, blend, c, stride, xs, keep, count, y); return true;
+    default: return false;
+  }
 }
 
 // The stencil comparison of the reference against the stored value, both
@@ -1693,18 +1846,15 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
-  if (p.stencilOn) {
-    for (uint32_t i = 0; i < b.count; ++i)
-      if (b.keep[i]) PixelWrites(p, b.px[i].z, b.stored[i], b.face[i], b.out + i * 4 * kRasterTargets, b.x[i], y);
-    b.count = 0;
-    return;
-  }
   // PixelWrites target by target: the row's pixels are distinct, so the
   // order of their writes does not show.
   const uint32_t stride = 4 * kRasterTargets;
   if (p.depthOn && p.depthDesc.depthWriteMask)
     for (uint32_t i = 0; i < b.count; ++i)
       if (b.keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
+  if (p.stencilOn)
+    for (uint32_t i = 0; i < b.count; ++i)
+      if (b.keep[i] && b.face[i]) StencilApply(p, b.stored[i], b.face[i]->passOp);
   for (uint32_t k = 0; k < p.targetCount; ++k) {
     const Target& t = p.targets[k];
     if (!t.mem) continue;
@@ -1715,13 +1865,14 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(b.x[i]) * 8);
     } else if (t.wideBytes) {
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+      if (!BlendWideRow(t, blend, c, stride, b.x, b.keep, b.count, y))
+        for (uint32_t i = 0; i < b.count; ++i)
+          if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
     } else if (!blend.enable && blend.writeMask == 15) {
       uint8_t* row = t.mem + uint64_t(y) * t.pitch;
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(b.x[i]) * 4);
-    } else {
+    } else if (!BlendColour8Row(t, blend, c, stride, b.x, b.keep, b.count, y)) {
       for (uint32_t i = 0; i < b.count; ++i)
         if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
     }
@@ -1848,6 +1999,51 @@ void EdgeSpan(const Screen& a, const Screen& b, float cy, int32_t* first, int32_
   }
 }
 
+// A set-up triangle's edge functions along the row of centre cy, the
+// pixels' span cut to where they can be inside, tested one pixel or four
+// at a time (each lane the scalar arithmetic; x + 0.5 + i is exact).
+struct RowEdges {
+  // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
+  // its first product the row's.
+  RowEdges(const SetupTriangle& t, float cy) : t(t) {
+    const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
+    first = t.x0, last = t.x1;
+    EdgeSpan(s1, s2, cy, &first, &last);
+    EdgeSpan(s2, s0, cy, &first, &last);
+    EdgeSpan(s0, s1, cy, &first, &last);
+    r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
+    r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
+    r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
+  }
+  // Pixel x's edge functions; false outside (below 0, or at 0 on an edge
+  // that is not top or left).
+  bool Inside(int32_t x, float e[3]) const {
+    const float cx = float(x) + 0.5f;
+    e[0] = r0 - d0 * (cx - t.s[1].x), e[1] = r1 - d1 * (cx - t.s[2].x), e[2] = r2 - d2 * (cx - t.s[0].x);
+    if (e[0] < 0.0f || e[1] < 0.0f || e[2] < 0.0f) return false;
+    return !((e[0] == 0.0f && !t.t0) || (e[1] == 0.0f && !t.t1) || (e[2] == 0.0f && !t.t2));
+  }
+#if defined(__SSE2__)
+  // The same for pixels x .. x + 3: a mask of those inside (a NaN passes,
+  // as the scalar tests let it).
+  __m128 Inside4(int32_t x, __m128 e[3]) const {
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f));
+    e[0] = _mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(d0), _mm_sub_ps(cx, _mm_set1_ps(t.s[1].x))));
+    e[1] = _mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(d1), _mm_sub_ps(cx, _mm_set1_ps(t.s[2].x))));
+    e[2] = _mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(d2), _mm_sub_ps(cx, _mm_set1_ps(t.s[0].x))));
+    auto inside = [&](__m128 v, bool topLeft) {
+      const __m128 m = _mm_cmpnlt_ps(v, zero);
+      return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(v, zero));
+    };
+    return _mm_and_ps(_mm_and_ps(inside(e[0], t.t0), inside(e[1], t.t1)), inside(e[2], t.t2));
+  }
+#endif
+  const SetupTriangle& t;
+  int32_t first, last;
+  float r0, d0, r1, d1, r2, d2;
+};
+
 // Fills the rows [rowBegin, rowEnd) of a set-up triangle.
 void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
   const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
@@ -1868,21 +2064,11 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   uint32_t ddReady = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
-    int32_t xFirst = t.x0, xLast = t.x1;
-    EdgeSpan(s1, s2, cy, &xFirst, &xLast);
-    EdgeSpan(s2, s0, cy, &xFirst, &xLast);
-    EdgeSpan(s0, s1, cy, &xFirst, &xLast);
-    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
-    // its first product the row's.
-    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
-    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
-    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
-    for (int32_t x = xFirst; x < xLast; ++x) {
+    const RowEdges edges(t, cy);
+    // Pixel x, inside the triangle with weights w0 to w2 and depth z (not
+    // yet clamped).
+    auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) {
       const float cx = float(x) + 0.5f;
-      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
-      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
-      const float w0 = e0 * t.inv, w1 = e1 * t.inv, w2 = e2 * t.inv;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
       RasterPixel& px = batch ? batch->px[batch->count] : single;
@@ -1892,8 +2078,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         ddReady = batch->count + 1;
       }
       px.x = cx, px.y = cy;
-      px.z = w0 * s0.z + w1 * s1.z + w2 * s2.z;
-      px.z = px.z < p.zMin ? p.zMin : px.z > p.zMax ? p.zMax : px.z;
+      px.z = z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z;
       if (!p.ps) {
         // Depth only: no program reads the varyings.
       } else if (!t.perspective) {
@@ -1935,6 +2120,32 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       }
       if (batch) RowPixel(p, batch, x, y, t.front);
       else ShadePixel(p, px, x, y, t.front);
+    };
+    int32_t x = edges.first;
+    const int32_t xLast = edges.last;
+#if defined(__SSE2__)
+    // The weights and the depth of four pixels at a time, each lane the
+    // scalar arithmetic below.
+    {
+      const __m128 vinv = _mm_set1_ps(t.inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
+      alignas(16) float w[3][4], zs[4];
+      for (; x + 4 <= xLast; x += 4) {
+        __m128 e[3];
+        const int in = _mm_movemask_ps(edges.Inside4(x, e));
+        if (!in) continue;
+        const __m128 w0 = _mm_mul_ps(e[0], vinv), w1 = _mm_mul_ps(e[1], vinv), w2 = _mm_mul_ps(e[2], vinv);
+        _mm_store_ps(w[0], w0), _mm_store_ps(w[1], w1), _mm_store_ps(w[2], w2);
+        _mm_store_ps(zs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2)));
+        for (int32_t i = 0; i < 4; ++i)
+          if (in & (1 << i)) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
+      }
+    }
+#endif
+    for (; x < xLast; ++x) {
+      float e[3];
+      if (!edges.Inside(x, e)) continue;
+      const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
+      pixel(x, w0, w1, w2, w0 * s0.z + w1 * s1.z + w2 * s2.z);
     }
     if (batch) FlushRow(p, *batch, y);
   }
@@ -1967,39 +2178,20 @@ void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
   const float zMin = p.zMin, zMax = p.zMax, inv = t.inv;
   for (int32_t y = y0; y < y1; ++y) {
-    const float cy = float(y) + 0.5f;
-    int32_t xFirst = t.x0, xLast = t.x1;
-    EdgeSpan(s1, s2, cy, &xFirst, &xLast);
-    EdgeSpan(s2, s0, cy, &xFirst, &xLast);
-    EdgeSpan(s0, s1, cy, &xFirst, &xLast);
-    // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x).
-    const float r0 = (s2.x - s1.x) * (cy - s1.y), d0 = s2.y - s1.y;
-    const float r1 = (s0.x - s2.x) * (cy - s2.y), d1 = s0.y - s2.y;
-    const float r2 = (s1.x - s0.x) * (cy - s0.y), d2 = s1.y - s0.y;
+    const RowEdges edges(t, float(y) + 0.5f);
+    const int32_t xLast = edges.last;
     float* row = reinterpret_cast<float*>(p.depth.mem + uint64_t(y) * p.depth.pitch);
-    int32_t x = xFirst;
+    int32_t x = edges.first;
 #if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps(), all = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 steps = _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f);
-    const __m128 vr0 = _mm_set1_ps(r0), vd0 = _mm_set1_ps(d0), ax0 = _mm_set1_ps(s1.x);
-    const __m128 vr1 = _mm_set1_ps(r1), vd1 = _mm_set1_ps(d1), ax1 = _mm_set1_ps(s2.x);
-    const __m128 vr2 = _mm_set1_ps(r2), vd2 = _mm_set1_ps(d2), ax2 = _mm_set1_ps(s0.x);
+    const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
     const __m128 vinv = _mm_set1_ps(inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
     const __m128 lo = _mm_set1_ps(zMin), hi = _mm_set1_ps(zMax);
-    // An edge rejects a pixel below 0, and at 0 unless it is a top or left edge.
-    auto inside = [&](__m128 e, bool topLeft) {
-      const __m128 m = _mm_cmpnlt_ps(e, zero);
-      return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(e, zero));
-    };
     for (; x + 4 <= xLast; x += 4) {
-      const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), steps);
-      const __m128 e0 = _mm_sub_ps(vr0, _mm_mul_ps(vd0, _mm_sub_ps(cx, ax0)));
-      const __m128 e1 = _mm_sub_ps(vr1, _mm_mul_ps(vd1, _mm_sub_ps(cx, ax1)));
-      const __m128 e2 = _mm_sub_ps(vr2, _mm_mul_ps(vd2, _mm_sub_ps(cx, ax2)));
-      const __m128 in = _mm_and_ps(_mm_and_ps(inside(e0, t.t0), inside(e1, t.t1)), inside(e2, t.t2));
+      __m128 e[3];
+      const __m128 in = edges.Inside4(x, e);
       if (_mm_movemask_ps(in) == 0) continue;
-      __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e0, vinv), z0), _mm_mul_ps(_mm_mul_ps(e1, vinv), z1)),
-                            _mm_mul_ps(_mm_mul_ps(e2, vinv), z2));
+      __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e[0], vinv), z0), _mm_mul_ps(_mm_mul_ps(e[1], vinv), z1)),
+                            _mm_mul_ps(_mm_mul_ps(e[2], vinv), z2));
       // z < zMin ? zMin : z > zMax ? zMax : z
       const __m128 below = _mm_cmplt_ps(z, lo), above = _mm_cmpgt_ps(z, hi);
       z = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
@@ -2010,11 +2202,9 @@ void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_
     }
 #endif
     for (; x < xLast; ++x) {
-      const float cx = float(x) + 0.5f;
-      const float e0 = r0 - d0 * (cx - s1.x), e1 = r1 - d1 * (cx - s2.x), e2 = r2 - d2 * (cx - s0.x);
-      if (e0 < 0.0f || e1 < 0.0f || e2 < 0.0f) continue;
-      if ((e0 == 0.0f && !t.t0) || (e1 == 0.0f && !t.t1) || (e2 == 0.0f && !t.t2)) continue;
-      float z = e0 * inv * s0.z + e1 * inv * s1.z + e2 * inv * s2.z;
+      float e[3];
+      if (!edges.Inside(x, e)) continue;
+      float z = e[0] * inv * s0.z + e[1] * inv * s1.z + e[2] * inv * s2.z;
       z = z < zMin ? zMin : z > zMax ? zMax : z;
       if (DepthCompare<Func>(z, row[x])) row[x] = z;
     }

@@ -142,6 +142,23 @@ class Raster : public ::testing::Test {
     ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
   }
   const uint8_t* Pixel(int x, int y) { return target->SubresourceMemory(0) + y * 32 + x * 4; }
+  // A w x h target of `format` and its target view (and a shader view
+  // of it into *shaderView when asked).
+  gpu::View* MakeTarget(uint32_t w, uint32_t h, uint32_t format, gpu::Resource** texture,
+                        gpu::View** shaderView = nullptr) {
+    const uint32_t bind = gpu::kBindRenderTarget | (shaderView ? gpu::kBindShaderResource : 0u);
+    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, bind, 0, 0};
+    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, texture), gpu::kOk);
+    Own(*texture);
+    if (shaderView) {
+      *shaderView = nullptr;
+      EXPECT_EQ(dev->CreateShaderView(*texture, nullptr, shaderView), gpu::kOk);
+      Own(*shaderView);
+    }
+    gpu::View* view = nullptr;
+    EXPECT_EQ(dev->CreateTargetView(*texture, nullptr, &view), gpu::kOk);
+    return Own(view);
+  }
   gpu::State* Blend(uint32_t src, uint32_t dest, uint32_t op) {
     gpu::BlendDesc d{};
     for (gpu::BlendTargetDesc& t : d.targets) t = {1, src, dest, op, src, dest, op, 15};
@@ -707,8 +724,37 @@ bool CopyTexelPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float ou
   env.Load(0, int32_t(in.x), int32_t(in.y), out);
   return true;
 }
-enum : uint32_t { kCopyTexelPs = 47 };
+enum : uint32_t { kCopyTexelPs = 47, kQuarterPs = 49 };
+// Samples view 0 linearly a quarter texel right of and below the pixel's
+// own texel's centre (a 64 x 32 texture).
+bool QuarterPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  const float u = (in.x + 0.25f) / 64.0f, v = (in.y + 0.25f) / 32.0f;
+  env.SampleRow(0, 0, &u, &v, 1, out);
+  return true;
+}
 }  // namespace
+
+// How many of one channel's reads four texels at a time, over the texels
+// and a border outside them, differ from the whole texels' reads (0
+// outside).
+uint32_t ChannelReadsDiffering(const gpu::RasterTexels& texels) {
+  const int32_t w = int32_t(texels.width), h = int32_t(texels.height);
+  uint32_t wrong = 0;
+  for (int32_t y = -1; y <= h; ++y)
+    for (int32_t x0 = -4; x0 <= w + 2; x0 += 4) {
+      const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
+      for (uint32_t k = 0; k < 4; ++k) {
+        float got[4];
+        texels.LoadChannelInside(xs, ys, 4, k, got);
+        for (uint32_t i = 0; i < 4; ++i) {
+          float want[4] = {0, 0, 0, 0};
+          if (xs[i] >= 0 && xs[i] < w && y >= 0 && y < h) texels.Load(xs[i], y, want);
+          wrong += std::memcmp(&got[i], &want[k], 4) != 0;
+        }
+      }
+    }
+  return wrong;
+}
 
 TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
   // A 64 x 256 RGBA16 float texture holds each of the 65536 halves once;
@@ -726,21 +772,7 @@ TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
     gpu::RasterTexelsScratch scratch;
     const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
     ASSERT_EQ(texels.width, 64u);
-    uint32_t wrong = 0;
-    for (int32_t y = -1; y <= 256; ++y)
-      for (int32_t x0 = -4; x0 <= 64; x0 += 4) {
-        const int32_t xs[4] = {x0, x0 + 1, x0 + 2, x0 + 3}, ys[4] = {y, y, y, y};
-        for (uint32_t k = 0; k < 4; ++k) {
-          float got[4];
-          texels.LoadChannelInside(xs, ys, 4, k, got);
-          for (uint32_t i = 0; i < 4; ++i) {
-            float t[4] = {0, 0, 0, 0};
-            if (xs[i] >= 0 && xs[i] < 64 && y >= 0 && y < 256) texels.Load(xs[i], y, t);
-            wrong += std::memcmp(&got[i], &t[k], 4) != 0;
-          }
-        }
-      }
-    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(ChannelReadsDiffering(texels), 0u);
   }
   gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
@@ -778,6 +810,35 @@ TEST_F(Raster, EveryHalfReadsAndStoresBackExactly) {
   }
 }
 
+TEST_F(Raster, OneChannelOfAHalfTargetReadsItsWaitingClear) {
+  // A 130 x 40 RGBA16 float target cleared, then drawn at its top left
+  // 17 x 5 texels: one channel read alone gives each texel's read, the
+  // clear's where its tile still waits, 0 outside.
+  gpu::Resource* tex = nullptr;
+  gpu::View* sv = nullptr;
+  gpu::View* tv = MakeTarget(130, 40, gpu::kFmtR16G16B16A16Float, &tex, &sv);
+  ASSERT_TRUE(tv && sv);
+  const float clear[4] = {0.5f, -2.0f, 65504.0f, 0.25f};
+  ctx->ClearRenderTarget(tv, clear);
+  ctx->SetRenderTargets(1, &tv, nullptr);
+  const gpu::Viewport vp{0, 0, 130, 40, 0, 1};
+  ctx->SetViewports(1, &vp);
+  const float colour[4] = {0.125f, 3.0f, -0.0f, 1.0f};
+  Rect(0, 0, 1, 1, colour);
+  UseTarget(gpu::kFmtR8G8B8A8Unorm);
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &sv);
+  const gpu::RasterEnv byHand{ctx};
+  gpu::RasterTexelsScratch scratch;
+  const gpu::RasterTexels texels = byHand.Texels(0, &scratch);
+  ASSERT_EQ(texels.width, 130u);
+  EXPECT_EQ(ChannelReadsDiffering(texels), 0u);
+  float drawn[4], waiting[4];
+  texels.Load(3, 2, drawn);
+  texels.Load(100, 30, waiting);
+  EXPECT_EQ(drawn[1], 3.0f);
+  EXPECT_EQ(waiting[1], -2.0f);
+}
+
 TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
   // Texel i of a 64 x 32 R11G11B10 float texture holds i in red and green
   // and its low ten bits in blue: each channel reads as the half of its
@@ -807,6 +868,34 @@ TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
     const uint8_t* got = mem + (i / 64) * tex->SubresourceRowPitch(0) + (i % 64) * 16;
     if (std::memcmp(got, want, 16) != 0) ++wrong, ADD_FAILURE() << "texel " << i;
   }
+  // A linear sample a quarter texel right of and below each centre blends
+  // its four texels as their reads give them (a NaN for a NaN or an
+  // infinity times 0 anywhere among them).
+  gpu::SamplerDesc linear{0x15, 3, 3, 3, 0, 1, 1, {}, 0, 1000};
+  gpu::State* ls = nullptr;
+  ASSERT_EQ(dev->CreateSamplerState(linear, &ls), gpu::kOk);
+  Own(ls);
+  ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ls);
+  gpu::Raster_SetPixelProgram(kQuarterPs, QuarterPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kQuarterPs)));
+  Rect(0, 0, 8, 8, kWhite);
+  auto texel = [&](uint32_t x, uint32_t y, uint32_t k) {
+    const uint32_t i = (y < 31 ? y : 31) * 64 + (x < 63 ? x : 63);
+    const float f = k == 3 ? 1.0f : gpu::Raster_HalfToFloat(k == 2 ? (i & 0x3FFu) << 5 : i << 4);
+    return f != f ? std::nanf("") : f;
+  };
+  wrong = 0;
+  for (uint32_t y = 0; y < 31 && wrong < 8; ++y)
+    for (uint32_t x = 0; x < 63 && wrong < 8; ++x)
+      for (uint32_t k = 0; k < 4; ++k) {
+        const float want = (texel(x, y, k) * 0.75f + texel(x + 1, y, k) * 0.25f) * 0.75f +
+                           (texel(x, y + 1, k) * 0.75f + texel(x + 1, y + 1, k) * 0.25f) * 0.25f;
+        float got;
+        std::memcpy(&got, mem + y * tex->SubresourceRowPitch(0) + x * 16 + 4 * k, 4);
+        if (!(got == want || (got != got && want != want)))
+          ++wrong, ADD_FAILURE() << "sample at " << x << ", " << y << " channel " << k << ": " << got << ", not " << want;
+      }
+  gpu::Raster_SetPixelProgram(kQuarterPs, nullptr);
 }
 
 TEST_F(Raster, SixteenBitDepthComparesAndStores) {
@@ -898,6 +987,62 @@ TEST_F(Raster, ARowProgramDrawsThePixelsItsPixelProgramDraws) {
   g_rowCalls = g_rowWidest = 0;
 }
 
+// ColourPs's row form, for the blends of a row on each target format.
+void ColourRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool*) {
+  for (uint32_t i = 0; i < count; ++i) ColourPs(env, in[i], out + 4 * gpu::kRasterTargets * i);
+}
+
+TEST_F(Raster, ARowBlendsAsItsPixelsBlendOnEveryTargetFormat) {
+  constexpr uint32_t kRowColour = 48;
+  gpu::Raster_SetPixelProgram(kRowColour, ColourPs);
+  gpu::Shader* colourPs = Own(MakeShader(gpu::kStagePixel, kRowColour));
+  const uint32_t formats[] = {gpu::kFmtR8G8B8A8Unorm, gpu::kFmtR8G8B8A8UnormSrgb, gpu::kFmtB8G8R8A8Unorm,
+                              gpu::kFmtR11G11B10Float, gpu::kFmtR16G16B16A16Float, gpu::kFmtR32G32B32A32Float};
+  // Source alpha over, source alpha added, one and one, the target's
+  // colour times the source (SSAO's), a subtraction and one with other
+  // alpha factors (the general path).
+  struct BlendCase {
+    uint32_t src, dest, op, srcAlpha, destAlpha;
+  } blends[] = {{5, 6, 1, 5, 6}, {5, 2, 1, 2, 2}, {2, 2, 1, 2, 2}, {9, 1, 1, 9, 1}, {5, 2, 2, 5, 2}, {5, 6, 1, 2, 1}};
+  for (const uint32_t format : formats) {
+    for (const BlendCase& bc : blends) {
+      gpu::Resource* tex = nullptr;
+      gpu::View* view = MakeTarget(8, 8, format, &tex);
+      ASSERT_TRUE(view);
+      ctx->SetRenderTargets(1, &view, nullptr);
+      gpu::BlendDesc d{};
+      for (gpu::BlendTargetDesc& bt : d.targets) bt = {1, bc.src, bc.dest, bc.op, bc.srcAlpha, bc.destAlpha, 1, 15};
+      gpu::State* blend = nullptr;
+      ASSERT_EQ(dev->CreateBlendState(d, &blend), gpu::kOk);
+      Own(blend);
+      // A target of varied colours past 1 (clamped in 8 bits), then a
+      // triangle over it whose colour and alpha change along its rows.
+      auto scene = [&] {
+        ctx->SetShader(gpu::kStagePixel, colourPs);
+        ctx->SetBlendState(nullptr, nullptr, 0xFFFFFFFFu);
+        const TestVertex a{0, 0, 0.5f, 0.0f, 2.5f, 0.75f, 0.25f, 0, 0}, b{8, 0, 0.5f, 3.0f, 0.125f, 0.5f, 1, 0, 0},
+            c{0, 8, 0.5f, 0.5f, 0.25f, 6.0f, 0.5f, 0, 0}, e{8, 8, 0.5f, 1.0f, 1.0f, 0.0f, 0.0f, 0, 0};
+        const TestVertex under[6] = {a, b, e, e, c, a};
+        Draw(under, 6);
+        ctx->SetBlendState(blend, nullptr, 0xFFFFFFFFu);
+        const TestVertex p{0.5f, 0.25f, 0.5f, 0.25f, 1.5f, 0.0625f, 0.0f, 0, 0},
+            q{7.75f, 1.5f, 0.5f, 0.75f, 0.5f, 2.0f, 1.0f, 0, 0}, r{1.25f, 7.5f, 0.5f, 4.0f, 0.0f, 0.5f, 0.5f, 0, 0};
+        const TestVertex over[3] = {p, q, r};
+        Draw(over, 3);
+        const uint8_t* m = tex->SubresourceMemory(0);
+        return std::vector<uint8_t>(m, m + tex->SubresourceBytes(0));
+      };
+      gpu::Raster_SetRowProgram(kRowColour, nullptr);
+      const std::vector<uint8_t> byPixel = scene();
+      gpu::Raster_SetRowProgram(kRowColour, ColourRow);
+      const std::vector<uint8_t> byRow = scene();
+      EXPECT_EQ(byRow, byPixel) << "format " << format << ", blend " << bc.src << " " << bc.dest << " " << bc.op;
+      EXPECT_NE(byPixel, std::vector<uint8_t>(byPixel.size(), 0)) << format;
+    }
+  }
+  gpu::Raster_SetPixelProgram(kRowColour, nullptr);
+}
+
 TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {
   gpu::Raster_Enable(false);
   Rect(0, 0, 8, 8, kWhite);
@@ -944,14 +1089,6 @@ class RasterClip : public Raster {
     std::memcpy(m.data, v, n * sizeof(ClipVertex));
     ctx->Unmap(vb, 0);
     ctx->Draw(n, 0);
-  }
-  gpu::View* MakeTarget(uint32_t w, uint32_t h, uint32_t format, gpu::Resource** texture) {
-    gpu::TextureDesc t{w, h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, gpu::kBindRenderTarget, 0, 0};
-    EXPECT_EQ(dev->CreateTexture(2, t, nullptr, texture), gpu::kOk);
-    Own(*texture);
-    gpu::View* view = nullptr;
-    EXPECT_EQ(dev->CreateTargetView(*texture, nullptr, &view), gpu::kOk);
-    return Own(view);
   }
   gpu::View* MakeDepth(uint32_t w, uint32_t h, gpu::Resource** texture) {
     gpu::TextureDesc t{w, h, 1, 1, 1, gpu::kFmtD32Float, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
