@@ -73,6 +73,23 @@ TEST_F(JoinListTest, CoopStartsOneSecondAfterTheLastWorldState) {
   EXPECT_FALSE(NetGame_AwaitsState(1001));
 }
 
+// In co-op the host makes its partner's soldier as it hands his world
+// over (the world he is sent then holds the body he binds); its own player
+// keeps the level's, and a partner who already plays one gets none.
+TEST_F(JoinListTest, CoopPartnerWithoutASoldierGetsOneAtTheHandOver) {
+  Player(1002, 6100);
+  lobby.ids = {1000, 1001, 1002};
+  JoinList_Build();
+  JoinList_Update();
+  ASSERT_EQ(Spawns().size(), 1u);
+  EXPECT_EQ(Spawns()[0].player, 1001u);
+  EXPECT_FALSE(Spawns()[0].force);
+  EXPECT_EQ(JoinList_Find(1001)->State, 1u);
+  Frame();
+  JoinList_Update();
+  EXPECT_EQ(Spawns().size(), 1u);
+}
+
 TEST_F(JoinListTest, ReadyFromAnUnknownPlayerChangesNothing) {
   JoinList_Build();
   Receive(158, 0, -1, Ready(1000));
