@@ -250,7 +250,7 @@ bool JoinList_OnPlayerRemoved(NetMessage* m) {
 }
 
 namespace {
-void JlSpawnCoopPartner(uint32_t playerId) {
+void JlSpawnCoopPlayer(uint32_t playerId) {
   PlayerInfoEntity* info = PlayerInfoEntity_Find(playerId, true);
   if (!info || info->playerId != kPlayerIdNone) return;
   MpGame_SpawnPlayer(playerId, false);
@@ -289,10 +289,11 @@ void JoinList_Update() {
       // entity the game flow makes later.
       if (PlayerInfoEntity_Find(id, true) || (id == JlLocalPlayer() && !adversarial)) {
         if (!adversarial) {
-          // A co-op partner plays the level's soldier of his slot, or a new
-          // one at his slot's start point: the host makes it before the
-          // world goes to him, so his world state holds the body he binds.
-          if (id != JlLocalPlayer()) JlSpawnCoopPartner(id);
+          // A co-op player plays the level's soldier placed as his, or a
+          // new one at his slot's start point: the host binds it before
+          // the world goes to him, so his world state holds the body he
+          // binds.
+          JlSpawnCoopPlayer(id);
           JoinList_HandOver(id);
         } else if (GameFlow_Vars().state.current >= kGameStatePlaying) {
           if (e->Deferred) {

@@ -73,21 +73,26 @@ TEST_F(JoinListTest, CoopStartsOneSecondAfterTheLastWorldState) {
   EXPECT_FALSE(NetGame_AwaitsState(1001));
 }
 
-// In co-op the host makes its partner's soldier as it hands his world
-// over (the world he is sent then holds the body he binds); its own player
-// keeps the level's, and a partner who already plays one gets none.
-TEST_F(JoinListTest, CoopPartnerWithoutASoldierGetsOneAtTheHandOver) {
+// In co-op the host binds each player's soldier as it hands his world over
+// (the level's soldier placed as his, or a new one): the world the partner
+// is sent then holds the body he binds. A player who already plays one
+// gets none, and nobody gets a second.
+TEST_F(JoinListTest, CoopPlayersWithoutASoldierGetOneAtTheHandOver) {
   Player(1002, 6100);
   lobby.ids = {1000, 1001, 1002};
   JoinList_Build();
   JoinList_Update();
-  ASSERT_EQ(Spawns().size(), 1u);
-  EXPECT_EQ(Spawns()[0].player, 1001u);
-  EXPECT_FALSE(Spawns()[0].force);
+  std::vector<uint32_t> spawned;
+  for (const SpawnCall& c : Spawns()) {
+    EXPECT_FALSE(c.force);
+    spawned.push_back(c.player);
+  }
+  std::sort(spawned.begin(), spawned.end());
+  EXPECT_EQ(spawned, (std::vector<uint32_t>{1000, 1001}));
   EXPECT_EQ(JoinList_Find(1001)->State, 1u);
   Frame();
   JoinList_Update();
-  EXPECT_EQ(Spawns().size(), 1u);
+  EXPECT_EQ(Spawns().size(), 2u);
 }
 
 TEST_F(JoinListTest, ReadyFromAnUnknownPlayerChangesNothing) {
