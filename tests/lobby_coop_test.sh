@@ -42,12 +42,14 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 # Pads an exec file with wait lines up to a frame (the -input keys count
 # the feed's frames, held ones not counted).
 pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
-traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nNetwork.NetLink.Connect 0\n'
-# The end: held until both play; each sets his soldier down facing the
-# other (X Z YAW) and lists the soldiers until his copy of the other's
-# stands there, then looks and grabs the picture, and quits once both have
-# theirs. The host keeps both soldiers alive meanwhile (the first bodies
-# the match makes: the member's is among them).
+traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nAI.TraceActors 1\nNetwork.NetLink.Connect 0\n'
+# The end (ending WHO "X Z YAW" KEEP TARGET): held until both play; each
+# sets his soldier down facing the other and lists the soldiers until his
+# copy of the other's stands there, then looks and grabs the picture; once
+# both have theirs each fires at a soldier of the yard, and quits when the
+# match has ended by its time limit. The host keeps both soldiers alive
+# meanwhile (KEEP: the first bodies the match makes, the member's among
+# them).
 keep="$(printf 'Corvane.Test.KeepAlive %s\n' 6002 10000000 10000001 10000002 10000003)"
 ending() {
   hold playing 240; hold inplay 240
@@ -55,7 +57,11 @@ ending() {
   poll "sees-$1" "${3:+$3$'\n'}Corvane.Test.ListCharacters"
   printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
   poll shots "${3:-Network.Lobby.GetNumPlayers}"
-  printf 'Corvane.Test.ListCharacters\nCore.Quit\n'
+  # The soldiers hear the shot and fight back.
+  printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$4"
+  # The match runs to its one-minute limit.
+  poll ended "${3:-Network.Lobby.GetNumPlayers}"; poll ended "${3:-Network.Lobby.GetNumPlayers}"
+  printf 'Core.Quit\n'
 }
 f="$work/host.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
@@ -63,13 +69,13 @@ pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameTy
 pad_to "$f" 700 "the search, the retry and the second search"
 printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$f"
 { hold joined; printf 'Frontend.ServerSettings.TimeLimitMins 1\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.RequestStartGame\n'
-  ending host "6 -4 0" "$keep"; } >>"$f"
+  ending host "6 -4 0" "$keep" 6000; } >>"$f"
 f="$work/member.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
 pad_to "$f" 390 "the front end goes online"; hold hosting >>"$f"
 pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
 pad_to "$f" 600 "the search and the join"
-ending member "9 4 180" >>"$f"
+ending member "9 4 180" "" 6003 >>"$f"
 # Return on QUICK MATCH, on SEARCH, then (the host) on the popup's Yes.
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
   "580 key down 0x0D" "582 key up 0x0D" >"$work/keys-host"
@@ -101,6 +107,7 @@ await sees-host 120 "the host does not see the member's soldier where he set it 
 await sees-member 120 "the member does not see the host's soldier where he set it down" stands "$m" 6002 6 -4
 shots() { has '^Render: screenshot written to ' "$h" && has '^Render: screenshot written to ' "$m"; }
 await shots 120 "both do not grab their pictures" shots
+await ended 150 "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
   rc="$(cat "$work/rc-$who" 2>/dev/null)"
@@ -124,7 +131,13 @@ need "^Corvane.TraceRules: player 1001 spawns character ${partner:-none} at star
 need "^Corvane.Test.LocalPlayer: body ${partner:-none} at " "$m" "the member does not play the soldier the host made"
 for who in host member; do
   need '^Game flow: state 8$' "$work/$who" "the $who does not play the co-op match"
+  # A match a rule ended over the online link counts as completed.
+  need '^Corvane.TraceRules: 1 unranked matches completed of ' "$work/$who" "the $who does not count the completed match"
 done
+need '^Corvane.TraceRules: match end decided, reason 1 after ' "$h" "the host does not end the match by its time limit"
+# The yard's soldiers, on the host that runs them, shoot at the players.
+grep -q -E "^AI.TraceActors: soldier [0-9]+ shoots at (6002|${partner:-none})\b" "$h" ||
+  { echo "FAIL: the soldiers do not shoot at the players"; fail=1; }
 # Each picture draws the other's soldier (his chest and thighs, 1.2 m and
 # 0.7 m up) where he stands.
 for s in "host $partner 9 4" "member 6002 6 -4"; do
