@@ -14,7 +14,8 @@
 # host waits for its partner's ready message and gets it: both begin the
 # match of game type 2 and the host adds the member's join entry. The host
 # makes the member's soldier as it hands his world over; the member binds
-# it and both play (state 8). Each sets his soldier down in the yard facing
+# it and both play (state 8). The member's mouse turns his view and his W
+# walks him (his reports before and after). Each sets his soldier down in the yard facing
 # the other (the host at (6, 0, -4) looking up it, the member at (9, 0, 4)
 # looking down it), waits until his copy of the other's soldier stands
 # there and grabs a screenshot: each machine's picture draws the other's
@@ -53,6 +54,12 @@ traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nAI.Tra
 keep="$(printf 'Corvane.Test.KeepAlive %s\n' 6002 10000000 10000001 10000002 10000003)"
 ending() {
   hold playing 240; hold inplay 240
+  # The member steers his soldier before he sets it down: the view and the
+  # place before and after his mouse turns and his W walks (the -input
+  # frames after the holds and his soldier's first second in play, when the
+  # controller holds every action back).
+  [ "$1" = member ] && { wait_lines 90 "the member's first second in play"; printf 'Corvane.Test.LocalPlayer\n'
+    wait_lines 24 "the member turns and walks"; printf 'Corvane.Test.LocalPlayer\n'; }
   printf 'Corvane.Test.PlaceCharacter local %s 0 %s %s\n' $2
   poll "sees-$1" "${3:+$3$'\n'}Corvane.Test.ListCharacters"
   printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
@@ -79,7 +86,9 @@ ending member "9 4 180" "" 6003 >>"$f"
 # Return on QUICK MATCH, on SEARCH, then (the host) on the popup's Yes.
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
   "580 key down 0x0D" "582 key up 0x0D" >"$work/keys-host"
-printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" >"$work/keys-member"
+printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
+  "696 key down 0x57" "697 mouse move 200 0" "699 mouse move 200 0" "701 mouse move 200 0" "703 mouse move 200 0" \
+  "712 key up 0x57" >"$work/keys-member"
 pids=()
 k=1
 for who in host member; do
@@ -129,6 +138,14 @@ need "^Network: machine 1 joined from .* with player 1001$" "$h" "the member doe
 need '^Corvane.TraceRules: join entry of player 1001 added$' "$h" "the host does not count its partner in"
 need "^Corvane.TraceRules: player 1001 spawns character ${partner:-none} at start point" "$h" "the host does not make the member's soldier"
 need "^Corvane.Test.LocalPlayer: body ${partner:-none} at " "$m" "the member does not play the soldier the host made"
+# His mouse turned his view and his W walked him (the first two reports:
+# before and after).
+yaws="$(sed -n 's/^Corvane.Test.LocalPlayer view: .* yaw \(-\?[0-9.]*\)$/\1/p' "$m" | head -2 | tr '\n' ' ')"
+awk -v y="$yaws" 'BEGIN { n = split(y, a, " "); d = a[2] - a[1]; if (d < 0) d = -d; if (d > 180) d = 360 - d; exit !(n == 2 && d > 5) }' ||
+  { echo "FAIL: the member's mouse does not turn his view (yaw $yaws)"; fail=1; }
+places="$(sed -n "s/^Corvane.Test.LocalPlayer: body ${partner:-none} at \([-0-9.]* [-0-9.]* [-0-9.]*\),.*/\1/p" "$m" | head -2 | tr '\n' ' ')"
+awk -v p="$places" 'BEGIN { n = split(p, a, " "); exit !(n == 6 && (a[4] - a[1]) ^ 2 + (a[6] - a[3]) ^ 2 > 0.09) }' ||
+  { echo "FAIL: the member's W does not walk his soldier (at $places)"; fail=1; }
 for who in host member; do
   need '^Game flow: state 8$' "$work/$who" "the $who does not play the co-op match"
   # A match a rule ended over the online link counts as completed.
