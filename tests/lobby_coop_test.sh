@@ -12,13 +12,23 @@
 # network game before the host's handshake ends and is not dropped (no
 # "Lobby: leaving"), and both reach the game (13 -> 14 -> 15). There the
 # host waits for its partner's ready message and gets it: both begin the
-# match of game type 2 and the host adds the member's join entry. Each
-# exits 0. Each step waits on what the other printed.
+# match of game type 2 and the host adds the member's join entry. The host
+# makes the member's soldier as it hands his world over; the member binds
+# it and both play (state 8). The member's mouse turns his view and his W
+# walks him (his reports before and after). Each sets his soldier down in the yard facing
+# the other (the host at (6, 0, -4) looking up it, the member at (9, 0, 4)
+# looking down it), waits until his copy of the other's soldier stands
+# there and grabs a screenshot: each machine's picture draws the other's
+# soldier where he stands, the level's soldiers shoot at them (the host
+# keeps both alive) and they count their hits. Each exits 0. Each step
+# waits on what the other printed.
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 hubexe="$(dirname "$exe")/storehub"
 source "$(dirname "$0")/sample_run_support.sh" lobbycoop
+source "$(dirname "$0")/view_probe_support.sh"
 "$hubexe" -port=0 -portfile="$work/hub.port" >"$work/hub.log" 2>&1 &
 hub=$!
 trap 'kill "$hub" 2>/dev/null; wait "$hub" 2>/dev/null; rm -rf "$work"' EXIT
@@ -33,30 +43,56 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 # Pads an exec file with wait lines up to a frame (the -input keys count
 # the feed's frames, held ones not counted).
 pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
-traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nNetwork.NetLink.Connect 0\n'
-# The end: held until both play, then a little play before the quit.
-ending() { hold playing 240; wait_lines 60 "the match runs"; printf 'Core.Quit\n'; }
+traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nAI.TraceActors 1\nNetwork.NetLink.Connect 0\n'
+# The end (ending WHO "X Z YAW" KEEP TARGET): held until both play; each
+# sets his soldier down facing the other and lists the soldiers until his
+# copy of the other's stands there, then looks and grabs the picture; once
+# both have theirs each fires at a soldier of the yard, and quits when the
+# match has ended by its time limit. The host keeps both soldiers alive
+# meanwhile (KEEP: the first bodies the match makes, the member's among
+# them).
+keep="$(printf 'Corvane.Test.KeepAlive %s\n' 6002 10000000 10000001 10000002 10000003)"
+ending() {
+  hold playing 240; hold inplay 240
+  # The member steers his soldier before he sets it down: the view and the
+  # place before and after his mouse turns and his W walks (the -input
+  # frames after the holds and his soldier's first second in play, when the
+  # controller holds every action back).
+  [ "$1" = member ] && { wait_lines 90 "the member's first second in play"; printf 'Corvane.Test.LocalPlayer\n'
+    wait_lines 24 "the member turns and walks"; printf 'Corvane.Test.LocalPlayer\n'; }
+  printf 'Corvane.Test.PlaceCharacter local %s 0 %s %s\n' $2
+  poll "sees-$1" "${3:+$3$'\n'}Corvane.Test.ListCharacters"
+  printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+  poll shots "${3:-Network.Lobby.GetNumPlayers}"
+  # The soldiers hear the shot and fight back.
+  printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$4"
+  # The match runs to its one-minute limit.
+  poll ended "${3:-Network.Lobby.GetNumPlayers}"; poll ended "${3:-Network.Lobby.GetNumPlayers}"
+  printf 'Core.Quit\n'
+}
 f="$work/host.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
 pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
 pad_to "$f" 700 "the search, the retry and the second search"
 printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$f"
 { hold joined; printf 'Frontend.ServerSettings.TimeLimitMins 1\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.RequestStartGame\n'
-  ending; } >>"$f"
+  ending host "6 -4 0" "$keep" 6000; } >>"$f"
 f="$work/member.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
 pad_to "$f" 390 "the front end goes online"; hold hosting >>"$f"
 pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
 pad_to "$f" 600 "the search and the join"
-ending >>"$f"
+ending member "9 4 180" "" 6003 >>"$f"
 # Return on QUICK MATCH, on SEARCH, then (the host) on the popup's Yes.
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
   "580 key down 0x0D" "582 key up 0x0D" >"$work/keys-host"
-printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" >"$work/keys-member"
+printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
+  "696 key down 0x57" "697 mouse move 200 0" "699 mouse move 200 0" "701 mouse move 200 0" "703 mouse move 200 0" \
+  "712 key up 0x57" >"$work/keys-member"
 pids=()
 k=1
 for who in host member; do
-  { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 "$exe" -novid -ip="$net.1$k" \
+  { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 "$exe" -novid -ip="$net.1$k" -winsize=640,360 \
       -exec="$work/$who.txt" -input="$work/keys-$who" -frames=$(($(wc -l <"$work/$who.txt") + 30)) >"$work/$who" 2>&1
     echo $? >"$work/rc-$who"; } &
   pids+=($!)
@@ -67,6 +103,20 @@ both() { has "$1" "$h" && has "$1" "$m"; }
 await hosting 150 "the first quick match does not host" has '^Lobby: state 1 -> 2$' "$h"
 await joined 150 "the second quick match does not join the host's lobby" has '^Lobby: state 6 -> 2$' "$m"
 await playing 200 "both do not begin the co-op match" both '^Corvane.TraceRules: match begins, game type 2$'
+await inplay 150 "both do not play the co-op match" both '^Game flow: state 8$'
+# The member's soldier: the one the host made for player 1001.
+partner="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) at .*/\1/p' "$h" | head -1)"
+# Whether FILE's last listing has soldier ID's body within half a metre of
+# (X, Z).
+stands() {  # stands FILE ID X Z
+  grep "^Corvane.Test.ListCharacters: character $2 body at" "$1" 2>/dev/null | tail -1 | tr -d '()' |
+    awk -v x="$3" -v z="$4" '{ if (($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.25) ok = 1 } END { exit !ok }'
+}
+await sees-host 120 "the host does not see the member's soldier where he set it down" stands "$h" "${partner:-none}" 9 4
+await sees-member 120 "the member does not see the host's soldier where he set it down" stands "$m" 6002 6 -4
+shots() { has '^Render: screenshot written to ' "$h" && has '^Render: screenshot written to ' "$m"; }
+await shots 120 "both do not grab their pictures" shots
+await ended 150 "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
   rc="$(cat "$work/rc-$who" 2>/dev/null)"
@@ -86,5 +136,39 @@ for who in host member; do
 done
 need "^Network: machine 1 joined from .* with player 1001$" "$h" "the member does not join the host's network game"
 need '^Corvane.TraceRules: join entry of player 1001 added$' "$h" "the host does not count its partner in"
-[ $fail -eq 0 ] && echo "Co-op lobby: a quick match of game type 2 launches on both machines and both begin its match"
+need "^Corvane.TraceRules: player 1001 spawns character ${partner:-none} at start point" "$h" "the host does not make the member's soldier"
+need "^Corvane.Test.LocalPlayer: body ${partner:-none} at " "$m" "the member does not play the soldier the host made"
+# His mouse turned his view and his W walked him (the first two reports:
+# before and after).
+yaws="$(sed -n 's/^Corvane.Test.LocalPlayer view: .* yaw \(-\?[0-9.]*\)$/\1/p' "$m" | head -2 | tr '\n' ' ')"
+awk -v y="$yaws" 'BEGIN { n = split(y, a, " "); d = a[2] - a[1]; if (d < 0) d = -d; if (d > 180) d = 360 - d; exit !(n == 2 && d > 5) }' ||
+  { echo "FAIL: the member's mouse does not turn his view (yaw $yaws)"; fail=1; }
+places="$(sed -n "s/^Corvane.Test.LocalPlayer: body ${partner:-none} at \([-0-9.]* [-0-9.]* [-0-9.]*\),.*/\1/p" "$m" | head -2 | tr '\n' ' ')"
+awk -v p="$places" 'BEGIN { n = split(p, a, " "); exit !(n == 6 && (a[4] - a[1]) ^ 2 + (a[6] - a[3]) ^ 2 > 0.09) }' ||
+  { echo "FAIL: the member's W does not walk his soldier (at $places)"; fail=1; }
+for who in host member; do
+  need '^Game flow: state 8$' "$work/$who" "the $who does not play the co-op match"
+  # A match a rule ended over the online link counts as completed.
+  need '^Corvane.TraceRules: 1 unranked matches completed of ' "$work/$who" "the $who does not count the completed match"
+done
+need '^Corvane.TraceRules: match end decided, reason 1 after ' "$h" "the host does not end the match by its time limit"
+# The yard's soldiers, on the host that runs them, shoot at the players.
+grep -q -E "^AI.TraceActors: soldier [0-9]+ shoots at (6002|${partner:-none})\b" "$h" ||
+  { echo "FAIL: the soldiers do not shoot at the players"; fail=1; }
+# Each picture draws the other's soldier (his chest and thighs, 1.2 m and
+# 0.7 m up) where he stands.
+for s in "host $partner 9 4" "member 6002 6 -4"; do
+  read -r who id x z <<<"$s"
+  f="$work/$who"
+  png="$(sed -n 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/p' "$f" | head -1)"
+  [ -f "$png" ] || { echo "FAIL: the $who has no picture"; fail=1; continue; }
+  cp "$png" "$work/$who.png"
+  for up in 1.2 0.7; do
+    p="$(pixel "$f" "$x" "-$up" "$z")"
+    [ -n "$p" ] || { echo "FAIL: the $who's view does not hold soldier $id ($x $z)"; grep 'LocalPlayer view' "$f" | tail -1; fail=1; continue; }
+    rgb="$(mean "$work/$who.png" $p)"
+    soldier "$rgb" || { echo "FAIL: the $who does not draw soldier $id $up m up at $p ($rgb)"; fail=1; }
+  done
+done
+[ $fail -eq 0 ] && echo "Co-op lobby: a quick match of game type 2 launches on both machines, both play it and each draws the other's soldier"
 exit $fail

@@ -9,10 +9,11 @@
 namespace {
 constexpr uint32_t kAttrCoopSlot = 0xC53E9AE1u;
 constexpr uint32_t kAttrTeamPlusOne = 0xB839428Fu;
+constexpr uint32_t kAttrSoldierEntry = 0x0585A9F5u;
 constexpr uint16_t kStartPointClass = 41;
 
 // The blueprint "start_points": one entry for each team, its team and
-// co-op slot.
+// co-op slot, and the soldier a co-op player starts as there (the player's).
 BlueprintWriterBlueprint StartPointSides() {
   BlueprintWriterBlueprint points;
   points.key = NameHash_Compute("start_points");
@@ -24,6 +25,7 @@ BlueprintWriterBlueprint StartPointSides() {
     p.set.name = names[i];
     p.set.entries.push_back(AttribWriterEntry::Make(kAttrTeamPlusOne, AttribWriterValue::Int(i + 1)));
     p.set.entries.push_back(AttribWriterEntry::Make(kAttrCoopSlot, AttribWriterValue::Int(i)));
+    p.set.entries.push_back(AttribWriterEntry::Make(kAttrSoldierEntry, AttribWriterValue::Hash(NameHash_Compute("player"))));
   }
   return points;
 }

@@ -250,6 +250,11 @@ bool JoinList_OnPlayerRemoved(NetMessage* m) {
 }
 
 namespace {
+void JlSpawnCoopPlayer(uint32_t playerId) {
+  PlayerInfoEntity* info = PlayerInfoEntity_Find(playerId, true);
+  if (!info || info->playerId != kPlayerIdNone) return;
+  MpGame_SpawnPlayer(playerId, false);
+}
 // The flag games' flags go out on their bases for the start of play once
 // every player counted into it plays: a machine still loading its level
 // would not keep what it is sent meanwhile.
@@ -284,6 +289,11 @@ void JoinList_Update() {
       // entity the game flow makes later.
       if (PlayerInfoEntity_Find(id, true) || (id == JlLocalPlayer() && !adversarial)) {
         if (!adversarial) {
+          // A co-op player plays the level's soldier placed as his, or a
+          // new one at his slot's start point: the host binds it before
+          // the world goes to him, so his world state holds the body he
+          // binds.
+          JlSpawnCoopPlayer(id);
           JoinList_HandOver(id);
         } else if (GameFlow_Vars().state.current >= kGameStatePlaying) {
           if (e->Deferred) {

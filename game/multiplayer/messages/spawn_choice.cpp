@@ -27,6 +27,10 @@ constexpr uint32_t kAttrCoopSlot = 0xC53E9AE1u;
 constexpr uint32_t kAttrTeam = 0xB839428Fu;
 constexpr uint32_t kAttrPosture = 0xCACDB730u;
 constexpr uint32_t kAdversarialEntry = 0x71984555u;
+constexpr uint32_t kAttrCharacterEntry = 0x0585A9F5u;
+// Where a start point names no soldier: this property of this blueprint.
+constexpr uint32_t kFallbackSoldierBlueprint = 0xA328FE6Eu;
+constexpr uint32_t kFallbackSoldierProperty = 0x002E06D1u;
 constexpr float kDegrees = 57.295776f;
 
 float ScLookPenalty(float dot) {
@@ -203,6 +207,9 @@ void SpawnWorld_Gather(SpawnWorld* w) {
     p.hasBlueprint = set != nullptr;
     p.coopSlot = AttribSet_GetInt(set, kAttrCoopSlot, 0);
     p.teamPlusOne = AttribSet_GetInt(set, kAttrTeam, 0);
+    const AttribSet* soldier = set ? set : Blueprint_FindProperty(kFallbackSoldierBlueprint, kFallbackSoldierProperty);
+    p.characterEntry = AttribSet_GetHash(soldier, kAttrCharacterEntry, 0);
+    p.posture = uint32_t(AttribSet_GetInt(soldier, kAttrPosture, 2));
     w->points.push_back(p);
   }
   PlayerInfoEntity* list[64];
@@ -335,6 +342,8 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
     rotation = w.points[uint32_t(index)].rotation;
   }
   if (w.adversarial && !adopt) c->blueprintEntry = kAdversarialEntry;
+  const SpawnPoint* point = index >= 0 && uint32_t(index) < count ? &w.points[uint32_t(index)] : nullptr;
+  if (!w.adversarial && !adopt && point && point->characterEntry) c->blueprintEntry = point->characterEntry;
   c->SetTransform(position, rotation, true);
   c->SetOrientation(rotation);
   const bool loadout = host && host->Loadout.Valid && host->Loadout.Choices[0] != 0;
@@ -346,6 +355,7 @@ Actor* MpGame_SpawnPlayer(uint32_t playerId, bool force) {
     EntityCore_ApplyOwnBlueprint(c);
     if (loadout) PlayerLoadout_Apply(&c->loadout, host->Loadout);
     Character_EquipLoadoutOf(c, info->guid);
+    if (!w.adversarial && point) Character_SetPosture(c, point->posture);
   }
   PlayerInfoEntity_SetActor(info, guid);
   if (adopt && loadout) PlayerLoadout_Apply(&c->loadout, host->Loadout);

@@ -24,6 +24,11 @@ struct SpawnPoint {
   int32_t coopSlot = 0;  // attribute 0xC53E9AE1
   int32_t teamPlusOne = 0;  // attribute 0xB839428F: 1..4 for teams 0..3
   bool hasBlueprint = false;
+  // Co-op and single-player soldiers: the character's blueprint entry
+  // (attribute 0x0585A9F5, 0 when the point names none) and starting
+  // posture (attribute 0xCACDB730).
+  uint32_t characterEntry = 0;
+  uint32_t posture = 2;
 };
 
 struct SpawnActor {

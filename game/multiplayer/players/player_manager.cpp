@@ -677,6 +677,12 @@ bool PlayerAwarenessCommand(bool help) {
 }
 }  // namespace
 
+// The players' characters are owned by their machines: what a machine
+// sends about its own character is taken from it.
+void PlayerManager_InstallOwnerQuery() {
+  if (NetGame* g = NetGame_Get(); g && g->networked && !g->ownerOf) g->ownerOf = &PlayerOwnerOf;
+}
+
 void PlayerManager_CreateLocal(uint32_t guid) {
   if (g_managers.local) return;
   g_managers.local = new (std::nothrow) PlayerManager;
@@ -718,9 +724,7 @@ void PlayerManager_FrameStep() {
   // The body bound or let go, then the camera that drives the view chosen.
   PlayerManager_UpdateCamera(m, LocalPlayerManager_StepBinding(m));
   LocalPlayerManager_FollowShot();
-  // The players' characters are owned by their machines: what a machine
-  // sends about its own character is taken from it.
-  if (NetGame* g = NetGame_Get(); g && g->networked && !g->ownerOf) g->ownerOf = &PlayerOwnerOf;
+  PlayerManager_InstallOwnerQuery();
   // The local player's id comes with the network game's start.
   if (const NetGame* g = NetGame_Get(); g && g->localPlayerId != m->Guid && g->localPlayerId != kNetNoPlayer) {
     PlayerManagerRegistry_Remove(m);

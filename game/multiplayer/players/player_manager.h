@@ -180,6 +180,10 @@ void PlayerManager_UpdateAwareness(PlayerManager* m);
 bool PlayerManager_HandleMessage(PlayerManager* m, NetMessage* message);
 // The ready report (system message 158 {GUID, 0 at offset 5}) to the host.
 bool PlayerManager_SendReady(PlayerManager* m);
+// Installs the network game's owner query that answers a player's machine
+// for his characters (from the first step of a network level on, before
+// his machine's first report of his soldier arrives).
+void PlayerManager_InstallOwnerQuery();
 // The loadout stream of message 32879, written from the loadout page's
 // selection (null: nothing chosen; every list empty): the GUID, six choice
 // words (loadout id, rifle, pistol, second weapon, two names), the count of

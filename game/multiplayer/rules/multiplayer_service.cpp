@@ -195,6 +195,7 @@ void MultiplayerService::RulesStep() {
 }
 void MultiplayerService::MP_PendingSpawnStep() {
   if (GameType_IsSinglePlayer()) return;
+  PlayerManager_InstallOwnerQuery();
   if (NetGame_IsAuthority()) {
     MpGame_InstallHandler();
     JoinList_HostStep();

@@ -73,6 +73,28 @@ TEST_F(JoinListTest, CoopStartsOneSecondAfterTheLastWorldState) {
   EXPECT_FALSE(NetGame_AwaitsState(1001));
 }
 
+// In co-op the host binds each player's soldier as it hands his world over
+// (the level's soldier placed as his, or a new one): the world the partner
+// is sent then holds the body he binds. A player who already plays one
+// gets none, and nobody gets a second.
+TEST_F(JoinListTest, CoopPlayersWithoutASoldierGetOneAtTheHandOver) {
+  Player(1002, 6100);
+  lobby.ids = {1000, 1001, 1002};
+  JoinList_Build();
+  JoinList_Update();
+  std::vector<uint32_t> spawned;
+  for (const SpawnCall& c : Spawns()) {
+    EXPECT_FALSE(c.force);
+    spawned.push_back(c.player);
+  }
+  std::sort(spawned.begin(), spawned.end());
+  EXPECT_EQ(spawned, (std::vector<uint32_t>{1000, 1001}));
+  EXPECT_EQ(JoinList_Find(1001)->State, 1u);
+  Frame();
+  JoinList_Update();
+  EXPECT_EQ(Spawns().size(), 2u);
+}
+
 TEST_F(JoinListTest, ReadyFromAnUnknownPlayerChangesNothing) {
   JoinList_Build();
   Receive(158, 0, -1, Ready(1000));

@@ -3,10 +3,14 @@
 
 #include <set>
 
+#include "entity/engine_classes/nodes/start_point.h"
 #include "foundation/time/random.h"
 #include "game/characters/character/character.h"
 #include "game/multiplayer/messages/tests/mp_messages_test_support.h"
 #include "game/multiplayer/messages/spawn_choice.h"
+#include "resources/blueprint.h"
+#include "resources/tests/model_test_support.h"
+#include "tools/blueprint_writer.h"
 
 namespace {
 
@@ -176,4 +180,50 @@ TEST_F(MpMessagesTest, GatherCountsACharacterSpawnedThisFrameAtItsOwnPlace) {
   EXPECT_FLOAT_EQ(w.actors[0].facing.z, 1.0f);
   delete fresh;
   delete dead;
+}
+
+// A co-op soldier starts as the entry and in the posture its start point's
+// blueprint names; a point without a blueprint takes the level's fallback
+// soldier, and a point that names none leaves the character as it is (0).
+TEST_F(MpMessagesTest, GatherReadsEachStartPointsSoldier) {
+  constexpr uint32_t kSoldierEntry = 0x0585A9F5u, kPosture = 0xCACDB730u;
+  BlueprintWriterBlueprint points;
+  points.key = 0x5000u;
+  points.name = "points";
+  BlueprintWriterProperty& named = points.properties.emplace_back();
+  named.key = named.set.key = 0x5001u;
+  named.set.entries = {AttribWriterEntry::Make(kSoldierEntry, AttribWriterValue::Hash(0x7777u)),
+                       AttribWriterEntry::Make(kPosture, AttribWriterValue::Int(0))};
+  BlueprintWriterProperty& bare = points.properties.emplace_back();
+  bare.key = bare.set.key = 0x5002u;
+  BlueprintWriterBlueprint fallback;
+  fallback.key = 0xA328FE6Eu;
+  fallback.name = "fallback";
+  BlueprintWriterProperty& soldier = fallback.properties.emplace_back();
+  soldier.key = soldier.set.key = 0x002E06D1u;
+  soldier.set.entries = {AttribWriterEntry::Make(kSoldierEntry, AttribWriterValue::Hash(0x8888u))};
+  ChunkBuilder chunk;
+  BlueprintWriter_WriteChunk(chunk, 3, false, {points, fallback});
+  ASSERT_TRUE(LoadBuilt(chunk, [](const ChunkHeader& h, ChunkReader* r) { return Blueprint_HandleChunk(h, r); }));
+  const uint32_t entries[3] = {0x5001u, 0x5002u, 0};
+  std::vector<StartPointEntity*> made;
+  for (uint32_t i = 0; i < 3; ++i) {
+    auto* p = static_cast<StartPointEntity*>(StartPointEntity_Create(8700 + i));
+    ASSERT_NE(p, nullptr);
+    p->ownState = p->inheritedState = 1;
+    p->blueprintKey = entries[i] ? points.key : 0;
+    p->blueprintEntry = entries[i];
+    made.push_back(p);
+  }
+  SpawnWorld w;
+  SpawnWorld_Gather(&w);
+  ASSERT_EQ(w.points.size(), 3u);
+  struct Want { uint32_t entry, posture; };
+  const Want want[3] = {{0x7777u, 0}, {0, 2}, {0x8888u, 2}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(w.points[i].characterEntry, want[i].entry) << "point " << i;
+    EXPECT_EQ(w.points[i].posture, want[i].posture) << "point " << i;
+  }
+  for (StartPointEntity* p : made) delete p;
+  Blueprints_ReleaseAll();
 }
