@@ -76,8 +76,8 @@ need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/r
   wait_lines 398 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 60 "the level runs"
-  # 8 m before soldier 6001, facing him, in the open.
-  printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
+  # 6 m before soldier 6001, facing him, in the open.
+  printf 'Corvane.Test.PlaceCharacter 6002 -4 0 18 180\n'
   wait_lines 500 "the soldiers shoot him dead and he falls"
   printf 'Corvane.Test.ListCharacters\n'
 } >"$work/player.txt"

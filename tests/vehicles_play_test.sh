@@ -243,13 +243,14 @@ diff <(grep -E "$lines" "$work/turret_first") <(grep -E "$lines" "$work/turret_s
 "$exe" -novid -fixedstep -frames=2200 -exec="$work/gunner.txt" >"$work/gunner" 2>&1 ||
   { echo "FAIL: exit code of the gunner run"; cat "$work/gunner"; fail=1; }
 out="$work/gunner"
-gunner=$(grep -E "^Turret 7501: (manned|left)|^Corvane.TraceCombat: shot by 7501|^Corvane.Test.KillCharacter:" "$out")
+gunner=$(grep -E "^Turret 7501: (manned|left)|^Corvane.TraceCombat: (shot by 7501|death of 6002)|^Corvane.Test.KillCharacter:" "$out")
 printf '%s\n' "$gunner" | awk '
   /^Turret 7501: manned by 6003$/ && !stage { stage = 1; next }
   # Aimed at the player in the yard'"'"'s far end, to the turret'"'"'s left (-x)
   # and ahead (+z), not along its rest axis.
   stage == 1 && /shot by 7501 .* towards -0\.[1-4][0-9]* -?0\.[0-9]* 0\.9/ { stage = 2; next }
-  stage == 2 && /KillCharacter: character 6002 health 0.0/ { stage = 3; next }
+  # Dead (the squad may shoot him down before the hook kills him).
+  stage == 2 && /KillCharacter: character 6002 health 0.0|TraceCombat: death of 6002 / { stage = 3; next }
   stage == 3 && /^Turret 7501: left by 6003$/ { stage = 4 }
   END { exit stage != 4 }' ||
   { echo "FAIL: the squad member does not man the turret, fire at the player and leave once calm"; printf '%s\n' "$gunner"; fail=1; }
