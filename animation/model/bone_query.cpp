@@ -3,6 +3,7 @@
 // a point moves, and rays against the bones' boxes and collision shapes.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "animation/model/attach_node.h"
@@ -254,9 +255,13 @@ struct BoneQueryState {
   BoneWorldCacheEntry cache[kBoneWorldCacheSlots];
 };
 
+// Kept on the heap, made at a thread's first query: some 40 KB of
+// thread-local storage would be laid into every thread's stack, and a thread
+// started with a small stack (the sound device's) could then not be made.
 BoneQueryState& BoneQuery() {
-  static thread_local BoneQueryState state;
-  return state;
+  static thread_local std::unique_ptr<BoneQueryState> state;
+  if (!state) state = std::make_unique<BoneQueryState>();
+  return *state;
 }
 
 BoneWorldCacheEntry& BoneWorldCacheSlot(BoneQueryState& q, const ModelInstance* m) {
