@@ -62,7 +62,8 @@ ending() {
     wait_lines 24 "the member turns and walks"; printf 'Corvane.Test.LocalPlayer\n'; }
   printf 'Corvane.Test.PlaceCharacter local %s 0 %s %s\n' $2
   poll "sees-$1" "${3:+$3$'\n'}Corvane.Test.ListCharacters"
-  printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+  # The dust his setting down kicks up at his feet settles first.
+  wait_lines 120 "the dust settles"; printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
   poll shots "${3:-Network.Lobby.GetNumPlayers}"
   # The soldiers hear the shot and fight back.
   printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$4"
@@ -106,11 +107,12 @@ await playing 200 "both do not begin the co-op match" both '^Corvane.TraceRules:
 await inplay 150 "both do not play the co-op match" both '^Game flow: state 8$'
 # The member's soldier: the one the host made for player 1001.
 partner="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) at .*/\1/p' "$h" | head -1)"
-# Whether FILE's last listing has soldier ID's body within half a metre of
-# (X, Z).
+# Whether FILE's last listing has soldier ID's body within 10 cm of (X, Z):
+# the copy has come to rest where he was set down (the pictures probe his
+# thighs there, a patch narrower than half a metre).
 stands() {  # stands FILE ID X Z
   grep "^Corvane.Test.ListCharacters: character $2 body at" "$1" 2>/dev/null | tail -1 | tr -d '()' |
-    awk -v x="$3" -v z="$4" '{ if (($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.25) ok = 1 } END { exit !ok }'
+    awk -v x="$3" -v z="$4" '{ if (($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.01) ok = 1 } END { exit !ok }'
 }
 await sees-host 120 "the host does not see the member's soldier where he set it down" stands "$h" "${partner:-none}" 9 4
 await sees-member 120 "the member does not see the host's soldier where he set it down" stands "$m" 6002 6 -4
