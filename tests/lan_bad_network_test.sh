@@ -325,14 +325,15 @@ scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP
 { host_start 3; hold farspawned; keep_clients; watch host; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
 # The far client walks its soldier to and fro for 13 s (the stick turns
 # every 1.5 s) once the host and the watcher show it, then, once both have
-# watched it, shoots the host's soldier until the match ends. Its -input
+# watched it, shoots the host's soldier once a second until the match
+# ends (a shot may find him still kept alive by the watch). Its -input
 # frames are its -exec lines (held lines do not count).
 { client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
 walk="$(($(wc -l <"$work/delay-far.txt") + 1))"
 { for i in $(seq 1 800); do printf 'Corvane.Test.PlayerBody 1001\n'; done
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
   hold watched "$watch_bound"
-  for i in $(seq 1 8); do printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"; done
+  poll ended 'Corvane.Test.FireAt 6002'
   hold ended; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
   printf '%d pad 0 stick left 0 0\n' $((walk + 800)); } >"$work/far-keys.txt"
