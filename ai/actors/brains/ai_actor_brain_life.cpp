@@ -165,7 +165,7 @@ void AIActorBrain::Update(float dt) {
   UpdateFacing(dt);
   if ((flags & kBTInstanceEnabled) && !(flags & kBTInstancePaused)) {
     lookGoal = look;
-    if (actor) Actor_SetLookPoint(actor, look, 1.0f);
+    if (actor) Actor_SetLookPoint(actor, look, kLookSampleNow);
     UpdateTurretFlags();
     // A partner that is gone or dead is let go.
     if (partnerId != kEntityGuidNone) {

@@ -170,9 +170,6 @@ Quat Actor_ComputeBodyOrientation(Actor* a) {
   return r;
 }
 
-// The look's samples are taken at the current game time.
-constexpr float kLookSampleNow = -1.0f;
-
 void Actor_UpdateLook(Actor* a) {
   const Vec3 forward = Matrix3_Column(a->GetOrientation(), 2);
   Vec3 look = Actor_GetLookPoint(a);

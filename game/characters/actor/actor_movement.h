@@ -5,7 +5,7 @@
 //
 //   Actor_UpdateBodyMovement(a);
 //   Actor_UpdateLook(a);
-//   Actor_SetLookPoint(a, direction, 1.0f);   // NaN directions are ignored
+//   Actor_SetLookPoint(a, direction, kLookSampleNow);   // NaN directions are ignored
 #pragma once
 #include <cstdint>
 
@@ -23,6 +23,8 @@ constexpr float kPosturePullBack = 0.125f;
 constexpr float kNetSmoothingRamp = 7.5f;
 constexpr float kNetHistoryPeriodScale = 0.06666667f;
 constexpr uint32_t kSprintShake = 0x9C71138Fu;
+// The sample time of a look taken at the current game time.
+constexpr float kLookSampleNow = -1.0f;
 
 Vec3 Actor_GetLookPoint(const Actor* actor);
 // A direction with a NaN component is ignored. With a look controller it
