@@ -1039,7 +1039,10 @@ void Context::Unhazard(Resource* target) {
   for (uint32_t s = 0; s < kStageCount; ++s)
     for (uint32_t k = 0; k < viewsEnd_[s]; ++k)
       if (View*& v = views_[s][k]; v && v->GetResource() == target) {
-        Invalid("a render target's resource was still bound as a shader view; unbound");
+        char what[160];
+        std::snprintf(what, sizeof what, "render target \"%s\" was still bound as a shader view (stage %u, slot %u); unbound",
+                      target->Name(), s, k);
+        Invalid(what);
         v->Release();
         v = nullptr;
       }

@@ -366,7 +366,9 @@ void Hdr_Render() {
   const HdrToneMapParams tone = Hdr_ToneMapParams(s, bloom != nullptr, glow != nullptr);
   Upload(g_hdr.toneMapParams, &tone, sizeof tone, kGpuStagePixel, 1);
   Draw();
-  // 11. The next frame writes the other target.
+  // 11. The next frame writes the other target. The glow at slot 3 goes too:
+  // left bound, it is still a shader view when the next frame's radial pass
+  // draws into it.
   g_hdr.index = 1 - i;
-  for (uint32_t slot = 0; slot < 3; ++slot) Render_BindShaderResource(kGpuStagePixel, slot, nullptr);
+  for (uint32_t slot = 0; slot < 4; ++slot) Render_BindShaderResource(kGpuStagePixel, slot, nullptr);
 }

@@ -106,6 +106,25 @@ TEST_F(HdrTest, AFrameMeasuresAdaptsAndToneMapsInOrder) {
   GpuObject_Release(bloomImage);
 }
 
+// The published glow is a target the next frame's radial pass draws into:
+// the frame leaves none of its images bound as shader views.
+TEST_F(HdrTest, TheFrameLeavesTheGlowUnboundForTheNextFramesGlowPass) {
+  StartHdr();
+  HdrTarget glow = HdrTarget_Create(kGpuFormatRGBA16Float, 8, 8, "HDR Radial B");
+  ASSERT_NE(glow.target, nullptr);
+  HdrBloomOutputs* out = HdrBloom_Outputs();
+  *out = HdrBloomOutputs();
+  out->bloomOn = out->radialOn = 1;
+  out->bloom = out->radial = glow.texture;
+  Hdr_Render();
+  const uint32_t before = gpu::ValidationErrors();
+  Render_SetRenderTarget(glow.target, nullptr);
+  EXPECT_EQ(gpu::ValidationErrors(), before);
+  Render_UnbindRenderTargets();
+  *out = HdrBloomOutputs();
+  HdrTarget_Release(&glow);
+}
+
 TEST_F(HdrTest, NothingIsDrawnBeforeTheRendererIsReady) {
   StartHdr();
   RenderDevice_Get()->ready = false;
