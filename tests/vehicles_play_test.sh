@@ -254,7 +254,7 @@ printf '%s\n' "$gunner" | awk '
   stage == 3 && /^Turret 7501: left by 6003$/ { stage = 4 }
   END { exit stage != 4 }' ||
   { echo "FAIL: the squad member does not man the turret, fire at the player and leave once calm"; printf '%s\n' "$gunner"; fail=1; }
-# The turret's fire lights the sky's glow: its frames bind no target that is
+# The sun's radial glow shows in this run's frames: they bind no target that is
 # still a shader view.
 grep -q "^gpu: validation" "$out" &&
   { echo "FAIL: the gunner run's frames misuse the device"; grep -m3 "^gpu: validation" "$out"; fail=1; }
