@@ -19,9 +19,15 @@
 # the other (the host at (6, 0, -4) looking up it, the member at (9, 0, 4)
 # looking down it), waits until his copy of the other's soldier stands
 # there and grabs a screenshot: each machine's picture draws the other's
-# soldier where he stands, the level's soldiers shoot at them (the host
-# keeps both alive) and they count their hits. Each exits 0. Each step
-# waits on what the other printed.
+# soldier where he stands. Then the member pings the yard's floor before
+# him twice with N ("Qel.HUD.Tagging.Trace" prints each ping placed,
+# received, replaced and ended): the first ping's smoke rises at its spot
+# on both machines (the pictures before and after), the second replaces it
+# on both (its smoke at its own spot, the first's gone), with his back to
+# the spot his frame's border shows the ping's arrow, and each ping ends
+# with its smoke. The level's soldiers shoot at them (the host keeps both
+# alive) and they count their hits. Each exits 0. Each step waits on what
+# the other printed.
 set -u
 exe="$1"
 gen="$2"
@@ -44,16 +50,18 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 # the feed's frames, held ones not counted).
 pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
 traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nAI.TraceActors 1\nNetwork.NetLink.Connect 0\n'
-# The end (ending WHO "X Z YAW" KEEP TARGET): held until both play; each
-# sets his soldier down facing the other and lists the soldiers until his
-# copy of the other's stands there, then looks and grabs the picture; once
-# both have theirs each fires at a soldier of the yard, and quits when the
-# match has ended by its time limit. The host keeps both soldiers alive
-# meanwhile (KEEP: the first bodies the match makes, the member's among
-# them).
+# The end: held until both play; each sets his soldier down facing the
+# other and lists the soldiers until his copy of the other's stands there,
+# then looks and grabs the picture; once both have theirs come the pings;
+# then each fires at a soldier of the yard, and quits when the match has
+# ended by its time limit. The host keeps both soldiers alive meanwhile
+# (KEEP: the first bodies the match makes, the member's among them).
 keep="$(printf 'Corvane.Test.KeepAlive %s\n' 6002 10000000 10000001 10000002 10000003)"
-ending() {
-  hold playing 240; hold inplay 240
+# Up to the first pictures (ending_first WHO "X Z YAW" KEEP); the member's
+# lines from there on are frames his -input keys count, so his polls run
+# every round (a skipped line takes no frame).
+ending_first() {
+  hold playing 240; hold inplay 240; printf 'Qel.HUD.Tagging.Trace 1\n'
   # The member steers his soldier before he sets it down: the view and the
   # place before and after his mouse turns and his W walks (the -input
   # frames after the holds and his soldier's first second in play, when the
@@ -61,14 +69,48 @@ ending() {
   [ "$1" = member ] && { wait_lines 90 "the member's first second in play"; printf 'Corvane.Test.LocalPlayer\n'
     wait_lines 24 "the member turns and walks"; printf 'Corvane.Test.LocalPlayer\n'; }
   printf 'Corvane.Test.PlaceCharacter local %s 0 %s %s\n' $2
-  poll "sees-$1" "${3:+$3$'\n'}Corvane.Test.ListCharacters"
+  poll "sees-$1" "${3:+$3$'\n'}Corvane.Test.ListCharacters" "$([ "$1" = member ] && echo all)"
   # The dust his setting down kicks up at his feet settles first.
   wait_lines 120 "the dust settles"; printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
-  poll shots "${3:-Network.Lobby.GetNumPlayers}"
+}
+# The member's pings (N, the ping key; his file F so far counts the frames):
+# his view lowers to the yard's floor before him and he takes a picture of
+# it; N pings the spot under his aim (its smoke rises there, and the host
+# receives it) and he takes a picture of the smoke; once the host has its
+# own he turns a little and pings again: the second ping replaces the
+# first on both machines, and his picture shows the second smoke, the first
+# gone. He turns his back on the spot and takes a last picture: the ping's
+# arrow on the frame's border points to it. Both wait until their pings end
+# with their smoke.
+member_pings() {  # member_pings F
+  local n
+  n=$(wc -l <"$1")
+  { wait_lines 30 "the view lowers"; printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+    wait_lines 4 "N pings"; wait_lines 40 "the smoke rises"
+    printf 'Corvane.Test.ListTagMarkers\nCorvane.Test.LocalPlayer\nRender.GrabScreenshot\n'; hold saw-first
+    wait_lines 20 "he turns"; wait_lines 6 "N pings again"; wait_lines 40 "the smoke rises"
+    printf 'Corvane.Test.ListTagMarkers\nCorvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+    wait_lines 30 "he turns his back on it"; printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+    poll pings-end 'Corvane.Test.ListTagMarkers'; } >>"$1"
+  printf '%s\n' "$((n + 2)) mouse move 0 -500" "$((n + 4)) mouse move 0 -500" "$((n + 35)) key down 0x4E" \
+    "$((n + 37)) key up 0x4E" "$((n + 82)) mouse move 1100 0" "$((n + 104)) key down 0x4E" "$((n + 106)) key up 0x4E" \
+    "$((n + 151)) mouse move 1900 0" "$((n + 153)) mouse move 1900 0" "$((n + 155)) mouse move 1900 0" \
+    "$((n + 157)) mouse move 1900 0" >>"$work/keys-member"
+}
+# The host's pictures of the member's pings, each once it has received it.
+host_pings() {
+  poll shots "$keep"
+  hold ping-first; wait_lines 40 "the smoke rises"
+  printf 'Corvane.Test.ListTagMarkers\nCorvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+  hold ping-second; wait_lines 40 "the smoke rises"
+  printf 'Corvane.Test.ListTagMarkers\nCorvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
+  poll pings-end "$keep"$'\n''Corvane.Test.ListTagMarkers'
+}
+ending_last() {  # ending_last WHO KEEP TARGET
   # The soldiers hear the shot and fight back.
-  printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$4"
+  printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$3"
   # The match runs to its one-minute limit.
-  poll ended "${3:-Network.Lobby.GetNumPlayers}"; poll ended "${3:-Network.Lobby.GetNumPlayers}"
+  poll ended "${2:-Network.Lobby.GetNumPlayers}"; poll ended "${2:-Network.Lobby.GetNumPlayers}"
   printf 'Core.Quit\n'
 }
 f="$work/host.txt"
@@ -77,19 +119,20 @@ pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameTy
 pad_to "$f" 700 "the search, the retry and the second search"
 printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$f"
 { hold joined; printf 'Frontend.ServerSettings.TimeLimitMins 1\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.RequestStartGame\n'
-  ending host "6 -4 0" "$keep" 6000; } >>"$f"
+  ending_first host "6 -4 0" "$keep"; host_pings; ending_last host "$keep" 6000; } >>"$f"
 f="$work/member.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
 pad_to "$f" 390 "the front end goes online"; hold hosting >>"$f"
 pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
 pad_to "$f" 600 "the search and the join"
-ending member "9 4 180" "" 6003 >>"$f"
 # Return on QUICK MATCH, on SEARCH, then (the host) on the popup's Yes.
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
   "580 key down 0x0D" "582 key up 0x0D" >"$work/keys-host"
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
   "696 key down 0x57" "697 mouse move 200 0" "699 mouse move 200 0" "701 mouse move 200 0" "703 mouse move 200 0" \
   "712 key up 0x57" >"$work/keys-member"
+ending_first member "9 4 180" "" >>"$f"; hold shots >>"$f"
+member_pings "$f"; ending_last member "" 6003 >>"$f"
 pids=()
 k=1
 for who in host member; do
@@ -118,6 +161,15 @@ await sees-host 120 "the host does not see the member's soldier where he set it 
 await sees-member 120 "the member does not see the host's soldier where he set it down" stands "$m" 6002 6 -4
 shots() { has '^Render: screenshot written to ' "$h" && has '^Render: screenshot written to ' "$m"; }
 await shots 120 "both do not grab their pictures" shots
+# The pings: what each machine's trace says of them ("Tagging: ping KIND at
+# (X, Y, Z) WHAT"), and how many pictures it has taken.
+pinged() { [ "$(grep -c "^Tagging: ping $1 at .* $2$" "$3" 2>/dev/null)" -ge "$4" ]; }
+pictures() { [ "$(grep -c '^Render: screenshot written to ' "$1" 2>/dev/null)" -ge "$2" ]; }
+await ping-first 60 "the host does not receive the member's ping" pinged 502 received "$h" 1
+await saw-first 60 "the host does not take its picture of the ping" pictures "$h" 2
+await ping-second 60 "the host does not receive the member's second ping" pinged 502 received "$h" 2
+ends() { pinged 501 ended "$m" 1 && pinged 502 ended "$h" 1; }
+await pings-end 60 "the pings do not end with their smoke" ends
 await ended 150 "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
@@ -157,20 +209,94 @@ need '^Corvane.TraceRules: match end decided, reason 1 after ' "$h" "the host do
 # The yard's soldiers, on the host that runs them, shoot at the players.
 grep -q -E "^AI.TraceActors: soldier [0-9]+ shoots at (6002|${partner:-none})\b" "$h" ||
   { echo "FAIL: the soldiers do not shoot at the players"; fail=1; }
-# Each picture draws the other's soldier (his chest and thighs, 1.2 m and
-# 0.7 m up) where he stands.
+# The pictures: FILE's lines up to its Kth picture (the camera that took it)
+# and the picture itself.
+upto() { awk -v k="$2" '{ print } /^Render: screenshot written to / && ++n == k { exit }' "$1" >"$work/upto"; }
+picture() { sed -n 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/p' "$1" | sed -n "${2}p"; }
+# Each first picture draws the other's soldier (his chest and thighs, 1.2 m
+# and 0.7 m up) where he stands.
 for s in "host $partner 9 4" "member 6002 6 -4"; do
   read -r who id x z <<<"$s"
   f="$work/$who"
-  png="$(sed -n 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/p' "$f" | head -1)"
+  png="$(picture "$f" 1)"
   [ -f "$png" ] || { echo "FAIL: the $who has no picture"; fail=1; continue; }
   cp "$png" "$work/$who.png"
+  upto "$f" 1
   for up in 1.2 0.7; do
-    p="$(pixel "$f" "$x" "-$up" "$z")"
-    [ -n "$p" ] || { echo "FAIL: the $who's view does not hold soldier $id ($x $z)"; grep 'LocalPlayer view' "$f" | tail -1; fail=1; continue; }
+    p="$(pixel "$work/upto" "$x" "-$up" "$z")"
+    [ -n "$p" ] || { echo "FAIL: the $who's view does not hold soldier $id ($x $z)"; grep 'LocalPlayer view' "$work/upto" | tail -1; fail=1; continue; }
     rgb="$(mean "$work/$who.png" $p)"
     soldier "$rgb" || { echo "FAIL: the $who does not draw soldier $id $up m up at $p ($rgb)"; fail=1; }
   done
 done
-[ $fail -eq 0 ] && echo "Co-op lobby: a quick match of game type 2 launches on both machines, both play it and each draws the other's soldier"
+# ---- the pings. Where each was placed, received, replaced and ended.
+spots() {  # spots KIND WHAT FILE: "X Y Z" a line
+  sed -n "s/^Tagging: ping $1 at (\([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\)) $2$/\1 \2 \3/p" "$3"
+}
+placed="$(spots 501 placed "$m")"
+[ "$(grep -c . <<<"$placed")" = 2 ] || { echo "FAIL: the member's N does not place two pings ($placed)"; fail=1; }
+[ "$(spots 502 received "$h")" = "$placed" ] ||
+  { echo "FAIL: the host does not receive the pings where they were placed"; grep '^Tagging' "$h"; fail=1; }
+grep -q '^Tagging: ping 502 ' "$m" && { echo "FAIL: the member receives his own ping back"; fail=1; }
+first="$(head -1 <<<"$placed")" second="$(sed -n 2p <<<"$placed")"
+for s in "501 member" "502 host"; do
+  read -r kind who <<<"$s"
+  f="$work/$who"
+  [ "$(spots "$kind" replaced "$f")" = "$first" ] ||
+    { echo "FAIL: the second ping does not replace the first on the $who"; grep '^Tagging' "$f"; fail=1; }
+  [ "$(spots "$kind" ended "$f")" = "$second" ] ||
+    { echo "FAIL: the $who's ping does not end with its smoke"; grep '^Tagging' "$f"; fail=1; }
+  # One ping at a time: the listings show it and never a second marker.
+  { grep -q "^marker $kind state [01] on screen$" "$f" && ! grep -q '^markers [2-9]' "$f"; } ||
+    { echo "FAIL: the $who does not list its one ping"; grep -E '^markers? ' "$f"; fail=1; }
+done
+# The mean colour 30 cm above a spot (up is -y), where its smoke is
+# thickest, in FILE's Kth picture.
+above() {  # above FILE K "X Y Z"
+  local x y z p
+  read -r x y z <<<"$3"
+  upto "$1" "$2"
+  p="$(pixel "$work/upto" "$x" "$(awk -v y="$y" 'BEGIN { print y - 0.3 }')" "$z")" || return 1
+  [ -n "$p" ] && mean "$(picture "$1" "$2")" $p
+}
+# Smoke: grey over the yard's tan floor (red over blue by about 35), the
+# blue come up to the red by 20 or more.
+smoke() {  # smoke WITH WITHOUT
+  read -r r g b <<<"$1"; read -r R G B <<<"$2"
+  awk -v r="$r" -v b="$b" -v R="$R" -v B="$B" 'BEGIN { exit !(r != "" && R != "" && (R - B) - (r - b) >= 20) }'
+}
+same() {  # same A B: within a few steps a channel
+  read -r r g b <<<"$1"; read -r R G B <<<"$2"
+  awk -v r="$r" -v g="$g" -v b="$b" -v R="$R" -v G="$G" -v B="$B" 'function a(v) { return v < 0 ? -v : v }
+    BEGIN { exit !(r != "" && R != "" && a(r - R) + a(g - G) + a(b - B) <= 24) }'
+}
+# The member's pictures: 2 his lowered view, 3 the first smoke, 4 the
+# second (the first gone), 5 his back to it; the host's: 1 before the
+# pings, 2 the first smoke, 3 the second.
+for c in "member 2 3 4" "host 1 2 3"; do
+  read -r who none one two <<<"$c"
+  f="$work/$who"
+  a0="$(above "$f" "$none" "$first")" a1="$(above "$f" "$one" "$first")" a2="$(above "$f" "$two" "$first")"
+  b0="$(above "$f" "$none" "$second")" b2="$(above "$f" "$two" "$second")"
+  smoke "$a1" "$a0" || { echo "FAIL: the $who does not draw the first ping's smoke ($a1; without it $a0)"; fail=1; }
+  same "$a2" "$a0" || { echo "FAIL: the first ping's smoke stays on the $who ($a2; without it $a0)"; fail=1; }
+  smoke "$b2" "$b0" || { echo "FAIL: the $who does not draw the second ping's smoke ($b2; without it $b0)"; fail=1; }
+  for k in $none $one $two; do cp "$(picture "$f" "$k")" "$work/$who-$k.png"; done
+done
+# With his back to the spot the ping's arrow (blue, 12 x 12 here, turned)
+# stands on the frame's border: the blue (over red and green) of the bluest
+# 6 x 6 block along the four borders.
+edge="$(picture "$m" 5)"
+[ -f "$edge" ] && cp "$edge" "$work/member-5.png"
+arrow="$(for i in $(seq 0 4 634); do echo "$i 0"; echo "$i 354"; done; for j in $(seq 0 4 354); do echo "0 $j"; echo "634 $j"; done)"
+best="$(while read -r x y; do "$probe" "$edge" "$x" "$y" $((x + 6)) $((y + 6)) mean; done <<<"$arrow" |
+  awk '{ v = $5 - ($3 > $4 ? $3 : $4); if (v > m) m = v } END { print m + 0 }')"
+[ "$best" -gt 120 ] || { echo "FAIL: no ping arrow on the border with the spot behind the member (blue $best)"; fail=1; }
+# While the spot is on screen its smoke shows, not the arrow above it.
+upto "$m" 3
+read -r x y <<<"$(pixel "$work/upto" $first)"
+over="$("$probe" "$(picture "$m" 3)" $((${x:-0} - 6)) $((${y:-0} - 12)) $((${x:-0} + 6)) "${y:-0}" mean |
+  awk '{ print $5 - ($3 > $4 ? $3 : $4) }')"
+[ -n "$x" ] && [ "$over" -lt 60 ] || { echo "FAIL: the ping's arrow is drawn over its spot on screen (blue $over at $x $y)"; fail=1; }
+[ $fail -eq 0 ] && echo "Co-op lobby: a quick match of game type 2 launches on both machines, both play it and each draws the other's soldier; the member's pings smoke on both machines, the second replacing the first, and end with their smoke"
 exit $fail

@@ -215,6 +215,18 @@ void Mk_DrawAt(MenuElement* e, float left, float top) {
   e->rect[3] = top + h;
   e->Draw(0xFFFFFFFFu, 0, nullptr);
 }
+
+// An edge arrow (an image) on the border of the screen frame (slot 55, or
+// the viewport without one), turned towards the projected point (x, y).
+void Mk_DrawEdge(MenuElement* edge, float x, float y, int32_t width, int32_t height) {
+  if (!edge || edge->typeId != kMarkerImageType) return;
+  float frame[4] = {0.0f, 0.0f, float(width), float(height)};
+  if (MenuElement* f = InGamePage_GetCachedElement(kMarkerSlotFrame, kMarkerPageIndex, true))
+    for (int i = 0; i < 4; ++i) frame[i] = f->rect[i];
+  const HudMarkerEdge e = HudMarker_PlaceEdge(frame, Mk_Width(edge), Mk_Height(edge), x, y);
+  static_cast<MenuImage*>(edge)->angle = e.rotation;
+  Mk_DrawAt(edge, e.left, e.top);
+}
 }  // namespace
 
 void HudMarker::Draw() {
@@ -237,14 +249,7 @@ void HudMarker::Draw() {
     return;
   }
   // Off screen: the edge arrow on the border of the frame, towards the target.
-  MenuElement* edge = InGamePage_GetCachedElement(EdgeSlot(), kMarkerPageIndex, true);
-  if (!edge || edge->typeId != kMarkerImageType) return;
-  float frame[4] = {0.0f, 0.0f, float(width), float(height)};
-  if (MenuElement* f = InGamePage_GetCachedElement(kMarkerSlotFrame, kMarkerPageIndex, true))
-    for (int i = 0; i < 4; ++i) frame[i] = f->rect[i];
-  const HudMarkerEdge e = HudMarker_PlaceEdge(frame, Mk_Width(edge), Mk_Height(edge), p.x, p.y);
-  static_cast<MenuImage*>(edge)->angle = e.rotation;
-  Mk_DrawAt(edge, e.left, e.top);
+  Mk_DrawEdge(InGamePage_GetCachedElement(EdgeSlot(), kMarkerPageIndex, true), p.x, p.y, width, height);
 }
 
 void HudMarker::DrawAppearing() {
@@ -430,10 +435,31 @@ PingMarker::PingMarker(uint32_t kind, const Vec3& at, const Vec3& n) : HudMarker
 
 PingMarker::~PingMarker() {
   if (registered) HashSet_Remove(&Mk_g_pings.set, this);
-  if (effectId && !Mk_g_world.spawnEffect) Fx_QueueRemove(&effectId);
+  // The smoke stops at once and goes (an effect that has ended by itself is
+  // gone already).
+  if (effectId && !Mk_g_world.spawnEffect && Mk_GameEffectRunning(effectId)) {
+    Fx_QueueFinish(effectId, true);
+    Fx_QueueRemove(&effectId);
+  }
 }
 
 uint32_t PingMarker::EdgeSlot() const { return kMarkerSlotPingEdge; }
+
+// A ping shows its smoke while its spot is on screen; only off screen does
+// its own image (the ping's arrow) stand on the frame's border, pointing
+// towards the spot.
+void PingMarker::Draw() {
+  Vec3 player;
+  if (!Tagging_Manager() || !Mk_PlayerPosition(&player)) return;
+  Vec3 p = position;
+  ScreenPoint_ProjectMirrored(&p);
+  int32_t width = 0, height = 0;
+  ScreenServices_Get().ViewportSize(&width, &height);
+  if (!(p.z > 0.0f)) onScreen = 0;
+  screenX = p.x;
+  screenY = p.y;
+  if (!onScreen) Mk_DrawEdge(element, p.x, p.y, width, height);
+}
 
 void PingMarker::Update(float) {
   if (effectId && !(Mk_g_world.effectRunning ? Mk_g_world.effectRunning(effectId) : Mk_GameEffectRunning(effectId)))

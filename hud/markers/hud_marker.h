@@ -90,6 +90,7 @@ struct PingMarker : HudMarker {
   void EnterDisappearing() override {}
   void LeaveAppearing() override {}
   void DrawAppearing() override { Draw(); }
+  void Draw() override;
   void Update(float dt) override;
   Vec3 normal{0, 1, 0};
   // Whether the ping's world effect still runs, and its id (0: the

@@ -59,11 +59,30 @@ struct Tag_UpdateContext {
   std::vector<HudMarker*> finished;
 };
 
+// "Qel.HUD.Tagging.Trace": a ping placed, received, replaced or ended.
+void Tag_TracePing(const HudMarker* m, const char* what) {
+  if (!Tag_g_state.trace || !m) return;
+  Console_PrintfNarrow("Tagging: ping %u at (%.2f, %.2f, %.2f) %s", m->target, double(m->position.x),
+                       double(m->position.y), double(m->position.z), what);
+}
+
+bool Tag_IsPing(const HudMarker* m) {
+  return (m->target == kPingKindLocal || m->target == kPingKindRemote) && PingMarkerRegistry_Find(m->target) == m;
+}
+
+// The ping of a kind gives way to a new one of the same kind.
+void Tag_DropPing(uint32_t kind) {
+  HudMarker* old = PingMarkerRegistry_Find(kind);
+  Tag_TracePing(old, "replaced");
+  delete old;
+}
+
 void Tag_StepMarker(HudMarker* m, void* context) {
   Tag_UpdateContext* c = static_cast<Tag_UpdateContext*>(context);
   HudMarker_Step(m, c->dt);
   if (c->manager->aimTarget != 999 && m->target == c->manager->aimTarget) c->manager->lookedAt = m->target;
   if (m->state == 3) {
+    if (Tag_IsPing(m)) Tag_TracePing(m, "ended");
     c->finished.push_back(m);
     if (m->owner == Tag_g_state.localPlayerId && m->owner != kMarkerNoPlayer) Tagging_SendTagMessage(m->target, false);
   }
@@ -241,8 +260,8 @@ void Tagging_HandleInput(TaggingManager* m) {
     return;
   Vec3 origin, direction, hit, normal;
   if (!Tag_OpticsRay(&origin, &direction) || !Tagging_TracePing(origin, direction, &hit, &normal)) return;
-  delete PingMarkerRegistry_Find(kPingKindLocal);
-  Tagging_PlacePing(hit, normal, kPingKindLocal);
+  Tag_DropPing(kPingKindLocal);
+  Tag_TracePing(Tagging_PlacePing(hit, normal, kPingKindLocal), "placed");
   Tagging_SendPingMessage(hit, normal);
 }
 
@@ -324,8 +343,10 @@ HudMarker* Tagging_PlacePing(const Vec3& position, const Vec3& normal, uint32_t 
 }
 
 HudMarker* Tagging_OnRemotePing(const Vec3& position, const Vec3& normal) {
-  delete PingMarkerRegistry_Find(kPingKindRemote);
-  return Tagging_PlacePing(position, normal, kPingKindRemote);
+  Tag_DropPing(kPingKindRemote);
+  HudMarker* ping = Tagging_PlacePing(position, normal, kPingKindRemote);
+  Tag_TracePing(ping, "received");
+  return ping;
 }
 
 void Tagging_DrawAll() {
@@ -489,8 +510,12 @@ bool TagMessage_Read(const uint8_t* p, uint32_t size, TagMessage* out) {
 
 bool TagMessage_Accepts(const TagMessage& t, uint32_t sender, const TagAcceptance& rules) {
   if (rules.host) {
+    // The host's server relays what a member sends to every machine, its
+    // own too, once it has checked the tagger against the sending machine:
+    // that copy comes from this machine.
+    const bool relayed = sender == kNetMachineLocal;
     const bool ours = rules.sameMachine ? rules.sameMachine(t.tagger, sender) : t.tagger == sender;
-    if (!ours) return false;
+    if (!relayed && !ours) return false;
   } else if (sender != rules.hostPlayerId) {
     return false;
   }
@@ -621,6 +646,7 @@ void Tagging_RegisterVariables() {
   for (int i = 0; i < 6; ++i) Console_RegisterVariable(kRows[i], kConsoleVarBool, ConsoleVarDesc_Bool(&s.rowShown[i]));
   Console_RegisterVariable(u"Qel.HUD.Tagging.CurrentTagDistance", kConsoleVarFloat,
                            ConsoleVarDesc_Float(&HudMarker_CurrentTagDistance(), 0, 1));
+  Console_RegisterVariable(u"Qel.HUD.Tagging.Trace", kConsoleVarBool, ConsoleVarDesc_Bool(&s.trace));
   Console_RegisterNewCommand(u"Corvane.Test.TagCharacter", ConsoleCommand_InitStringArg(
                                                                new ConsoleCommand, u"Corvane.Test.TagCharacter",
                                                                &Tag_TagCharacter));

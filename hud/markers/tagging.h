@@ -44,6 +44,9 @@ struct TaggingState {
   bool rowShown[6] = {};
   bool lookingAtTag = false, isTagging = false;
   float tagTimer = 0.0f;
+  // "Qel.HUD.Tagging.Trace": pings placed, received, replaced and ended
+  // are printed.
+  bool trace = false;
 };
 TaggingState& Tagging_State();
 // The published manager (null before Tagging_Create and after Reset).
@@ -121,7 +124,8 @@ void TagMessage_Write(const TagMessage& message, uint8_t out[36]);
 // False for a payload shorter than 36 bytes.
 bool TagMessage_Read(const uint8_t* payload, uint32_t size, TagMessage* out);
 // Whether a message read from machine `sender` may be applied here: the
-// host takes a tagger of the sending machine, a client only the host's; a
+// host takes a tagger of the sending machine or its own server's relay
+// (sender kNetMachineLocal), a client only the host's; a
 // ping needs a finite position and normal; entity 999 only with the ping
 // bit. `sameMachine` answers whether a player plays on a machine (null:
 // the machine's own player id).

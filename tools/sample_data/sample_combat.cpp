@@ -227,7 +227,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
       {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0}, {"key empty lung", 1, 'F', 0},
-      {"key ping", 1, 'N', 0},
+      {"key ping press", 1, 'N', 0},
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
@@ -298,8 +298,9 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
   // when the key is let go.
   e.push_back(BindKey(kActionUseItemBegin, "key throw press"));
   // N pings the spot under the aim for the partner in a co-op match (the
-  // ping action, slot 58, has no name of its own).
-  e.push_back(BindKey(0x1E6F0559u, "key ping"));
+  // ping action, slot 58, has no name of its own), once a press: the
+  // action pings on every frame it is up.
+  e.push_back(BindKey(0x1E6F0559u, "key ping press"));
   // P enters photo mode (and, in its own map, leaves it).
   e.push_back(Bind("toggle_photomode", "key photo press"));
   return p;

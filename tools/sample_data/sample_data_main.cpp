@@ -2669,6 +2669,26 @@ void SampleEffectRecords(ChunkBuilder& b) {
   effect.entries[2].offset[1] = -0.3f;  // 0.3 m above the floor (up is -y)
   std::copy(upward, upward + 9, effect.entries[2].rotation);
   EffectTemplateWriter_Write(b, effect);
+  // A ping's smoke (the tagging settings name it): the same column, played
+  // once: it rises for 6 s and has thinned out by 8 s, when the effect ends
+  // and the ping with it. The effect stands on the pinged surface with its
+  // z along the surface's normal; the emitter's turned half a turn about x
+  // sends the particles out along the normal.
+  EmitterDefWriter pingEmitter = emitter;
+  pingEmitter.hash = NameHash_Compute("sample_ping_smoke_emitter");
+  pingEmitter.name = "sample_ping_smoke_emitter";
+  pingEmitter.duration = 6.0f;
+  EmitterDefWriter_Write(b, pingEmitter);
+  EffectTemplateWriter ping;
+  ping.hash = NameHash_Compute(kSamplePingEffect);
+  ping.name = kSamplePingEffect;
+  ping.duration = 8.0f;
+  ping.entries.resize(1);
+  ping.entries[0].definitionId = pingEmitter.hash;
+  ping.entries[0].spawnVolume = FxTarget{kFxTargetSphere, {0.3f}, 0};
+  const float outward[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
+  std::copy(outward, outward + 9, ping.entries[0].rotation);
+  EffectTemplateWriter_Write(b, ping);
   BlueprintWriter_WriteChunk(b, 3, true, {FxGroupsWriter_Blueprint({{4, 2, {smoke}}})});
 }
 

@@ -213,7 +213,12 @@ std::vector<uint8_t> SampleHud_InGameFile() {
   MenuDrawnSpec edge = tag;
   edge.element.name = "marker_edge";
   edge.element.id = kSampleMarkerEdgeId;
-  markers.drawn = {tag, edge, SampleHudSights_TagLabel()};
+  // A ping's arrow: on the frame's border while the pinged spot is off it.
+  MenuDrawnSpec pingEdge = tag;
+  pingEdge.element.name = "marker_ping_edge";
+  pingEdge.element.id = kSampleMarkerPingEdgeId;
+  for (uint32_t& c : pingEdge.corners) c = kSamplePingEdgeColour;
+  markers.drawn = {tag, edge, pingEdge, SampleHudSights_TagLabel()};
   // The threat indicators' page (loaded, never opened): its frame and the
   // image each indicator draws turned toward its enemy.
   MenuPageSpec threat;

@@ -36,6 +36,10 @@ constexpr float kSampleMarkerSize = 24.0f;
 // The element ids of the in-game page table's slots 11 (the tag image) and
 // 53 (the edge arrow).
 constexpr uint32_t kSampleMarkerImageId = 0x62833FAAu, kSampleMarkerEdgeId = 0x6D9874B8u;
+// Slot 65: a ping's arrow (24 x 24, blue) on the border while the pinged
+// spot is off screen.
+constexpr uint32_t kSampleMarkerPingEdgeId = 0xAEDB689Cu;
+constexpr uint32_t kSamplePingEdgeColour = 0xFF3030FFu;
 // The first action prompt's text, above the info prompt.
 // The threat indicators' page (in-game page 1) with its frame (slot 19)
 // and image (slot 20).

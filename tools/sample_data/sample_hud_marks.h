@@ -14,7 +14,7 @@
 
 constexpr uint32_t kSampleBulletDropColour = 0xFFFF00FFu;
 inline constexpr const char* kSampleMarkerAppearSound = "hud marker appears";
-inline constexpr const char* kSamplePingEffect = "sample_smoke";
+inline constexpr const char* kSamplePingEffect = "sample_ping_smoke";
 
 class ChunkBuilder;
 

@@ -14,6 +14,7 @@
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
 #include "hud/markers/tagging.h"
+#include "network/base/net_message.h"
 #include "hud/prompts/hud_prompts.h"
 #include "game/flow/profile/profile.h"
 #include "game/entities/players/player_info.h"
@@ -181,6 +182,7 @@ TEST_F(TaggingTest, MessagesFromOtherMachinesAreChecked) {
   const Case cases[] = {
       {tag, 5, &host, true},         // the tagger's own machine
       {tag, 6, &host, false},        // a stranger naming another player
+      {tag, kNetMachineLocal, &host, true},  // the host's server relays a member's
       {tag, 1, &client, true},       // the host relays it
       {tag, 5, &client, false},      // a member is not the host
       {badPing, 5, &host, false},    {badNormal, 5, &host, false},
@@ -497,6 +499,7 @@ TEST_F(TaggingTest, SettingsSoundsAndPingEffectComeFromTheTaggingRecord) {
   EXPECT_EQ(remote->effectId, 0u);
   for (int i = 0; i < 3; ++i) HudMarker_Step(ping, 0.1f), HudMarker_Step(remote, 0.1f);
   EXPECT_EQ(ping->state, 1);
+  EXPECT_EQ(g_sounds.size(), 2u);  // pings appear without the markers' sound
   g_effectRuns = false;
   HudMarker_Step(ping, 0.1f);
   HudMarker_Step(ping, 0.1f);
