@@ -694,9 +694,23 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
 }
 
 void AISightSensor_Refresh(AISightSensor* s) {
+  // Every think of every soldier walks all his records, and the walk was
+  // the misses of each node and then of its record in turn: the records
+  // are gathered first (each fetch started as it is found), then refreshed.
+  // The walk stays open over both, so a removal meanwhile is deferred.
+  static std::vector<AIKnownTarget*> shared;  // main thread only; kept to spare the allocations
+  static bool sharedInUse = false;
+  std::vector<AIKnownTarget*> own;
+  std::vector<AIKnownTarget*>& gathered = sharedInUse ? own : shared;
+  const bool ownsShared = &gathered == &shared;
+  if (ownsShared) sharedInUse = true;
+  gathered.clear();
   HashSetWalk walk(&s->records);
   while (void* item = walk.Next()) {
-    AIKnownTarget* r = static_cast<AIKnownTarget*>(item);
+    __builtin_prefetch(item);
+    gathered.push_back(static_cast<AIKnownTarget*>(item));
+  }
+  for (AIKnownTarget* r : gathered) {
     Character* c = r->state == kAIKnownPerceived ? CharacterRegistry_Find(r->entityId) : nullptr;
     if (!c) continue;
     AISightCandidate candidate;
@@ -710,6 +724,7 @@ void AISightSensor_Refresh(AISightSensor* s) {
     SightTakePositions(r, candidate);
     r->sinceShared = 0.0f;
   }
+  if (ownsShared) sharedInUse = false;
 }
 
 AIKnownTarget* AISightSensor_BestTarget(AISightSensor* s) {
