@@ -510,7 +510,17 @@ TEST_F(SightSensorTest, ASoldierHearsThenSeesThePlayerAndCallsHimOut) {
 // box is kept; a known one is always updated. Each case starts from no
 // record with the foe's box where the case puts it.
 TEST_F(SightSensorTest, OnlyFoesThatCannotBeNoticedArePassedOverBeyondTheCones) {
-  const uint32_t frame = FrameClock_Get().frameCounter;
+  // The clock read at frame 1000, so that frames before it can be named.
+  struct ClockAt {
+    FrameClock copy;
+    explicit ClockAt(uint32_t frame) {
+      FrameClock_Copy(&copy);
+      copy.frameCounter = frame;
+      FrameClock_ReadFrom(&copy);
+    }
+    ~ClockAt() { FrameClock_ReadFrom(nullptr); }
+  } clock(1000);
+  const uint32_t frame = 1000;
   const Aabb shape{-0.4f, 0.4f, -1.8f, 0.0f, -0.4f, 0.4f};
   struct Case {
     const char* what;
