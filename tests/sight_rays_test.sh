@@ -5,6 +5,8 @@
 # send them to the workers, each ray's entity half cast read-only there.
 #  - On 7 workers passes go to the workers ("Corvane.Test.SightRays"), most
 #    of their rays answered there; inline none do.
+#  - Passes look at fewer foes than they walk: those beyond every cone's
+#    reach with nothing to keep are passed over, alike on 7 workers and inline.
 #  - The soldiers see, shoot, hit and kill each other ("Corvane.TraceCombat").
 #  - The fight is the same fight on 7 workers and inline: the same shots,
 #    hits and deaths, every Character ending in the same place, health and
@@ -49,6 +51,15 @@ else
   [ $((left * 2)) -lt "$cast" ] || { echo "FAIL: most rays were left to the main thread: $(rays seven)"; fail=1; }
 fi
 [ "$(rays inline)" = "0 0 0" ] || { echo "FAIL: inline, passes went to workers: $(rays inline)"; fail=1; }
+# looked NAME: the run's "looked-at passed-over" characters.
+looked() { sed -n "s/^Corvane.Test.SightRays: \([0-9]*\) characters looked at, \([0-9]*\) beyond every cone's reach$/\1 \2/p" "$work/$1"; }
+read -r seen over <<<"$(looked seven)"
+if [ -z "${seen:-}" ]; then
+  echo "FAIL: no look counts on 7 workers"; fail=1
+else
+  [ "$over" -gt 0 ] && [ "$over" -lt "$seen" ] || { echo "FAIL: no foe passed over beyond the cones: $(looked seven)"; fail=1; }
+  [ "$(looked inline)" = "$seen $over" ] || { echo "FAIL: 7 workers and inline looked otherwise: $(looked seven) / $(looked inline)"; fail=1; }
+fi
 
 # The soldiers see and fight: shots, hits and deaths in the trace.
 for what in 'shot by' 'hit' 'death of'; do

@@ -134,6 +134,8 @@ bool SightRays(bool help) {
   const AISightRayCounts& c = AISight_RayCounts();
   Console_PrintfNarrow("Corvane.Test.SightRays: %llu passes on the workers, %llu rays, %llu left to the main thread",
                        (unsigned long long)c.passes, (unsigned long long)c.rays, (unsigned long long)c.leftToMain);
+  Console_PrintfNarrow("Corvane.Test.SightRays: %llu characters looked at, %llu beyond every cone's reach",
+                       (unsigned long long)c.looked, (unsigned long long)c.beyondReach);
   return true;
 }
 

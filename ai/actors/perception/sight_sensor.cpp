@@ -20,10 +20,12 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/tasks/task_system.h"
+#include "foundation/time/clock.h"
 #include "foundation/text/name_hash.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
+#include "game/characters/character/character_registry.h"
 #include "game/entities/base/ai_ray_mode.h"
 #include "network/base/net_message.h"
 #include "physics/geometry/ray_query.h"
@@ -195,6 +197,69 @@ void SightCastPassRays(SightPass* pass) {
   g_sightRayCounts.passes++;
   g_sightRayCounts.rays += n;
   for (const SightRay& ray : pass->rays) g_sightRayCounts.leftToMain += ray.answered ? 0 : 1;
+}
+
+// ---- characters beyond every cone ----
+//
+// A pass looks at every character of the registry in its order, but one
+// without a record whose score cannot reach the threshold changes nothing:
+// no record is made and no ray is cast. Such a character is passed over
+// before his candidate is filled when his motion box (the leaf box of the
+// Character tree, kept by his own update this frame or the last) lies
+// farther from the eye than the longest cone's range plus the reach, and
+// the score he could still have there, with no cone counting (the
+// movement bonus under the largest posture weight), stays below the
+// threshold. The player (whose light can raise his score) and a character
+// whose box is not kept are always filled.
+constexpr float kSightBeyondReach = 4.0f;  // the aim point's way from the box, and a frame's move
+
+struct SightReach {
+  bool on = false;
+  Vec3 eye{0, 0, 0};
+  float reachSq = 0.0f;
+  uint32_t frame = 0;
+};
+
+SightReach SightReachOf(const AISightSensor* s) {
+  SightReach r;
+  if (!s->targeting || !s->self) return r;
+  const AISightValues& v = s->values;
+  float range = 0.0f;
+  for (const AIVisionCone& cone : s->targeting->senses.cones) {
+    if (!std::isfinite(cone.range)) return r;
+    range = std::max(range, cone.range);
+  }
+  const float weight = std::max(std::max(std::fabs(v.cover), std::fabs(v.crouched)),
+                                std::max(std::fabs(v.prone), std::fabs(v.standing)));
+  const float outOfCone = std::fabs(v.movement) * weight;  // NaN leaves it off
+  const float reach = range + kSightBeyondReach;
+  if (!(v.threshold > outOfCone) || !(v.threshold > 0.0f) || !std::isfinite(reach * reach)) return r;
+  r.on = true;
+  r.eye = s->eyePos;
+  r.reachSq = reach * reach;
+  r.frame = FrameClock_Get().frameCounter;
+  return r;
+}
+
+bool SightBeyondReach(const SightReach& reach, Character* c) {
+  if (!reach.on || c->motionBoxFrame == ~0u || reach.frame - c->motionBoxFrame > 1u) return false;
+  if (c->IsPlayerControlled()) return false;
+  Aabb box;
+  Character_GetMotionBounds(c, &box);
+  const Vec3& e = reach.eye;
+  const float dx = std::max(std::max(box.minX - e.x, e.x - box.maxX), 0.0f);
+  const float dy = std::max(std::max(box.minY - e.y, e.y - box.maxY), 0.0f);
+  const float dz = std::max(std::max(box.minZ - e.z, e.z - box.maxZ), 0.0f);
+  return dx * dx + dy * dy + dz * dz > reach.reachSq;
+}
+
+// The cone a score leaves current: the last of the settings.
+void SightTakeCone(AISightSensor* s, const AIVisionCone& cone) {
+  s->coneRange = cone.range;
+  s->coneTanHorizontal = cone.tanHorizontal;
+  s->coneTanUp = cone.tanUp;
+  s->coneTanDown = cone.tanDown;
+  s->coneScore = cone.rangeScore;
 }
 
 // One pass over one known candidate: its score now, whether rays are
@@ -499,11 +564,7 @@ float AISightSensor_Score(AISightSensor* s, const AISightCandidate& c) {
   float d = 0.0f;
   const Vec3 p = SightEyeFrame(s->eyeDir, c.direction);
   for (const AIVisionCone& cone : s->targeting->senses.cones) {
-    s->coneRange = cone.range;
-    s->coneTanHorizontal = cone.tanHorizontal;
-    s->coneTanUp = cone.tanUp;
-    s->coneTanDown = cone.tanDown;
-    s->coneScore = cone.rangeScore;
+    SightTakeCone(s, cone);
     if (s->InCone(p) && c.distance < cone.range)
       d += (cone.range - c.distance) / cone.range * (cone.rangeScore - cone.minScore) + cone.minScore;
   }
@@ -555,6 +616,8 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
   if (ownsShared) sharedInUse = true;
   pass->entries.clear();
   pass->rays.clear();
+  const SightReach reach = SightReachOf(s);
+  bool passedOver = false;
   {
     EntitySetBucketWalk walk(CharacterRegistry(), true);
     while (void* entry = walk.Next()) {
@@ -562,6 +625,12 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
       if (c == s->self || !EntityCore_IsRunning(c)) continue;
       const bool dead = c->GetHealth() <= 0.0f;
       if (!dead && s->self && Character_GetTeam(c) == ownTeam) continue;
+      g_sightRayCounts.looked++;
+      if (SightBeyondReach(reach, c) && !s->FindByEntity(c->guid)) {
+        g_sightRayCounts.beyondReach++;
+        passedOver = true;
+        continue;
+      }
       SightPassEntry e;
       AISightCandidate_Fill(&e.candidate, c, s->eyePos);
       if (e.candidate.entityId == currentId) e.candidate.flags |= kSightCurrentTarget;
@@ -583,6 +652,10 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
       pass->entries.push_back(e);
     }
   }
+  // Each score leaves the last cone current, as it would have for those
+  // passed over.
+  const Array<AIVisionCone>& cones = t->senses.cones;
+  if (passedOver && cones.count > 0) SightTakeCone(s, cones[cones.count - 1]);
   SightCastPassRays(pass);
   for (SightPassEntry& e : pass->entries) {
     const AISightCandidate& candidate = e.candidate;
@@ -621,9 +694,23 @@ void AISightSensor_Update(AISightSensor* s, float dt) {
 }
 
 void AISightSensor_Refresh(AISightSensor* s) {
+  // Every think of every soldier walks all his records, and the walk was
+  // the misses of each node and then of its record in turn: the records
+  // are gathered first (each fetch started as it is found), then refreshed.
+  // The walk stays open over both, so a removal meanwhile is deferred.
+  static std::vector<AIKnownTarget*> shared;  // main thread only; kept to spare the allocations
+  static bool sharedInUse = false;
+  std::vector<AIKnownTarget*> own;
+  std::vector<AIKnownTarget*>& gathered = sharedInUse ? own : shared;
+  const bool ownsShared = &gathered == &shared;
+  if (ownsShared) sharedInUse = true;
+  gathered.clear();
   HashSetWalk walk(&s->records);
   while (void* item = walk.Next()) {
-    AIKnownTarget* r = static_cast<AIKnownTarget*>(item);
+    __builtin_prefetch(item);
+    gathered.push_back(static_cast<AIKnownTarget*>(item));
+  }
+  for (AIKnownTarget* r : gathered) {
     Character* c = r->state == kAIKnownPerceived ? CharacterRegistry_Find(r->entityId) : nullptr;
     if (!c) continue;
     AISightCandidate candidate;
@@ -637,6 +724,7 @@ void AISightSensor_Refresh(AISightSensor* s) {
     SightTakePositions(r, candidate);
     r->sinceShared = 0.0f;
   }
+  if (ownsShared) sharedInUse = false;
 }
 
 AIKnownTarget* AISightSensor_BestTarget(AISightSensor* s) {

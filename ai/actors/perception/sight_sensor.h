@@ -59,6 +59,10 @@ struct AISightRayCounts {
   uint64_t passes = 0;
   uint64_t rays = 0;
   uint64_t leftToMain = 0;
+  // Over every pass: the characters of another team (or dead) it looked
+  // at, and those of them passed over as beyond every cone's reach.
+  uint64_t looked = 0;
+  uint64_t beyondReach = 0;
 };
 const AISightRayCounts& AISight_RayCounts();
 

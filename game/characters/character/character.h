@@ -128,6 +128,9 @@ class Character : public GameEntity {
   // the noise level that lengthens it (1 walk, 2 run).
   CharacterMotionBox motionBox;
   uint32_t noiseLevel = 0;
+  // The frame counter when the box was last computed (never: ~0), so that
+  // a reader can tell a box kept up to date from one left where it was.
+  uint32_t motionBoxFrame = ~0u;
   // ---- end of the motion box
   // ---- messages and the frame (character_messages.h, character_update.h):
   // the noise timers, revive and claim links, control hand-over, anchor and

@@ -120,7 +120,9 @@ void Character_UpdateMotionBox(Character* c) {
     velocity = PhysicsHandle_GetLinearVelocity(h);
     orientation = PhysicsHandle_GetOrientation(h);
   }
-  if (h->shape) CharacterMotionBox_Compute(&c->motionBox, h->shape->box, position, velocity, orientation, c->noiseLevel);
+  if (!h->shape) return;
+  CharacterMotionBox_Compute(&c->motionBox, h->shape->box, position, velocity, orientation, c->noiseLevel);
+  c->motionBoxFrame = FrameClock_Get().frameCounter;
 }
 
 void CharacterMotionBox_Compute(CharacterMotionBox* box, const Aabb& shape, const Vec3& position, const Vec3& velocity,

@@ -12,6 +12,8 @@
 #include "foundation/streams/curve.h"
 #include "foundation/streams/memory_stream.h"
 #include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
+#include "game/characters/character/character_registry.h"
 #include "game/flow/game_message_kinds.h"
 #include "game/flow/services/ai_service.h"
 #include "network/base/net_message.h"
@@ -28,6 +30,7 @@ constexpr uint32_t kActorBlueprint = 0x6300u, kActorSet = 0x6301u;
 constexpr uint32_t kVisionBlueprint = 0x6310u, kHearingBlueprint = 0x6311u;
 constexpr uint32_t kSettingsClass = 3112;
 constexpr uint32_t kStepsBlueprint = 0x6320u, kStepsCurve = 0x6321u, kHardDifficulty = 0x6322u;
+constexpr uint32_t kFreeSightDifficulty = 0x6323u;  // the threshold scaled to 0
 
 struct Routed : public NetDeliveryHooks {
   bool DeliverToEntity(NetMessage* m) override {
@@ -76,6 +79,9 @@ class SightSensorTest : public AIActorBrainFixture {
     BlueprintWriterProperty& hard = settings.properties.emplace_back();
     hard.key = hard.set.key = kHardDifficulty;
     hard.set.entries.push_back(AttribWriterEntry::Make(0x31f1139du, AttribWriterValue::Int(1)));
+    BlueprintWriterProperty& blind = settings.properties.emplace_back();
+    blind.key = blind.set.key = kFreeSightDifficulty;
+    blind.set.entries.push_back(AttribWriterEntry::Make(0xf266935cu, AttribWriterValue::Float(0.0f)));
     BlueprintWriterCurve& curve = settings.curves.emplace_back();
     curve.key = kStepsCurve;
     curve.record.samples = {0.0f, 2.0f, 4.0f, 6.0f, 8.0f};
@@ -497,6 +503,63 @@ TEST_F(SightSensorTest, ASoldierHearsThenSeesThePlayerAndCallsHimOut) {
   EXPECT_EQ(AiService_Get()->AIActorBrain_GetTargetId(brain), foe->guid);
   EXPECT_EQ(self->lastDialogueLine, 15u);  // a seen player at 10 to 50, passive
   EXPECT_EQ(brain->targeting->lastCalloutSerial, seen->serial);
+}
+
+// A foe without a record whose motion box lies beyond every cone is passed
+// over only when nothing he could score there reaches the threshold and his
+// box is kept; a known one is always updated. Each case starts from no
+// record with the foe's box where the case puts it.
+TEST_F(SightSensorTest, OnlyFoesThatCannotBeNoticedArePassedOverBeyondTheCones) {
+  // The clock read at frame 1000, so that frames before it can be named.
+  struct ClockAt {
+    FrameClock copy;
+    explicit ClockAt(uint32_t frame) {
+      FrameClock_Copy(&copy);
+      copy.frameCounter = frame;
+      FrameClock_ReadFrom(&copy);
+    }
+    ~ClockAt() { FrameClock_ReadFrom(nullptr); }
+  } clock(1000);
+  const uint32_t frame = 1000;
+  const Aabb shape{-0.4f, 0.4f, -1.8f, 0.0f, -0.4f, 0.4f};
+  struct Case {
+    const char* what;
+    float foeZ, boxZ;      // the foe's place and his motion box's (the cone reaches 1000)
+    uint32_t boxAge;       // frames since the box was kept; ~0: never kept
+    bool seenFirst;        // seen at 10 before he goes
+    bool freeSight;        // the difficulty scales the threshold to 0
+    bool passedOver;
+    int state;             // the record after the pass, -1 none
+  };
+  const Case cases[] = {
+      {"far off, still: passed over", 2000, 2000, 0, false, false, true, -1},
+      {"a box of the last frame counts", 2000, 2000, 1, false, false, true, -1},
+      {"a box two frames old is not trusted", 10, 2000, 2, false, false, false, kAIKnownUnconfirmed},
+      {"a box never kept is not trusted", 10, 2000, ~0u, false, false, false, kAIKnownUnconfirmed},
+      {"a known foe far off loses sight", 2000, 2000, 0, true, false, false, kAIKnownRemembered},
+      {"a threshold of 0 notices him anywhere", 2000, 2000, 0, false, true, false, kAIKnownUnconfirmed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sight->Clear();
+    ConeScore(150);
+    Place(foe, Vec3{0, 0, 10});
+    if (c.seenFirst) ASSERT_NE(Seen(), nullptr);
+    Place(foe, Vec3{0, 0, c.foeZ});
+    CharacterMotionBox_Compute(&foe->motionBox, shape, Vec3{0, 0, c.boxZ}, Vec3{0, 0, 0}, Matrix3_Identity(), 0);
+    foe->motionBoxFrame = frame - c.boxAge;
+    if (c.boxAge == ~0u) foe->motionBoxFrame = ~0u;
+    difficulty.set = c.freeSight ? Blueprint_FindProperty(kSettingsClass, kFreeSightDifficulty) : nullptr;
+    sight->coneRange = 7.0f;
+    const uint64_t before = AISight_RayCounts().beyondReach;
+    AIKnownTarget* r = Pass();
+    difficulty.set = nullptr;
+    foe->motionBoxFrame = ~0u;
+    EXPECT_EQ(AISight_RayCounts().beyondReach - before, c.passedOver ? 1u : 0u);
+    EXPECT_EQ(r ? int(r->state) : -1, c.state);
+    // The pass leaves the last cone current, as a score would have.
+    EXPECT_EQ(sight->coneRange, 1000.0f);
+  }
 }
 
 }  // namespace sight_sensor_test
