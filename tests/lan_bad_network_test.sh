@@ -184,13 +184,18 @@ once() {  # once PATTERN FILE WHAT: PATTERN exactly once in FILE
 }
 pids=()
 names=()
+# Each process's bound: 300 s, 600 s under the thread checker (its options
+# set, as ./sanitize.sh does), whose frames are several times slower; the
+# delay case's watch of 1,600 frames is given 150 s, 400 s there.
+bound=300 watch_bound=150
+[ -n "${TSAN_OPTIONS:-}" ] && bound=600 watch_bound=400
 launch() {  # launch NAME HOSTPART FILE [OPTION...]: NAME plays FILE in its namespace
   local name="$1" ip="$net.$2" file="$3"
   shift 3
   : >"$work/$name"
   shown+=("$work/$name")
   { ip netns exec "$(ns_of "$name")" env QUILLFEN_INSTANCE="$base-$name" QUILLFEN_USER_ROOT="$work/user-$name" \
-      timeout -k 10 300 "$exe" -novid -ip="$ip" -exec="$file" -frames=$(($(wc -l <"$file") + 30)) "$@" \
+      timeout -k 10 "$bound" "$exe" -novid -ip="$ip" -exec="$file" -frames=$(($(wc -l <"$file") + 30)) "$@" \
       >"$work/$name" 2>&1; echo $? >"$work/rc-$name"; } &
   pids+=($!)
   names+=("$name")
@@ -342,7 +347,7 @@ watching() {
     every '^Game flow: playing frame 1$' "$work/far" "$work/near"
 }
 await watching 60 "delay: the clients do not play, or the host and the watcher do not show the far soldier" watching
-await watched 150 "delay: the host and the watcher did not watch the far soldier's walk" \
+await watched "$watch_bound" "delay: the host and the watcher did not watch the far soldier's walk" \
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
 # Its shots kill where the host decides: the score limit ends the match.
