@@ -184,13 +184,18 @@ once() {  # once PATTERN FILE WHAT: PATTERN exactly once in FILE
 }
 pids=()
 names=()
+# Each process's bound: 300 s, 600 s under the thread checker (its options
+# set, as ./sanitize.sh does), whose frames are several times slower; the
+# delay case's watch of 1,600 frames is given 150 s, 400 s there.
+bound=300 watch_bound=150
+[ -n "${TSAN_OPTIONS:-}" ] && bound=600 watch_bound=400
 launch() {  # launch NAME HOSTPART FILE [OPTION...]: NAME plays FILE in its namespace
   local name="$1" ip="$net.$2" file="$3"
   shift 3
   : >"$work/$name"
   shown+=("$work/$name")
   { ip netns exec "$(ns_of "$name")" env QUILLFEN_INSTANCE="$base-$name" QUILLFEN_USER_ROOT="$work/user-$name" \
-      timeout -k 10 300 "$exe" -novid -ip="$ip" -exec="$file" -frames=$(($(wc -l <"$file") + 30)) "$@" \
+      timeout -k 10 "$bound" "$exe" -novid -ip="$ip" -exec="$file" -frames=$(($(wc -l <"$file") + 30)) "$@" \
       >"$work/$name" 2>&1; echo $? >"$work/rc-$name"; } &
   pids+=($!)
   names+=("$name")
@@ -299,27 +304,33 @@ rm -f "$work"/gate-*
 # The host and the watcher print where the far soldier stands, with the
 # game time, every frame (1600 frames: its walk of 800 frames, with room
 # for a slower far machine), then the host the latencies its scoreboard
-# shows (rows 0 to 2 of both teams).
+# shows (rows 0 to 2 of both teams). The level's soldiers shoot players,
+# and the game runs on while a process waits at a gate (a slow machine's
+# waits are long in game time too): the host keeps the clients' soldiers
+# (the first two bodies the match makes after the level's own) alive from
+# their spawn to the match's end, so the far one walks and shoots; its
+# own, the far client's target, may fall to them and spawn again.
 watch() {
   hold spawned
+  [ "$1" = host ] && printf 'Corvane.Test.KeepAlive %s 3600\n' 10000002 10000003
   for i in $(seq 1 1600); do printf 'Corvane.Test.PlayerBody 1001\n'; done
   printf 'Network.Stats.ShowSummmaryInConsole\n'
 }
 scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerLatency %s\n' "$t" "$r"; done; done; }
-{ host_start 3; watch; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
+{ host_start 3; watch host; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
 # The far client walks its soldier to and fro for 13 s (the stick turns
 # every 1.5 s) once the host and the watcher show it, then shoots the
-# host's soldier until the match ends. Its -input frames are its -exec
-# lines (held lines do not count).
+# host player's soldier (whichever he has then) until the match ends. Its
+# -input frames are its -exec lines (held lines do not count).
 { client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
 walk="$(($(wc -l <"$work/delay-far.txt") + 1))"
 { for i in $(seq 1 800); do printf 'Corvane.Test.PlayerBody 1001\n'; done
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
-  for i in $(seq 1 8); do printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"; done
+  for i in $(seq 1 12); do printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 80 "the rifle is worked"; done
   hold ended; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
   printf '%d pad 0 stick left 0 0\n' $((walk + 800)); } >"$work/far-keys.txt"
-{ client_start farjoined; watch; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-near.txt"
+{ client_start farjoined; watch near; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-near.txt"
 launch h 11 "$work/delay-h.txt"
 launch far 12 "$work/delay-far.txt" -input="$work/far-keys.txt"
 launch near 13 "$work/delay-near.txt"
@@ -336,7 +347,7 @@ watching() {
     every '^Game flow: playing frame 1$' "$work/far" "$work/near"
 }
 await watching 60 "delay: the clients do not play, or the host and the watcher do not show the far soldier" watching
-await watched 150 "delay: the host and the watcher did not watch the far soldier's walk" \
+await watched "$watch_bound" "delay: the host and the watcher did not watch the far soldier's walk" \
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
 # Its shots kill where the host decides: the score limit ends the match.
@@ -347,6 +358,11 @@ finish
 for f in "$h" "$work/near" "$work/far"; do
   once '^Corvane.TraceRules: player 1001 has 1 kills, score 1$' "$f" "delay: $(basename "$f") does not count the far client's kill once"
 done
+# The far soldier was one the host kept alive, and it lived through the
+# case (one spawn); the kill was the host player's soldier, decided there.
+need '^Corvane.TraceRules: player 1001 spawns character 1000000[23] ' "$h" "delay: the far client's soldier is not one the host keeps alive"
+once '^Corvane.TraceRules: player 1001 spawns character' "$h" "delay: the far client's soldier does not live through the case"
+need '^Corvane.TraceRules: player 1001 kills player 1000 ' "$h" "delay: the host does not decide the far client's kill of its soldier"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\?1.00' ||
   { echo "FAIL: delay: the far client's soldier does not walk"; grep '^Corvane.Test.LocalPlayer: body' "$work/far"; fail=1; }
 # The far soldier walks on the host, whose copy follows its state, and on

@@ -138,11 +138,13 @@ int32_t SpawnScore_TeamSide(const SpawnWorld& w, uint32_t team, uint32_t ownChar
 int32_t SpawnScore_Team(const SpawnWorld& w, uint32_t team, uint32_t ownCharacter, std::vector<float>* out) {
   std::vector<float> scores;
   std::vector<int32_t> idx;
+  std::vector<bool> crowded;
   for (uint32_t i = 0; i < w.points.size(); ++i) {
     const SpawnPoint& p = w.points[i];
     const bool anyTeam = !p.hasBlueprint || p.teamPlusOne < 1 || p.teamPlusOne > 4;
     if (!anyTeam && p.teamPlusOne != int32_t(team) + 1) continue;
     float h = 0.0f, d = 0.0f;
+    bool taken = false;
     for (const SpawnActor& a : w.actors) {
       if (a.characterId == ownCharacter || a.flagged23) continue;
       const Vec3 to = Vec3_Sub(p.position, a.position);
@@ -150,6 +152,7 @@ int32_t SpawnScore_Team(const SpawnWorld& w, uint32_t team, uint32_t ownCharacte
       if (o < kSpawnCrowdRadius) {
         h = -999.0f;
         d = 0.0f;
+        taken = true;
         break;
       }
       if (a.team == team) {
@@ -176,8 +179,26 @@ int32_t SpawnScore_Team(const SpawnWorld& w, uint32_t team, uint32_t ownCharacte
     }
     scores.push_back(SpawnScore_TrapNear(w, p.position) ? h - (d + 500.0f) : h - d);
     idx.push_back(int32_t(i));
+    crowded.push_back(taken);
   }
   if (out) *out = scores;
+  // A point another player's soldier stands on is taken only when every
+  // candidate is: with four candidates or fewer the draw among the best
+  // four would otherwise put two soldiers into each other (the second
+  // stood inside the first, whose body took the shots at him).
+  bool anyFree = false;
+  for (bool c : crowded) anyFree = anyFree || !c;
+  if (anyFree) {
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < crowded.size(); ++i) {
+      if (crowded[i]) continue;
+      scores[kept] = scores[i];
+      idx[kept] = idx[i];
+      ++kept;
+    }
+    scores.resize(kept);
+    idx.resize(kept);
+  }
   if (ScFlagTypes(w.gameType)) {
     SpawnChoice_SortDescending(scores.data(), idx.data(), uint32_t(scores.size()));
     ScDraw();

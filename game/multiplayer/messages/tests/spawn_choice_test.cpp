@@ -139,6 +139,23 @@ TEST_F(SpawnChoiceTest, TeamScoresFriendsUpAndEnemiesDown) {
   std::set<int32_t> picked;
   for (int n = 0; n < 100; ++n) picked.insert(SpawnScore_Team(w, 0, 999));
   EXPECT_EQ(picked, (std::set<int32_t>{0, 1}));
+  // A team-mate just spawned on a point: the draw leaves it to him (two
+  // soldiers on one point stand inside each other); the player's own
+  // character there does not count, and with every point taken one of
+  // them still is.
+  w.points = {Point(0, 0, 0, 1), Point(3, 0, 0, 1), Point(6, 0, 0, 1)};
+  w.actors = {Enemy(Vec3{0, 0, 0.1f}, Vec3{0, 0, 1}, 5, 0)};
+  picked.clear();
+  for (int n = 0; n < 100; ++n) picked.insert(SpawnScore_Team(w, 0, 999));
+  EXPECT_EQ(picked, (std::set<int32_t>{1, 2}));
+  picked.clear();
+  for (int n = 0; n < 100; ++n) picked.insert(SpawnScore_Team(w, 0, 5));
+  EXPECT_EQ(picked, (std::set<int32_t>{0, 1, 2}));
+  w.actors = {Enemy(Vec3{0, 0, 0.1f}, Vec3{0, 0, 1}, 5, 0), Enemy(Vec3{3, 0, 0.1f}, Vec3{0, 0, 1}, 6, 0),
+              Enemy(Vec3{6, 0, 0.1f}, Vec3{0, 0, 1}, 7, 1)};
+  picked.clear();
+  for (int n = 0; n < 100; ++n) picked.insert(SpawnScore_Team(w, 0, 999));
+  EXPECT_EQ(picked, (std::set<int32_t>{0, 1, 2}));
 }
 
 TEST(SpawnSortTest, StableDescending) {
