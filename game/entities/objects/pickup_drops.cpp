@@ -3,6 +3,8 @@
 // tag learns who dealt the fatal hit. The dying player's record gives the
 // tag its team, and the tags in the player's hand are banked.
 #include "game/entities/game_character_methods.h"
+#include "app/console.h"
+#include "game/entities/objects/physics_object.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/services/game_multiplayer_scores.h"
@@ -13,6 +15,10 @@ uint32_t GameCharacterMethods::Pickup_SpawnMoving(const CharacterPickupSpawn& s)
   const bool awake = s.kind != 0;  // a dog tag lies still
   CorvanePickupObject* p = CorvanePickupObject_Spawn(s.id, s.position, s.orientation, s.velocity, s.spin,
                                                      s.definition, s.quantity, s.team, false, awake, s.ownerId);
+  if (p && !awake && PhysicsObjects_IsTracing())
+    Console_PrintfNarrow("Corvane.TraceObjects: tag %u of player %u dropped at %.2f %.2f %.2f, holding %d, team %u",
+                         p->guid, s.ownerId, double(s.position.x), double(s.position.y), double(s.position.z),
+                         p->quantity, s.team);
   return p ? p->guid : kEntityGuidNone;
 }
 
