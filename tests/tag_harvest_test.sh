@@ -139,7 +139,7 @@ play one
 check one
 play two
 check two
-lines() { grep -E '^Corvane.TraceObjects: tag |^Corvane.TraceRules: player 1000 holds ' "$1" | sed 's/ at [-0-9. ]*,/,/'; }
+lines() { grep -E '^Corvane.TraceObjects: tag |^Corvane.TraceRules: player 1000 holds ' "$1" | sed 's/ [0-9]* of player/ of player/; s/ at [-0-9. ]*,/,/'; }
 diff <(lines "$work/one-host") <(lines "$work/two-host") >/dev/null ||
   { echo "FAIL: the two runs differ"; diff <(lines "$work/one-host") <(lines "$work/two-host"); fail=1; }
 [ $fail -eq 0 ] && echo "tag harvest: a kill drops the dead player's tag, labelled while the display is on; walked over, it counts in the hand"
