@@ -15,6 +15,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -79,7 +80,7 @@ void PickScoreItem(Character* c, const PickupView& p) {
   const uint32_t count = p.count > 0 ? uint32_t(p.count) : 0u;
   const uint32_t threshold = GameMultiplayerFlags_Get()->Rules_ScoreItemThreshold();
   uint32_t banked = 0;
-  GameMultiplayerScores_Get()->MultiplayerScore_AddTags(c->playerInfoId, count, &banked);
+  GameMultiplayerStats_Get()->MultiplayerScore_AddTags(c->playerInfoId, count, &banked);
   uint8_t payload[16] = {};
   payload[0] = GameType_Current() == 9 && p.ownerId != kEntityGuidNone && p.ownerId != c->playerInfoId;
   payload[1] = threshold > 1 && banked > 0;

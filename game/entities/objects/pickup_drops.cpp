@@ -7,7 +7,7 @@
 #include "game/entities/objects/physics_object.h"
 #include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_record.h"
-#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 
 uint32_t GameCharacterMethods::Pickup_SpawnMoving(const CharacterPickupSpawn& s) {
   // A drop without an id of its own would take the "none" GUID.
@@ -30,7 +30,7 @@ bool GameCharacterMethods::PlayerInfo_BankCarriedTags(uint32_t playerInfoId, uin
   const PlayerRecord* r = PlayerRecordTable_Find(playerInfoId);
   if (!r) return false;
   uint32_t n = 0;
-  if (!GameMultiplayerScores_Get()->MultiplayerScore_BankTags(playerInfoId, &n)) n = 0;
+  if (!GameMultiplayerStats_Get()->MultiplayerScore_BankTags(playerInfoId, &n)) n = 0;
   *taken = n;
   *team = r->team;
   return true;

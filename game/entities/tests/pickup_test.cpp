@@ -16,7 +16,7 @@
 #include "game/entities/game_character_methods.h"
 #include "game/entities/game_entities.h"
 #include "game/entities/players/player_record.h"
-#include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/entities/game_entities_service.h"
 #include "entity/objects/pickups/pickup_object.h"
 #include "game/entities/objects/pickup.h"
@@ -509,7 +509,7 @@ TEST_F(PickupTest, IndexKeysOfTheDefinition) {
 // lies still, keeps its killer, and takes its team from the dying player's
 // record while the rules bank the player's hand.
 TEST_F(PickupTest, CharactersDropsBecomePickups) {
-  struct Scores : public GameMultiplayerScores {
+  struct Scores : public GameMultiplayerStats {
     bool MultiplayerScore_BankTags(uint32_t id, uint32_t* taken) override {
       banked.push_back(id);
       *taken = 2;
@@ -517,7 +517,7 @@ TEST_F(PickupTest, CharactersDropsBecomePickups) {
     }
     std::vector<uint32_t> banked;
   } scores;
-  GameMultiplayerScores_Install(&scores);
+  GameMultiplayerStats_Install(&scores);
   CharacterMethodsService* drops = GameEntities_CharacterMethods();
   CharacterPickupSpawn tag;
   tag.definition = kTagDef;
@@ -544,7 +544,7 @@ TEST_F(PickupTest, CharactersDropsBecomePickups) {
   EXPECT_EQ(team, 1u);
   EXPECT_EQ(scores.banked, std::vector<uint32_t>{1002});
   PlayerRecordTable_Clear();
-  GameMultiplayerScores_Install(nullptr);
+  GameMultiplayerStats_Install(nullptr);
 }
 
 }  // namespace

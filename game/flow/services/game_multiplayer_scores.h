@@ -9,15 +9,6 @@ class GameMultiplayerScores {
  public:
   virtual ~GameMultiplayerScores() = default;
   virtual void MultiplayerScore_AddPoint(uint32_t /*playerInfoId*/) {}
-  // ---- Tag Harvest: the player collects tags (they join the hand, and
-  // whole hands of the session's limit are banked into the score; the
-  // count banked), and a dying player banks the tags in hand (the count
-  // taken). Counted on the host alone; false where no record keeps the
-  // player's scores (or this machine does not count them).
-  virtual bool MultiplayerScore_AddTags(uint32_t /*playerId*/, uint32_t /*quantity*/, uint32_t* /*banked*/) {
-    return false;
-  }
-  virtual bool MultiplayerScore_BankTags(uint32_t /*playerId*/, uint32_t* /*taken*/) { return false; }
   // ---- what the HUD reads of the rules: the remaining count (enemies left
   // in the wave, kills left; the HUD sets -1 in single-player), the local
   // player's kill count of its statistics record (the HUD's mode-notice
