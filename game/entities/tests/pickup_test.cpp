@@ -532,6 +532,12 @@ TEST_F(PickupTest, CharactersDropsBecomePickups) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->ownerId, 1002u);
   EXPECT_TRUE(p->handle->body->flags & kBodyDisabled);  // a tag lies still
+  // Every machine's body of it: a tag of team 1, owned by its player.
+  CorvanePickupObjectBody* body = BodyFor(p);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->kind, 7);
+  EXPECT_EQ(CorvanePickupObjectBody_Team(body), 1u);
+  EXPECT_EQ(body->ownerId, 1002u);
   drops->Pickup_SetKiller(9300, 1005);
   EXPECT_EQ(p->killerPlayerId, 1005u);
 
