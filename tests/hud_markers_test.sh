@@ -47,12 +47,12 @@ need "Corvane.Test.KillCharacter: character 6000 health 0.0, body dead" "$work/a
 states=$(awk '/^marker 6000 state/ { s = $4 } /^markers/ { s = $2 == 0 ? "gone" : s; if (s != last) print s; last = s }' \
   "$work/list_a" | paste -s -d' ')
 [ "$states" = "1 2 gone" ] || { echo "FAIL: the marker's states ($states)"; cat "$work/list_a"; fail=1; }
-# While shown the marker prints its rows' texts: the class ("SOLDIER"),
+# While shown the marker prints its rows' texts: the class ("RIFLEMAN"),
 # the name of the rifle he holds ("KAR98 RIFLE") and an empty state line,
 # the alert state's text and the distance (the soldier 12 m away, to the
 # power 1.05, "14 M").
 rows=$(grep -A6 '^marker 6000 state 1' "$work/list_a" | head -7 | tail -6 | paste -s -d'|')
-[ "$rows" = "SOLDIER|KAR98 RIFLE||UNAWARE|14 M|markers 1" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
+[ "$rows" = "RIFLEMAN|KAR98 RIFLE||UNAWARE|14 M|markers 1" ] || { echo "FAIL: the marker's rows ($rows)"; cat "$work/list_a"; fail=1; }
 # The marker image (24 px, 1.5 times in the frame, magenta) above the
 # soldier's head, against the sky just above it: red over green.
 magenta() { "$probe" "$1" "$2" "$3" "$4" "$5" mean | awk '{ print $3 - $4 }'; }

@@ -157,7 +157,7 @@ read -r r g b <<<"$(mean "$work/scope.png" 100 470 1800 620)"
 } >"$work/tag.txt"
 run tag 645
 grep -A5 '^marker 6003 state 0 on screen' "$work/tag" | sed -n '2,6p' >"$work/rows"
-printf '%s\n' SOLDIER 'KAR98 RIFLE' '' UNAWARE '14 M' >"$work/want_rows"
+printf '%s\n' RIFLEMAN 'KAR98 RIFLE' '' UNAWARE '14 M' >"$work/want_rows"
 cmp -s "$work/rows" "$work/want_rows" || { echo "FAIL: the tag's rows"; cat "$work/rows"; fail=1; }
 cp "$work/tag.txt" "$work/appear.txt"
 run appear 619

@@ -6,7 +6,7 @@
 # button on soldier 6003, 14 m ahead under the aim, which tags him. While
 # the binoculars stay on the tagged soldier the panel at the page's top
 # right fills in: the distance row at once, the other rows one by one in
-# the second after it; then the rows read the soldier's class ("SOLDIER"),
+# the second after it; then the rows read the soldier's class ("RIFLEMAN"),
 # the name of the rifle he holds ("KAR98 RIFLE", its "VisibleName"), no
 # state text (the body keeps no row code), his awareness and the distance.
 # Before the tag the panel is empty, and once the view turns away from him
@@ -56,8 +56,8 @@ read -r class weapon state awareness distance <<<"$(rows "$work/shown.png")"
   { echo "FAIL: the panel stays once the view turns away ($(rows "$work/away.png"))"; fail=1; }
 # The rows the panel printed, and the reveal: the distance row first.
 listed=$(awk '/^> Corvane.Test.ListTagMarkers/ { on = 1; n = 0; next } on && n < 6 { print; n++ }' "$work/shown" | paste -s -d'|')
-[ "$listed" = "marker 6003 state 1 off screen|SOLDIER|KAR98 RIFLE||UNAWARE|16 M" ] ||
-  [ "$listed" = "marker 6003 state 1 on screen|SOLDIER|KAR98 RIFLE||UNAWARE|16 M" ] ||
+[ "$listed" = "marker 6003 state 1 off screen|RIFLEMAN|KAR98 RIFLE||UNAWARE|16 M" ] ||
+  [ "$listed" = "marker 6003 state 1 on screen|RIFLEMAN|KAR98 RIFLE||UNAWARE|16 M" ] ||
   { echo "FAIL: the tag's rows ($listed)"; fail=1; }
 first5=$(grep -n '^Qel.HUD.Tagging.DisplyingRow5: true' "$work/shown" | head -1 | cut -d: -f1)
 first2=$(grep -n '^Qel.HUD.Tagging.DisplyingRow2: true' "$work/shown" | head -1 | cut -d: -f1)
@@ -67,8 +67,8 @@ need '^Qel.HUD.Tagging.LookingAtTag: true' "$work/shown" "the binoculars do not 
 grep '^Qel.HUD.Tagging.LookingAtTag' "$work/away" | tail -1 | grep -q 'false$' ||
   { echo "FAIL: still looking at the tag once the view turned away"; fail=1; }
 grep '^markers ' "$work/away" | tail -1 | grep -q '^markers 1$' || { echo "FAIL: the marker ended with the look"; fail=1; }
-grep -E '^(Qel|marker|markers|SOLDIER|KAR98)' "$work/away" >"$work/lines_a"
-grep -E '^(Qel|marker|markers|SOLDIER|KAR98)' "$work/again" >"$work/lines_b"
+grep -E '^(Qel|marker|markers|RIFLEMAN|KAR98)' "$work/away" >"$work/lines_a"
+grep -E '^(Qel|marker|markers|RIFLEMAN|KAR98)' "$work/again" >"$work/lines_b"
 cmp -s "$work/lines_a" "$work/lines_b" || { echo "FAIL: two runs differ"; paste "$work/lines_a" "$work/lines_b"; fail=1; }
 [ $fail -eq 0 ] && echo "tag panel: the binoculars on a tagged soldier fill in his rows, the distance first; looking away empties it"
 exit $fail

@@ -96,14 +96,6 @@ struct PickupView {
   uint32_t extra = 0;
 };
 
-// The score items a player-info record has collected: the total, the
-// running count towards the next unit and the player's score.
-struct PlayerScoreItems {
-  uint32_t collected = 0;
-  uint32_t running = 0;
-  int32_t score = 0;
-};
-
 // A pickup as the interaction search reads it: kind (1 weapon, 2
 // ammunition, 3 item, 4 weapon crate, 5 free, 6 flag, 7 score item), its
 // definition (weapon, item, ammunition key or crate weapon by kind), count,

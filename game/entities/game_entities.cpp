@@ -174,13 +174,12 @@ void GameEntities_Install() {
   WindAndMarkers_Install();
   // ---- Traps and trip mines: their trace switch.
   Engine_AddStep(kEnginePhaseInitSecond, 12091, "Traps_Init", &Traps_RegisterConsole);
-  // ---- Pickups: the characters' drops become the game's pickups.
-  PickupDrops_Install();
   // ---- Game triggers: their trace switch.
   Console_RegisterVariable(u"Corvane.TraceTriggers", kConsoleVarBool, ConsoleVarDesc_Bool(GameTriggers_TraceSwitch()));
   // ---- Lifts: their trace switch.
   Console_RegisterVariable(u"Corvane.TraceLifts", kConsoleVarBool, ConsoleVarDesc_Bool(Lifts_TraceSwitch()));
-  // AI markup: the characters find the markup volume they stand in.
+  // AI markup: the characters find the markup volume they stand in; their
+  // drops become the game's pickups.
   CharacterMethodsService_Install(GameEntities_CharacterMethods());
   // The Character's damage rules: friendly fire, teams and death drops.
   CharacterDamageRules_Install(GameEntities_CharacterDamageRules());

@@ -32,6 +32,7 @@
 #include "game/flow/services/game_multiplayer_difficulty.h"
 #include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "hud/indicators/hud_mode_notices.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/queries/ray_cast.h"
@@ -439,7 +440,7 @@ void HudIndicator_RenderFlags() {
 
 void HudIndicator_RenderTagValues() {
   const uint32_t type = GameType_Current();
-  if (type != 9 && type != 10) return;
+  if ((type != 9 && type != 10) || !GameMultiplayerServerSettings_Get()->ServerSettings_MultiTagDisplay()) return;
   MenuElement* label = Ind_Template(kIndicatorSlotTagValue, kIndicatorPage, 1002);
   Actor* local = Ind_LocalActor();
   if (!label || !local) return;
@@ -456,7 +457,9 @@ void HudIndicator_RenderTagValues() {
   const uint32_t n = CorvanePickupObjectBodies_List(bodies, kIndMaxPickups);
   for (uint32_t i = 0; i < n; ++i) {
     CorvanePickupObjectBody* b = bodies[i];
-    if (b->kind != kPickupKindTag || (b->bodyPickupFlags & kPickupBodyClaimed)) continue;
+    // A tag not yet collected: unclaimed and not taken.
+    if (b->kind != kPickupKindTag || (b->bodyPickupFlags & kPickupBodyClaimed) || (b->state & kPickupStateTaken))
+      continue;
     const Vec3 at = b->GetPosition();
     Vec3 to = Vec3_Sub(at, eye);
     to.y = 0.0f;
@@ -483,7 +486,8 @@ void HudIndicator_RenderTagValues() {
     Vec3 p = at;
     if (!ScreenPoint_ProjectMirrored(&p) || p.z < 0.0f) continue;
     char16_t text[16];
-    String_FormatWide(text, u"%d", 16, 1, b->valueA);
+    // Its value: the tags it holds, what its taker counts.
+    String_FormatWide(text, u"%d", 16, 1, b->quantity);
     MenuText_SetText(static_cast<MenuText*>(label), text);
     float colour[4] = {original[0], original[1], original[2], original[3]};
     const bool ours = type == 9 ? b->ownerId == localPlayer : CorvanePickupObjectBody_Team(b) == localTeam;

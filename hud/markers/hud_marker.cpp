@@ -28,6 +28,7 @@
 #include "resources/blueprint.h"
 #include "resources/text/text_table.h"
 #include "game/characters/actor/actor_queries.h"
+#include "game/characters/character/character.h"
 #include "game/vehicles/bases/vehicle.h"
 #include "game/vehicles/classes/armed_vehicles.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -301,6 +302,15 @@ void HudMarker_DrawState(HudMarker* m) {
 }
 
 // ---- characters
+
+CharacterTagMarker::CharacterTagMarker(uint32_t entityId, uint32_t ownerId, float life)
+    : HudMarker(entityId, ownerId, life) {
+  if (const Character* c = CharacterRegistry_Find(entityId)) {
+    const AttribSet* set =
+        Blueprint_FindProperty(c->blueprintKey ? c->blueprintKey : kCharacterBlueprintCategory, c->blueprintEntry);
+    if (set) classHash = AttribSet_GetHash(set, NameHash_Compute(kTagAttrTargetClass), classHash);
+  }
+}
 
 CharacterTagMarker::~CharacterTagMarker() {
   if (registered) HashSet_Remove(&Mk_g_characters.set, this);

@@ -61,7 +61,8 @@ struct HudMarker {
 
 struct CharacterTagMarker : HudMarker {
  public:
-  using HudMarker::HudMarker;
+  // The class is the one the character's blueprint names.
+  CharacterTagMarker(uint32_t entityId, uint32_t ownerId, float lifetime);
   ~CharacterTagMarker() override;
   void PrintInfoRow(int32_t row) override;
   bool IsFinished() override;

@@ -61,7 +61,9 @@ constexpr const char* kTagAttrClassText = "ClassText";
 constexpr const char* kTagAlertTexts[4] = {"hud_tag_unaware", "hud_tag_suspicious", "hud_tag_searching",
                                           "hud_tag_alerted"};
 constexpr const char* kTagDistanceText = "hud_tag_distance";
-// The HUD class of a marker whose target names none.
+// The HUD class a target's blueprint names (a name hash), and the class of
+// a marker whose target names none.
+constexpr const char* kTagAttrTargetClass = "HudClass";
 constexpr const char* kTagDefaultClass = "soldier";
 
 // The tag action of the player controller, the statistic a tag counts and

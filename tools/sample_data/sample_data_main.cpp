@@ -545,6 +545,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     // The soldiers' senses, AI settings and tree ("Soldier BT").
     if (!player) SampleSoldiers_AddSenses(p);
     if (!player) SampleCombat_AddBulletCamKey(&p);
+    // The soldiers' HUD class (the tag panel's class row): riflemen.
+    if (!player)
+      p.set.entries.push_back(
+          AttribWriterEntry::Make(NameHash_Compute("HudClass"), AttribWriterValue::Hash(NameHash_Compute("rifleman"))));
     // The soldiers' body set and their dialogue entry.
     if (!player) {
       p.set.entries.push_back(AttribWriterEntry::Make(0x76B57373u, AttribWriterValue::Hash(NameHash_Compute("BodySet_Sample"))));
@@ -933,7 +937,8 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
       flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
     for (const AttribWriterEntry& entry : SampleFlag_ModelEntries()) flag.extra.push_back(entry);
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions({ammo, flag, SampleHudTags_Definition()})});
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions(
+                                       {ammo, flag, SampleHudTags_Definition(), SampleHudTags_DogTagDefinition()})});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
   pickup.entity.physical.entity.blueprintEntry = ammo.key;

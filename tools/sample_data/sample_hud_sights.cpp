@@ -187,6 +187,7 @@ std::vector<TextWriterEntry> SampleHudSights_MenuTexts() {
   return {
       // The tag rows: the class, the awareness by alert state, the distance.
       {NameHash_Compute("hud_tag_class_soldier"), u"SOLDIER"},
+      {NameHash_Compute("hud_tag_class_rifleman"), u"RIFLEMAN"},
       {NameHash_Compute("hud_tag_unaware"), u"UNAWARE"},
       {NameHash_Compute("hud_tag_suspicious"), u"SUSPICIOUS"},
       {NameHash_Compute("hud_tag_searching"), u"SEARCHING"},
@@ -211,6 +212,12 @@ void SampleHudSights_TagClasses(ChunkBuilder& b) {
   soldier.set.name = "soldier";
   soldier.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("ClassText"),
                                                         AttribWriterValue::Hash(NameHash_Compute("hud_tag_class_soldier"))));
+  // The class the sample's soldiers name in their blueprint.
+  BlueprintWriterProperty& rifleman = tagging.properties.emplace_back();
+  rifleman.key = rifleman.set.key = NameHash_Compute("rifleman");
+  rifleman.set.name = "rifleman";
+  rifleman.set.entries.push_back(AttribWriterEntry::Make(
+      NameHash_Compute("ClassText"), AttribWriterValue::Hash(NameHash_Compute("hud_tag_class_rifleman"))));
   SampleHudMarks_AddTagSettings(&tagging);
   BlueprintWriter_WriteChunk(b, 3, true, {tagging});
 }

@@ -50,8 +50,9 @@ constexpr uint32_t kSampleTagLabelColour = 0xFFFFFFFFu;
 MenuDrawnSpec SampleHudSights_TagLabel();
 // The overlays' and the arc's textures, ahead of the pages that name them.
 void SampleHudSights_Images(ChunkBuilder& b);
-// The "Tagging" blueprint's class record of the sample's soldiers, which
-// names the tag row's class text.
+// The "Tagging" blueprint's class records: the default class ("soldier")
+// and the one the sample's soldiers name ("rifleman"), each naming the tag
+// row's class text.
 void SampleHudSights_TagClasses(ChunkBuilder& b);
 // The HUD's "Menu" texts: the tag rows' and the game's questions.
 std::vector<TextWriterEntry> SampleHudSights_MenuTexts();

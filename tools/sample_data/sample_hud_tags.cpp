@@ -30,7 +30,15 @@ GamePickupWriterDefinition SampleHudTags_Definition() {
   GamePickupWriterDefinition tag;
   tag.key = NameHash_Compute(kTagDefinition);
   tag.kind = kPickupKindTag;
+  tag.quantity = kSampleTagValue;
   tag.extra.push_back(AttribWriterEntry::Make(kPickupValueAttribute, AttribWriterValue::Int(kSampleTagValue)));
+  return tag;
+}
+
+GamePickupWriterDefinition SampleHudTags_DogTagDefinition() {
+  GamePickupWriterDefinition tag;
+  tag.key = NameHash_Compute("DogTag");
+  tag.kind = kPickupKindTag;
   return tag;
 }
 
@@ -41,5 +49,6 @@ void SampleHudTags_PlaceTag(ChunkBuilder& b) {
   for (int i = 0; i < 3; ++i) tag.entity.physical.position[i] = kSampleTagPosition[i];
   tag.kind = kPickupKindTag;
   tag.valueA = kSampleTagValue;
+  tag.quantity = kSampleTagValue;  // the tags it holds, which its label shows
   TableChunkWriter_Entity(b, 0, 7509, 92, GamePickupWriter_Record(tag));
 }

@@ -20,6 +20,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_setup.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
@@ -174,8 +175,14 @@ void Character_OnHit(Character* c, const DamageRecord& record) {
     if (g_damageRules->Brain_AlertFlag(c->behaviour) == 0 && record.bytes[kDamageByteSilentKill])
       DmgPostEvent(c, attacker, 0x4BD0487Bu);
   }
+  // A player's tag falls where the player dies: once, at the hit that took
+  // the last of the health (later hits on the body do nothing), and on the
+  // machine that keeps the match (each copy of the body sees the hit).
   const uint32_t type = GameType_Current();
-  if (type == 9 || type == 10) g_damageRules->Character_DropDogTag(c, attacker);
+  const bool killed = DamageRecord_Amount(record) > 0.0f && !c->IsAlive();
+  if ((type == 9 || type == 10) && killed && c->playerInfoId != kEntityGuidNone &&
+      (!NetGame_IsNetworked() || NetGame_IsAuthority()))
+    g_damageRules->Character_DropDogTag(c, attacker);
 }
 
 void Character_ApplyDamage(Character* c, const DamageRecord& record, int32_t a, int32_t b) {

@@ -15,6 +15,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_scores.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_message.h"
 
 namespace {
@@ -71,31 +72,19 @@ void PickServerItem(Character* c, const PickupView& p) {
   NetMessage_Route(m, true, true);
 }
 
-// A score item: every `threshold` items collected add a unit of score.
+// A tag of the Tag Harvest types: its count (the tags it holds) joins the
+// player's hand, which the match's rules bank by whole hands into the
+// score; the player's machine is told (the tag of another player in type
+// 9, a hand banked, the count, the taker and who killed the tag's owner).
 void PickScoreItem(Character* c, const PickupView& p) {
-  GameEntitiesPlayerTeams* entities = GameEntitiesPlayerTeams_Get();
+  const uint32_t count = p.count > 0 ? uint32_t(p.count) : 0u;
   const uint32_t threshold = GameMultiplayerFlags_Get()->Rules_ScoreItemThreshold();
-  PlayerScoreItems items;
-  bool reached = false;
-  if (entities->PlayerInfo_GetScoreItems(c->playerInfoId, &items)) {
-    items.collected += p.value;
-    items.running += p.value;
-    int32_t units = 0;
-    while (threshold > 0 && items.running >= threshold) {
-      items.running -= threshold;
-      ++units;
-    }
-    items.score += units;
-    reached = units > 0;
-    entities->PlayerInfo_SetScoreItems(c->playerInfoId, items);
-    uint32_t team = 0;
-    if (GameType_Current() == 10 && entities->PlayerInfo_TeamIndex(c->playerInfoId, &team))
-      entities->PlayerInfo_AddTeamScoreItems(team, p.value, units);
-  }
+  uint32_t banked = 0;
+  GameMultiplayerStats_Get()->MultiplayerScore_AddTags(c->playerInfoId, count, &banked);
   uint8_t payload[16] = {};
   payload[0] = GameType_Current() == 9 && p.ownerId != kEntityGuidNone && p.ownerId != c->playerInfoId;
-  payload[1] = threshold > 1 && reached;
-  std::memcpy(payload + 4, &p.value, 4);
+  payload[1] = threshold > 1 && banked > 0;
+  std::memcpy(payload + 4, &count, 4);
   std::memcpy(payload + 8, &c->playerInfoId, 4);
   std::memcpy(payload + 12, &p.extra, 4);
   NetMessage* m = NetMessage_Alloc(kScoreItemNoticeType, sizeof payload, c->classId, payload);

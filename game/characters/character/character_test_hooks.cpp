@@ -154,7 +154,7 @@ bool HitCharacter(const char* value, bool noArgument, bool help) {
 bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   if (help) {
     Console_PrintfNarrow(
-        "Places a Character and its body: Corvane.Test.PlaceCharacter <id>|local <x> <y> <z> [<yaw>]");
+        "Places a Character and its body: Corvane.Test.PlaceCharacter <id>|local <x> <y> <z> [<yaw> [view]]");
     return true;
   }
   uint32_t id = 0;
@@ -170,12 +170,19 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
       id = GamePlayerLocal_Get()->LocalPlayer_BodyId();
     }
   }
-  // The yaw may be left out: the Character then faces +z.
+  // The yaw may be left out: the Character then faces +z. "view" after it
+  // turns the view of the local player's body with it too.
   bool placed = !noArgument && value && (local || ParseId(value, &id)) && ParseNumber(value, &x) &&
                 ParseNumber(value, &y) && ParseNumber(value, &z);
+  bool view = false;
   if (placed) {
     while (*value == ' ') ++value;
     if (*value) placed = ParseNumber(value, &yaw);
+    while (placed && *value == ' ') ++value;
+    if (placed && *value) {
+      view = std::strcmp(value, "view") == 0;
+      placed = view;
+    }
   }
   if (!placed) {
     Console_PrintfNarrow("Corvane.Test.PlaceCharacter: give the Character's id, a point and a yaw (optional)");
@@ -208,7 +215,11 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   }
   c->SetTransform(point, rotation, true);
   c->facing = forward;
-  if (Actor* body = Character_FindBody(c)) Actor_SetTransform(body, point, rotation);
+  if (Actor* body = Character_FindBody(c)) {
+    Actor_SetTransform(body, point, rotation);
+    if (view && body->guid == GamePlayerLocal_Get()->LocalPlayer_BodyId())
+      CameraService_Get()->PlayerCamera_SetAim(body, forward);
+  }
   Console_PrintfNarrow("Corvane.Test.PlaceCharacter: character %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x),
                        double(y), double(z), double(yaw));
   return true;

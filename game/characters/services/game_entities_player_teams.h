@@ -1,5 +1,5 @@
-// What the game asks of a player-info record's team, role, class, chosen
-// character and score items; the game entities library answers it. The null
+// What the game asks of a player-info record's team, role, class and chosen
+// character; the game entities library answers it. The null
 // default answers "absent" (see docs/seams.md).
 #pragma once
 #include "animation/services/game_entities_views.h"
@@ -7,14 +7,10 @@
 class GameEntitiesPlayerTeams {
  public:
   virtual ~GameEntitiesPlayerTeams() = default;
-  // The team index, score items and respawn request of a player-info record
-  // (false without the record), the team's score items rising together; and
-  // the record of a player id: its inactive byte, class word and team (false
+  // The team index and respawn request of a player-info record (false
+  // without the record); and the record of a player id: its inactive byte, class word and team (false
   // without one).
   virtual bool PlayerInfo_TeamIndex(uint32_t /*playerInfoId*/, uint32_t* /*team*/) { return false; }
-  virtual bool PlayerInfo_GetScoreItems(uint32_t /*playerInfoId*/, PlayerScoreItems* /*out*/) { return false; }
-  virtual void PlayerInfo_SetScoreItems(uint32_t /*playerInfoId*/, const PlayerScoreItems& /*items*/) {}
-  virtual void PlayerInfo_AddTeamScoreItems(uint32_t /*team*/, uint32_t /*value*/, int32_t /*units*/) {}
   virtual bool PlayerInfo_RespawnRequested(uint32_t /*playerInfoId*/) { return false; }
   virtual bool PlayerInfo_Record(uint32_t /*playerId*/, uint8_t* /*inactive*/, uint32_t* /*classWord*/,
                                  uint32_t* /*team*/) {

@@ -48,6 +48,8 @@ struct DamageRulesDouble : public CharacterDamageRules {
     spawned.push_back({id, definition, team, owner});
     at = p;
   }
+  void Character_DropDogTag(Character* c, uint32_t attacker) override { tags.push_back({c->guid, attacker}); }
+  std::vector<std::pair<uint32_t, uint32_t>> tags;
   std::vector<std::pair<uint32_t, uint32_t>> teams;
   uint32_t vehicleId = 999, vehicleTeam = 0, tankId = 999;
   bool hatchOpen = false;
@@ -240,6 +242,32 @@ TEST_F(CharacterDamageTest, AFlagCarrierDropsTheFlagWhereItDies) {
   EXPECT_EQ(rules_.spawned[0].owner, 9740u);
   EXPECT_EQ(rules_.at.x, 3.0f);
   EXPECT_EQ(c->modeFlags & kCharModeCarriesFlag, 0u);
+}
+
+// A player's tag drops once, at the hit that kills him, and only in the
+// Tag Harvest types; a soldier of no player drops none.
+TEST_F(CharacterDamageTest, APlayersTagDropsOnceAtTheKillingHit) {
+  GameType_SetSinglePlayer(false);
+  struct Case {
+    uint32_t type;
+    bool player;
+    size_t drops;
+  };
+  const Case cases[] = {{9, true, 1}, {10, true, 1}, {4, true, 0}, {9, false, 0}};
+  for (const Case& k : cases) {
+    rules_.tags.clear();
+    GameType_Set(k.type);
+    Character* c = Soldier(9745 + uint32_t(&k - cases), 1);
+    c->playerInfoId = k.player ? 5u : kEntityGuidNone;
+    Character_ApplyDamage(c, Dmg(7, kDmgTestBullet, 30.0f), 0, 0);
+    EXPECT_TRUE(rules_.tags.empty()) << "a wound drops nothing, type " << k.type;
+    Character_ApplyDamage(c, Dmg(7, kDmgTestBullet, 200.0f), 0, 0);
+    Character_ApplyDamage(c, Dmg(8, kDmgTestBullet, 200.0f), 0, 0);  // the body hit again
+    ASSERT_EQ(rules_.tags.size(), k.drops) << "type " << k.type << " player " << k.player;
+    if (k.drops) {
+      EXPECT_EQ(rules_.tags[0].second, 7u) << "the killer's id";
+    }
+  }
 }
 
 // The dropped flag's team in game type 8: the carrier's team (or the

@@ -83,16 +83,9 @@ struct Pickups : public GameEntitiesPlayerTeams, public GameEntitiesPickups, pub
     *t = team;
     return true;
   }
-  bool PlayerInfo_GetScoreItems(uint32_t id, PlayerScoreItems* out) override {
-    if (id != 5) return false;
-    *out = items;
-    return true;
-  }
-  void PlayerInfo_SetScoreItems(uint32_t, const PlayerScoreItems& in) override { items = in; }
   bool PlayerInfo_RespawnRequested(uint32_t id) override { return id == 5 && respawn; }
   PickupView view;
   uint32_t team = 1;
-  PlayerScoreItems items;
   bool respawn = true;
   int touches = 0;
   std::vector<float> bases;
@@ -107,6 +100,13 @@ struct FlagGame : public GameMultiplayerAnswers {
   }
   void MultiplayerScore_AddPoint(uint32_t id) override { points.push_back(id); }
   uint32_t Rules_ScoreItemThreshold() override { return threshold; }
+  bool MultiplayerScore_AddTags(uint32_t id, uint32_t quantity, uint32_t* banked) override {
+    tags.push_back({id, quantity});
+    *banked = bank;
+    return true;
+  }
+  std::vector<std::pair<uint32_t, uint32_t>> tags;
+  uint32_t bank = 0;
   float clock = 3.0f;
   uint32_t threshold = 3;
   int marks = 0;
@@ -241,23 +241,24 @@ TEST_F(CharacterStepsTest, FlagsArePickedUpReturnedAndScored) {
   }
 }
 
-TEST_F(CharacterStepsTest, ScoreItemsCountTowardsTheThreshold) {
+TEST_F(CharacterStepsTest, TagsCountTheirTagsForTheTakerAndTellItsMachine) {
   WordTransport net;
   NetMessage_SetRouteHooks(&net);
   pickups_.view.kind = 7;
-  pickups_.view.value = 2;
+  pickups_.view.value = 25;  // the definition's word is not what the tag holds
+  pickups_.view.count = 2;
   pickups_.view.extra = 9;
   Character* c = Player(9610);
+  game_.bank = 3;
   Touch(c);
-  EXPECT_EQ(pickups_.items.collected, 2u);
-  EXPECT_EQ(pickups_.items.running, 2u);
-  EXPECT_EQ(pickups_.items.score, 0);
-  Touch(c);
-  EXPECT_EQ(pickups_.items.collected, 4u);
-  EXPECT_EQ(pickups_.items.running, 1u);
-  EXPECT_EQ(pickups_.items.score, 1);
+  ASSERT_EQ(game_.tags.size(), 1u);
+  EXPECT_EQ(game_.tags[0], (std::pair<uint32_t, uint32_t>{5u, 2u})) << "the taker's player, the tag's count";
   EXPECT_EQ(pickups_.touches, 1);
-  EXPECT_EQ(relays_.Count(kScoreItemNoticeType), 1);  // one notice for each take
+  ASSERT_EQ(relays_.Count(kScoreItemNoticeType), 1);
+  pickups_.view.count = -4;  // a bad count counts nothing
+  Touch(c);
+  ASSERT_EQ(game_.tags.size(), 2u);
+  EXPECT_EQ(game_.tags[1].second, 0u);
 }
 
 TEST_F(CharacterStepsTest, ServerItemsGoToTheServerAndHolderPickupsMayBeRefused) {

@@ -199,9 +199,6 @@ void CorvanePickupObjectBody_RefreshTagModel(CorvanePickupObjectBody* body);
 // The local player's team changed: the flags' looks (game types 8 and 12)
 // and the tags' models (game type 10) follow.
 void CorvanePickupObjectBodies_OnLocalTeamChanged();
-// The characters' drops (weapons, items, dog tags) spawn the game's
-// pickups: installed as the characters' methods service at start-up.
-void PickupDrops_Install();
 // The team of the body (bits 6-8), 4 for none.
 inline uint32_t CorvanePickupObjectBody_Team(const CorvanePickupObjectBody* b) {
   return (b->bodyPickupFlags & kPickupBodyTeamMask) >> kPickupBodyTeamShift;

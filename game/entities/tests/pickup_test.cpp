@@ -13,7 +13,10 @@
 #include "game/characters/character/character_methods.h"
 #include "foundation/time/clock.h"
 #include "game/entities/base/tests/game_entity_test_support.h"
+#include "game/entities/game_character_methods.h"
 #include "game/entities/game_entities.h"
+#include "game/entities/players/player_record.h"
+#include "game/flow/services/game_multiplayer_stats.h"
 #include "game/entities/game_entities_service.h"
 #include "entity/objects/pickups/pickup_object.h"
 #include "game/entities/objects/pickup.h"
@@ -502,9 +505,20 @@ TEST_F(PickupTest, IndexKeysOfTheDefinition) {
   EXPECT_TRUE(CorvanePickupObjectBody_IsIndexEnabled(b, 0));
 }
 
+// The characters' methods installed at start-up spawn their drops: a tag
+// lies still, keeps its killer, and takes its team from the dying player's
+// record while the rules bank the player's hand.
 TEST_F(PickupTest, CharactersDropsBecomePickups) {
-  PickupDrops_Install();
-  CharacterMethodsService* drops = CharacterMethodsService_Get();
+  struct Scores : public GameMultiplayerStats {
+    bool MultiplayerScore_BankTags(uint32_t id, uint32_t* taken) override {
+      banked.push_back(id);
+      *taken = 2;
+      return true;
+    }
+    std::vector<uint32_t> banked;
+  } scores;
+  GameMultiplayerStats_Install(&scores);
+  CharacterMethodsService* drops = GameEntities_CharacterMethods();
   CharacterPickupSpawn tag;
   tag.definition = kTagDef;
   tag.team = 1;
@@ -518,9 +532,25 @@ TEST_F(PickupTest, CharactersDropsBecomePickups) {
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(p->ownerId, 1002u);
   EXPECT_TRUE(p->handle->body->flags & kBodyDisabled);  // a tag lies still
+  // Every machine's body of it: a tag of team 1, owned by its player.
+  CorvanePickupObjectBody* body = BodyFor(p);
+  ASSERT_NE(body, nullptr);
+  EXPECT_EQ(body->kind, 7);
+  EXPECT_EQ(CorvanePickupObjectBody_Team(body), 1u);
+  EXPECT_EQ(body->ownerId, 1002u);
   drops->Pickup_SetKiller(9300, 1005);
   EXPECT_EQ(p->killerPlayerId, 1005u);
-  CharacterMethodsService_Install(nullptr);
+
+  uint32_t taken = 0, team = 0;
+  EXPECT_FALSE(drops->PlayerInfo_BankCarriedTags(1002, &taken, &team)) << "no record of the player";
+  EXPECT_TRUE(scores.banked.empty());
+  PlayerRecordTable_FindOrCreate(1002)->team = 1;
+  ASSERT_TRUE(drops->PlayerInfo_BankCarriedTags(1002, &taken, &team));
+  EXPECT_EQ(taken, 2u);
+  EXPECT_EQ(team, 1u);
+  EXPECT_EQ(scores.banked, std::vector<uint32_t>{1002});
+  PlayerRecordTable_Clear();
+  GameMultiplayerStats_Install(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ class GameMultiplayerServerSettings {
   virtual bool ServerSettings_AimAssist() { return true; }
   virtual int32_t ServerSettings_WindStrength() { return -1; }
   virtual bool ServerSettings_BulletTrails() { return true; }
+  // The session's tag-value display: the HUD labels the dropped tags of
+  // the Tag Harvest types only while it is set (on by default).
+  virtual bool ServerSettings_MultiTagDisplay() { return true; }
   // ---- the server setting `SingleBulletReload` the firearms read (the
   // null default: on in a single-player game).
   virtual bool ServerSettings_SingleBulletReload();

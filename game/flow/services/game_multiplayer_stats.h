@@ -27,6 +27,15 @@ class GameMultiplayerStats {
   // The Tag Harvest hand and banked scores of the local player's record
   // (false: no record).
   virtual bool Stats_LocalTagScores(int32_t* /*hand*/, int32_t* /*banked*/) { return false; }
+  // Tag Harvest: the player collects tags (they join the hand, and
+  // whole hands of the session's limit are banked into the score; the
+  // count banked), and a dying player banks the tags in hand (the count
+  // taken). Counted on the host alone; false where no record keeps the
+  // player's scores (or this machine does not count them).
+  virtual bool MultiplayerScore_AddTags(uint32_t /*playerId*/, uint32_t /*quantity*/, uint32_t* /*banked*/) {
+    return false;
+  }
+  virtual bool MultiplayerScore_BankTags(uint32_t /*playerId*/, uint32_t* /*taken*/) { return false; }
   // A statistic of the local player grows (27: revives completed).
   virtual void Stats_Add(uint32_t /*stat*/, int32_t /*amount*/) {}
   virtual void Stats_RaiseTo(uint32_t /*stat*/, int32_t /*value*/) {}

@@ -53,6 +53,8 @@ struct TracedStanding {
   uint32_t playerId;
   uint32_t kills;
   uint32_t score;
+  uint32_t tagsInHand;
+  uint32_t tagsCollected;
 };
 
 // The rules' module: the match state, the trace's switch and what it last
@@ -825,9 +827,17 @@ void TraceStandings() {
     while (k < g_mp.tracedCount && g_mp.traced[k].playerId != id) ++k;
     if (k == g_mp.tracedCount) {
       if (k == sizeof g_mp.traced / sizeof g_mp.traced[0]) continue;
-      g_mp.traced[g_mp.tracedCount++] = TracedStanding{id, 0, 0};
+      g_mp.traced[g_mp.tracedCount++] = TracedStanding{id, 0, 0, 0, 0};
     }
     TracedStanding& t = g_mp.traced[k];
+    // The Tag Harvest types tell the hands too.
+    const int32_t type = Type();
+    if ((type == 9 || type == 10) && (t.tagsInHand != st.TagsInHand || t.tagsCollected != st.TagsCollected)) {
+      t.tagsInHand = st.TagsInHand;
+      t.tagsCollected = st.TagsCollected;
+      Console_PrintfNarrow("Corvane.TraceRules: player %u holds %u tags, %u collected, score %u", id, st.TagsInHand,
+                           st.TagsCollected, st.Score);
+    }
     if (t.kills == st.Kills && t.score == st.Score) continue;
     t.kills = st.Kills;
     t.score = st.Score;
@@ -941,6 +951,52 @@ void MpRules_AddTeamPoint(uint32_t team) {
     else if (team == 1) ++st.Team1Points;
     MpLobby_PutStats(id, st);
   }
+}
+
+namespace {
+// Banks n tags of the player's record into its score and, in a team type,
+// into its team's points in every member's record.
+void BankTags(uint32_t playerId, MpPlayerStats* st, uint32_t n) {
+  st->Score += n;
+  MpLobby_PutStats(playerId, *st);
+  uint8_t team = kMpTeamNone;
+  if (n == 0 || !TeamType() || !MpLobby_Team(playerId, &team) || team > 1) return;
+  uint32_t id = 0;
+  MpPlayerStats other;
+  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
+    if (!MpLobby_Stats(id, &other)) continue;
+    (team == 0 ? other.Team0Points : other.Team1Points) += n;
+    MpLobby_PutStats(id, other);
+  }
+}
+}  // namespace
+
+bool MpRules_AddTags(uint32_t playerId, uint32_t quantity, uint32_t* banked) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(playerId, &st)) return false;
+  st.TagsCollected += quantity;
+  st.TagsInHand += quantity;
+  // Whole hands are banked: a hand of several tags past the limit keeps
+  // only what does not fill another.
+  const int32_t limit = ServerSettings_Active()->TagHarvestHandLimit;
+  uint32_t n = 0;
+  if (limit > 0 && st.TagsInHand >= uint32_t(limit)) {
+    n = st.TagsInHand - st.TagsInHand % uint32_t(limit);
+    st.TagsInHand -= n;
+  }
+  BankTags(playerId, &st, n);
+  if (banked) *banked = n;
+  return true;
+}
+
+bool MpRules_BankTags(uint32_t playerId, uint32_t* taken) {
+  MpPlayerStats st;
+  if (!MpLobby_Stats(playerId, &st)) return false;
+  const uint32_t n = st.TagsInHand;
+  st.TagsInHand = 0;
+  BankTags(playerId, &st, n);
+  if (taken) *taken = n;
+  return true;
 }
 
 void MpRules_AddPlayerPoint(uint32_t playerId) {

@@ -120,6 +120,13 @@ void MpRules_UpdateFlagRespawn();
 void MpRules_UpdateFlagDefence();
 void MpRules_AddPlayerPoint(uint32_t playerId);
 void MpRules_AddTeamPoint(uint32_t team);
+// Tag Harvest (game types 9 and 10): collected tags join the player's hand
+// and count as collected; every whole hand of the session's limit is
+// banked into the score (and, in type 10, the team's points). The count
+// banked; false without the player's record.
+bool MpRules_AddTags(uint32_t playerId, uint32_t quantity, uint32_t* banked);
+// A dying player's hand goes into the score the same way: the count taken.
+bool MpRules_BankTags(uint32_t playerId, uint32_t* taken);
 bool MpRules_IsLocalPlayerLeading();
 void MpRules_FreezeScoreboards();
 

@@ -127,6 +127,26 @@ bool LanJoinCommand(const char* value, bool noArgument, bool help) {
   return true;
 }
 
+// "Corvane.Test.MultiTagDisplay [0|1]": the end-to-end runs' switch of the
+// session's tag-value display, which has no variable of its own: the front
+// end's settings take it (a match started then copies it into the
+// session's) and so do the session's; without an argument it prints it.
+bool MultiTagDisplayCommand(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Corvane.Test.MultiTagDisplay [0|1]: the session's tag-value display switch");
+    return true;
+  }
+  if (!noArgument && value && value[0]) {
+    if ((value[0] != '0' && value[0] != '1') || value[1]) {
+      Console_PrintfNarrow("Corvane.Test.MultiTagDisplay: give 0 or 1");
+      return false;
+    }
+    ServerSettings_Frontend()->MultiTagDisplay = ServerSettings_Active()->MultiTagDisplay = value[0] == '1';
+  }
+  Console_PrintfNarrow("Corvane.Test.MultiTagDisplay: %s", ServerSettings_Active()->MultiTagDisplay ? "on" : "off");
+  return true;
+}
+
 }  // namespace
 
 void Multiplayer_Install() {
@@ -305,6 +325,9 @@ void MultiplayerService::RegisterServerSettings() {
   Console_RegisterNewCommand(u"Corvane.Multiplayer.LanJoin",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Multiplayer.LanJoin",
                                                           &LanJoinCommand));
+  Console_RegisterNewCommand(u"Corvane.Test.MultiTagDisplay",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.MultiTagDisplay",
+                                                          &MultiTagDisplayCommand));
 }
 const char16_t* MultiplayerService::LevelDisplayName() { return Settings_GetLevelDisplayName(); }
 float MultiplayerService::TimeLimitMinutes() { return float(Active().TimeLimitMins); }
@@ -355,6 +378,7 @@ bool MultiplayerService::GameSettings_LoadoutSwitch(uint32_t which) {
 }
 int32_t MultiplayerService::ServerSettings_WindStrength() { return ::ServerSettings_WindStrength(&Active()); }
 bool MultiplayerService::ServerSettings_BulletTrails() { return Active().BulletTrails; }
+bool MultiplayerService::ServerSettings_MultiTagDisplay() { return Active().MultiTagDisplay; }
 bool MultiplayerService::ServerSettings_SingleBulletReload() { return Active().SingleBulletReload; }
 bool MultiplayerService::ServerSettings_InfinitePistolAmmo() { return Multiplayer() && Active().InfinitePistolAmmo; }
 bool MultiplayerService::ServerSettings_HeadShotsOnly() { return Multiplayer() && Active().HeadShotsOnly; }
@@ -455,6 +479,15 @@ void MultiplayerService::MultiplayerScore_AddPoint(uint32_t playerInfoId) {
   if (!MpRules_IsHost()) return;
   if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: player %u scores a flag point", playerInfoId);
   MpRules_AddPlayerPoint(playerInfoId);
+}
+
+// A tag's take and a death reach every copy of the body; the host alone
+// counts them into the players' records.
+bool MultiplayerService::MultiplayerScore_AddTags(uint32_t playerId, uint32_t quantity, uint32_t* banked) {
+  return MpRules_IsHost() && MpRules_AddTags(playerId, quantity, banked);
+}
+bool MultiplayerService::MultiplayerScore_BankTags(uint32_t playerId, uint32_t* taken) {
+  return MpRules_IsHost() && MpRules_BankTags(playerId, taken);
 }
 
 bool MultiplayerService::Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) {

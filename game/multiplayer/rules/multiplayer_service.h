@@ -96,6 +96,7 @@ class MultiplayerService : public GameMultiplayerAnswers {
   bool GameSettings_LoadoutSwitch(uint32_t which) override;
   int32_t ServerSettings_WindStrength() override;
   bool ServerSettings_BulletTrails() override;
+  bool ServerSettings_MultiTagDisplay() override;
   bool ServerSettings_SingleBulletReload() override;
   bool ServerSettings_InfinitePistolAmmo() override;
   bool ServerSettings_HeadShotsOnly() override;
@@ -110,6 +111,8 @@ class MultiplayerService : public GameMultiplayerAnswers {
   float Match_DistanceExponent() override;
   void EndGameStats_ReportKill(uint32_t killerGuid, uint32_t victimGuid, uint32_t damageKind) override;
   void MultiplayerScore_AddPoint(uint32_t playerInfoId) override;
+  bool MultiplayerScore_AddTags(uint32_t playerId, uint32_t quantity, uint32_t* banked) override;
+  bool MultiplayerScore_BankTags(uint32_t playerId, uint32_t* taken) override;
   bool Lobby_Teams(uint32_t playerId, uint8_t* localTeam, uint8_t* playerTeam) override;
   void TeamRoster_Add(uint32_t team, uint32_t playerId) override;
   void TeamRoster_Remove(uint32_t team, uint32_t playerId) override;

@@ -279,6 +279,45 @@ TEST_F(MpRulesTest, APlayersPointIsCopiedIntoEveryMembersTeamPoints) {
   EXPECT_EQ(lobby.Stats(1000).Score, 1u);
 }
 
+// Tag Harvest: collected tags fill the hand; every whole hand of the limit
+// goes into the score (none lost past the limit) and, in the team type,
+// into the team's points of every record; a death banks what is in hand.
+TEST_F(MpRulesTest, TagsFillTheHandAndWholeHandsAreBanked) {
+  lobby.Add(1000, 0, true);
+  lobby.Add(1001, 1);
+  lobby.Add(1002, 1);
+  SetType(10);
+  ServerSettings_Active()->TagHarvestHandLimit = 3;
+  uint32_t n = 99;
+  ASSERT_TRUE(MpRules_AddTags(1001, 2, &n));
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(lobby.Stats(1001).TagsInHand, 2u);
+  EXPECT_EQ(lobby.Stats(1001).Score, 0u);
+  ASSERT_TRUE(MpRules_AddTags(1001, 5, &n));
+  EXPECT_EQ(n, 6u) << "two whole hands of 3";
+  EXPECT_EQ(lobby.Stats(1001).TagsCollected, 7u);
+  EXPECT_EQ(lobby.Stats(1001).TagsInHand, 1u);
+  EXPECT_EQ(lobby.Stats(1001).Score, 6u);
+  for (uint32_t id : {1000u, 1001u, 1002u}) EXPECT_EQ(lobby.Stats(id).Team1Points, 6u) << id;
+  ASSERT_TRUE(MpRules_BankTags(1001, &n));
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(lobby.Stats(1001).TagsInHand, 0u);
+  EXPECT_EQ(lobby.Stats(1001).Score, 7u);
+  EXPECT_EQ(lobby.Stats(1002).Team1Points, 7u);
+  EXPECT_EQ(lobby.Stats(1000).Team0Points, 0u);
+  EXPECT_FALSE(MpRules_AddTags(4242, 1, &n)) << "not a member";
+  EXPECT_FALSE(MpRules_BankTags(4242, &n));
+  // Free-for-all: the score alone; without a limit nothing is banked.
+  SetType(9);
+  ASSERT_TRUE(MpRules_AddTags(1000, 3, &n));
+  EXPECT_EQ(lobby.Stats(1000).Score, 3u);
+  EXPECT_EQ(lobby.Stats(1002).Team0Points, 0u);
+  ServerSettings_Active()->TagHarvestHandLimit = 0;
+  ASSERT_TRUE(MpRules_AddTags(1000, 4, &n));
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(lobby.Stats(1000).TagsInHand, 4u);
+}
+
 TEST_F(MpRulesTest, ALevelResetLeavesEveryMemberAtZero) {
   lobby.Add(1000, 0, true);
   lobby.SetScore(1000, 9);
