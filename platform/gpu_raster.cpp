@@ -2044,21 +2044,28 @@ struct RowEdges {
   float r0, d0, r1, d1, r2, d2;
 };
 
-// Fills the rows [rowBegin, rowEnd) of a set-up triangle.
-void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
-  const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
-  if (y0 >= y1) return;
+// The band's batch for the row program: one per thread, whichever form of
+// the fill runs (the rows of every form share it).
+RowBatch& ThreadRowBatch() {
+  static thread_local RowBatch batch;
+  return batch;
+}
+
+// Fills the rows [y0, y1) of a set-up triangle, its pixels batched for the
+// row program (kBatch) or shaded one by one, its varyings perspective-correct
+// (kPerspective, the triangle's own flag) or screen-space planes: FillRows
+// picks the form, so the pixel's loop tests neither.
+template <bool kBatch, bool kPerspective>
+void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
   RasterPixel single{};
-  if (!t.perspective) {
+  if (!kPerspective) {
     std::memcpy(single.ddx, t.ddx, sizeof single.ddx);
     std::memcpy(single.ddy, t.ddy, sizeof single.ddy);
   }
   const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
-  // The band's batch for the row program (one per worker thread).
-  static thread_local RowBatch tlsBatch;
-  RowBatch* batch = p.row && p.ps ? &tlsBatch : nullptr;
+  RowBatch* const batch = kBatch ? &ThreadRowBatch() : nullptr;
   // The leading slots of the batch that hold this triangle's screen-space
   // derivatives already.
   uint32_t ddReady = 0;
@@ -2067,12 +2074,12 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
     const RowEdges edges(t, cy);
     // Pixel x, inside the triangle with weights w0 to w2 and depth z (not
     // yet clamped).
-    auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) {
+    auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) __attribute__((always_inline)) {
       const float cx = float(x) + 0.5f;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
-      RasterPixel& px = batch ? batch->px[batch->count] : single;
-      if (batch && !t.perspective && batch->count >= ddReady) {
+      RasterPixel& px = kBatch ? batch->px[batch->count] : single;
+      if (kBatch && !kPerspective && batch->count >= ddReady) {
         std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
         std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
         ddReady = batch->count + 1;
@@ -2081,7 +2088,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       px.z = z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z;
       if (!p.ps) {
         // Depth only: no program reads the varyings.
-      } else if (!t.perspective) {
+      } else if (!kPerspective) {
 #if defined(__SSE2__)
         // Four varyings at a time, each lane the scalar arithmetic.
         const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2);
@@ -2118,7 +2125,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         }
 #endif
       }
-      if (batch) RowPixel(p, batch, x, y, t.front);
+      if (kBatch) RowPixel(p, batch, x, y, t.front);
       else ShadePixel(p, px, x, y, t.front);
     };
     int32_t x = edges.first;
@@ -2147,8 +2154,19 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
       pixel(x, w0, w1, w2, w0 * s0.z + w1 * s1.z + w2 * s2.z);
     }
-    if (batch) FlushRow(p, *batch, y);
+    if (kBatch) FlushRow(p, *batch, y);
   }
+}
+
+// Fills the rows [rowBegin, rowEnd) of a set-up triangle.
+void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
+  const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
+  if (y0 >= y1) return;
+  const bool batch = p.row && p.ps;
+  if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
+  else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
+  else if (t.perspective) FillRowsOf<false, true>(p, t, y0, y1);
+  else FillRowsOf<false, false>(p, t, y0, y1);
 }
 
 // The depth-only fill of a 32-bit float depth target without stencil (the
