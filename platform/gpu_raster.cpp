@@ -421,7 +421,10 @@ struct SrgbTables {
 const SrgbTables g_srgbTables;  // made at start-up: no guard on the per-pixel reads
 const SrgbTables& Tables() { return g_srgbTables; }
 float DecodeSrgb8(float stored) { return Tables().decode[To8(stored)]; }
-uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) * 4096.0f + 0.5f)]; }
+// A NaN encodes as 0, as To8 stores it (its index would fall far outside
+// the table).
+float ClampSrgbIndex(float linear) { return linear > 0.0f ? (linear < 1.0f ? linear : 1.0f) : 0.0f; }
+uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(ClampSrgbIndex(linear) * 4096.0f + 0.5f)]; }
 
 }  // namespace
 
@@ -659,6 +662,25 @@ uint32_t Bytes8Of(uint32_t format) {
     for (int k = 0; k < 3; ++k) out[k] = DecodeSrgb8(out[k]);
 }
 
+// A bilinear sample's four texels (top left, top right, bottom left,
+// bottom right) weighed by the sample's place between them.
+[[gnu::always_inline]] inline void BilinearWeigh(const float c[4][4], float tx, float ty, float out[4]) {
+#if defined(__SSE2__)
+  // The same products and sums on four lanes.
+  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+  // The texels gathered channel by channel: most readers store them one
+  // float at a time, which a wide load would wait on.
+  __m128 t[4];
+  for (uint32_t i = 0; i < 4; ++i) t[i] = _mm_setr_ps(c[i][0], c[i][1], c[i][2], c[i][3]);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
+#else
+  for (int k = 0; k < 4; ++k)
+    out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
+#endif
+}
+
 [[gnu::always_inline]] inline void SampleLevelInline(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap,
                                                    float u, float v, float out[4]) {
   const float fx = u * float(l.w), fy = v * float(l.h);
@@ -709,20 +731,7 @@ uint32_t Bytes8Of(uint32_t format) {
     Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
     Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
   }
-#if defined(__SSE2__)
-  // The same products and sums on four lanes.
-  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
-  // The texels gathered channel by channel: most readers store them one
-  // float at a time, which a wide load would wait on.
-  __m128 t[4];
-  for (uint32_t i = 0; i < 4; ++i) t[i] = _mm_setr_ps(c[i][0], c[i][1], c[i][2], c[i][3]);
-  const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
-  const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
-  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
-#else
-  for (int k = 0; k < 4; ++k)
-    out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
-#endif
+  BilinearWeigh(c, tx, ty, out);
 }
 
 void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
@@ -1475,6 +1484,29 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
   const Level& level = info.levels[0];
   const uint32_t format = info.format;
   const bool srgb = info.srgb, wrap = si.wrap;
+  if (linear && !srgb && !level.bytes8 && !level.clears && level.read && level.quad) {
+    // The wide formats' bilinear samples (the copies', the blurs', the tone
+    // map's): SampleLevelInline's arithmetic, its four texels read by the
+    // quad reader wherever they lie inside and all read; any other sample
+    // takes the whole path.
+    const float w = float(level.w), h = float(level.h);
+    for (uint32_t i = 0; i < count; ++i) {
+      const float sx = u[i] * w - 0.5f, sy = v[i] * h - 0.5f;
+      const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
+      float c[4][4];
+      bool ok[4];
+      if (x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(level.w) && int64_t(y0) + 1 < int64_t(level.h)) {
+        level.quad(level.mem, format, level.pitch, uint32_t(x0), uint32_t(y0), c, ok);
+        if (ok[0] && ok[1] && ok[2] && ok[3]) {
+          const float tx = sx - float(x0), ty = sy - float(y0);
+          BilinearWeigh(c, tx, ty, out + 4 * i);
+          continue;
+        }
+      }
+      SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
+    }
+    return;
+  }
   // The row's loop with the sample inlined, its view and sampler fixed.
   for (uint32_t i = 0; i < count; ++i) SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
 }
@@ -1660,10 +1692,25 @@ bool BlendWideRow(const Target& t, const BlendTargetDesc& blend, const float* c,
     std::memcpy(at, &word, 4);
     return;
   }
-#endif
+  {
+    // EncodeSrgb8's indices on four lanes (a NaN clamps to 0: maxps gives
+    // its second operand then), the alpha To8 as above.
+    const __m128 in = _mm_loadu_ps(c);
+    const __m128 v = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(in, _mm_setzero_ps()));
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(4096.0f)), _mm_set1_ps(0.5f))));
+    const uint8_t* encode = Tables().encode;
+    const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+    at[ri] = encode[index[0]], at[1] = encode[index[1]], at[bi] = encode[index[2]];
+    at[3] = To8(c[3]);
+    return;
+  }
+#else
   const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
   for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
   at[3] = To8(c[3]);
+#endif
 }
 
 void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4], int32_t x, int32_t y) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -312,6 +313,22 @@ TEST_F(Raster, AnSrgbViewEncodesWhatALinearViewStoresAsItIs) {
   Rect(0, 0, 8, 8, half);
   EXPECT_EQ(Pixel(3, 3)[0], 188);  // linear 0.5 in sRGB
   EXPECT_EQ(Pixel(3, 3)[3], 255);  // alpha is never encoded
+  // Colours past either end, and one that is not a number, store clamped
+  // in both views (a NaN as 0, as the linear view's conversion gives it).
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float in;
+    uint8_t linear, srgb;
+  } cases[] = {{-1.0f, 0, 0}, {2.0f, 255, 255}, {nan, 0, 0}};
+  for (const Case& c : cases) {
+    const float colour[4] = {c.in, c.in, c.in, 1.0f};
+    UseTarget(gpu::kFmtR8G8B8A8Unorm);
+    Rect(0, 0, 8, 8, colour);
+    EXPECT_EQ(Pixel(3, 3)[1], c.linear) << c.in;
+    UseTarget(gpu::kFmtR8G8B8A8UnormSrgb);
+    Rect(0, 0, 8, 8, colour);
+    EXPECT_EQ(Pixel(3, 3)[1], c.srgb) << c.in;
+  }
 }
 
 TEST_F(Raster, ADiscardedPixelLeavesColourAndDepthAlone) {
