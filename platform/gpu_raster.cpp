@@ -1,5 +1,6 @@
 #include "platform/gpu_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <atomic>
@@ -2620,9 +2621,14 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   // The pixel stage's views and samplers, resolved once for the draw's
   // pixels (the draw runs on the calling thread, so one table serves).
   static RasterBindings bindings;
+  // The slots whose textures still wait for a clear where the program reads.
+  constexpr uint32_t kMaxWaitingViews = 8;
+  uint32_t waitingView[kMaxWaitingViews], waitingViews = 0;
   for (uint32_t k = 0; k < kShaderViewSlots && p.ps; ++k) {
     View* v = Raster::PixelView(c, k);
     if (v || bindings.views[k].bound) RasterResolveView(v, &bindings.views[k]);
+    if (v && Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip) && waitingViews < kMaxWaitingViews)
+      waitingView[waitingViews++] = k;
     if (v || bindings.volumes[k].ready) RasterDecodeVolume(v, &bindings.volumes[k]);
   }
   for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
@@ -2799,6 +2805,28 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     triangle(rv[0], rv[1], rv[2]);
   }
   if (setup.empty()) return;
+  // A texture the program reads has its waiting clear written out first
+  // when that costs less than testing the tiles of the reads: its waiting
+  // texels at most a few times the pixels the draw may cover (a shadow
+  // map's or the normal buffer's under a full-screen pass, read many times
+  // a pixel; not a light's whole shadow atlas under its small volume). The
+  // reads then skip each texel's tile test and take the paths for texels
+  // known written. No depth-only draw waits (they filled above), and the
+  // draw runs on this thread before anything else touches the texture.
+  for (uint32_t i = 0; i < waitingViews; ++i) {
+    View* v = Raster::PixelView(c, waitingView[i]);
+    const RasterClears* waiting = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
+    if (!waiting || !waiting->AnyWaiting()) continue;  // written out for an earlier slot
+    const uint64_t tiles = uint64_t(std::count(waiting->waiting.begin(), waiting->waiting.end(), uint8_t(1)));
+    if (tiles * kClearTileWidth * kClearTileRows > 4 * covered) continue;
+    // Written out but kept: the draw's own targets and depth (the texture
+    // may be one of them, as the scene depth is under the sun) still hold
+    // the record, now with no tile waiting.
+    Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip)->SettleAll();
+    for (uint32_t k = 0; k < kShaderViewSlots; ++k)
+      if (Raster::PixelView(c, k) && Raster::PixelView(c, k)->GetResource() == v->GetResource())
+        RasterResolveView(Raster::PixelView(c, k), &bindings.views[k]);
+  }
   // Bands start at multiples of kBandRows, the rows of a clear's tile, so
   // each band writes out the waiting tiles of its own rows.
   const int32_t firstBand = p.clip[1] / kBandRows;

@@ -1276,6 +1276,17 @@ bool SpreadTexelsPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float
   return true;
 }
 enum : uint32_t { kSpreadLoadPs = 46, kSpreadTexelsPs = 47 };
+// The pixel's own texel of slot 0 through the view resolved once, and of
+// slot 1 by a plain load.
+bool OwnTexelsPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  gpu::RasterTexelsScratch scratch;
+  out[0] = env.Texels(0, &scratch).First(int32_t(in.x), int32_t(in.y));
+  float t[4];
+  env.Load(1, int32_t(in.x), int32_t(in.y), t);
+  out[1] = t[0];
+  return true;
+}
+constexpr uint32_t kOwnTexelsPs = 50;
 float FloatAt(const uint8_t* p) {
   float f;
   std::memcpy(&f, p, 4);
@@ -1396,6 +1407,76 @@ TEST_F(RasterClip, AClearShowsItsValueWhereNoDrawWroteToReadsAndToTheMemory) {
       wrong += std::fabs(FloatAt(w + y * wp + x * 4) - (drawn ? 0.25f : 0.5f)) > 1e-6f;
       wrong += std::fabs(FloatAt(at) - (drawn ? 0.125f : 1.0f)) > 1e-6f;
       wrong += at[4] != 9;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RasterClip, AFullScreenReadOfATextureStillWaitingForItsClearReadsItsTexels) {
+  // A 130 x 40 map cleared to 0.5, its top left 8 x 8 drawn at 0.25, then
+  // read texel for texel by a pass as large as it (which writes its waiting
+  // tiles out first): each pixel reads what the map holds. So does its
+  // read of a depth buffer cleared to 0.75 that is the pass's own depth
+  // target too (tested, not written), as the scene depth is under the sun.
+  gpu::TextureDesc t{130, 40, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault,
+                     gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* map = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &map), gpu::kOk);
+  Own(map);
+  gpu::View *mv = nullptr, *sv = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(map, nullptr, &mv), gpu::kOk);
+  ASSERT_EQ(dev->CreateShaderView(map, nullptr, &sv), gpu::kOk);
+  Own(mv), Own(sv);
+  ctx->SetRasterizerState(NoCull());
+  const float clear[4] = {0.5f, 0, 0, 1};
+  ctx->ClearRenderTarget(mv, clear);
+  const gpu::Viewport vp{0, 0, 130, 40, 0, 1};
+  ctx->SetViewports(1, &vp);
+  ctx->SetRenderTargets(1, &mv, nullptr);
+  const float r = -1.0f + 16.0f / 130.0f, b = 1.0f - 16.0f / 40.0f;
+  const ClipVertex corner[6] = {{{-1, 1, 0, 1}, {0.25f, 0, 0, 1}}, {{r, 1, 0, 1}, {0.25f, 0, 0, 1}},
+                                {{r, b, 0, 1}, {0.25f, 0, 0, 1}},  {{r, b, 0, 1}, {0.25f, 0, 0, 1}},
+                                {{-1, b, 0, 1}, {0.25f, 0, 0, 1}}, {{-1, 1, 0, 1}, {0.25f, 0, 0, 1}}};
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+  DrawClip(corner, 6);
+  gpu::TextureDesc dt{130, 40, 1, 1, 1, gpu::kFmtR32Typeless, 1, 0, gpu::kUsageDefault,
+                      gpu::kBindDepthStencil | gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, dt, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::ViewDesc dd{};
+  dd.format = gpu::kFmtD32Float;
+  gpu::View *dv = nullptr, *dsv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, &dd, &dv), gpu::kOk);
+  Own(dv);
+  dd.format = gpu::kFmtR32Float;
+  dd.mipLevels = 1;
+  ASSERT_EQ(dev->CreateShaderView(depth, &dd, &dsv), gpu::kOk);
+  Own(dsv);
+  ctx->ClearDepthStencil(dv, 1, 0.75f, 0);
+  gpu::State* tested = nullptr;
+  const gpu::DepthStencilDesc ds{1, 0, 8, 0, 0xFF, 0xFF, {}, {}};
+  ASSERT_EQ(dev->CreateDepthStencilState(ds, &tested), gpu::kOk);
+  ctx->SetDepthStencilState(Own(tested), 0);
+  gpu::Raster_SetPixelProgram(kOwnTexelsPs, OwnTexelsPs);
+  gpu::Resource* out = nullptr;
+  gpu::View* ov = MakeTarget(130, 40, gpu::kFmtR32G32B32A32Float, &out);
+  ctx->SetRenderTargets(1, &ov, dv);
+  gpu::View* both[2] = {sv, dsv};
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 2, both);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kOwnTexelsPs)));
+  const ClipVertex screen[3] = {{{-1, 1, 0, 1}, {0, 0, 0, 1}}, {{3, 1, 0, 1}, {0, 0, 0, 1}},
+                                {{-1, -3, 0, 1}, {0, 0, 0, 1}}};
+  DrawClip(screen, 3);
+  gpu::View* none[2] = {nullptr, nullptr};
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 2, none);
+  const uint8_t* o = out->SubresourceMemory(0);
+  const uint32_t pitch = out->SubresourceRowPitch(0);
+  int wrong = 0;
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 130; ++x) {
+      const float want = x < 8 && y < 8 ? 0.25f : 0.5f;
+      wrong += std::fabs(FloatAt(o + y * pitch + x * 16) - want) > 1e-6f;
+      wrong += FloatAt(o + y * pitch + x * 16 + 4) != 0.75f;
     }
   EXPECT_EQ(wrong, 0);
 }
