@@ -554,6 +554,22 @@ __attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem,
   ok[0] = ok[1] = ok[2] = ok[3] = true;
 }
 #endif
+#if defined(__SSE2__)
+// The four RGBA16 unorm texels at once: each channel widened and divided
+// by 65535 on four lanes, as the reader divides each (the same quotient).
+void QuadRgba16Unorm(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x0, uint32_t y0, float c[4][4],
+                     bool ok[4]) {
+  const uint8_t* top = mem + uint64_t(y0) * pitch + uint64_t(x0) * 8;
+  const __m128 scale = _mm_set1_ps(65535.0f);
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t row = 0; row < 2; ++row) {
+    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + uint64_t(row) * pitch));
+    _mm_storeu_ps(c[2 * row], _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(two, zero)), scale));
+    _mm_storeu_ps(c[2 * row + 1], _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(two, zero)), scale));
+  }
+  ok[0] = ok[1] = ok[2] = ok[3] = true;
+}
+#endif
 QuadReader QuadReaderOf(TexelReader read);
 TexelReader ReaderOf(uint32_t format) {
   switch (format) {
@@ -609,6 +625,9 @@ QuadReader QuadReaderOf(TexelReader read) {
   ORVEX_QUAD(kFmtR8G8B8A8UnormSrgb)
   ORVEX_QUAD(kFmtB8G8R8A8Unorm)
   ORVEX_QUAD(kFmtB8G8R8A8UnormSrgb)
+#if defined(__SSE2__)
+  if (read == TexelOf<kFmtR16G16B16A16Unorm>) return QuadRgba16Unorm;
+#endif
   ORVEX_QUAD(kFmtR16G16B16A16Unorm)
   ORVEX_QUAD(kFmtR16Unorm)
   ORVEX_QUAD(kFmtR8Unorm)

@@ -420,6 +420,44 @@ TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
   EXPECT_EQ(Pixel(6, 1)[2], 0);
 }
 
+// A bilinear sample inside a texture of each format read four texels at a
+// time: the four texels as the one-texel reader gives them, weighed by hand
+// (the rasteriser's own order of products and sums), bit for bit, over
+// 4 x 4 texels of uneven bytes so that every channel and weight differs.
+TEST_F(Raster, BilinearSamplesWeighTheTexelsTheReaderGives) {
+  struct Format {
+    uint32_t format, bytes;
+  } formats[] = {{gpu::kFmtR16G16B16A16Unorm, 8}, {gpu::kFmtR16G16B16A16Float, 8}, {gpu::kFmtR11G11B10Float, 4},
+                 {gpu::kFmtR32Float, 4},          {gpu::kFmtR16G16Float, 4},        {gpu::kFmtR16Unorm, 2}};
+  for (const Format& f : formats) {
+    std::vector<uint8_t> bytes(4 * 4 * f.bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 89 + 17) % 251);
+    if (f.format == gpu::kFmtR32Float)  // floats of moderate size, not NaNs
+      for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = uint8_t(0x3C + i % 5);
+    if (f.format == gpu::kFmtR16G16B16A16Float || f.format == gpu::kFmtR16G16Float)
+      for (size_t i = 1; i < bytes.size(); i += 2) bytes[i] = uint8_t(0x30 + i % 13);
+    BindTexture(4, 4, f.format, bytes.data(), 4 * f.bytes);
+    const gpu::RasterEnv env{ctx};
+    for (const auto& uv : {std::array<float, 2>{0.3f, 0.45f}, {0.61f, 0.2f}, {0.2f, 0.7f}}) {
+      float got[4];
+      env.Sample(0, 0, uv[0], uv[1], 0, 0, 0, 0, got);
+      const float sx = uv[0] * 4.0f - 0.5f, sy = uv[1] * 4.0f - 0.5f;
+      const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
+      const float tx = sx - float(x0), ty = sy - float(y0);
+      float c[4][4];
+      for (uint32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(gpu::Raster_ReadTexel(bytes.data(), f.format, 4 * f.bytes, uint32_t(x0) + (i & 1),
+                                          uint32_t(y0) + (i >> 1), c[i]));
+      for (int k = 0; k < 4; ++k) {
+        const float top = c[0][k] * (1 - tx) + c[1][k] * tx, bottom = c[2][k] * (1 - tx) + c[3][k] * tx;
+        const float want = top * (1 - ty) + bottom * ty;
+        EXPECT_EQ(std::memcmp(&got[k], &want, 4), 0) << "format " << f.format << " at " << uv[0] << ", " << uv[1]
+                                                     << ", channel " << k << ": " << got[k] << " against " << want;
+      }
+    }
+  }
+}
+
 // A volume's samples against hand-computed ones: a 2 x 2 x 2 volume whose
 // red is 10 + 20 x + 40 y + 80 z at texel (x, y, z), so a trilinear sample is
 // that sum at the texel coordinate (u, v, w) x 2 - 0.5 clamped (or wrapped)
