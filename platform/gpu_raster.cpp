@@ -1954,8 +1954,14 @@ inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool 
   const StencilFaceDesc* face = nullptr;
   const uint32_t i = b->count;
   // Without a depth or stencil test every pixel passes (the full-screen
-  // passes): no texel to find.
-  if ((p.depthOn || p.stencilOn) && !PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  // passes): no texel to find. The depth test alone (the geometry fill's,
+  // the particles') is PixelTests' own without its stencil steps.
+  if (p.stencilOn) {
+    if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  } else if (p.depthOn) {
+    stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
+    if (!DepthPass(p.depthDesc.depthFunc, b->px[i].z, RasterDepth_Load(p.depth, stored))) return;
+  }
   b->count = i + 1;
   b->x[i] = x;
   b->stored[i] = stored;
