@@ -1909,7 +1909,12 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
   const uint32_t targets = p.targetCount;
   for (uint32_t i = 0; i < b.count; ++i) {
     float* c = b.out + i * 4 * kRasterTargets;
+#if defined(__SSE2__)
+    const __m128 black = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    for (uint32_t k = 0; k < targets; ++k) _mm_storeu_ps(c + 4 * k, black);
+#else
     for (uint32_t k = 0; k < targets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
+#endif
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
@@ -2117,6 +2122,9 @@ struct RowEdges {
   float r0, d0, r1, d1, r2, d2;
 };
 
+// A pixel's depth clamped to the viewport's range (a NaN kept).
+inline float ClampDepth(const Pipeline& p, float z) { return z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z; }
+
 // The band's batch for the row program: one per thread, whichever form of
 // the fill runs (the rows of every form share it).
 RowBatch& ThreadRowBatch() {
@@ -2145,8 +2153,8 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     const RowEdges edges(t, cy);
-    // Pixel x, inside the triangle with weights w0 to w2 and depth z (not
-    // yet clamped).
+    // Pixel x, inside the triangle with weights w0 to w2 and depth z
+    // clamped to the viewport's range (ClampDepth).
     auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) __attribute__((always_inline)) {
       const float cx = float(x) + 0.5f;
       // A pixel for the row program is computed in its place in the batch
@@ -2158,7 +2166,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
         ddReady = batch->count + 1;
       }
       px.x = cx, px.y = cy;
-      px.z = z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z;
+      px.z = z;
       if (!p.ps) {
         // Depth only: no program reads the varyings.
       } else if (!kPerspective) {
@@ -2208,6 +2216,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
     // scalar arithmetic below.
     {
       const __m128 vinv = _mm_set1_ps(t.inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
+      const __m128 zMin = _mm_set1_ps(p.zMin), zMax = _mm_set1_ps(p.zMax);
       alignas(16) float w[3][4], zs[4];
       for (; x + 4 <= xLast; x += 4) {
         __m128 e[3];
@@ -2215,7 +2224,10 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
         if (!in) continue;
         const __m128 w0 = _mm_mul_ps(e[0], vinv), w1 = _mm_mul_ps(e[1], vinv), w2 = _mm_mul_ps(e[2], vinv);
         _mm_store_ps(w[0], w0), _mm_store_ps(w[1], w1), _mm_store_ps(w[2], w2);
-        _mm_store_ps(zs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2)));
+        // ClampDepth on four lanes: maxps and minps answer their second
+        // operand for a NaN or equal zeros, as the comparisons there do.
+        const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2));
+        _mm_store_ps(zs, _mm_min_ps(zMax, _mm_max_ps(zMin, z)));
         for (int32_t i = 0; i < 4; ++i)
           if (in & (1 << i)) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
       }
@@ -2225,7 +2237,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       float e[3];
       if (!edges.Inside(x, e)) continue;
       const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
-      pixel(x, w0, w1, w2, w0 * s0.z + w1 * s1.z + w2 * s2.z);
+      pixel(x, w0, w1, w2, ClampDepth(p, w0 * s0.z + w1 * s1.z + w2 * s2.z));
     }
     if (kBatch) FlushRow(p, *batch, y);
   }
