@@ -1,5 +1,6 @@
 #include "platform/gpu_raster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <atomic>
@@ -421,7 +422,10 @@ struct SrgbTables {
 const SrgbTables g_srgbTables;  // made at start-up: no guard on the per-pixel reads
 const SrgbTables& Tables() { return g_srgbTables; }
 float DecodeSrgb8(float stored) { return Tables().decode[To8(stored)]; }
-uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(Clamp01(linear) * 4096.0f + 0.5f)]; }
+// A NaN encodes as 0, as To8 stores it (its index would fall far outside
+// the table).
+float ClampSrgbIndex(float linear) { return linear > 0.0f ? (linear < 1.0f ? linear : 1.0f) : 0.0f; }
+uint8_t EncodeSrgb8(float linear) { return Tables().encode[int(ClampSrgbIndex(linear) * 4096.0f + 0.5f)]; }
 
 }  // namespace
 
@@ -550,6 +554,22 @@ __attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem,
   ok[0] = ok[1] = ok[2] = ok[3] = true;
 }
 #endif
+#if defined(__SSE2__)
+// The four RGBA16 unorm texels at once: each channel widened and divided
+// by 65535 on four lanes, as the reader divides each (the same quotient).
+void QuadRgba16Unorm(const uint8_t* mem, uint32_t, uint32_t pitch, uint32_t x0, uint32_t y0, float c[4][4],
+                     bool ok[4]) {
+  const uint8_t* top = mem + uint64_t(y0) * pitch + uint64_t(x0) * 8;
+  const __m128 scale = _mm_set1_ps(65535.0f);
+  const __m128i zero = _mm_setzero_si128();
+  for (uint32_t row = 0; row < 2; ++row) {
+    const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + uint64_t(row) * pitch));
+    _mm_storeu_ps(c[2 * row], _mm_div_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(two, zero)), scale));
+    _mm_storeu_ps(c[2 * row + 1], _mm_div_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(two, zero)), scale));
+  }
+  ok[0] = ok[1] = ok[2] = ok[3] = true;
+}
+#endif
 QuadReader QuadReaderOf(TexelReader read);
 TexelReader ReaderOf(uint32_t format) {
   switch (format) {
@@ -605,6 +625,9 @@ QuadReader QuadReaderOf(TexelReader read) {
   ORVEX_QUAD(kFmtR8G8B8A8UnormSrgb)
   ORVEX_QUAD(kFmtB8G8R8A8Unorm)
   ORVEX_QUAD(kFmtB8G8R8A8UnormSrgb)
+#if defined(__SSE2__)
+  if (read == TexelOf<kFmtR16G16B16A16Unorm>) return QuadRgba16Unorm;
+#endif
   ORVEX_QUAD(kFmtR16G16B16A16Unorm)
   ORVEX_QUAD(kFmtR16Unorm)
   ORVEX_QUAD(kFmtR8Unorm)
@@ -659,6 +682,25 @@ uint32_t Bytes8Of(uint32_t format) {
     for (int k = 0; k < 3; ++k) out[k] = DecodeSrgb8(out[k]);
 }
 
+// A bilinear sample's four texels (top left, top right, bottom left,
+// bottom right) weighed by the sample's place between them.
+[[gnu::always_inline]] inline void BilinearWeigh(const float c[4][4], float tx, float ty, float out[4]) {
+#if defined(__SSE2__)
+  // The same products and sums on four lanes.
+  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+  // The texels gathered channel by channel: most readers store them one
+  // float at a time, which a wide load would wait on.
+  __m128 t[4];
+  for (uint32_t i = 0; i < 4; ++i) t[i] = _mm_setr_ps(c[i][0], c[i][1], c[i][2], c[i][3]);
+  const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
+  const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
+  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
+#else
+  for (int k = 0; k < 4; ++k)
+    out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
+#endif
+}
+
 [[gnu::always_inline]] inline void SampleLevelInline(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap,
                                                    float u, float v, float out[4]) {
   const float fx = u * float(l.w), fy = v * float(l.h);
@@ -709,20 +751,7 @@ uint32_t Bytes8Of(uint32_t format) {
     Fetch(l, format, srgb, x0, y0 + 1, wrap, c[2]);
     Fetch(l, format, srgb, x0 + 1, y0 + 1, wrap, c[3]);
   }
-#if defined(__SSE2__)
-  // The same products and sums on four lanes.
-  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
-  // The texels gathered channel by channel: most readers store them one
-  // float at a time, which a wide load would wait on.
-  __m128 t[4];
-  for (uint32_t i = 0; i < 4; ++i) t[i] = _mm_setr_ps(c[i][0], c[i][1], c[i][2], c[i][3]);
-  const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
-  const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
-  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
-#else
-  for (int k = 0; k < 4; ++k)
-    out[k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
-#endif
+  BilinearWeigh(c, tx, ty, out);
 }
 
 void SampleLevel(const Level& l, uint32_t format, bool srgb, bool linear, bool wrap, float u, float v, float out[4]) {
@@ -1475,6 +1504,29 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
   const Level& level = info.levels[0];
   const uint32_t format = info.format;
   const bool srgb = info.srgb, wrap = si.wrap;
+  if (linear && !srgb && !level.bytes8 && !level.clears && level.read && level.quad) {
+    // The wide formats' bilinear samples (the copies', the blurs', the tone
+    // map's): SampleLevelInline's arithmetic, its four texels read by the
+    // quad reader wherever they lie inside and all read; any other sample
+    // takes the whole path.
+    const float w = float(level.w), h = float(level.h);
+    for (uint32_t i = 0; i < count; ++i) {
+      const float sx = u[i] * w - 0.5f, sy = v[i] * h - 0.5f;
+      const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
+      float c[4][4];
+      bool ok[4];
+      if (x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(level.w) && int64_t(y0) + 1 < int64_t(level.h)) {
+        level.quad(level.mem, format, level.pitch, uint32_t(x0), uint32_t(y0), c, ok);
+        if (ok[0] && ok[1] && ok[2] && ok[3]) {
+          const float tx = sx - float(x0), ty = sy - float(y0);
+          BilinearWeigh(c, tx, ty, out + 4 * i);
+          continue;
+        }
+      }
+      SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
+    }
+    return;
+  }
   // The row's loop with the sample inlined, its view and sampler fixed.
   for (uint32_t i = 0; i < count; ++i) SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
 }
@@ -1660,10 +1712,25 @@ bool BlendWideRow(const Target& t, const BlendTargetDesc& blend, const float* c,
     std::memcpy(at, &word, 4);
     return;
   }
-#endif
+  {
+    // EncodeSrgb8's indices on four lanes (a NaN clamps to 0: maxps gives
+    // its second operand then), the alpha To8 as above.
+    const __m128 in = _mm_loadu_ps(c);
+    const __m128 v = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(in, _mm_setzero_ps()));
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index),
+                    _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(4096.0f)), _mm_set1_ps(0.5f))));
+    const uint8_t* encode = Tables().encode;
+    const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
+    at[ri] = encode[index[0]], at[1] = encode[index[1]], at[bi] = encode[index[2]];
+    at[3] = To8(c[3]);
+    return;
+  }
+#else
   const int ri = t.bgra ? 2 : 0, bi = t.bgra ? 0 : 2;
   for (int k = 0; k < 3; ++k) at[k == 0 ? ri : k == 1 ? 1 : bi] = t.srgb ? EncodeSrgb8(c[k]) : To8(c[k]);
   at[3] = To8(c[3]);
+#endif
 }
 
 void ShadeColour8(const Target& t, const BlendTargetDesc& blend, const float c[4], int32_t x, int32_t y) {
@@ -1842,7 +1909,12 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
   const uint32_t targets = p.targetCount;
   for (uint32_t i = 0; i < b.count; ++i) {
     float* c = b.out + i * 4 * kRasterTargets;
+#if defined(__SSE2__)
+    const __m128 black = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
+    for (uint32_t k = 0; k < targets; ++k) _mm_storeu_ps(c + 4 * k, black);
+#else
     for (uint32_t k = 0; k < targets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
+#endif
     b.keep[i] = true;
   }
   p.row(p.env, b.px, b.count, b.out, b.keep);
@@ -1887,8 +1959,14 @@ inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool 
   const StencilFaceDesc* face = nullptr;
   const uint32_t i = b->count;
   // Without a depth or stencil test every pixel passes (the full-screen
-  // passes): no texel to find.
-  if ((p.depthOn || p.stencilOn) && !PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  // passes): no texel to find. The depth test alone (the geometry fill's,
+  // the particles') is PixelTests' own without its stencil steps.
+  if (p.stencilOn) {
+    if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
+  } else if (p.depthOn) {
+    stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
+    if (!DepthPass(p.depthDesc.depthFunc, b->px[i].z, RasterDepth_Load(p.depth, stored))) return;
+  }
   b->count = i + 1;
   b->x[i] = x;
   b->stored[i] = stored;
@@ -2044,44 +2122,54 @@ struct RowEdges {
   float r0, d0, r1, d1, r2, d2;
 };
 
-// Fills the rows [rowBegin, rowEnd) of a set-up triangle.
-void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
-  const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
-  if (y0 >= y1) return;
+// A pixel's depth clamped to the viewport's range (a NaN kept).
+inline float ClampDepth(const Pipeline& p, float z) { return z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z; }
+
+// The band's batch for the row program: one per thread, whichever form of
+// the fill runs (the rows of every form share it).
+RowBatch& ThreadRowBatch() {
+  static thread_local RowBatch batch;
+  return batch;
+}
+
+// Fills the rows [y0, y1) of a set-up triangle, its pixels batched for the
+// row program (kBatch) or shaded one by one, its varyings perspective-correct
+// (kPerspective, the triangle's own flag) or screen-space planes: FillRows
+// picks the form, so the pixel's loop tests neither.
+template <bool kBatch, bool kPerspective>
+void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
   RasterPixel single{};
-  if (!t.perspective) {
+  if (!kPerspective) {
     std::memcpy(single.ddx, t.ddx, sizeof single.ddx);
     std::memcpy(single.ddy, t.ddy, sizeof single.ddy);
   }
   const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
-  // The band's batch for the row program (one per worker thread).
-  static thread_local RowBatch tlsBatch;
-  RowBatch* batch = p.row && p.ps ? &tlsBatch : nullptr;
+  RowBatch* const batch = kBatch ? &ThreadRowBatch() : nullptr;
   // The leading slots of the batch that hold this triangle's screen-space
   // derivatives already.
   uint32_t ddReady = 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     const RowEdges edges(t, cy);
-    // Pixel x, inside the triangle with weights w0 to w2 and depth z (not
-    // yet clamped).
-    auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) {
+    // Pixel x, inside the triangle with weights w0 to w2 and depth z
+    // clamped to the viewport's range (ClampDepth).
+    auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) __attribute__((always_inline)) {
       const float cx = float(x) + 0.5f;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
-      RasterPixel& px = batch ? batch->px[batch->count] : single;
-      if (batch && !t.perspective && batch->count >= ddReady) {
+      RasterPixel& px = kBatch ? batch->px[batch->count] : single;
+      if (kBatch && !kPerspective && batch->count >= ddReady) {
         std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
         std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
         ddReady = batch->count + 1;
       }
       px.x = cx, px.y = cy;
-      px.z = z < p.zMin ? p.zMin : z > p.zMax ? p.zMax : z;
+      px.z = z;
       if (!p.ps) {
         // Depth only: no program reads the varyings.
-      } else if (!t.perspective) {
+      } else if (!kPerspective) {
 #if defined(__SSE2__)
         // Four varyings at a time, each lane the scalar arithmetic.
         const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2);
@@ -2118,7 +2206,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         }
 #endif
       }
-      if (batch) RowPixel(p, batch, x, y, t.front);
+      if (kBatch) RowPixel(p, batch, x, y, t.front);
       else ShadePixel(p, px, x, y, t.front);
     };
     int32_t x = edges.first;
@@ -2128,6 +2216,7 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
     // scalar arithmetic below.
     {
       const __m128 vinv = _mm_set1_ps(t.inv), z0 = _mm_set1_ps(s0.z), z1 = _mm_set1_ps(s1.z), z2 = _mm_set1_ps(s2.z);
+      const __m128 zMin = _mm_set1_ps(p.zMin), zMax = _mm_set1_ps(p.zMax);
       alignas(16) float w[3][4], zs[4];
       for (; x + 4 <= xLast; x += 4) {
         __m128 e[3];
@@ -2135,7 +2224,10 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
         if (!in) continue;
         const __m128 w0 = _mm_mul_ps(e[0], vinv), w1 = _mm_mul_ps(e[1], vinv), w2 = _mm_mul_ps(e[2], vinv);
         _mm_store_ps(w[0], w0), _mm_store_ps(w[1], w1), _mm_store_ps(w[2], w2);
-        _mm_store_ps(zs, _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2)));
+        // ClampDepth on four lanes: maxps and minps answer their second
+        // operand for a NaN or equal zeros, as the comparisons there do.
+        const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2));
+        _mm_store_ps(zs, _mm_min_ps(zMax, _mm_max_ps(zMin, z)));
         for (int32_t i = 0; i < 4; ++i)
           if (in & (1 << i)) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
       }
@@ -2145,10 +2237,21 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
       float e[3];
       if (!edges.Inside(x, e)) continue;
       const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
-      pixel(x, w0, w1, w2, w0 * s0.z + w1 * s1.z + w2 * s2.z);
+      pixel(x, w0, w1, w2, ClampDepth(p, w0 * s0.z + w1 * s1.z + w2 * s2.z));
     }
-    if (batch) FlushRow(p, *batch, y);
+    if (kBatch) FlushRow(p, *batch, y);
   }
+}
+
+// Fills the rows [rowBegin, rowEnd) of a set-up triangle.
+void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32_t rowEnd) {
+  const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
+  if (y0 >= y1) return;
+  const bool batch = p.row && p.ps;
+  if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
+  else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
+  else if (t.perspective) FillRowsOf<false, true>(p, t, y0, y1);
+  else FillRowsOf<false, false>(p, t, y0, y1);
 }
 
 // The depth-only fill of a 32-bit float depth target without stencil (the
@@ -2555,9 +2658,14 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   // The pixel stage's views and samplers, resolved once for the draw's
   // pixels (the draw runs on the calling thread, so one table serves).
   static RasterBindings bindings;
+  // The slots whose textures still wait for a clear where the program reads.
+  constexpr uint32_t kMaxWaitingViews = 8;
+  uint32_t waitingView[kMaxWaitingViews], waitingViews = 0;
   for (uint32_t k = 0; k < kShaderViewSlots && p.ps; ++k) {
     View* v = Raster::PixelView(c, k);
     if (v || bindings.views[k].bound) RasterResolveView(v, &bindings.views[k]);
+    if (v && Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip) && waitingViews < kMaxWaitingViews)
+      waitingView[waitingViews++] = k;
     if (v || bindings.volumes[k].ready) RasterDecodeVolume(v, &bindings.volumes[k]);
   }
   for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
@@ -2734,6 +2842,28 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     triangle(rv[0], rv[1], rv[2]);
   }
   if (setup.empty()) return;
+  // A texture the program reads has its waiting clear written out first
+  // when that costs less than testing the tiles of the reads: its waiting
+  // texels at most a few times the pixels the draw may cover (a shadow
+  // map's or the normal buffer's under a full-screen pass, read many times
+  // a pixel; not a light's whole shadow atlas under its small volume). The
+  // reads then skip each texel's tile test and take the paths for texels
+  // known written. No depth-only draw waits (they filled above), and the
+  // draw runs on this thread before anything else touches the texture.
+  for (uint32_t i = 0; i < waitingViews; ++i) {
+    View* v = Raster::PixelView(c, waitingView[i]);
+    const RasterClears* waiting = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
+    if (!waiting || !waiting->AnyWaiting()) continue;  // written out for an earlier slot
+    const uint64_t tiles = uint64_t(std::count(waiting->waiting.begin(), waiting->waiting.end(), uint8_t(1)));
+    if (tiles * kClearTileWidth * kClearTileRows > 4 * covered) continue;
+    // Written out but kept: the draw's own targets and depth (the texture
+    // may be one of them, as the scene depth is under the sun) still hold
+    // the record, now with no tile waiting.
+    Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip)->SettleAll();
+    for (uint32_t k = 0; k < kShaderViewSlots; ++k)
+      if (Raster::PixelView(c, k) && Raster::PixelView(c, k)->GetResource() == v->GetResource())
+        RasterResolveView(Raster::PixelView(c, k), &bindings.views[k]);
+  }
   // Bands start at multiples of kBandRows, the rows of a clear's tile, so
   // each band writes out the waiting tiles of its own rows.
   const int32_t firstBand = p.clip[1] / kBandRows;

@@ -15,7 +15,7 @@
 # colours; the far floor nearer the fog's grey
 # than the near floor; the lamp's corona a warm glow over the sky, and its
 # light shaft a warm streak slanting down from it. The
-# same run gives the same bytes twice, 1 and 4 rasteriser workers give the
+# same run gives the same bytes twice, 1, 2 and 7 rasteriser workers give the
 # same bytes, and so do the programs' row forms and their one-pixel forms.
 # The level's colour table grades the whole frame (the box's orange more
 # saturated).
@@ -38,16 +38,18 @@ shoot() {
     -shot="$work/$2" >"$work/$2.out" 2>&1 || { echo "FAIL: run $2 exit code"; tail -5 "$work/$2.out"; fail=1; }
 }
 shoot 1 one.png
-shoot 4 four.png
-shoot 4 again.png
-shoot 4 pixels.png 0
+shoot 2 two.png
+shoot 7 seven.png
+shoot 7 again.png
+shoot 7 pixels.png 0
 printf '650 key down 0xC0\n651 key up 0xC0\n' >"$work/keys.txt"
 QUILLFEN_RASTER_WORKERS=4 "$exe" -novid -fixedstep -frames=700 -winsize=640,360 -exec="$work/start.txt" \
   -input="$work/keys.txt" -shot="$work/console.png" >"$work/console.out" 2>&1 || { echo "FAIL: console run exit code"; fail=1; }
 need "^Render: frame written to $work/one.png (640 x 360)" "$work/one.png.out" "no 640 x 360 frame written"
-cmp -s "$work/one.png" "$work/four.png" || { echo "FAIL: 1 and 4 workers drew different frames"; fail=1; }
-cmp -s "$work/four.png" "$work/again.png" || { echo "FAIL: the same run drew different frames"; fail=1; }
-cmp -s "$work/four.png" "$work/pixels.png" || { echo "FAIL: the row programs drew other pixels than their pixel programs"; fail=1; }
+cmp -s "$work/one.png" "$work/two.png" || { echo "FAIL: 1 and 2 workers drew different frames"; fail=1; }
+cmp -s "$work/one.png" "$work/seven.png" || { echo "FAIL: 1 and 7 workers drew different frames"; fail=1; }
+cmp -s "$work/seven.png" "$work/again.png" || { echo "FAIL: the same run drew different frames"; fail=1; }
+cmp -s "$work/seven.png" "$work/pixels.png" || { echo "FAIL: the row programs drew other pixels than their pixel programs"; fail=1; }
 view="$(grep '^WorldMesh: render 640 x 360, view-projection' "$work/one.png.out" | tail -1 | sed 's/.*view-projection //')"
 [ -n "$view" ] || { echo "FAIL: no view-projection traced"; tail -5 "$work/one.png.out"; exit 1; }
 # at X Y Z: the mean colour "R G B" of the 5 x 5 pixels round the point's

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -312,6 +313,22 @@ TEST_F(Raster, AnSrgbViewEncodesWhatALinearViewStoresAsItIs) {
   Rect(0, 0, 8, 8, half);
   EXPECT_EQ(Pixel(3, 3)[0], 188);  // linear 0.5 in sRGB
   EXPECT_EQ(Pixel(3, 3)[3], 255);  // alpha is never encoded
+  // Colours past either end, and one that is not a number, store clamped
+  // in both views (a NaN as 0, as the linear view's conversion gives it).
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float in;
+    uint8_t linear, srgb;
+  } cases[] = {{-1.0f, 0, 0}, {2.0f, 255, 255}, {nan, 0, 0}};
+  for (const Case& c : cases) {
+    const float colour[4] = {c.in, c.in, c.in, 1.0f};
+    UseTarget(gpu::kFmtR8G8B8A8Unorm);
+    Rect(0, 0, 8, 8, colour);
+    EXPECT_EQ(Pixel(3, 3)[1], c.linear) << c.in;
+    UseTarget(gpu::kFmtR8G8B8A8UnormSrgb);
+    Rect(0, 0, 8, 8, colour);
+    EXPECT_EQ(Pixel(3, 3)[1], c.srgb) << c.in;
+  }
 }
 
 TEST_F(Raster, ADiscardedPixelLeavesColourAndDepthAlone) {
@@ -401,6 +418,44 @@ TEST_F(Raster, SamplingReadsPointLinearAndBlockCompressedTexels) {
   EXPECT_EQ(Pixel(1, 1)[0], 0);
   EXPECT_EQ(Pixel(6, 1)[0], 255);  // red on the right
   EXPECT_EQ(Pixel(6, 1)[2], 0);
+}
+
+// A bilinear sample inside a texture of each format read four texels at a
+// time: the four texels as the one-texel reader gives them, weighed by hand
+// (the rasteriser's own order of products and sums), bit for bit, over
+// 4 x 4 texels of uneven bytes so that every channel and weight differs.
+TEST_F(Raster, BilinearSamplesWeighTheTexelsTheReaderGives) {
+  struct Format {
+    uint32_t format, bytes;
+  } formats[] = {{gpu::kFmtR16G16B16A16Unorm, 8}, {gpu::kFmtR16G16B16A16Float, 8}, {gpu::kFmtR11G11B10Float, 4},
+                 {gpu::kFmtR32Float, 4},          {gpu::kFmtR16G16Float, 4},        {gpu::kFmtR16Unorm, 2}};
+  for (const Format& f : formats) {
+    std::vector<uint8_t> bytes(4 * 4 * f.bytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t((i * 89 + 17) % 251);
+    if (f.format == gpu::kFmtR32Float)  // floats of moderate size, not NaNs
+      for (size_t i = 3; i < bytes.size(); i += 4) bytes[i] = uint8_t(0x3C + i % 5);
+    if (f.format == gpu::kFmtR16G16B16A16Float || f.format == gpu::kFmtR16G16Float)
+      for (size_t i = 1; i < bytes.size(); i += 2) bytes[i] = uint8_t(0x30 + i % 13);
+    BindTexture(4, 4, f.format, bytes.data(), 4 * f.bytes);
+    const gpu::RasterEnv env{ctx};
+    for (const auto& uv : {std::array<float, 2>{0.3f, 0.45f}, {0.61f, 0.2f}, {0.2f, 0.7f}}) {
+      float got[4];
+      env.Sample(0, 0, uv[0], uv[1], 0, 0, 0, 0, got);
+      const float sx = uv[0] * 4.0f - 0.5f, sy = uv[1] * 4.0f - 0.5f;
+      const int32_t x0 = int32_t(std::floor(sx)), y0 = int32_t(std::floor(sy));
+      const float tx = sx - float(x0), ty = sy - float(y0);
+      float c[4][4];
+      for (uint32_t i = 0; i < 4; ++i)
+        ASSERT_TRUE(gpu::Raster_ReadTexel(bytes.data(), f.format, 4 * f.bytes, uint32_t(x0) + (i & 1),
+                                          uint32_t(y0) + (i >> 1), c[i]));
+      for (int k = 0; k < 4; ++k) {
+        const float top = c[0][k] * (1 - tx) + c[1][k] * tx, bottom = c[2][k] * (1 - tx) + c[3][k] * tx;
+        const float want = top * (1 - ty) + bottom * ty;
+        EXPECT_EQ(std::memcmp(&got[k], &want, 4), 0) << "format " << f.format << " at " << uv[0] << ", " << uv[1]
+                                                     << ", channel " << k << ": " << got[k] << " against " << want;
+      }
+    }
+  }
 }
 
 // A volume's samples against hand-computed ones: a 2 x 2 x 2 volume whose
@@ -1259,6 +1314,17 @@ bool SpreadTexelsPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float
   return true;
 }
 enum : uint32_t { kSpreadLoadPs = 46, kSpreadTexelsPs = 47 };
+// The pixel's own texel of slot 0 through the view resolved once, and of
+// slot 1 by a plain load.
+bool OwnTexelsPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  gpu::RasterTexelsScratch scratch;
+  out[0] = env.Texels(0, &scratch).First(int32_t(in.x), int32_t(in.y));
+  float t[4];
+  env.Load(1, int32_t(in.x), int32_t(in.y), t);
+  out[1] = t[0];
+  return true;
+}
+constexpr uint32_t kOwnTexelsPs = 50;
 float FloatAt(const uint8_t* p) {
   float f;
   std::memcpy(&f, p, 4);
@@ -1379,6 +1445,76 @@ TEST_F(RasterClip, AClearShowsItsValueWhereNoDrawWroteToReadsAndToTheMemory) {
       wrong += std::fabs(FloatAt(w + y * wp + x * 4) - (drawn ? 0.25f : 0.5f)) > 1e-6f;
       wrong += std::fabs(FloatAt(at) - (drawn ? 0.125f : 1.0f)) > 1e-6f;
       wrong += at[4] != 9;
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(RasterClip, AFullScreenReadOfATextureStillWaitingForItsClearReadsItsTexels) {
+  // A 130 x 40 map cleared to 0.5, its top left 8 x 8 drawn at 0.25, then
+  // read texel for texel by a pass as large as it (which writes its waiting
+  // tiles out first): each pixel reads what the map holds. So does its
+  // read of a depth buffer cleared to 0.75 that is the pass's own depth
+  // target too (tested, not written), as the scene depth is under the sun.
+  gpu::TextureDesc t{130, 40, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault,
+                     gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* map = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &map), gpu::kOk);
+  Own(map);
+  gpu::View *mv = nullptr, *sv = nullptr;
+  ASSERT_EQ(dev->CreateTargetView(map, nullptr, &mv), gpu::kOk);
+  ASSERT_EQ(dev->CreateShaderView(map, nullptr, &sv), gpu::kOk);
+  Own(mv), Own(sv);
+  ctx->SetRasterizerState(NoCull());
+  const float clear[4] = {0.5f, 0, 0, 1};
+  ctx->ClearRenderTarget(mv, clear);
+  const gpu::Viewport vp{0, 0, 130, 40, 0, 1};
+  ctx->SetViewports(1, &vp);
+  ctx->SetRenderTargets(1, &mv, nullptr);
+  const float r = -1.0f + 16.0f / 130.0f, b = 1.0f - 16.0f / 40.0f;
+  const ClipVertex corner[6] = {{{-1, 1, 0, 1}, {0.25f, 0, 0, 1}}, {{r, 1, 0, 1}, {0.25f, 0, 0, 1}},
+                                {{r, b, 0, 1}, {0.25f, 0, 0, 1}},  {{r, b, 0, 1}, {0.25f, 0, 0, 1}},
+                                {{-1, b, 0, 1}, {0.25f, 0, 0, 1}}, {{-1, 1, 0, 1}, {0.25f, 0, 0, 1}}};
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+  DrawClip(corner, 6);
+  gpu::TextureDesc dt{130, 40, 1, 1, 1, gpu::kFmtR32Typeless, 1, 0, gpu::kUsageDefault,
+                      gpu::kBindDepthStencil | gpu::kBindShaderResource, 0, 0};
+  gpu::Resource* depth = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, dt, nullptr, &depth), gpu::kOk);
+  Own(depth);
+  gpu::ViewDesc dd{};
+  dd.format = gpu::kFmtD32Float;
+  gpu::View *dv = nullptr, *dsv = nullptr;
+  ASSERT_EQ(dev->CreateDepthView(depth, &dd, &dv), gpu::kOk);
+  Own(dv);
+  dd.format = gpu::kFmtR32Float;
+  dd.mipLevels = 1;
+  ASSERT_EQ(dev->CreateShaderView(depth, &dd, &dsv), gpu::kOk);
+  Own(dsv);
+  ctx->ClearDepthStencil(dv, 1, 0.75f, 0);
+  gpu::State* tested = nullptr;
+  const gpu::DepthStencilDesc ds{1, 0, 8, 0, 0xFF, 0xFF, {}, {}};
+  ASSERT_EQ(dev->CreateDepthStencilState(ds, &tested), gpu::kOk);
+  ctx->SetDepthStencilState(Own(tested), 0);
+  gpu::Raster_SetPixelProgram(kOwnTexelsPs, OwnTexelsPs);
+  gpu::Resource* out = nullptr;
+  gpu::View* ov = MakeTarget(130, 40, gpu::kFmtR32G32B32A32Float, &out);
+  ctx->SetRenderTargets(1, &ov, dv);
+  gpu::View* both[2] = {sv, dsv};
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 2, both);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kOwnTexelsPs)));
+  const ClipVertex screen[3] = {{{-1, 1, 0, 1}, {0, 0, 0, 1}}, {{3, 1, 0, 1}, {0, 0, 0, 1}},
+                                {{-1, -3, 0, 1}, {0, 0, 0, 1}}};
+  DrawClip(screen, 3);
+  gpu::View* none[2] = {nullptr, nullptr};
+  ctx->SetShaderResources(gpu::kStagePixel, 0, 2, none);
+  const uint8_t* o = out->SubresourceMemory(0);
+  const uint32_t pitch = out->SubresourceRowPitch(0);
+  int wrong = 0;
+  for (uint32_t y = 0; y < 40; ++y)
+    for (uint32_t x = 0; x < 130; ++x) {
+      const float want = x < 8 && y < 8 ? 0.25f : 0.5f;
+      wrong += std::fabs(FloatAt(o + y * pitch + x * 16) - want) > 1e-6f;
+      wrong += FloatAt(o + y * pitch + x * 16 + 4) != 0.75f;
     }
   EXPECT_EQ(wrong, 0);
 }

@@ -106,6 +106,26 @@ bool LfpSpritePs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
   return true;
 }
 
+// The same over a row: the constants read once and both textures sampled
+// for the whole row (the pixel program's samples, each without a footprint).
+void LfpSpriteRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  AnamorphicConstants k;
+  if (!LfpConstants(env, gpu::kStagePixel, &k)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax], mask[4 * gpu::kRasterRowMax], tex[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) u[i] = in[i].v[0], v[i] = in[i].v[1];
+  env.SampleRow(kLfpMaskSlot, kLfpFilteredClamp, u, v, count, mask);
+  env.SampleRow(kLfpFlareSlot, kLfpFilteredClamp, u, v, count, tex);
+  for (uint32_t i = 0; i < count; ++i) {
+    float* o = out + i * 4 * gpu::kRasterTargets;
+    const float* t = tex + 4 * i;
+    for (int c = 0; c < 3; ++c) o[c] = t[c] * k.colour[c];
+    o[3] = LensFlare_SpriteAlpha(mask[4 * i], t[3], in[i].v[2]);
+  }
+}
+
 
 // The same programs in GLSL for a device on the graphics card (gpu_glsl.h):
 // "AnamorphicConstants" at slot 1, "BlurModifier" at pixel slot 2.
@@ -185,6 +205,7 @@ void LensFlare_RegisterPrograms() {
   gpu::Raster_SetPixelProgram(kGlowFlareBlurVerticalPs, LfpBlurPs<false>);
   gpu::Raster_SetVertexProgram(kGlowFlareSpriteVs, LfpSpriteVs);
   gpu::Raster_SetPixelProgram(kGlowFlareSpritePs, LfpSpritePs);
+  gpu::Raster_SetRowProgram(kGlowFlareSpritePs, LfpSpriteRow);
   using gpu::Glsl_SetProgram;
   Glsl_SetProgram(gpu::kStageVertex, kGlowFlareVisibilityVs, kLfpWindowVsText);
   Glsl_SetProgram(gpu::kStagePixel, kGlowFlareVisibilityPs, kLfpVisibilityPsText);

@@ -1,5 +1,5 @@
-// The row forms of the bloom's bright pass and blurs and of the frame's
-// copy sample every tap for a whole row; each must give every pixel its
+// The row forms of the bloom's bright pass and blurs, of the frame's copy
+// and of the lens flare's sprite sample every tap for a whole row; each must give every pixel its
 // pixel program's bits, for rows of any length, over images whose texels
 // differ so that the bilinear taps matter, and (the copy) points that are
 // not finite.
@@ -14,7 +14,9 @@
 #include "platform/gpu_raster.h"
 #include "render/effects/fullscreen/fsfx_pass_kit.h"
 #include "render/effects/fullscreen/fsfx_passes.h"
+#include "render/effects/glow/glow_shaders.h"
 #include "render/effects/glow/hdr_bloom.h"
+#include "render/effects/glow/lens_flare.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ class RowForms : public ::testing::Test {
     ASSERT_EQ(gpu::CreateDevice(&level, 1, &dev, nullptr, &ctx), gpu::kOk);
     HdrBloomPrograms_Register();
     FSFX_RegisterPassPrograms();
+    LensFlare_RegisterPrograms();
     // A 16 x 16 image of differing texels at slots 0 to 2, some past the
     // bright pass's clamp.
     std::vector<float> texels;
@@ -103,6 +106,27 @@ TEST_F(RowForms, BloomAndCopyRowsGiveTheirPixelsBits) {
   ExpectRowMatchesPixels(HdrBloom_Program(3), pixels, "vertical blur");
   ExpectRowMatchesPixels(HdrBloom_Program(4), pixels, "horizontal blur");
   ExpectRowMatchesPixels(kFsfxProgramCopy, pixels, "copy");
+}
+
+TEST_F(RowForms, TheLensFlareSpriteRowGivesItsPixelsBits) {
+  // The sprite's own constants at the same slot: its tint, and the
+  // varying alpha limit crossing the mask's and the texture's alphas.
+  AnamorphicConstants k{};
+  k.colour[0] = 1.5f, k.colour[1] = 0.75f, k.colour[2] = 0.25f;
+  gpu::BufferDesc bd{sizeof k, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+  const gpu::SubresourceData init{&k, 0, 0};
+  gpu::Resource* b = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(bd, &init, &b), gpu::kOk);
+  owned.push_back(b);
+  ctx->SetConstantBuffers(gpu::kStagePixel, kLensFlareConstantsSlot, 1, &b);
+  std::vector<gpu::RasterPixel> pixels;
+  for (uint32_t i = 0; i < 72; ++i) {
+    gpu::RasterPixel p{};
+    p.x = float(i % 16) + 0.5f, p.y = float(i / 16) + 0.5f;
+    p.v[0] = float(i) * 0.0137f, p.v[1] = 1.0f - float(i % 7) * 0.13f, p.v[2] = float(i % 9) * 0.3f - 0.6f;
+    pixels.push_back(p);
+  }
+  ExpectRowMatchesPixels(kGlowFlareSpritePs, pixels, "lens flare sprite");
 }
 
 }  // namespace

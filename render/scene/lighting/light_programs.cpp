@@ -136,15 +136,24 @@ struct LpRowTerms {
   uint32_t rowBits = 0;
   float colourise = 0.0f, powerTerm = 0.0f, rimIntensity = 0.0f;
 };
-Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const Vec3& c, float k,
-                LpRowTerms* kept = nullptr) {
+// The u of the graph's lookup at NdotL in the material's row.
+float LpGraphU(const LpSunPixel& px, const Vec3& l) {
   const Vec3& n = px.surface.normal;
-  const float ndotl = std::fmin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f);
+  return GraphXToTexel(std::fmin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f));
+}
+// `graph`, when given, is the graph's value a row program looked up for
+// the pixel (the same filtered sample at LpGraphU and the row's v).
+Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const Vec3& c, float k,
+                LpRowTerms* kept = nullptr, const float* graph = nullptr) {
   MaterialTerms terms{};
   float t[4];
-  LpFetch(env, LpkMaterialsSlot, LpkLinearClamp, GraphXToTexel(ndotl), px.row, t);
-  // One graph value stands for the row: the lookup at NdotL reads it back.
-  terms.graph = t[0];
+  if (graph) {
+    terms.graph = *graph;
+  } else {
+    LpFetch(env, LpkMaterialsSlot, LpkLinearClamp, LpGraphU(px, l), px.row, t);
+    // One graph value stands for the row: the lookup at NdotL reads it back.
+    terms.graph = t[0];
+  }
   uint32_t rowBits;
   std::memcpy(&rowBits, &px.row, 4);
   if (kept && kept->valid && kept->rowBits == rowBits) {
@@ -172,16 +181,17 @@ bool LpReadSun(const RasterEnv& env, SunlightParams* sp, SunlightCascadeParamsPS
 }
 
 void LpSunColour(const RasterEnv& env, const SunlightParams& sp, const LpSunPixel& px, float out[4],
-                 LpRowTerms* kept) {
+                 LpRowTerms* kept, const float* graph) {
   const Vec3 l{sp.lightDir[0], sp.lightDir[1], sp.lightDir[2]};
   const Vec3 c{sp.lightColour[0], sp.lightColour[1], sp.lightColour[2]};
-  const Vec3 r = LpResponse(env, px, l, c, sp.lightColour[3], kept);
+  const Vec3 r = LpResponse(env, px, l, c, sp.lightColour[3], kept, graph);
   out[0] = r.x, out[1] = r.y, out[2] = r.z;
 }
 
 void LpSunOneCascade(const RasterEnv& env, const SunlightParams& sp, const SunlightCascadeParamsPS& cp,
-                     const LpSunPixel& px, LpMapContext* map, float out[], LpRowTerms* kept = nullptr) {
-  LpSunColour(env, sp, px, out, kept);
+                     const LpSunPixel& px, LpMapContext* map, float out[], LpRowTerms* kept = nullptr,
+                     const float* graph = nullptr) {
+  LpSunColour(env, sp, px, out, kept, graph);
   float s[4];
   LpShadowSpace(cp.shadowViewProj[0], px.position, s);
   const float rw = s[3] != 0.0f ? 1.0f / s[3] : 1.0f;
@@ -201,6 +211,25 @@ bool LpSunOneCascadePs(const RasterEnv& env, const RasterPixel& in, float out[])
   return true;
 }
 
+// A sun row's pixels read from the geometry buffers (keep[i] set for
+// those a surface covers) and the graph's values at their NdotL, looked up
+// for the row at once: graph + 4 j is the j-th kept pixel's.
+struct LpSunRowGraphs {
+  LpSunPixel px[gpu::kRasterRowMax];
+  float graph[4 * gpu::kRasterRowMax];
+};
+void LpSunRowRead(const RasterEnv& env, const LpFrame& f, const SunlightParams& sp, const RasterPixel* in,
+                  uint32_t count, bool* keep, LpSunRowGraphs* out) {
+  const Vec3 l{sp.lightDir[0], sp.lightDir[1], sp.lightDir[2]};
+  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax];
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    keep[i] = LpReadPixelIn(f, in[i], sp, &out->px[i]);
+    if (keep[i]) u[n] = LpGraphU(out->px[i], l), v[n++] = out->px[i].row;
+  }
+  env.SampleRow(LpkMaterialsSlot, LpkLinearClamp, u, v, n, out->graph);
+}
+
 // The same over a row: the sun's constants, the frame's and the map read
 // once.
 void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
@@ -213,20 +242,19 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
   }
   LpMapContext map;
   LpMap(env, LpkMapSlot0, &map);
+  LpSunRowGraphs rg;
+  LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
-  for (uint32_t i = 0; i < count; ++i) {
-    LpSunPixel px;
-    keep[i] = LpReadPixelIn(f, in[i], sp, &px);
-    if (keep[i]) LpSunOneCascade(env, sp, cp, px, &map, out + i * 4 * gpu::kRasterTargets, &kept);
-  }
+  for (uint32_t i = 0, j = 0; i < count; ++i)
+    if (keep[i]) LpSunOneCascade(env, sp, cp, rg.px[i], &map, out + i * 4 * gpu::kRasterTargets, &kept, rg.graph + 4 * j++);
 }
 
 // One pixel of the sun over two cascades blended, its constants and the
 // two maps read.
 void LpSunBlended(const RasterEnv& env, const SunlightParams& sp, const SunlightCascadeParamsPS& cp,
                   const LpSunPixel& px, LpMapContext* map0, LpMapContext* map1, float out[],
-                  LpRowTerms* kept = nullptr) {
-  LpSunColour(env, sp, px, out, kept);
+                  LpRowTerms* kept = nullptr, const float* graph = nullptr) {
+  LpSunColour(env, sp, px, out, kept, graph);
   float s0[4], s1[4];
   LpShadowSpace(cp.shadowViewProj[0], px.position, s0);
   LpShadowSpace(cp.shadowViewProj[1], px.position, s1);
@@ -272,12 +300,12 @@ void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count
   LpMapContext map0, map1;
   LpMap(env, LpkMapSlot0, &map0);
   LpMap(env, LpkMapSlot1, &map1);
+  LpSunRowGraphs rg;
+  LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
-  for (uint32_t i = 0; i < count; ++i) {
-    LpSunPixel px;
-    keep[i] = LpReadPixelIn(f, in[i], sp, &px);
-    if (keep[i]) LpSunBlended(env, sp, cp, px, &map0, &map1, out + i * 4 * gpu::kRasterTargets, &kept);
-  }
+  for (uint32_t i = 0, j = 0; i < count; ++i)
+    if (keep[i])
+      LpSunBlended(env, sp, cp, rg.px[i], &map0, &map1, out + i * 4 * gpu::kRasterTargets, &kept, rg.graph + 4 * j++);
 }
 
 // The sun's programs in GLSL for a device on the graphics card

@@ -199,6 +199,65 @@ TEST_F(SunProgram, TheBlendedCascadesRowFormGivesItsPixelsBits) {
   }
 }
 
+TEST_F(SunProgram, RowFormsGiveEachPixelOfAMixedRowItsBits) {
+  // A row of eight pixels over 8 x 1 buffers: normals turned every way (so
+  // each pixel's NdotL reads another texel of the graph), two pixels on
+  // the far plane that both forms leave, and a map that shadows some.
+  constexpr uint32_t kWidth = 8;
+  float depth[kWidth], normal[4 * kWidth], albedo[4 * kWidth], map[kWidth];
+  for (uint32_t i = 0; i < kWidth; ++i) {
+    depth[i] = i == 2 || i == 5 ? 1.0f : 0.2f + 0.07f * float(i);
+    const float e[4] = {0.1f * float(i) - 0.35f, 0.3f - 0.08f * float(i), 0.25f * float(i % 3), 1.0f};
+    std::memcpy(normal + 4 * i, e, sizeof e);
+    for (uint32_t k = 0; k < 4; ++k) albedo[4 * i + k] = k == 3 ? 0.5f : 0.2f + 0.1f * float((i + k) % 5);
+    map[i] = i % 3 == 0 ? 0.05f : 0.9f;
+  }
+  Texture(28, kWidth, gpu::kFmtR32Float, depth);
+  Texture(24, kWidth, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
+  Texture(26, kWidth, gpu::kFmtR32Float, map);
+  Texture(27, kWidth, gpu::kFmtR32Float, map);
+  SunlightParams sp{};
+  const float dir[3] = {0.3f, -0.4f, -0.866f};
+  std::memcpy(sp.lightDir, dir, sizeof dir);
+  sp.lightColour[0] = 2.0f, sp.lightColour[1] = 1.0f, sp.lightColour[2] = 0.5f, sp.lightColour[3] = 1.1655f;
+  sp.cameraTanHalfFov[0] = sp.cameraTanHalfFov[1] = 1.0f;
+  sp.twoOverScreenDims[0] = 2.0f / float(kWidth), sp.twoOverScreenDims[1] = 2.0f;
+  sp.csmStrength = 0.8f;
+  sp.csmSize = float(kWidth);
+  sp.csmBlurKernel[0][0] = 0.5f, sp.csmBlurKernel[1][1] = 0.5f, sp.csmBlurKernel[2][0] = -0.5f;
+  Constants(gpu::kStagePixel, 4, &sp, sizeof sp);
+  SunlightCascadeParamsPS cp{};
+  for (int c = 0; c < 2; ++c) {
+    cp.shadowViewProj[c][0] = 0.5f, cp.shadowViewProj[c][5] = 1.0f, cp.shadowViewProj[c][10] = 0.5f;
+    cp.shadowViewProj[c][15] = 1.0f, cp.shadowViewProj[c][12] = 0.5f;
+  }
+  cp.csmBlurKernelWeights[0] = 0.6f, cp.csmBlurKernelWeights[1] = 0.4f;
+  cp.blendArea = 0.2f;
+  Constants(gpu::kStagePixel, 5, &cp, sizeof cp);
+  const gpu::RasterEnv env{ctx};
+  gpu::RasterPixel px[kWidth] = {};
+  for (uint32_t i = 0; i < kWidth; ++i) px[i].x = float(i) + 0.5f, px[i].y = 0.5f;
+  constexpr uint32_t kStride = 4 * gpu::kRasterTargets;
+  for (const uint8_t number : {kLightProgramSunOneCascadePs, kLightProgramSunBlendedPs}) {
+    const gpu::RasterRowProgram row = gpu::Raster_RowProgram(number);
+    ASSERT_NE(row, nullptr) << int(number);
+    float byRow[kWidth * kStride] = {}, byPixel[kWidth * kStride] = {};
+    bool keep[kWidth];
+    for (bool& k : keep) k = true;
+    row(env, px, kWidth, byRow, keep);
+    for (uint32_t i = 0; i < kWidth; ++i) {
+      const bool drawn = gpu::Raster_PixelProgram(number)(env, px[i], byPixel + i * kStride);
+      EXPECT_EQ(drawn, i != 2 && i != 5) << "program " << int(number) << ", pixel " << i;
+      ASSERT_EQ(keep[i], drawn) << "program " << int(number) << ", pixel " << i;
+      if (drawn) {
+        EXPECT_EQ(std::memcmp(byRow + i * kStride, byPixel + i * kStride, 4 * sizeof(float)), 0)
+            << "program " << int(number) << ", pixel " << i;
+      }
+    }
+  }
+}
+
 class PointProgram : public SunProgram {
  protected:
   // The surface at view distance 2 straight ahead of the camera, facing
