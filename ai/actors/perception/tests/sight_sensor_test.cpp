@@ -544,7 +544,9 @@ TEST_F(SightSensorTest, OnlyFoesThatCannotBeNoticedArePassedOverBeyondTheCones) 
     sight->Clear();
     ConeScore(150);
     Place(foe, Vec3{0, 0, 10});
-    if (c.seenFirst) ASSERT_NE(Seen(), nullptr);
+    if (c.seenFirst) {
+      ASSERT_NE(Seen(), nullptr);
+    }
     Place(foe, Vec3{0, 0, c.foeZ});
     CharacterMotionBox_Compute(&foe->motionBox, shape, Vec3{0, 0, c.boxZ}, Vec3{0, 0, 0}, Matrix3_Identity(), 0);
     foe->motionBoxFrame = frame - c.boxAge;
