@@ -2,7 +2,7 @@
 # End-to-end run of the footsteps at the feet: the program ($1) on the sample
 # game root made by the sample-data generator ($2) plays the sample level
 # with the animation events' trace ("Anim.TraceEvents") and the effects'
-# frame trace on. The player walks up the yard (the pad's left stick). Each
+# frame trace on. The player, put in the open yard, walks up it (the pad's left stick). Each
 # foot-fall of his walk clip plays the
 # footstep dust at the foot that comes down: the left foot's event at the
 # body's point on bone 17, the right foot's on bone 20 (the feet that the
@@ -22,7 +22,11 @@ source "$(dirname "$0")/sample_run_support.sh" footstep-feet
   printf 'Anim.TraceEvents 1\nRender.Effects.TraceFrames 1\n'
   wait_lines 397 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 300 "the level plays"
+  # Put in the open yard, facing up it: from his start a box stops him
+  # within half a metre.
+  wait_lines 120 "the level plays"
+  printf 'Corvane.Test.PlaceCharacter 6002 4 0 18 0\n'
+  wait_lines 179 "the level plays"
 } >"$work/play.txt"
 # The walk starts at frame 600 (the level plays from 405).
 printf '600 pad 0 stick left 0 1\n' >"$work/walk.txt"
@@ -40,21 +44,24 @@ n=$(steps walk | wc -l)
 [ "$(grep -c '^Effects: effect [0-9]* of 6002 "sample footstep dust" state 0 time 0.000 ' "$work/walk")" -ge 3 ] ||
   { echo "FAIL: the footstep dust did not play"; fail=1; }
 # Each event: its place against the body's, at its height and 0.10 to
-# 0.14 m from it; the left foot's (its walk event 3ff8b48c) and the right
-# foot's (61eb7483) come in turn, and two foot-falls in a row lie 0.2 to
-# 0.24 m apart across the body (the two feet 0.22 m apart).
+# 0.14 m from it; the left foot's (its walk event 3ff8b48c, its run event
+# bfffb368: the full stick runs) and the right foot's (61eb7483, 87499891)
+# come in turn, and two foot-falls in a row lie 0.2 to 0.24 m apart across
+# the body (the two feet 0.22 m apart).
 steps walk | sed -E 's/.* event ([0-9a-f]+) .* at \(([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\), body at \(([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\)$/\1 \2 \3 \4 \5 \6 \7/' |
   awk '
-  $1 != "3ff8b48c" && $1 != "61eb7483" { next }
+  $1 == "3ff8b48c" || $1 == "bfffb368" { foot = "left" }
+  $1 == "61eb7483" || $1 == "87499891" { foot = "right" }
+  $1 != "3ff8b48c" && $1 != "bfffb368" && $1 != "61eb7483" && $1 != "87499891" { next }
   {
     dx = $2 - $5; dz = $4 - $7; d = sqrt(dx * dx + dz * dz)
     if (d < 0.1 || d > 0.14 || $3 != $6) { print "FAIL: a foot-fall away from the feet: " $0; bad = 1 }
     if (n > 0) {
-      if ($1 == key) { print "FAIL: the same foot came down twice in a row: " $0; bad = 1 }
+      if (foot == key) { print "FAIL: the same foot came down twice in a row: " $0; bad = 1 }
       ax = dx - px; az = dz - pz; a = sqrt(ax * ax + az * az)
       if (a < 0.2 || a > 0.24) { print "FAIL: two foot-falls " a " m apart across the body: " $0; bad = 1 }
     }
-    key = $1; px = dx; pz = dz; n++
+    key = foot; px = dx; pz = dz; n++
   }
   END { if (n < 3) { print "FAIL: only " n " foot-falls while walking"; bad = 1 } exit bad }' ||
   { steps walk; fail=1; }
