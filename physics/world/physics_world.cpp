@@ -87,7 +87,6 @@ void WorldSetClock() {
   w.stepsThisFrame = 1.0f;
   w.stepLength = kPhysicsStepLength;
   w.accumulator = 0.0f;
-  w.accumulatorTime = FrameClock_Get().gameTotal;
   w.stepCounter = 0;
 }
 
@@ -469,7 +468,6 @@ void Physics_Update() {
   if (scale > 0.0f) dt /= scale;
   if (scale >= kPhysicsMinTime && dt >= kPhysicsMinTime) {
     w.accumulator += dt;
-    w.accumulatorTime = clock.gameTotal;
     w.stepLength = kPhysicsStepLength;
     Physics_Step();
   }
