@@ -107,6 +107,41 @@ TEST_F(PlayerLookTest, TheLookSlowsNearAVisibleTarget) {
   cutscene.hasEye = false;
 }
 
+TEST_F(PlayerLookTest, TheAimTargetIsTheBodyOnTheAimRayOutsideTheOptics) {
+  Actor* target = Keep(new Actor(9470));
+  target->health = 100.0f;
+  target->SetTransform(Vec3{0, 0, 8}, Matrix3_Identity());
+  Vec3 point{0, 0, 0};
+  Actor_GetBodyTargetPoint(target, &point, true);
+  cutscene.eye = Vec3{point.x, point.y, point.z - 8.0f};
+  cutscene.hasEye = true;
+  struct Case {
+    const char* name;
+    Vec3 aim;
+    uint32_t viewMode;
+    float health;
+    EntityGuid want;
+  };
+  // The look rests (no look input): the target is still found.
+  const Case cases[] = {
+      {"on the ray", {0, 0, 1}, 1, 100.0f, 9470},
+      {"aimed past him", {1, 0, 0}, 1, 100.0f, kEntityGuidNone},
+      {"through the scope", {0, 0, 1}, 3, 100.0f, kEntityGuidNone},
+      {"through the binoculars", {0, 0, 1}, 4, 100.0f, kEntityGuidNone},
+      {"aiming down the sights", {0, 0, 1}, 2, 100.0f, 9470},
+      {"dead", {0, 0, 1}, 1, 0.0f, kEntityGuidNone},
+  };
+  for (const Case& c : cases) {
+    body->aimTargetId = 1234;
+    world.camera.aim = c.aim;
+    pc->viewMode = c.viewMode;
+    target->health = c.health;
+    PlayerController_UpdateLook(pc, body);
+    EXPECT_EQ(body->aimTargetId, c.want) << c.name;
+  }
+  cutscene.hasEye = false;
+}
+
 TEST_F(PlayerLookTest, TheLookAtConeHoldsTheAim) {
   Actor* target = Keep(new Actor(9450));
   target->SetTransform(Vec3{10, 0, 0}, Matrix3_Identity());
