@@ -229,7 +229,6 @@ NetMessage* PlayerController_Update(PlayerController* pc, uint32_t bodyId) {
   } else {
     if (!body || body->health <= 0.0f) {
       PlayerController_SetViewMode(pc, 1);
-      if (body) body->aimTargetId = kEntityGuidNone;  // a dead body aims at nothing
     } else {
       PlayerController_UpdateLook(pc, body);
       PlayerController_UpdateMovement(pc, body);

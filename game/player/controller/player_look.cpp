@@ -289,18 +289,10 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
   float yawDelta = yaw * dt;
   float pitchDelta = pitch * dt;
   if (pc->noLookTime > 2.0f && g_lkOptions.levelWhenIdle) pitchDelta = dt * aim.y;
-  // The aim target is looked for every frame outside the scope and the
-  // binoculars, so that it follows a body walking into or out of the aim
-  // while the look rests; the slow-down applies only to a moving look.
-  body->aimTargetId = kEntityGuidNone;
-  if (pc->viewMode != 3 && pc->viewMode != 4) {
-    const LkAimFind target = LkFindAimTarget(body, aim);
-    body->aimTargetId = target.id;
-    if (yawDelta != 0.0f || pitchDelta != 0.0f) {
-      const float factor = LkSlowdownFactor(target);
-      yawDelta *= factor;
-      pitchDelta *= factor;
-    }
+  if (pc->viewMode != 3 && pc->viewMode != 4 && (yawDelta != 0.0f || pitchDelta != 0.0f)) {
+    const float factor = LkSlowdownFactor(LkFindAimTarget(body, aim));
+    yawDelta *= factor;
+    pitchDelta *= factor;
   }
   if (body->speedMode == 3) yawDelta *= pc->sprintTurnScale;
   // Moving support: the aim turns with the physics body about the vertical
@@ -346,4 +338,13 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
   if (body->stance == 1 || body->turretId != kEntityGuidNone) out = ContextMove_LimitAimTurn(body, out);
   if (hasCamera) CameraService_Get()->PlayerCamera_SetAim(body, out);
   else Actor_SetLookPoint(body, out, -1.0f);
+}
+
+void PlayerController_UpdateAimTarget(PlayerController* pc, Actor* body) {
+  body->aimTargetId = kEntityGuidNone;
+  if (body->health <= 0.0f || pc->viewMode == 3 || pc->viewMode == 4) return;
+  PlayerCameraView cam;
+  Vec3 aim = CameraService_Get()->PlayerCamera_View(body, &cam) ? cam.aim : Matrix3_Column(body->GetOrientation(), 2);
+  if (Vec3_Normalize(&aim) == 0.0f) return;
+  body->aimTargetId = LkFindAimTarget(body, aim).id;
 }

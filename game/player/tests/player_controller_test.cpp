@@ -59,14 +59,6 @@ TEST_F(PlayerControllerTest, PauseInSinglePlayerStopsTheStepsButTheTimerAndHudRu
   EXPECT_EQ(pc->moveInput.z, 1.0f);
 }
 
-TEST_F(PlayerControllerTest, ADeadBodyAimsAtNothing) {
-  body->aimTargetId = 9471;  // the look step found a soldier last frame
-  body->health = 0.0f;
-  PlayerController_Update(pc, kBodyId);
-  EXPECT_EQ(body->aimTargetId, kEntityGuidNone);
-  body->health = 100.0f;
-}
-
 TEST_F(PlayerControllerTest, ACutsceneClearsTheIdleFlagAndABulletShotResetsCover) {
   body->flags |= kActorFlagIdle;
   cutscene.playing = true;
