@@ -34,10 +34,11 @@ source "$(dirname "$0")/sample_run_support.sh" prone_play
 } >"$work/play.txt"
 # The open yard, the fly camera switched on once the body lies (its slot
 # 0: 4 m to the left of the body looking at its side, or 6 m above it
-# looking down).
+# looking down), the HUD's awareness ring round the body switched off for
+# its pictures (the ring lies level about the body, which looks level).
 open() {  # NAME WAITS [PLACE]
   sed "s/^Corvane.Test.KillCharacter .*/&\nCorvane.Test.PlaceCharacter 6002 ${3:--12 0 -15} 0/" "$work/play.txt" |
-    awk -v n="$2" '/^Corvane.Test.LocalPlayer$/ && ++k == n { print "Player.FlyCam 1\nCamera.FlyCam.LoadPosRot" } 1' >"$work/$1.txt"
+    awk -v n="$2" '/^Corvane.Test.LocalPlayer$/ && ++k == n { print "Player.FlyCam 1\nCamera.FlyCam.LoadPosRot\nQel.HUD.DisplayAwarenessMeter 0" } 1' >"$work/$1.txt"
 }
 open side 9
 open top 15

@@ -12,7 +12,7 @@
 # view-projection the world-mesh trace prints: nearer the camera than the
 # muzzle, where the thin streak spans pixels whichever soldier fired), and
 # the sand a few pixels beside them, across the path, is not. The
-# player's own round: he fires up the yard at frame 600, and 6 frames later
+# player's own round: with the squad dead he fires up the yard at frame 600, and 6 frames later
 # (the muzzle flash gone) his streak glows over his shoulder towards the
 # view's middle, where the same frame without the shot has no such pixel,
 # nor the frame after the tracer's fifth of a second.
@@ -96,11 +96,15 @@ for k in 2.5 4 5.5 7; do
 done
 [ "$on" -ge 3 ] || { echo "FAIL: the soldier's tracer shows no streak along its path"; fail=1; }
 
-# The player's own round, up the yard from his start.
+# The player's own round, up the yard from his start, the squad dead (a
+# soldier under his aim would light the reticule's cross in the view's
+# middle).
 {
   printf 'Corvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 155 "the level loads"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
 } >"$work/own.txt"
 printf '600 mouse button left down\n602 mouse button left up\n' >"$work/fire.txt"
 : >"$work/still.txt"
@@ -121,6 +125,7 @@ own fired 606 fire
 need "^Corvane.TraceCombat: shot by 6002 " "$work/fired" "the player's shot"
 own still 606 still
 own later 620 fire
+need "^Corvane.Test.KillCharacter: character 6003 health 0.0" "$work/still" "the squad is not dead before the shot"
 fired=$(count "$work/fired.png") still=$(count "$work/still.png") later=$(count "$work/later.png")
 echo "the player's round: $fired glowing pixels in the view's middle; $still without the shot, $later after its tracer"
 [ "$fired" -ge 8 ] || { echo "FAIL: the player's own tracer shows no streak"; fail=1; }

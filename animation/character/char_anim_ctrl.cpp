@@ -361,6 +361,29 @@ void CharAnimCtrl::Update(float dt) {
   }
   CharAnimCtrl_UpdateItemPose(this, dt);
   CharAnimCtrl_UpdateIdle(this, dt);
+  CharAnimCtrl_UpdateFrame(this);
+}
+
+CharAnimState CharAnimCtrl_State(const CharAnimCtrl* c) {
+  return c->IsRagdollActive() ? kCharAnimRagdoll : kCharAnimAnimated;
+}
+
+void CharAnimCtrl_UpdateFrame(CharAnimCtrl* c) {
+  Vec3 forward{0, 0, 0};
+  if (c->lookAim) {
+    LookAimCtrl_GetLookDir(c->lookAim, &forward);
+  } else {
+    Vec3 p{0, 0, 0};
+    Matrix3 r = Matrix3_Identity();
+    GameCharactersBodies_Get()->Actor_GetTransform(c->owner, &p, &r);
+    forward = Matrix3_Column(r, 2);
+  }
+  if (!std::isfinite(forward.x) || !std::isfinite(forward.y) || !std::isfinite(forward.z) ||
+      Vec3_Normalize(&forward) == 0.0f)
+    return;
+  c->forward = forward;
+  Vec3 side{forward.z, 0.0f, -forward.x};
+  if (Vec3_Normalize(&side) > 1e-6f) c->side = side;
 }
 
 uint32_t CharAnimCtrl_CollectEventFlags(CharAnimCtrl* c) {

@@ -257,7 +257,22 @@ class CharAnimCtrl : public CharAnimCtrlBase {
   // The event bits the controller's own animations (the current cell's
   // locomotion, with its footsteps) crossed this frame.
   uint32_t eventFlags = 0;
+  // The body's frame as the controller kept it at its last update (the
+  // HUD's awareness model tilts by it): forward, the way the body looks
+  // (its look and aim controller's look direction, else its forward axis;
+  // it points down while the body looks down); side, the horizontal axis at
+  // right angles to it (the first column of the frame built on forward,
+  // kept while forward is vertical). Its state is CharAnimCtrl_State.
+  Vec3 forward{0, 0, 1};
+  Vec3 side{1, 0, 0};
 };
+
+// The character animation controller's state: animated, or handed over to
+// a ragdoll that poses the body (a live spawner record).
+enum CharAnimState : int32_t { kCharAnimAnimated = 0, kCharAnimRagdoll = 1 };
+CharAnimState CharAnimCtrl_State(const CharAnimCtrl* c);
+// Keeps forward and side of the controller from its body this frame.
+void CharAnimCtrl_UpdateFrame(CharAnimCtrl* c);
 
 // Gathers eventFlags from the current cell group's animations and answers
 // them (0 while the controller plays no cell).

@@ -11,6 +11,7 @@
 #include "animation/character/anim_set_grid.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/group_fade_link.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
 #include "animation/services/game_characters_anim_sets.h"
@@ -380,6 +381,49 @@ TEST_F(CharAnimCtrlTest, UpdateDoesNothingWhilePausedOrStopped) {
   Time_SetScale(1.0f);
   ctrl->Update(0.1f);
   EXPECT_EQ(actor.ragdollAsks, 1);
+}
+
+TEST_F(CharAnimCtrlTest, TheKeptFrameFollowsTheLookAndHoldsItsSideWhileVertical) {
+  LoadOwner();
+  MakeCtrl();
+  ASSERT_NE(ctrl->lookAim, nullptr);
+  // The body this machine steers looks where it is steered (no history).
+  delete ctrl->lookAim->history;
+  ctrl->lookAim->history = nullptr;
+  const float c30 = std::cos(0.5235988f), s30 = std::sin(0.5235988f);
+  struct Case {
+    const char* name;
+    Vec3 look, forward, side;
+  };
+  // y points down; the side is the first column of the frame on forward.
+  const Case cases[] = {
+      {"30 degrees down, ahead", {0, s30, c30}, {0, s30, c30}, {1, 0, 0}},
+      {"level, to the right", {1, 0, 0}, {1, 0, 0}, {0, 0, -1}},
+      {"straight down: the side stays", {0, 1, 0}, {0, 1, 0}, {0, 0, -1}},
+      {"not normalised", {0, 0, -4}, {0, 0, -1}, {-1, 0, 0}},
+  };
+  for (const Case& k : cases) {
+    ctrl->lookAim->lookDir = k.look;
+    ctrl->Update(0.1f);
+    EXPECT_NEAR(ctrl->forward.x, k.forward.x, 1e-5f) << k.name;
+    EXPECT_NEAR(ctrl->forward.y, k.forward.y, 1e-5f) << k.name;
+    EXPECT_NEAR(ctrl->forward.z, k.forward.z, 1e-5f) << k.name;
+    EXPECT_NEAR(ctrl->side.x, k.side.x, 1e-5f) << k.name;
+    EXPECT_NEAR(ctrl->side.y, k.side.y, 1e-5f) << k.name;
+    EXPECT_NEAR(ctrl->side.z, k.side.z, 1e-5f) << k.name;
+  }
+  // A look that is no direction keeps the last frame.
+  ctrl->lookAim->lookDir = Vec3{0, 0, 0};
+  ctrl->Update(0.1f);
+  EXPECT_NEAR(ctrl->forward.z, -1.0f, 1e-5f);
+  // Without a look controller: the body's forward axis.
+  delete ctrl->lookAim;
+  ctrl->lookAim = nullptr;
+  actor.yaw = 1.5707963f;
+  CharAnimCtrl_UpdateFrame(ctrl);
+  EXPECT_NEAR(ctrl->forward.x, 1.0f, 1e-5f);
+  EXPECT_NEAR(ctrl->side.z, -1.0f, 1e-5f);
+  EXPECT_EQ(CharAnimCtrl_State(ctrl), kCharAnimAnimated);
 }
 
 TEST_F(CharAnimCtrlTest, SpeedBlendThroughTheTables) {

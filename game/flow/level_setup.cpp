@@ -31,6 +31,7 @@
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_match.h"
 #include "game/flow/services/game_multiplayer_player_managers.h"
+#include "game/flow/services/game_player_controllers.h"
 #include "game/flow/services/game_multiplayer_social.h"
 #include "game/flow/services/game_multiplayer_stats.h"
 #include "network/base/net_game.h"
@@ -71,7 +72,10 @@ void SetupStepHitReactions() {
   if (!GameType_IsSinglePlayer() && GameType_IsAdversarial())
     GameCharactersHitReactions_Get()->Characters_UpdateHitReactionBudget(0);
 }
-void SetupStepManagersLate() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_LateUpdate(); }
+void SetupStepManagersLate() {
+  GameMultiplayerPlayerManagers_Get()->PlayerManagers_LateUpdate();
+  GamePlayerControllers_Get()->PlayerControllers_LateUpdate();
+}
 void SetupStepManagersSecond() { GameMultiplayerPlayerManagers_Get()->PlayerManagers_SecondUpdate(); }
 void SetupStepWeapons() { GameWeaponsModule_Get()->Weapons_Step(); }
 void SetupStepRules() { GameMultiplayerPlayerManagers_Get()->RulesStep(); }

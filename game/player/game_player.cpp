@@ -96,6 +96,12 @@ void GamePlayerService::PlayerControllers_Update() {
   NetMessage_Route(m, true, true);
 }
 
+void GamePlayerService::PlayerControllers_LateUpdate() {
+  PlayerController* pc = g_localController;
+  if (!pc) return;
+  if (Actor* body = ActorRegistry_Find(pc->bodyId)) PlayerController_UpdateAimTarget(pc, body);
+}
+
 bool GamePlayerService::LocalController_ReadSettings() {
   if (!g_localController) return false;
   // A running bullet-camera shot keeps the contexts it reads (its skip

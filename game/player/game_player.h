@@ -38,6 +38,7 @@ class GamePlayerService : public GamePlayerManager,
   bool IsLocalPlayerEntity(uint32_t entityId) override;
   bool LocalPlayer_MoveInput(uint32_t bodyId, float* lengthSq) override;
   void PlayerControllers_Update() override;
+  void PlayerControllers_LateUpdate() override;
   bool LocalController_ReadSettings() override;
   void LocalController_RefreshBindingsIfChanged() override;
   void RegisterControllerVariables() override;

@@ -238,9 +238,9 @@ void HudObject_UpdateReticule(HudObject* hud) {
   uint32_t view = 0;
   if (PlayerController* pc = Actor_GetControllerIfPlayer(hud->playerId))
     view = uint32_t(GamePlayerControllers_Get()->Controller_ViewMode(pc));
-  // The player's body keeps no aim target of its own: its aim is the
-  // raised weapon (the aiming flag the view modes 2 and 3 set).
-  const HudReticuleSwitches r = HudReticule_Switches(kEntityGuidNone, Actor_Health(hud->actor) > 0.0f,
+  // A body under the aim ray shows the reticule; else the raised weapon
+  // (the aiming flag the view modes 2 and 3 set) shows it, fading on use.
+  const HudReticuleSwitches r = HudReticule_Switches(hud->actor->aimTargetId, Actor_Health(hud->actor) > 0.0f,
                                                      (hud->actor->flags & kActorFlag5) != 0, view);
   v.showAimReticule = r.show;
   v.fadeReticuleOnWeaponUse = r.fadeOnWeaponUse;

@@ -652,33 +652,31 @@ void HudAwarenessModel_Render(void* hudObject) {
     v.displayAwarenessMeter = false;
     return;
   }
-  // 2. A standing body with a live animation controller (not ragdolling).
+  // 2. A body that is not lying wounded, with an animation controller that
+  // still animates it (a ragdolling one has no use for the meter).
   Actor* actor = hud->actor;
   ModelInstance* model = static_cast<ModelInstance*>(hud->awarenessModel);
   if (!v.displayAwarenessMeter || !actor || !model || actor->stance == 3) return;
-  if (!actor->animController || actor->animController->IsRagdollActive()) return;
+  const CharAnimCtrl* controller = actor->animController;
+  if (!controller || CharAnimCtrl_State(controller) == kCharAnimRagdoll) return;
   // 3. Under the body by its posture's drop (y points down).
   Vec3 at = static_cast<GameObject*>(actor)->GetPosition();
   at.y += HudAwareness_Drop(actor->posture);
-  // 4. Level, or tilted towards the view while it looks down on the body:
-  // about the view's horizontal right axis, by the pitch of its forward.
+  // 4. Level, or tilted about the controller's side axis while the body
+  // looks down (its forward's angle below the horizontal).
   Matrix3 orientation = Matrix3_Identity();
   HudState& s = Hud_State();
-  const Camera* camera = Camera_Current();
-  if (v.rotateAwarenessMeterWithCamera && camera) {
-    const Vec3 forward = Matrix3_Column(camera->orientation, 2);
+  if (v.rotateAwarenessMeterWithCamera) {
+    const Vec3 forward = controller->forward;
     const float flat = std::sqrt(forward.x * forward.x + forward.z * forward.z);
     const float pitch = std::atan2(std::fabs(forward.y), flat) * 57.2957795f;
     const bool pointsUp = forward.y < 0.0f;
     const float tilt = HudAwareness_StepTilt(&s.awarenessTiltTimer, pitch, pointsUp, FrameClock_Get().frameDelta,
                                              kAwarenessTiltUp, kAwarenessTiltDown, s.tuning.awarenessTiltTime,
                                              s.tuning.awarenessMaxTilt);
-    Vec3 axis{forward.z, 0.0f, -forward.x};
-    const float len = Vec3_Length(axis);
-    if (tilt > 0.0f && len > 0.0f) {
-      axis = Vec3_Scale(axis, 1.0f / len);
+    if (tilt > 0.0f) {
       Quat q;
-      Quat_FromAxisAngle(&q, axis, -tilt / 57.2957795f);
+      Quat_FromAxisAngle(&q, controller->side, -tilt / 57.2957795f);
       Quat_ToMatrix3(q, &orientation);
     }
   }

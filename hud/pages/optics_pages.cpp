@@ -69,20 +69,19 @@ void Deactivate(uint32_t presetId) {
 }
 
 // The local player's body.
-bool LocalCharacter() {
+Actor* LocalCharacter() {
   LocalPlayerManager* m = LocalPlayerManager_Get();
-  return m && m->bodyId != kEntityGuidNone && ActorRegistry_Find(m->bodyId) != nullptr;
+  return m && m->bodyId != kEntityGuidNone ? ActorRegistry_Find(m->bodyId) : nullptr;
 }
 
 // Steps 1 to 6 of both pages' update: false without a local character.
 bool UpdateBlend(OpticTuning& t, uint32_t blueprint, float dt) {
-  if (!LocalCharacter()) return false;
-  // The character's focus offsets for the optic are 0 until its body keeps
-  // them; the blend runs while the optic is held up.
-  const float nearOffset = 0.0f, farOffset = 0.0f;
+  const Actor* body = LocalCharacter();
+  if (!body) return false;
+  // The blend runs while the optic is held up.
   t.blendTime += dt;
   float v[4];
-  OpticTuning_Values(t, nearOffset, farOffset, OpticLimit(blueprint), v);
+  OpticTuning_Values(t, body->opticFocusNear, body->opticFocusFar, OpticLimit(blueprint), v);
   ApplyPreset(t, v);
   return true;
 }

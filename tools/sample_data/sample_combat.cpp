@@ -8,6 +8,8 @@
 
 #include "foundation/streams/attrib_set.h"
 #include "foundation/text/name_hash.h"
+#include "tools/chunk_builder.h"
+#include "tools/fsfx_preset_writer.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/sample_data/sample_tank_gun.h"
@@ -445,6 +447,11 @@ std::vector<BoneBoxDesc> SampleCombat_HitParts(SkinnedModelDesc* skeleton) {
 
 // ---- the player's camera
 namespace {
+// The binoculars' tuning in the "Player" blueprint and its values.
+constexpr uint32_t kSampleBinocularsTuning = 0xA440C355u;
+constexpr uint32_t kSampleOpticPreset = 0x7A1617D9u;
+constexpr uint32_t kSampleOpticNearStart = 0x9A29F9ADu, kSampleOpticNearEnd = 0x2969797Fu;
+constexpr uint32_t kSampleOpticFarStart = 0x08D95FCEu, kSampleOpticFarEnd = 0x390C3CFEu;
 AttribWriterEntry CameraRow(uint32_t key, float v) { return F(key, v); }
 }  // namespace
 
@@ -464,7 +471,27 @@ BlueprintWriterBlueprint SampleCombat_PlayerBlueprint() {
                  CameraRow(0x68730F5Bu, 0.0f), CameraRow(0x56F615DCu, 0.0f), CameraRow(0xCD3B2501u, 20.0f),
                  CameraRow(0xCD3B2502u, 20.0f), CameraRow(0xCD3B2503u, 100.0f), CameraRow(0x709A0376u, 50.0f),
                  CameraRow(0x3C0F833Du, -1.7f), CameraRow(0xB8C30A57u, -1.7f), CameraRow(0x1FD4AEF9u, -1.7f)}));
+  // Through the binoculars the world is sharp to 25 m and blurred from 45 m
+  // on; nothing near the eyes blurs.
+  BlueprintWriterProperty binoculars;
+  binoculars.key = binoculars.set.key = kSampleBinocularsTuning;
+  binoculars.set.entries = {H(kSampleOpticPreset, kSampleBinocularsFocusPreset), F(kSampleOpticNearStart, -9999.9f),
+                            F(kSampleOpticNearEnd, -10.0f), F(kSampleOpticFarStart, 25.0f),
+                            F(kSampleOpticFarEnd, 45.0f)};
+  b.properties.push_back(binoculars);
   return b;
+}
+
+void SampleCombat_BinocularsFocusPreset(ChunkBuilder& b) {
+  FsfxPresetDesc p;
+  p.id = NameHash_Compute(kSampleBinocularsFocusPreset);
+  p.name = kSampleBinocularsFocusPreset;
+  // Gaussian depth of field: blur spread, iterations, switch, desaturation,
+  // the four distances (the page's), bleed scale.
+  ChunkBuilder dof;
+  dof.F32(2.0f).I32(2).U8(1).F32(0.0f).F32(0.0f).F32(10.0f).F32(50.0f).F32(60.0f).F32(1.25f);
+  p.effects.push_back(FsfxEffectRecord_Payload(12, 1, dof));
+  FsfxPresetWriter_Chunk(b, p);
 }
 
 // ---- the bullet camera

@@ -9,6 +9,8 @@
 #include "tools/model_chunk_writer.h"
 #include "tools/ragdoll_def_writer.h"
 
+class ChunkBuilder;
+
 // The firearms' blueprint (the weapon blueprints, 0x9372777F).
 BlueprintWriterBlueprint SampleCombat_Weapons();
 // The ammunition entries, added to the item definitions (0x2D6282F8).
@@ -58,8 +60,13 @@ std::vector<LocatorDesc> SampleCombat_MuzzlePoints();
 // The characters' ragdoll over that skeleton: one box the size of the
 // body that the root and with it every bone rides on.
 RagdollWriterDef SampleCombat_Ragdoll(const char* name);
-// The "Player" blueprint: its "Camera" settings.
+// The "Player" blueprint: its "Camera" settings and the binoculars'
+// focus (their depth-of-field preset and its four distances).
 BlueprintWriterBlueprint SampleCombat_PlayerBlueprint();
+// The binoculars' depth-of-field preset ("binoculars focus"): a gaussian
+// depth of field whose distances the binoculars page sets.
+void SampleCombat_BinocularsFocusPreset(ChunkBuilder& b);
+constexpr const char* kSampleBinocularsFocusPreset = "binoculars focus";
 // The bullet camera's rules ("BulletCam") and phase shots
 // ("BulletCamPhase"), and the rule key a soldier's blueprint names
 // ("BulletCamBlueprint"), so that a long scoped kill plays a fly-by.

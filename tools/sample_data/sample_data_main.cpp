@@ -1700,6 +1700,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   InstancesWriter_SampleChunk(b);
   // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
+  SampleCombat_BinocularsFocusPreset(b);
   FsfxPresetWriter_SampleLookChunk(b, kSampleColourTableName);
   SamplePhotoMode_Looks(b);
   // The container bodies' one-bone models, so the sample container's blocks

@@ -148,6 +148,14 @@ struct Actor : public GameEntityBody {
   float fallStartHeight = 1e30f;
   float aimRadiusInner = 0.25f;
   float aimRadiusOuter = 0.75f;
+  // The body the player's aim ray rests on this frame (the look step's
+  // search, game/player/controller/player_look.cpp), 999 = none; the HUD's
+  // reticule shows while it is set.
+  EntityGuid aimTargetId = kEntityGuidNone;
+  // The optic's two focus offsets (metres), added by the binoculars and
+  // scope pages to the near and far distances of their depth of field.
+  float opticFocusNear = 0.0f;
+  float opticFocusFar = 0.0f;
   EntityGuid mountId = kEntityGuidNone;
   EntityGuid turretId = kEntityGuidNone;
   uint32_t netValues[10] = {};

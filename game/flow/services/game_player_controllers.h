@@ -21,6 +21,9 @@ class GamePlayerControllers {
   virtual bool LocalControllerExists() { return false; }
   // The player controllers' update of every live, active player manager.
   virtual void PlayerControllers_Update() {}
+  // The local controller's step after the frame's animation and physics:
+  // its body's aim target.
+  virtual void PlayerControllers_LateUpdate() {}
   // The local player's controller re-reads its settings from the profile;
   // false without a local player or controller.
   virtual bool LocalController_ReadSettings() { return false; }

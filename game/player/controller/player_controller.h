@@ -151,6 +151,13 @@ bool PlayerController_IsIdle(const PlayerController* pc);
 // player_steps.cpp)
 void PlayerController_UpdateMovement(PlayerController* pc, Actor* body);
 void PlayerController_UpdateLook(PlayerController* pc, Actor* body);
+// The body's aim target: the live body the look step's search finds along
+// the view's aim ray (999 for none, in the scope and binocular views and for
+// a dead body). Run once a frame after the animation and physics steps
+// (GamePlayerControllers::PlayerControllers_LateUpdate): the search's bone
+// queries then read the poses the frame has posed, and a resting look still
+// follows a body walking into or out of the aim.
+void PlayerController_UpdateAimTarget(PlayerController* pc, Actor* body);
 void PlayerController_ApplyLookSensitivity(Actor* body, float* pitch, float* yaw);
 // angles[0] pitch, angles[1] yaw.
 void PlayerController_ApplyScopeSway(PlayerController* pc, float* angles, Actor* body);

@@ -54,23 +54,30 @@ void LkRemoveOffsets(const PlayerController* pc, float* angles) {
 
 float LkClamp(float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// The look slows near a target that the aim ray passes and nothing hides:
-// the blend of the far and near factors by distance and centring.
-float LkSlowdownFactor(Actor* body, const Vec3& aim) {
-  const PlayerAimTuning& t = g_lkTuning;
+// The live targetable body nearest along the aim ray from the view camera,
+// within the slow-down reach, whose body target nothing hides: the body's
+// aim target. Its distance and off-centre value feed the slow-down.
+struct LkAimFind {
+  EntityGuid id = kEntityGuidNone;
+  float distance = 0.0f;
+  float offCentre = 0.0f;
+};
+
+LkAimFind LkFindAimTarget(Actor* body, const Vec3& aim) {
+  LkAimFind found;
   Vec3 eye{0, 0, 0};
   float halfFov = 0.0f, scale = 0.0f;
-  if (!CameraService_Get()->ActiveCamera(&eye, &halfFov, &scale)) return 1.0f;
+  if (!CameraService_Get()->ActiveCamera(&eye, &halfFov, &scale)) return found;
   uint32_t id = kEntityGuidNone;
   float along = 0.0f, offCentre = 0.0f;
-  if (!Actor_FindNearRay(eye, aim, t.slowdownRange, body->guid, &id, &along, &offCentre)) return 1.0f;
+  if (!Actor_FindNearRay(eye, aim, g_lkTuning.slowdownRange, body->guid, &id, &along, &offCentre)) return found;
   Actor* target = ActorRegistry_Find(id);
-  if (!target) return 1.0f;
+  if (!target) return found;
   Vec3 point{0, 0, 0};
   Actor_GetBodyTargetPoint(target, &point, true);
   Vec3 toward = Vec3_Sub(point, eye);
   const float distance = Vec3_Normalize(&toward);
-  if (distance <= 0.0f) return 1.0f;
+  if (distance <= 0.0f) return found;
   RayQuery q{};
   q.origin = eye;
   q.direction = toward;
@@ -81,10 +88,21 @@ float LkSlowdownFactor(Actor* body, const Vec3& aim) {
   RayHit_Reset(&hit, q);
   bool blocked = WorldCollision_RayCast(q, &hit);
   if (Instances_RayCast(q, &hit)) blocked = true;
-  if (blocked) return 1.0f;
+  if (blocked) return found;
+  found.id = id;
+  found.distance = distance;
+  found.offCentre = offCentre;
+  return found;
+}
+
+// The look slows near the aim target: the blend of the far and near
+// factors by distance and centring.
+float LkSlowdownFactor(const LkAimFind& target) {
+  const PlayerAimTuning& t = g_lkTuning;
+  if (target.id == kEntityGuidNone) return 1.0f;
   const float span = t.slowdownRange - t.slowdownNear;
-  float blend = span > 0.0f ? LkClamp((t.slowdownRange - distance) / span, 0.0f, 1.0f) : 1.0f;
-  blend *= 1.0f - offCentre;
+  float blend = span > 0.0f ? LkClamp((t.slowdownRange - target.distance) / span, 0.0f, 1.0f) : 1.0f;
+  blend *= 1.0f - target.offCentre;
   if (t.slowdownFarFactor == t.slowdownNearFactor || blend == 0.0f) return t.slowdownFarFactor;
   if (blend >= 1.0f) return t.slowdownNearFactor;
   return t.slowdownFarFactor + (t.slowdownNearFactor - t.slowdownFarFactor) * blend;
@@ -272,7 +290,7 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
   float pitchDelta = pitch * dt;
   if (pc->noLookTime > 2.0f && g_lkOptions.levelWhenIdle) pitchDelta = dt * aim.y;
   if (pc->viewMode != 3 && pc->viewMode != 4 && (yawDelta != 0.0f || pitchDelta != 0.0f)) {
-    const float factor = LkSlowdownFactor(body, aim);
+    const float factor = LkSlowdownFactor(LkFindAimTarget(body, aim));
     yawDelta *= factor;
     pitchDelta *= factor;
   }
@@ -320,4 +338,13 @@ void PlayerController_UpdateLook(PlayerController* pc, Actor* body) {
   if (body->stance == 1 || body->turretId != kEntityGuidNone) out = ContextMove_LimitAimTurn(body, out);
   if (hasCamera) CameraService_Get()->PlayerCamera_SetAim(body, out);
   else Actor_SetLookPoint(body, out, -1.0f);
+}
+
+void PlayerController_UpdateAimTarget(PlayerController* pc, Actor* body) {
+  body->aimTargetId = kEntityGuidNone;
+  if (body->health <= 0.0f || pc->viewMode == 3 || pc->viewMode == 4) return;
+  PlayerCameraView cam;
+  Vec3 aim = CameraService_Get()->PlayerCamera_View(body, &cam) ? cam.aim : Matrix3_Column(body->GetOrientation(), 2);
+  if (Vec3_Normalize(&aim) == 0.0f) return;
+  body->aimTargetId = LkFindAimTarget(body, aim).id;
 }

@@ -107,6 +107,50 @@ TEST_F(PlayerLookTest, TheLookSlowsNearAVisibleTarget) {
   cutscene.hasEye = false;
 }
 
+// The aim target: the body on the view's aim ray (the look at rest),
+// outside the scope and binocular views, while the player lives.
+TEST_F(PlayerLookTest, TheAimTargetIsTheBodyOnTheAimRayOutsideTheOptics) {
+  Actor* target = Keep(new Actor(9470));
+  target->health = 100.0f;
+  target->SetTransform(Vec3{0, 0, 8}, Matrix3_Identity());
+  Vec3 point{0, 0, 0};
+  Actor_GetBodyTargetPoint(target, &point, true);
+  cutscene.eye = Vec3{point.x, point.y, point.z - 8.0f};
+  cutscene.hasEye = true;
+  struct Case {
+    const char* name;
+    Vec3 aim;
+    uint32_t viewMode;
+    float health;
+    EntityGuid want;
+  };
+  const Case cases[] = {
+      {"on the ray", {0, 0, 1}, 1, 100.0f, 9470},
+      {"aimed past him", {1, 0, 0}, 1, 100.0f, kEntityGuidNone},
+      {"through the scope", {0, 0, 1}, 3, 100.0f, kEntityGuidNone},
+      {"through the binoculars", {0, 0, 1}, 4, 100.0f, kEntityGuidNone},
+      {"aiming down the sights", {0, 0, 1}, 2, 100.0f, 9470},
+      {"the target dead", {0, 0, 1}, 1, 0.0f, kEntityGuidNone},
+  };
+  for (const Case& c : cases) {
+    body->aimTargetId = 1234;
+    world.camera.aim = c.aim;
+    pc->viewMode = c.viewMode;
+    target->health = c.health;
+    PlayerController_UpdateAimTarget(pc, body);
+    EXPECT_EQ(body->aimTargetId, c.want) << c.name;
+  }
+  // A dead player aims at nothing.
+  target->health = 100.0f;
+  pc->viewMode = 1;
+  world.camera.aim = Vec3{0, 0, 1};
+  body->health = 0.0f;
+  PlayerController_UpdateAimTarget(pc, body);
+  EXPECT_EQ(body->aimTargetId, kEntityGuidNone);
+  body->health = 100.0f;
+  cutscene.hasEye = false;
+}
+
 TEST_F(PlayerLookTest, TheLookAtConeHoldsTheAim) {
   Actor* target = Keep(new Actor(9450));
   target->SetTransform(Vec3{10, 0, 0}, Matrix3_Identity());

@@ -2,11 +2,15 @@
 // limit, the scope's entry effect and the read-out timers on a fixed step.
 #include <set>
 
+#include "game/characters/actor/actor.h"
 #include "game/flow/services/gui_service.h"
+#include "game/player/manager/local_player_manager.h"
 #include "hud/core/hud_object.h"
 #include "hud/core/hud_vars.h"
 #include "hud/pages/in_game_pages.h"
 #include "hud/pages/optics_pages.h"
+#include "render/effects/fullscreen/fsfx_effect.h"
+#include "render/effects/fullscreen/fsfx_preset.h"
 
 namespace {
 
@@ -65,6 +69,43 @@ TEST(OpticsPages, EntryEffectWaitsForItsRestartAndReadoutsClear) {
   EXPECT_EQ(s.scopeDisplayAmmo, 0);
   ScopePage_OnDeInit();
   EXPECT_FALSE(Hud_Vars().inScope);
+  HudState_Reset();
+}
+
+// The binoculars' depth of field takes the local body's focus offsets: the
+// near pair moves by the near offset, the far pair by the far one.
+TEST(OpticsPages, TheBodysFocusOffsetsMoveTheDepthOfField) {
+  const uint32_t kPreset = 0x0B1D0F00u;
+  FSFXPreset* preset = FSFXPreset_Create();
+  preset->id = kPreset;
+  preset->effects.push_back(FSFXEffect_Create(kFsfxGaussianDof));
+  FSFXPresetTable_Add(FSFXPresetTable_Get(), kPreset, preset);
+  ASSERT_EQ(FSFX_FindPreset(kPreset), preset);
+  auto* dof = static_cast<FSFXGaussianDof*>(preset->effects[0]);
+  LocalPlayerManager_Create();
+  LocalPlayerManager_Get()->bodyId = 9480;
+  Actor body(9480);
+  body.opticFocusNear = 3.0f;
+  body.opticFocusFar = -15.0f;
+  BinocularsPage_OnInit();
+  OpticTuning& t = BinocularsPage_Tuning();
+  const OpticTuning saved = t;
+  t.presetId = kPreset;
+  t.nearStart = 1.0f, t.nearEnd = 5.0f, t.farStart = 40.0f, t.farEnd = 60.0f;
+  BinocularsPage_OnUpdate(0.5f);  // past the blend-in
+  EXPECT_FLOAT_EQ(dof->focus[0], 4.0f);
+  EXPECT_FLOAT_EQ(dof->focus[1], 8.0f);
+  EXPECT_FLOAT_EQ(dof->focus[2], 25.0f);
+  EXPECT_FLOAT_EQ(dof->focus[3], 45.0f);
+  // Without the local body the page leaves the effect as it was.
+  LocalPlayerManager_Get()->bodyId = kEntityGuidNone;
+  body.opticFocusNear = 100.0f;
+  BinocularsPage_OnUpdate(0.1f);
+  EXPECT_FLOAT_EQ(dof->focus[0], 4.0f);
+  BinocularsPage_OnDeInit();
+  t = saved;
+  LocalPlayerManager_Destroy();
+  FSFXPresetTable_Clear(FSFXPresetTable_Get());
   HudState_Reset();
 }
 
