@@ -5,6 +5,7 @@
 #include "animation/assets/anim_tag_query.h"
 #include "animation/tests/anim_test_support.h"
 #include "foundation/containers/hash_table.h"
+#include "foundation/containers/resource_registry.h"
 #include "foundation/tags/metadata.h"
 #include "foundation/tags/tag_set_index.h"
 #include "resources/tags/tag_chunks.h"
@@ -79,6 +80,25 @@ TEST_F(AnimTagQueryTest, ARelatedOwnerTagIsDroppedAndParentsAreTheFallback) {
   AnimTagQuery_Clear(&query);
   Ask("prone", 0);
   EXPECT_EQ(AnimClip_ResolveAnimId(&clip, query), 0u);
+}
+
+// A level's release frees its animations while the query cache lives on:
+// a result that held one is searched afresh, never read from freed memory
+// (the next level's bodies once resolved their idles through it).
+TEST_F(AnimTagQueryTest, AReleasedAnimationLeavesTheCachedResults) {
+  AnimClip* yard = Indexed("yard.rifle.crouch", {"rifle", "crouch"});
+  AnimAssetClip clip;
+  clip.flags = 0;
+  Array_Reserve(clip.tags, 1);
+  Array_Append(clip.tags, int32_t(Hash("rifle")));
+  Ask("crouch", 1);
+  ASSERT_EQ(AnimClip_ResolveAnimId(&clip, query), yard->id);
+  // The release: out of the tag index, then out of the animation table.
+  TagSetIndex_Remove(TagSetIndex_Animations(), yard->id, yard);
+  ResourceRegistry_Clear(Animations_Registry());
+  // The next level's animation of the same tags answers the same query.
+  AnimClip* village = Indexed("village.rifle.crouch", {"rifle", "crouch"});
+  EXPECT_EQ(AnimClip_ResolveAnimId(&clip, query), village->id);
 }
 
 TEST_F(AnimTagQueryTest, AnEmptyQueryHashesToZero) {

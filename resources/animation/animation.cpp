@@ -8,9 +8,16 @@
 #include "foundation/time/random.h"
 #include "resources/models/model_services.h"
 #include "resources/models/skinned_model.h"
+#include "resources/regions/query_cache.h"
 
 namespace {
-void AnimationDestroyEntry(void* object) { Animation_Release(static_cast<Animation*>(object)); }
+// A published animation leaves the cached query results with its table
+// entry (a level's release frees its animations, while the cache lives on
+// into the next level).
+void AnimationDestroyEntry(void* object) {
+  QueryCache_Forget(AnimQueryCache_Get(), object);
+  Animation_Release(static_cast<Animation*>(object));
+}
 
 ResourceRegistryTable<1024>& AnimationTable() {
   static ResourceRegistryTable<1024> table(&AnimationDestroyEntry);

@@ -75,6 +75,24 @@ void QueryCache_Clear(QueryCache* c) {
   c->count = 0;
 }
 
+void QueryCache_Forget(QueryCache* c, const void* object) {
+  if (!object || c->count == 0) return;
+  for (QueryCacheEntry*& head : c->buckets)
+    for (QueryCacheEntry** link = &head; *link;) {
+      QueryCacheEntry* e = *link;
+      bool holds = false;
+      for (uint32_t i = 0; i < e->list.count && !holds; ++i) holds = e->list.objects[i] == object;
+      if (!holds) {
+        link = &e->next;
+        continue;
+      }
+      *link = e->next;
+      Heap_Free(e->list.objects);
+      Heap_Free(e);
+      --c->count;
+    }
+}
+
 bool QueryCacheChunk_Load(QueryCache* c, ChunkReader* r) {
   uint32_t format = 0, entries = 0;
   ChunkReader_ReadU32(r, &format);

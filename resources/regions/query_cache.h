@@ -49,6 +49,9 @@ const QueryCacheList* QueryCache_Find(const QueryCache* cache, const QueryKey& k
 // stays the caller's).
 uint32_t QueryCache_Insert(QueryCache* cache, const QueryKey& key, const QueryCacheList& list);
 void QueryCache_Clear(QueryCache* cache);
+// Drops every entry whose list holds the object, which is about to be
+// freed: the next query for those keys searches afresh.
+void QueryCache_Forget(QueryCache* cache, const void* object);
 bool QueryCacheChunk_Load(QueryCache* cache, ChunkReader* reader);
 
 QueryCache* ChoiceQueryCache_Get();

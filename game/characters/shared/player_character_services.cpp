@@ -3,7 +3,9 @@
 // ghost image.
 #include "game/characters/shared/player_character_services.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "animation/model/attach_node.h"
 #include "app/console.h"
@@ -120,32 +122,32 @@ const Vec4 TurnOffsets[3] = {{0.103f, 0.0f, 0.009f, 0.0f}, {0.296f, 0.0f, 0.079f
 // ---- idle animations ----------------------------------------------------------------------------
 
 namespace {
-// The player of each body lives with the body's gesture component; the
-// bodies are few, so a short list keyed by the body serves.
-constexpr uint32_t kIdlePlayersMax = 64;
-IdleAnimPlayer* g_idlePlayers[kIdlePlayersMax] = {};
+// The player of each body lives with the body's gesture component and is
+// found by its body. The list has no bound: a battle holds more bodies than
+// any fixed table would, and a player left out of it could never be found
+// again to be destroyed.
+std::vector<IdleAnimPlayer*>& IdlePlayers() {
+  static std::vector<IdleAnimPlayer*> players;
+  return players;
+}
 }  // namespace
 
 IdleAnimPlayer::IdleAnimPlayer(Actor* body) : owner(body) {
   for (uint32_t i = 0; i < 16; ++i) snapshot.layers[i] = AnimLayer{0, 4};
-  for (IdleAnimPlayer*& slot : g_idlePlayers)
-    if (!slot) {
-      slot = this;
-      break;
-    }
+  IdlePlayers().push_back(this);
 }
 
 IdleAnimPlayer::~IdleAnimPlayer() {
   delete component;
-  for (IdleAnimPlayer*& slot : g_idlePlayers)
-    if (slot == this) slot = nullptr;
+  std::vector<IdleAnimPlayer*>& players = IdlePlayers();
+  players.erase(std::remove(players.begin(), players.end(), this), players.end());
 }
 
 void IdleAnimPlayer::Update(float dt) { IdleAnimPlayer_Update(this, dt); }
 
 IdleAnimPlayer* IdleAnimPlayer_Of(const Actor* actor) {
-  for (IdleAnimPlayer* p : g_idlePlayers)
-    if (p && p->owner == actor) return p;
+  for (IdleAnimPlayer* p : IdlePlayers())
+    if (p->owner == actor) return p;
   return nullptr;
 }
 
@@ -305,8 +307,9 @@ namespace {
 // The bodies' footprint states: a body takes one at its first foot-fall and
 // gives it back as it goes, so that the bodies that come and go in a level
 // leave the states to the living.
+constexpr uint32_t kFootprintStatesMax = 64;
 FootprintState* FootprintStates() {
-  static FootprintState states[kIdlePlayersMax];
+  static FootprintState states[kFootprintStatesMax];
   return states;
 }
 }  // namespace
@@ -314,7 +317,7 @@ FootprintState* FootprintStates() {
 FootprintState* FootprintState_Of(Actor* actor) {
   FootprintState* states = FootprintStates();
   FootprintState* free = nullptr;
-  for (uint32_t i = 0; i < kIdlePlayersMax; ++i) {
+  for (uint32_t i = 0; i < kFootprintStatesMax; ++i) {
     if (states[i].owner == actor) return &states[i];
     if (!states[i].owner && !free) free = &states[i];
   }
@@ -326,7 +329,7 @@ FootprintState* FootprintState_Of(Actor* actor) {
 
 void FootprintState_Release(const Actor* actor) {
   FootprintState* states = FootprintStates();
-  for (uint32_t i = 0; i < kIdlePlayersMax; ++i)
+  for (uint32_t i = 0; i < kFootprintStatesMax; ++i)
     if (states[i].owner == actor) states[i] = FootprintState();
 }
 

@@ -51,6 +51,7 @@ class CharacterFrameTest : public CharactersTest {
   void TearDown() override {
     AiService_Install(nullptr);
     Time_SetFixedStep(0.0f);
+    Time_Init();  // the game time these frames ran goes back to 0
     CharactersTest::TearDown();
   }
   Character* Soldier(EntityGuid guid) {

@@ -17,7 +17,11 @@ class SharedInterpolatedFloatTest : public ::testing::Test {
     ASSERT_TRUE(Time_SetFixedStep(0.05f));
     Time_Init();
   }
-  void TearDown() override { Time_SetFixedStep(0.0f); }
+  // The game time goes back to 0 for the tests after this one.
+  void TearDown() override {
+    Time_SetFixedStep(0.0f);
+    Time_Init();
+  }
   // Frames of 0.05 s until the game time reaches t.
   static void RunTo(float t) {
     while (GameClock_Time() < t - 1e-4f) Time_EndFrame();

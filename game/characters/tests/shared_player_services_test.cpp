@@ -37,6 +37,7 @@
 #include "animation/playback/blend_link.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_view_answers.h"
 #include "network/base/net_message.h"
 #include "resources/animation/animation_chunks.h"
 #include "resources/models/model_chunks.h"
@@ -272,6 +273,29 @@ TEST(IdleAnimPlayer, DestroyDeletesTheComponentOnlyAndLeavesTheOwner) {
     EXPECT_EQ(owner->guid, 484u);
   }
   delete owner;
+}
+
+// The gestures that each body's animation controller makes are found again
+// by that body and destroyed with it, however many bodies a battle holds
+// (a full list once left the later bodies' players made and never freed).
+TEST(IdleAnimPlayer, EveryBodyOfABattleFindsAndDestroysItsOwnGestures) {
+  ActorSets_Init();
+  CharactersGestureAnswers gestures;
+  std::vector<Actor*> bodies;
+  for (uint32_t i = 0; i < 130; ++i) bodies.push_back(new Actor(5000 + i));
+  for (Actor* a : bodies) gestures.Gesture_Create(a);
+  for (Actor* a : bodies) {
+    IdleAnimPlayer* p = IdleAnimPlayer_Of(a);
+    ASSERT_NE(p, nullptr) << "body " << a->guid;
+    EXPECT_EQ(p->owner, a);
+    gestures.Gesture_Create(a);  // a second Init keeps the one player
+    EXPECT_EQ(IdleAnimPlayer_Of(a), p);
+  }
+  for (Actor* a : bodies) {
+    gestures.Gesture_Destroy(a);
+    EXPECT_EQ(IdleAnimPlayer_Of(a), nullptr) << "body " << a->guid;
+  }
+  for (Actor* a : bodies) delete a;
 }
 
 }  // namespace
