@@ -508,7 +508,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   // own faction.
   // The soldier of a match (the adversarial entry, 0x71984555, that every
   // player's character of a match is made with) is a player's soldier.
-  std::vector<const char*> entries = {"soldier", "player", "soldier 6001", "match soldier"};
+  // The spawn controller's soldier is a soldier of his own entry, which
+  // also names the class his spawn point makes.
+  std::vector<const char*> entries = {"soldier", "player", "soldier 6001", "match soldier", "spawned soldier"};
   if (g_sampleBattleSoldiers) entries.push_back("soldier russian");
   for (const char* name : entries) {
     const bool russian = std::strcmp(name, "soldier russian") == 0;
@@ -516,6 +518,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     BlueprintWriterProperty& p = actor.properties.emplace_back();
     p.key = p.set.key = match ? 0x71984555u : NameHash_Compute(name);
     p.set.name = name;
+    if (std::strcmp(name, "spawned soldier") == 0)
+      p.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(32769)));
     const bool player = match || std::strcmp(name, "player") == 0;
     p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
     p.set.entries.push_back(
@@ -2419,18 +2423,6 @@ Bytes ButtonsFile() {
 // infantry squad 7502) and takes its anchor point 7400 (the point names
 // neither), and the controller waits 2 to 4 s after the first wave.
 void SampleSpawners(ChunkBuilder& b) {
-  BlueprintWriterBlueprint spawns;
-  spawns.key = NameHash_Compute("spawned_soldiers");
-  spawns.name = "spawned_soldiers";
-  BlueprintWriterProperty& soldier = spawns.properties.emplace_back();
-  soldier.key = soldier.set.key = NameHash_Compute("rifleman");
-  soldier.set.name = "rifleman";
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(32769)));
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(100.0f)));
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute("rifleman"))));
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));
-  SampleSoldiers_AddSenses(soldier);
-  BlueprintWriter_WriteChunk(b, 3, true, {spawns});
   SpawnerWriterPoint point;
   point.engine.oriented.node.position[0] = 8.0f;
   point.engine.oriented.node.position[2] = 14.0f;
@@ -2440,7 +2432,9 @@ void SampleSpawners(ChunkBuilder& b) {
   controller.engine.node.position[2] = 12.0f;
   controller.engine.maxInPlay = 1;
   controller.engine.maxToSpawn = 1;
-  controller.engine.entries = {{1, NameHash_Compute("rifleman"), spawns.key, 1.0f, 0}};
+  // His definition: the actor blueprint's "spawned soldier" (his model,
+  // ragdoll, senses and class).
+  controller.engine.entries = {{1, NameHash_Compute("spawned soldier"), 0x0585A9F5u, 1.0f, 0}};
   controller.engine.points = {{7711, 1.0f, 0.0f}};
   controller.squad = 7502;
   controller.anchorPoint = 7400;
