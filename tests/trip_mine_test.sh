@@ -4,8 +4,8 @@
 # across the way from the yard's north-east waypoint to the one beyond it.
 # Seen from behind the yard, the last frame draws its anchor's post and
 # the red wire beside it. A soldier who hears a shot at the far waypoint
-# walks there, crosses the wire and sets the mine off: it blows once and
-# goes. The same script prints the same lines twice.
+# walks there, crosses the wire and sets the mine off: it blows once,
+# wounds him and goes. The same script prints the same lines twice.
 set -u
 exe="$1"
 gen="$2"
@@ -17,7 +17,7 @@ run() {
   local name="$1" frames="$2"
   shift 2
   {
-    printf 'Corvane.TraceTraps 1\n'
+    printf 'Corvane.TraceTraps 1\nCorvane.TraceCombat 1\n'
     wait_lines 400 'start-up waits'
     printf 'Core.StartGame Sample\\Sample\n'
     wait_lines 100 'the level loads'
@@ -49,20 +49,26 @@ look "wire" 12.2 -0.14 11.5 2 '[ "$r" -ge $((2 * g)) ]'
 # Off the wire, the same colour tests fail on the ground beside it.
 look "ground" 12.2 0 13 2 '! [ "$r" -ge $((2 * g)) ] && ! [ "$b" -ge "$r" ]'
 
-# ---- set off: soldier 6003 stands by the yard's north-east corner facing
-# south; the player fires a shot at the far waypoint behind him and goes
-# far off; the soldier walks to where he heard it, over the wire
-walk=('Corvane.Test.PlaceCharacter 6002 15 0 17 0' 'Corvane.Test.PlaceCharacter 6003 7 0 7 180')
+# ---- set off: soldier 6001 (whom blasts wound) stands by the yard's
+# north-east corner facing south; the player fires a shot at the far
+# waypoint behind him and goes far off; the soldier walks to where he heard
+# it, over the wire, and the blast wounds him
+walk=('Corvane.Test.PlaceCharacter 6002 15 0 17 0' 'Corvane.Test.PlaceCharacter 6001 7 0 7 180')
 for i in $(seq 30); do walk+=('\\ they stand'); done
 walk+=('Corvane.Test.MakeNoise 6002 2 10' 'Corvane.Test.PlaceCharacter 6002 0 0 -90 0')
 run walk 700 "${walk[@]}"
-need 'Corvane.TraceTraps: trap 7901 sees target 6003' "$work/walk" "the soldier crossing the wire sets the mine off"
+need 'Corvane.TraceTraps: trap 7901 sees target 6001' "$work/walk" "the soldier crossing the wire sets the mine off"
 need 'Corvane.TraceTraps: trap 7901 (class 32789, owner 999) detonated' "$work/walk" "the trip mine blows"
 need 'Corvane.TraceTraps: trap 7901 (class 32789, owner 999) removed after its blast' "$work/walk" "the trip mine goes"
 [ "$(grep -c 'trap 7901 (class 32789, owner 999) detonated' "$work/walk")" -eq 1 ] || { echo "FAIL: the mine blows more than once"; fail=1; }
+# The blast's hit: right after the blast, on 6001, his health falling.
+awk '/^Corvane.TraceTraps: trap 7901 sees target 6001/ { seen = 1; next }
+  seen && /^Corvane.TraceCombat: hit 6001 part -1 damage [1-9][0-9.]* health / { hurt = 1 }
+  /^Corvane.TraceTraps: trap 7901 .* detonated/ { exit !hurt }
+  END { exit !hurt }' "$work/walk" || { echo "FAIL: the blast does not wound the soldier"; grep 'TraceCombat: hit 6001\|7901' "$work/walk" | head; fail=1; }
 # Only the walk sets it off: in the view run nobody crosses the wire.
 if grep -q 'trap 7901 sees' "$work/view"; then echo "FAIL: the mine went off with nobody on the wire"; fail=1; fi
 run walk_again 700 "${walk[@]}"
-cmp -s <(grep '^Corvane.TraceTraps' "$work/walk") <(grep '^Corvane.TraceTraps' "$work/walk_again") ||
+cmp -s <(grep -E '^Corvane.Trace(Traps|Combat)' "$work/walk") <(grep -E '^Corvane.Trace(Traps|Combat)' "$work/walk_again") ||
   { echo "FAIL: the same script printed different lines"; fail=1; }
 exit $fail
