@@ -609,6 +609,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     SampleCombat_AddSidearm(&p);
     SampleCombat_AddGrenades(&p);
     if (std::string(name) == "scout") SampleCombat_AddBinoculars(&p);
+    // A rifleman's corpse leaves nothing for the searcher: no loot list,
+    // and no share of rounds for the searcher's own weapon.
+    if (std::string(name) == "rifleman")
+      p.set.entries.push_back(AttribWriterEntry::Make(0x6DD64832u, AttribWriterValue::Float(0.0f)));
   }
   SampleLoading_AddLoadoutSets(&loadout);
   BlueprintWriterBlueprint boxes;
