@@ -8,8 +8,8 @@
 # each where it stands: its own flag with a blue square (at (452, 308) of
 # the frame), the enemy's with an orange one (at (382, 242)), and each flag
 # stands there as a pole with its cloth, its dark pole above its mark (at
-# (452, 220) and (383, 205)). A team match on the same level has no flags,
-# no marks and sand there. Two flag runs give the same frame.
+# (452, 220) and (383, 205)). A team match on the same level, its soldier
+# put where the flag game's starts, has no flags, no marks and sand there. Two flag runs give the same frame.
 set -u
 exe="$1"
 gen="$2"
@@ -22,6 +22,9 @@ play() {  # game type index
   printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex %s\nFrontend.ServerSettings.Update\n' "$1"
   printf 'Corvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
   wait_lines 500 "the match plays"
+  # The team match's soldier stands where the flag game's starts (start
+  # point 0), looking as he does there.
+  [ "$1" = 0 ] && printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -6 0\n'
   printf 'Corvane.Settings.GameType\n'
   wait_lines 5 "the HUD draws"
 }

@@ -19,6 +19,9 @@ source "$(dirname "$0")/sample_run_support.sh" hud_scope_ammo
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 211 "the level loads and the block of the spawn runs out"
+  # The soldiers' fire would kill him before his scope comes down: he
+  # stands through it.
+  printf 'Corvane.Test.KeepAlive 6002 60\n'
   for i in $(seq 1 30); do
     printf 'Player.InScope\nQel.HUD.Scope.DisplayAmmo\n'
     wait_lines 18 "the scope"

@@ -20,7 +20,7 @@ play() {  # play NAME TYPE
     printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex %s\nFrontend.ServerSettings.Update\n' "$2"
     printf 'Corvane.Multiplayer.HostAlone SampleTeam\\SampleTeam\n'
     wait_lines 500 "the match plays"
-    printf 'Corvane.Test.PlaceCharacter 6002 -17 0 -26 0\n'
+    printf 'Corvane.Test.PlaceCharacter local -17 0 -26 0\n'
     wait_lines 30 "the HUD draws"
     printf 'Corvane.Test.LocalPlayer\n'
     wait_lines 3 "the last frames"; } >"$work/$1.txt"

@@ -6,7 +6,9 @@
 # 6001, looking at him. The first client's last frame draws him standing;
 # then the host kills him, and the second client's last frame, some 2.5 s
 # later, shows the background where he stood above his knees: his copy fell
-# as the host's did, and it lies on the floor.
+# as the host's did, and it lies on the floor. A third client stands behind
+# the level's spawned soldier, looking up the yard past him: its last frame
+# draws his copy.
 set -u
 exe="$1"
 gen="$2"
@@ -29,7 +31,7 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\n'
 { printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   keep="$(printf 'Corvane.Test.KeepAlive %s\\n' $bodies)"; keep="${keep%\\n}"
   hold placed; poll before "$keep"; printf 'Corvane.Test.ListCharacters\nCorvane.Test.KillCharacter 6001\n'
-  poll after "$keep"; printf 'Corvane.Test.ListCharacters\n'; } >"$work/host.txt"
+  poll after "$keep"; poll watched "$keep"; printf 'Corvane.Test.ListCharacters\n'; } >"$work/host.txt"
 client() {  # client NAME X Z YAW: joins, sets its soldier down there once it plays him
   printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   poll "mine-$1" 'Corvane.Test.LocalPlayer'; printf 'Corvane.Test.PlaceCharacter local %s 0 %s %s\n' "$2" "$3" "$4"
@@ -39,10 +41,13 @@ client() {  # client NAME X Z YAW: joins, sets its soldier down there once it pl
 { hold spawned; client after $second; hold killed
   printf 'Network.TraceReplication 1\n'; wait_lines 150 "the host's kill reaches the copy, which falls"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/after.txt"
+{ hold all; client watch 6 6 0; hold placed-watch; wait_lines 60 "the view settles"
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/watch.txt"
 launch host "$net.11" "$work/host.txt"
 launch before "$net.12" "$work/before.txt" -shot="$work/before.png"
 launch after "$net.13" "$work/after.txt" -shot="$work/after.png"
-h="$work/host" b="$work/before" a="$work/after"
+launch watch "$net.14" "$work/watch.txt" -shot="$work/watch.png"
+h="$work/host" b="$work/before" a="$work/after" w="$work/watch"
 await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await spawned 150 "the first client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
@@ -57,6 +62,9 @@ await placed 120 "the clients did not set their soldiers down" placed
 await before 120 "the first client did not draw its last frame" seen '^Run summary: ' "$b"
 await killed 60 "the host did not kill soldier 6001" seen '^Corvane.Test.KillCharacter: character 6001 ' "$h"
 await after 120 "the second client did not draw its last frame" seen '^Run summary: ' "$a"
+await mine-watch 60 "the third client does not play its soldier" plays "$w"
+await placed-watch 120 "the third client did not set its soldier down" seen '^Corvane.Test.PlaceCharacter: body [0-9]* at' "$w"
+await watched 120 "the third client did not draw its last frame" seen '^Run summary: ' "$w"
 finish
 # Each client set down its own soldier, the one the host spawned for it.
 for f in before:1001 after:1002; do
@@ -100,6 +108,23 @@ else
   awk -v a="$spawned" -v b="$host_at" 'BEGIN { split(a, p, " "); split(b, q, " ")
     exit !((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2 < 1) }' ||
     { echo "FAIL: the second client has the spawned soldier at $spawned, the host at $host_at"; fail=1; }
+fi
+# The third client draws the spawned soldier's copy where it has him: his
+# chest and his thighs a soldier's green.
+copy="$(grep "^Corvane.Test.ListCharacters: body ${made:-none} alone at" "$w" | tail -1 | sed 's/.*(\(.*\)).*/\1/')"
+if [ -z "$copy" ]; then
+  echo "FAIL: no copy of the spawned soldier ${made:-none} on the third client"; fail=1
+else
+  read -r cx cy cz <<<"$copy"
+  for up in 1.2 0.7; do
+    p="$(pixel "$w" "$cx" "-$up" "$cz")"
+    if [ -z "$p" ]; then
+      echo "FAIL: the third client's view does not hold the spawned soldier ($copy)"; grep 'LocalPlayer view' "$w" | tail -1; fail=1
+      continue
+    fi
+    rgb="$(mean "$w.png" $p)"
+    soldier "$rgb" || { echo "FAIL: the third client does not draw the spawned soldier $up m up at $p ($rgb)"; fail=1; }
+  done
 fi
 [ $fail -eq 0 ] && echo "LAN soldiers: the host's kill of soldier 6001 (at ${at:-nowhere}) fells his copy on the client"
 exit $fail

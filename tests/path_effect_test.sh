@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end run of particles riding an effect's path: the program ($1) on
 # the sample game root made by the sample-data generator ($2) plays the
-# sample level with the player put in the soldiers' view (0 0 24, facing
-# them). A soldier's rifle round lays its tracer ("sample tracer") on the
+# sample level with the player put in the soldiers' view (1 0 24, facing
+# them; a step aside of the soldier's muzzle, so that his camera sees the
+# path from the side, not end on). A soldier's rifle round lays its tracer ("sample tracer") on the
 # bullet's path, and the tracer's green embers, thrown backwards from the
 # muzzle by their emitter, ride that path instead at 30 m/s towards the
 # player: a string born over the tracer's 0.2 s. A first run finds the pass
@@ -25,7 +26,7 @@ speed=30
   wait_lines 400 "start-up waits 6 s"
   printf 'Core.StartGame Sample\\Sample\n'
   wait_lines 60 "the level runs"
-  printf 'Corvane.Test.PlaceCharacter 6002 0 0 24 180\n'
+  printf 'Corvane.Test.PlaceCharacter 6002 1 0 24 180\n'
 } >"$work/run.txt"
 frames=1300
 "$exe" -novid -fixedstep -frames=$frames -winsize=640,360 -exec="$work/run.txt" >"$work/find" 2>&1 ||

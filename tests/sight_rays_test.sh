@@ -18,7 +18,7 @@ source "$(dirname "$0")/sample_run_support.sh" sight-rays
 
 "$gen" --soldiers=128 "$QUILLFEN_GAME_ROOT" >/dev/null || { echo "FAIL: battle sample data"; exit 1; }
 
-# fight NAME WORKERS: the battle played 500 frames with the combat trace on,
+# fight NAME WORKERS: the battle played 600 frames with the combat trace on,
 # then its ray counts and Characters listed; the run ends playing, its
 # last frame shot at 640 x 360.
 fight() {
@@ -26,12 +26,12 @@ fight() {
     wait_lines 400 'start-up waits'
     printf 'Corvane.TraceCombat 1\n'
     printf 'Core.StartGame Sample\\Sample\n'
-    wait_lines 500 'the squads fight'
+    wait_lines 600 'the squads fight'
     printf 'Corvane.Test.SightRays\n'
     printf 'Corvane.Test.ListCharacters\n'
     wait_lines 1000 'the fight goes on'
   } >"$work/$1.txt"
-  "$exe" -novid -fixedstep -workers="$2" -frames=1000 -winsize=640,360 -exec="$work/$1.txt" -shot="$work/$1.png" \
+  "$exe" -novid -fixedstep -workers="$2" -frames=1100 -winsize=640,360 -exec="$work/$1.txt" -shot="$work/$1.png" \
     >"$work/$1" 2>&1
   [ $? -eq 0 ] || { echo "FAIL: $1: run exit code"; tail -40 "$work/$1"; fail=1; }
   grep -E '^Corvane.TraceCombat: (shot by|hit|death of) ' "$work/$1" >"$work/$1.combat"

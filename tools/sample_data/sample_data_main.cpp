@@ -508,7 +508,9 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   // own faction.
   // The soldier of a match (the adversarial entry, 0x71984555, that every
   // player's character of a match is made with) is a player's soldier.
-  std::vector<const char*> entries = {"soldier", "player", "soldier 6001", "match soldier"};
+  // The spawn controller's soldier is a soldier of his own entry, which
+  // also names the class his spawn point makes.
+  std::vector<const char*> entries = {"soldier", "player", "soldier 6001", "match soldier", "spawned soldier"};
   if (g_sampleBattleSoldiers) entries.push_back("soldier russian");
   for (const char* name : entries) {
     const bool russian = std::strcmp(name, "soldier russian") == 0;
@@ -516,6 +518,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     BlueprintWriterProperty& p = actor.properties.emplace_back();
     p.key = p.set.key = match ? 0x71984555u : NameHash_Compute(name);
     p.set.name = name;
+    if (std::strcmp(name, "spawned soldier") == 0)
+      p.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(32769)));
     const bool player = match || std::strcmp(name, "player") == 0;
     p.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(player ? 80.0f : 100.0f)));
     p.set.entries.push_back(
@@ -609,6 +613,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     SampleCombat_AddSidearm(&p);
     SampleCombat_AddGrenades(&p);
     if (std::string(name) == "scout") SampleCombat_AddBinoculars(&p);
+    // A rifleman's corpse leaves nothing for the searcher: no loot list,
+    // and no share of rounds for the searcher's own weapon.
+    if (std::string(name) == "rifleman")
+      p.set.entries.push_back(AttribWriterEntry::Make(0x6DD64832u, AttribWriterValue::Float(0.0f)));
   }
   SampleLoading_AddLoadoutSets(&loadout);
   BlueprintWriterBlueprint boxes;
@@ -698,6 +706,23 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   const uint32_t boxKeys[6] = {0x47E96FB3u, 0x47E96EC5u, 0x47E9E412u, 0x47E9E324u, 0x47EA5871u, 0x47EA5783u};
   for (int i = 0; i < 6; ++i)
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
+  // The sample trip mine: a trip-mine definition (mode 1) whose blast (of
+  // the grenade's kind) wounds within 2 m; its charge, anchor and wire
+  // models.
+  BlueprintWriterProperty& tripMine = weapons.properties.emplace_back();
+  tripMine.key = tripMine.set.key = NameHash_Compute("sample trip mine");
+  tripMine.set.name = "sample trip mine";
+  tripMine.set.entries = {AttribWriterEntry::Make(0x51DDE356u, AttribWriterValue::Int(8)),
+                          AttribWriterEntry::Make(0x8060C0E6u, AttribWriterValue::Int(1)),
+                          AttribWriterEntry::Make(0x5CE659D4u, AttribWriterValue::Float(0.5f)),
+                          AttribWriterEntry::Make(0x3E470834u, AttribWriterValue::Float(20.0f)),
+                          AttribWriterEntry::Make(0xEAE512D6u, AttribWriterValue::Float(1.0f)),
+                          AttribWriterEntry::Make(0x5C3EDFA5u, AttribWriterValue::Float(2.0f)),
+                          AttribWriterEntry::Make(0xB735025Cu, AttribWriterValue::Float(10.0f)),
+                          AttribWriterEntry::Make(0xDE875A88u, AttribWriterValue::Hash(NameHash_Compute("grenade blast"))),
+                          AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample trip charge"))),
+                          AttribWriterEntry::Make(0x7C0B8283u, AttribWriterValue::Hash(NameHash_Compute("sample trip anchor"))),
+                          AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("sample trip wire")))};
   SampleCombat_AddAmmunition(&weapons);
   SampleCombat_AddFirearmItems(&weapons);
   SampleCombat_AddGrenade(&weapons);
@@ -1195,6 +1220,97 @@ void SampleTrap(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, 7900, 32781, TrapWriter_Record(t));
 }
 
+// ---- the trip mine 7901 of the player's side north-east of the yard: a
+// waypoint of its own (15 17), linked with the yard's (6 6), leads off
+// the soldiers' walks round the yard, and the mine's wire lies across that
+// link, along x at z 11.5 from the charge to the anchor. Its three models:
+// a small box of a charge, a post whose top holds the wire's point, and a
+// thin wire along z (the length of this mine's) whose far bone is pinned
+// to the anchor's point.
+constexpr float kTripCharge[3] = {9.2f, 0.0f, 11.5f};
+constexpr float kTripAnchor[3] = {12.5f, 0.0f, 11.5f};
+constexpr float kTripWaypoint[2] = {15.0f, 17.0f};
+void SampleTripMine_Waypoint(NavChunkSpec* nav) {
+  if (nav->waypoints.size() < 5 || g_sampleBattleSoldiers) return;
+  const uint16_t index = uint16_t(nav->waypoints.size()), yard = 4;  // the cover waypoint (6 6)
+  WaypointSpec w;
+  w.x = kTripWaypoint[0];
+  w.z = kTripWaypoint[1];
+  w.radius = 2.0f;
+  w.normalIndex = 252;
+  nav->waypoints.push_back(w);
+  const WaypointSpec& c = nav->waypoints[yard];
+  const float cost = std::sqrt((c.x - w.x) * (c.x - w.x) + (c.z - w.z) * (c.z - w.z));
+  NavRecordsWriter_AddLink(nav, yard, index, cost);
+  NavRecordsWriter_AddLink(nav, index, yard, cost);
+}
+constexpr float kTripWireHeight = 0.15f;  // the wire runs this high (y grows down)
+void SampleTripMine(ChunkBuilder& b) {
+  // The battle variant's squads fight on ground of their own: no mine there.
+  if (g_sampleBattleSoldiers) return;
+  const uint32_t metal = NameHash_Compute("sample trip metal"), wire = NameHash_Compute("sample trip cord");
+  const auto oneBone = [&](const char* name, const float lo[3], const float hi[3], uint32_t material) {
+    SkinnedModelDesc model;
+    model.name = name;
+    model.parents = {-1};
+    model.locals.resize(1);
+    ModelWriter_Hskn(b, model);
+    SkinMeshDesc mesh;
+    SkinMeshWriter_AddBox(&mesh, material, lo, hi, 0);
+    SkinMeshWriter_Resource(b, name, mesh);
+  };
+  const float chargeLo[3] = {-0.15f, -0.2f, -0.15f}, chargeHi[3] = {0.15f, 0.0f, 0.15f};
+  oneBone("sample trip charge", chargeLo, chargeHi, metal);
+  const float postLo[3] = {-0.06f, -0.5f, -0.06f}, postHi[3] = {0.06f, 0.0f, 0.06f};
+  oneBone("sample trip anchor", postLo, postHi, metal);
+  LocatorDesc point;
+  point.name = "wire";
+  point.bone = 0;
+  point.position[1] = -kTripWireHeight;
+  ModelWriter_Hmpt(b, "sample trip anchor", {point});
+  // The wire: two bones, the second at its far end.
+  const float length = kTripAnchor[0] - kTripCharge[0];
+  SkinnedModelDesc cord;
+  cord.name = "sample trip wire";
+  cord.parents = {-1, 0};
+  cord.locals.resize(2);
+  cord.locals[1].position[2] = length;
+  ModelWriter_Hskn(b, cord);
+  SkinMeshDesc cordMesh;
+  const float cordLo[3] = {-0.03f, -0.03f, 0.0f}, cordHi[3] = {0.03f, 0.03f, length};
+  SkinMeshWriter_AddBox(&cordMesh, wire, cordLo, cordHi, 0);
+  SkinMeshWriter_Resource(b, "sample trip wire", cordMesh);
+  MaterialWriterRecord metalRecord{metal, 0, {}, 0, 0, 0, 0}, wireRecord{wire, 0, {}, 0, 0, 0, 0};
+  const float grey[4] = {0.55f, 0.55f, 0.6f, 0.0f}, red[4] = {0.9f, 0.1f, 0.1f, 0.0f};
+  for (int k = 0; k < 4; ++k) {
+    metalRecord.albedo[k] = grey[k];
+    wireRecord.albedo[k] = red[k];
+  }
+  TableChunkWriter_Materials(b, 29, {metalRecord, wireRecord});
+  TrapWriterRecord t;
+  t.entity.physical.entity.blueprintKey = 0x2D6282F8u;
+  t.entity.physical.entity.blueprintEntry = NameHash_Compute("sample trip mine");
+  for (int k = 0; k < 3; ++k) t.entity.physical.position[k] = kTripCharge[k];
+  // The body shows the charge: its definition's model.
+  t.entity.physical.models = {NameHash_Compute("sample trip charge"), 0, 0};
+  t.entity.physical.health = t.entity.physical.maxHealth = 10.0f;
+  t.entity.faction = 0xABAAAD87u;
+  t.innerRadius = 1.0f;
+  t.outerRadius = 2.0f;
+  t.blastDamage = 20.0f;
+  t.armingDelay = 0.5f;
+  t.mode = 1;
+  std::vector<uint8_t> record = {0, 0, 0, 0};  // the trip mine's own version
+  const std::vector<uint8_t> trap = TrapWriter_Record(t, 4);
+  record.insert(record.end(), trap.begin(), trap.end());
+  ChunkBuilder end;
+  for (float f : kTripAnchor) end.F32(f);
+  end.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+  const std::vector<uint8_t> tail = end.Take();
+  record.insert(record.end(), tail.begin(), tail.end());
+  TableChunkWriter_Entity(b, 0, 7901, 32789, record);
+}
+
 // ---- physical support: a running conveyor (7850) out of everyone's way,
 // and a one-body joint (7851) holding the loose prop 7500 where it stands.
 void SamplePhysicalSupport(ChunkBuilder& b) {
@@ -1677,6 +1793,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // the battle's squads' ground).
   NavChunkSpec nav = NavRecordsWriter_SampleSpec();
   SampleSoldiers_CoverWaypoint(&nav);
+  SampleTripMine_Waypoint(&nav);
   if (g_sampleBattleSoldiers) SampleBattle_Waypoints(&nav);
   WaypointWriter_Chunk(b, nav);
   // Volume textures, the yard's drawn geometry, material rows and the
@@ -1686,6 +1803,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleHudAwareness_Model(b);
   // The flag level's flag model, after the level's own materials.
   if (flags) SampleFlag_Model(b);
+  SampleTripMine(b);
   SampleObjectives(b, uint16_t(SampleFailureScript() + 1));
   SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);
@@ -2425,18 +2543,6 @@ Bytes ButtonsFile() {
 // infantry squad 7502) and takes its anchor point 7400 (the point names
 // neither), and the controller waits 2 to 4 s after the first wave.
 void SampleSpawners(ChunkBuilder& b) {
-  BlueprintWriterBlueprint spawns;
-  spawns.key = NameHash_Compute("spawned_soldiers");
-  spawns.name = "spawned_soldiers";
-  BlueprintWriterProperty& soldier = spawns.properties.emplace_back();
-  soldier.key = soldier.set.key = NameHash_Compute("rifleman");
-  soldier.set.name = "rifleman";
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x16CA33E6u, AttribWriterValue::Int(32769)));
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x4DB5A07Cu, AttribWriterValue::Float(100.0f)));
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x1410F8A8u, AttribWriterValue::Hash(NameHash_Compute("rifleman"))));
-  soldier.set.entries.push_back(AttribWriterEntry::Make(0x843F8D15u, AttribWriterValue::Hash(0xB587E586u)));
-  SampleSoldiers_AddSenses(soldier);
-  BlueprintWriter_WriteChunk(b, 3, true, {spawns});
   SpawnerWriterPoint point;
   point.engine.oriented.node.position[0] = 8.0f;
   point.engine.oriented.node.position[2] = 14.0f;
@@ -2446,7 +2552,9 @@ void SampleSpawners(ChunkBuilder& b) {
   controller.engine.node.position[2] = 12.0f;
   controller.engine.maxInPlay = 1;
   controller.engine.maxToSpawn = 1;
-  controller.engine.entries = {{1, NameHash_Compute("rifleman"), spawns.key, 1.0f, 0}};
+  // His definition: the actor blueprint's "spawned soldier" (his model,
+  // ragdoll, senses and class).
+  controller.engine.entries = {{1, NameHash_Compute("spawned soldier"), 0x0585A9F5u, 1.0f, 0}};
   controller.engine.points = {{7711, 1.0f, 0.0f}};
   controller.squad = 7502;
   controller.anchorPoint = 7400;

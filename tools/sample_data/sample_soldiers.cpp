@@ -106,6 +106,8 @@ constexpr uint32_t kCompareEqual = 7;
 // Covers are sought within this of a soldier; a target perceived more than
 // kFlankAngle degrees round the cover from where he was has flanked it.
 constexpr float kCoverSearch = 30.0f;
+constexpr float kCoverClear = 4.0f;
+constexpr float kAnywhereFar = 1e6f;
 constexpr float kFlankAngle = 60.0f;
 // The engaging branch's variables: the target his cover's guard found.
 const uint32_t kEngageScope = NameHash_Compute("SoldierEngage");
@@ -255,8 +257,10 @@ BTNodeSpec SetKey(uint32_t id, uint32_t key, const BTParamSpec& value) {
 }
 
 // Takes a cover: of the free tactical nodes round the yard within 30 m of
-// him (a node held by a squad mate is not free), the nearest that is not
-// the one he was last flanked at; written into his cover reference.
+// him (a node held by a squad mate is not free) and at least kCoverClear
+// from where he perceived the threat (a node the threat stands on covers
+// nothing), the nearest that is not the one he was last flanked at;
+// written into his cover reference.
 BTNodeSpec ChooseCover(uint32_t id) {
   BTUtilityChoiceSpec choice;
   choice.radius = BTTreeWriter_FloatParam(kCoverSearch);
@@ -265,6 +269,7 @@ BTNodeSpec ChooseCover(uint32_t id) {
   choice.considerations = {BTTreeWriter_IsClassUtility(kTacticalNodeClass),
                            BTTreeWriter_DistanceUtility(0, 0.0f, kYardReach, BTTreeWriter_PointParam(kYard[0], 0, kYard[1])),
                            BTTreeWriter_IsEntityUtility(false, Owner({kCoverPreviousKey})),
+                           BTTreeWriter_DistanceUtility(0, kCoverClear, kAnywhereFar, Owner({kKnownPosKey})),
                            BTTreeWriter_DistanceUtility(1, 0.0f, kCoverSearch, Owner({kPositionKey}))};
   choice.output = Owner({kCoverKey});
   return BTTreeWriter_LeafNode(109, id, BTTreeWriter_UtilityChoiceFields(choice));

@@ -85,6 +85,19 @@ TEST_F(Composites, SequentialRunsOneChildAtATimeInOrder) {
   EXPECT_EQ(back->anySucceeded, 1);
 }
 
+// A child that fails in a later tick (a walk that gets stuck) ends a
+// policy-1 sequence failed there: the children after it never start.
+TEST_F(Composites, SequentialEndsAtAChildThatFailsWhileRunning) {
+  BTNode* n = Make(1, Over(701, 3, 1));
+  EXPECT_TRUE(n->Start());
+  n->TickTree(0.1f);
+  BTScripted_Finish(n, 2, true);
+  n->TickTree(0.1f);
+  EXPECT_TRUE(Done(n));
+  EXPECT_TRUE(Failed(n));
+  EXPECT_EQ(Log(), "S2 X2 ");
+}
+
 // Weights for the children 2 and 3 of a random composite.
 std::vector<uint8_t> Weights(const BTParamSpec& a, const BTParamSpec& b) {
   return BTControl_Fields([&](ChunkBuilder& f) {

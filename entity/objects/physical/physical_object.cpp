@@ -696,7 +696,7 @@ void PhysicalObject_WriteNetState(PhysicalObject* o, uint8_t record[80]) {
   std::memcpy(record + kNetStateFlags, &o->netFlags, 4);
   std::memcpy(record + kNetStateParent, &o->parentGuid, 4);
   std::memcpy(record + kNetStateParentBone, &o->parentBone, 4);
-  std::memcpy(record + kNetStateBlueprint, &o->blueprintKey, 4);
+  std::memcpy(record + kNetStateBlueprint, &o->blueprintEntry, 4);  // the property key; the category travels apart
   std::memcpy(record + kNetStateTexSpeed, &o->texAnimSpeed, 2);
   record[kNetStateTexIndex] = o->texAnimIndex;
 }

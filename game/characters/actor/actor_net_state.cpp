@@ -250,13 +250,11 @@ bool Actor_ApplyNetState(Actor* a, ChunkReader* stream, float time) {
   if (!ChunkReader_ReadChecked(stream, block, length)) return false;
   BitReader r;
   BitReader_Init(&r, block, length * 8);
-  // The base stores the sender's blueprint entry as the category word (and
-  // the sender's category as the entry); the body keeps its own category and
-  // takes the Character's entry, which its animation controller and moves
-  // read their sets from.
+  // The body keeps its own category and takes the Character's entry, which
+  // its animation controller and moves read their sets from.
   const uint32_t category = a->blueprintKey, ownEntry = a->blueprintEntry;
   GameEntityBody_ReadStateBits(a, &r, time);
-  const uint32_t entry = a->blueprintKey;
+  const uint32_t entry = a->blueprintEntry;
   a->blueprintKey = category;
   a->blueprintEntry = entry ? entry : ownEntry;
   ActorNetState s;

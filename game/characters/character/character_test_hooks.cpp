@@ -217,7 +217,10 @@ bool PlaceCharacter(const char* value, bool noArgument, bool help) {
   c->facing = forward;
   if (Actor* body = Character_FindBody(c)) {
     Actor_SetTransform(body, point, rotation);
-    if (view && body->guid == GamePlayerLocal_Get()->LocalPlayer_BodyId())
+    // Named as the local player's ("local"), or with "view", the local
+    // player's view turns with his body as on a client: else it keeps the
+    // facing of the start point he was given.
+    if (local || (view && body->guid == GamePlayerLocal_Get()->LocalPlayer_BodyId()))
       CameraService_Get()->PlayerCamera_SetAim(body, forward);
   }
   Console_PrintfNarrow("Corvane.Test.PlaceCharacter: character %u at (%.2f %.2f %.2f) yaw %.0f", id, double(x),

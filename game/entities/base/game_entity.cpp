@@ -159,7 +159,9 @@ void GameEntity_WriteStateBits(GameEntity* e, BitWriter* w) {
   std::memcpy(&texSpeed, record + kNetStateTexSpeed, 2);
   BitWriter_WriteBits(w, texSpeed, 16);
   BitWriter_WriteBits(w, record[kNetStateTexIndex], 8);
-  NetBits_WriteOptionalUInt32(e->blueprintEntry, w);
+  // The record above carries the blueprint's property key; its category
+  // follows, so that the body finds the same definition.
+  NetBits_WriteOptionalUInt32(e->blueprintKey, w);
   BitWriter_WriteBits(w, e->handle ? 1u : 0u, 1);  // in the world
   NetBits_WriteOptionalUInt32(e->contactEffectDefinitionKey, w);
   NetBits_WriteOptionalUInt32(e->contactEffectTableKey, w);

@@ -205,8 +205,7 @@ bool CorvanePickupObjectBody::ReadState(ChunkReader* stream, float time) {
   BitReader_Init(&r, bytes, count * 8);
   const uint32_t word = BitReader_ReadBits(&r, 32);
   GameEntityBody_ReadStateBits(this, &r, time);
-  // The base stores the entity's definition entry as its key.
-  definitionKey = blueprintKey;
+  definitionKey = blueprintEntry;
   PickupKeepDefinition(this);
   if (r.bitsLeft < kClassStateBits) {
     Console_PrintfNarrow("Pickup body %u: state cut short; the pickup's fields are kept", guid);

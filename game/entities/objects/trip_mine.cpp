@@ -44,10 +44,15 @@ Matrix3 QuatMatrix(const Quat& q) {
   return m;
 }
 
+// A pose refresh with skinning is a draw: the update builds the pose alone
+// (the wire's end pinned to the anchor), and the frame's visibility walk
+// draws the anchor and the wire with the body (SyncModel).
+constexpr uint32_t kPoseWithoutSkinning = 0x2000000u;
+
 void StepModel(ModelInstance* m, uint32_t refreshFlags) {
   ModelInstance_Update(m, -1.0f);
   ModelInstance_ProcessAnimEventsOnce(m);
-  ModelInstance_RefreshPose(m, refreshFlags, nullptr);
+  ModelInstance_RefreshPose(m, refreshFlags | kPoseWithoutSkinning, nullptr);
 }
 
 void WriteFloatBits(BitWriter* w, float f) {
@@ -287,6 +292,13 @@ void TripMineBody::GetBounds(Aabb* out) {
     if (Aabb_IsValid(*out)) Aabb_AddBox(out, b);
     else *out = b;
   }
+}
+
+void TripMineBody::SyncModel() {
+  TrapBody::SyncModel();
+  if (IsAttached() || suppression != 0) return;
+  if (anchorModel) ModelInstance_RefreshPose(anchorModel, kAnchorRefreshFlags, nullptr);
+  if (wireModel) ModelInstance_RefreshPose(wireModel, kWireRefreshFlags, nullptr);
 }
 
 void TripMineBody::SubmitForRender() {

@@ -68,7 +68,9 @@ class TripMineBody : public TrapBody {
   void Update() override;                               // TripMineBody_Update
   void GetBounds(Aabb* out) override;                   // TripMineBody_GetBounds
   // The charge's model as every game object's, then the anchor and the
-  // wire, which the body owns beside it.
+  // wire, which the body owns beside it: drawn in the frame's visibility
+  // walk, handed to the light and shadow lists.
+  void SyncModel() override;
   void SubmitForRender() override;
 
   uint32_t anchorModelKey = 0;

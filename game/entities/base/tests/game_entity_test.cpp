@@ -134,6 +134,36 @@ TEST_F(GameEntityTest, Class2MakesAGameEntityAndItsBody) {
   EXPECT_EQ(GameEntityBodyRegistry_Find(8200), body);
 }
 
+// The body made from the state reads the entity's definition: its
+// category and its property key, each in its place.
+TEST_F(GameEntityTest, TheBodyTakesTheEntitysDefinitionFromTheState) {
+  constexpr uint32_t kCategory = 0xB300, kEntry = 0x51A0C3E7u;
+  BlueprintWriterBlueprint bp;
+  bp.key = kCategory;
+  BlueprintWriterProperty& p = bp.properties.emplace_back();
+  p.key = p.set.key = kEntry;
+  ChunkBuilder file;
+  file.FileHeader();
+  BlueprintWriter_WriteChunk(file, 3, false, {bp});
+  file.EndMarker();
+  const std::vector<uint8_t> bytes = file.Take();
+  Blueprint_InstallChunkHandler();
+  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  GameEntity* e = MakeGameEntity(8250);
+  e->blueprintKey = kCategory;
+  e->blueprintEntry = kEntry;
+  GameEntity_SendState(e, kEntityGuidNone, true);
+  GameEntityBody* body = GameEntityBodyRegistry_Find(8250);
+  ASSERT_NE(body, nullptr);
+  made_.push_back(body);
+  EXPECT_EQ(body->blueprintKey, kCategory);
+  EXPECT_EQ(body->blueprintEntry, kEntry);
+  Blueprints_ReleaseAll();
+}
+
 // The byte count of a state is bounded by the message that carries it.
 TEST_F(GameEntityTest, StateLongerThanItsMessageIsNotRead) {
   GameEntity* e = MakeGameEntity(8300);
