@@ -20,6 +20,21 @@
 #include "tools/character_writer.h"
 
 namespace {
+
+// Reads a blueprint file of `bp` (format 3) through the chunk dispatcher.
+bool LoadBlueprint(const BlueprintWriterBlueprint& bp) {
+  ChunkBuilder file;
+  file.FileHeader();
+  BlueprintWriter_WriteChunk(file, 3, false, {bp});
+  file.EndMarker();
+  const std::vector<uint8_t> bytes = file.Take();
+  Blueprint_InstallChunkHandler();
+  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
+  if (!ChunkReader_ReadFileHeader(&s)) return false;
+  while (Chunk_Dispatch(&s, -1)) {
+  }
+  return true;
+}
 class GameEntityTest : public GameEntitiesTest {
  protected:
   void SetUp() override {
@@ -142,16 +157,7 @@ TEST_F(GameEntityTest, TheBodyTakesTheEntitysDefinitionFromTheState) {
   bp.key = kCategory;
   BlueprintWriterProperty& p = bp.properties.emplace_back();
   p.key = p.set.key = kEntry;
-  ChunkBuilder file;
-  file.FileHeader();
-  BlueprintWriter_WriteChunk(file, 3, false, {bp});
-  file.EndMarker();
-  const std::vector<uint8_t> bytes = file.Take();
-  Blueprint_InstallChunkHandler();
-  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-  while (Chunk_Dispatch(&s, -1)) {
-  }
+  ASSERT_TRUE(LoadBlueprint(bp));
   GameEntity* e = MakeGameEntity(8250);
   e->blueprintKey = kCategory;
   e->blueprintEntry = kEntry;
@@ -345,16 +351,7 @@ TEST_F(GameEntityTest, ABodyTakesOnlyAnEntryItsBlueprintHolds) {
     BlueprintWriterProperty& p = bp.properties.emplace_back();
     p.key = p.set.key = key;
   }
-  ChunkBuilder file;
-  file.FileHeader();
-  BlueprintWriter_WriteChunk(file, 3, false, {bp});
-  file.EndMarker();
-  const std::vector<uint8_t> bytes = file.Take();
-  Blueprint_InstallChunkHandler();
-  MemReadStream s(bytes.data(), uint32_t(bytes.size()));
-  ASSERT_TRUE(ChunkReader_ReadFileHeader(&s));
-  while (Chunk_Dispatch(&s, -1)) {
-  }
+  ASSERT_TRUE(LoadBlueprint(bp));
   GameEntityBody* body = Keep(new GameEntityBody(2, 9900));
   body->blueprintKey = kCategory;
   body->blueprintEntry = kOwn;
