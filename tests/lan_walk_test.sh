@@ -63,7 +63,7 @@ guard() { local i; for i in $(seq 1 30); do printf '%s\nExec.WaitFor %s 5\n' "$k
   printf 'Corvane.Test.PlaceCharacter 6002 %s 0 %s 0\n' $host_x $host_z
   guard placed; poll hostplaced "Corvane.Test.ListCharacters"$'\n'"$keep"
   guard walked; poll hostwalked "Corvane.Test.ListCharacters"$'\n'"$keep"; printf 'Corvane.Test.LocalPlayer\n'
-  guard watched; wait_lines 10 "the last frame"; } >"$work/host.txt"
+  guard watched; wait_lines 9 "the last frame"; printf 'Corvane.Test.ListCharacters\n'; } >"$work/host.txt"
 { printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   hold all; printf 'Corvane.Test.PlaceCharacter %s %s 0 %s 90\n' $me $from_x $from_z
   wait_lines 60 "the soldier stands"; printf 'Corvane.Test.LocalPlayer\n'
@@ -144,7 +144,23 @@ else
   sand() { read -r r g b <<<"$1"; [ "${r:-0}" -gt 120 ] && [ "$r" -gt "${b:-255}" ]; }
   rgb_now="$(mean $now)" rgb_before="$(mean $before)"
   soldier "$rgb_now" || { echo "FAIL: the host's frame shows no soldier at $now where the walker's stands ($rgb_now)"; fail=1; }
-  sand "$rgb_before" || { echo "FAIL: the host's frame still shows something at $before where he stood ($rgb_before)"; fail=1; }
+  # The level's soldiers walk the yard on their own: one that stands, in the
+  # last frame's list, on the place the walker left or in front of it on
+  # the screen leaves that place unseen, and the frame proves nothing there.
+  read -r bx by <<<"$before"
+  cover=""
+  while read -r guid x z; do
+    [ "$guid" = "$me" ] && continue
+    read -r ox oy <<<"$(pixel "$x" "$z")"
+    [ -n "$ox" ] && [ $(( (ox - bx) * (ox - bx) )) -lt 3600 ] && [ "$oy" -ge $((by - 40)) ] && cover="$cover $guid"
+  done < <(awk '/^Corvane.Test.ListCharacters: character [0-9]+ body at/ { gsub(/[()]/, ""); l[$3] = $3 " " $6 " " $8 }
+      /^Corvane.Test.ListCharacters: [0-9]+ characters/ { last = ""; for (g in l) last = last l[g] "\n"; delete l }
+      END { printf "%s", last }' "$h")
+  if [ -n "$cover" ]; then
+    echo "LAN walk: the place the walker left is behind soldier(s)$cover in the host's last frame; its sand is not probed"
+  else
+    sand "$rgb_before" || { echo "FAIL: the host's frame still shows something at $before where he stood ($rgb_before)"; fail=1; }
+  fi
 fi
 # Nothing the honest walker sent was refused.
 if grep -E 'refused' "$h" >/dev/null; then
