@@ -3,7 +3,9 @@
 # tags: the program ($1) on the sample game root made by the sample-data
 # generator ($2), its pictures probed by the PNG probe ($3). The squad dead
 # and the player placed in the open yard (-12 0 -15), he stands still; in a
-# second run he crouches by a tap of his crouch key (C) and keeps still.
+# second run he crouches by a tap of his crouch key (C) and keeps still; in
+# a third he holds the key down for a second and a half, which crouches
+# him once (a press toggles, however long it is held).
 # Once he has stood idle long enough his idle set plays; its clip names no
 # animation but the body's tags (awareness, stance, speed) pick one: the
 # standing idle ("sample idle stand", tagged Stand and Idle) for the standing
@@ -34,6 +36,7 @@ source "$(dirname "$0")/sample_run_support.sh" idle_tags_play
 } >"$work/play.txt"
 printf '0 %s\r\n' '-16 -0.6 -15 0 0 1 0 1 0 -1 0 0' >"$QUILLFEN_GAME_ROOT/default.cam.txt"
 printf '700 key down 0x43\n701 key up 0x43\n' >"$work/crouch.txt"
+printf '700 key down 0x43\n790 key up 0x43\n' >"$work/held.txt"
 : >"$work/none.txt"
 play() {  # NAME KEYS
   "$exe" -novid -fixedstep -frames=930 -winsize=640,360 -exec="$work/play.txt" -input="$work/$2.txt" \
@@ -42,6 +45,7 @@ play() {  # NAME KEYS
 play stand none
 play kneel crouch
 play again crouch
+play held held
 # The idle's clips, from the start (standing) or from the first idle that
 # starts after the crouch.
 idles() {  # RUN [AFTER]
@@ -56,6 +60,9 @@ grep -q '^Corvane.TraceCharacters: body 6002 commits context action 10 ' "$work/
   { echo "FAIL: the crouch key does not crouch the player"; fail=1; }
 [ "$(idles kneel 'commits context action 10 ')" = kneel ] ||
   { echo "FAIL: the crouched body's idle set does not play the kneeling clip (plays: $(idles kneel 'commits context action 10 ' | tr '\n' ' '))"; fail=1; }
+toggles="$(grep -o '^Corvane.TraceCharacters: body 6002 commits context action \(9\|10\) ' "$work/held" | awk '{ printf "%s ", $7 }')"
+[ "$toggles" = "10 " ] && [ "$(idles held 'commits context action 10 ')" = kneel ] ||
+  { echo "FAIL: the crouch key held down does not crouch the player once (stance actions: ${toggles:-none})"; fail=1; }
 # From the side: the standing head against the sky above the body; the
 # kneeling body lower, the sky where the head stood and the head below.
 mean() { "$probe" "$work/$1.png" $2 $3 $4 $5 mean | cut -d' ' -f3-; }

@@ -226,7 +226,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key move fb", 4, 'W', 'S'}, {"key move rl", 4, 'D', 'A'}, {"mouse look rl", 4, 268, 267},
       {"mouse look ud", 4, 266, 265}, {"mouse fire", 1, 256, 0}, {"mouse aim", 1, 257, 0},
       {"key reload", 1, 'R', 0}, {"key interact", 1, 'E', 0}, {"key context", 1, 0x20, 0},
-      {"key crouch", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
+      {"key crouch press", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
       {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0}, {"key empty lung", 1, 'F', 0},
       {"key ping press", 1, 'N', 0},
@@ -288,7 +288,7 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
   e.push_back(BindKey(kActionAdsOnly, "mouse aim"));
   const std::pair<const char*, const char*> buttons[] = {
       {"reload", "key reload"},   {"interact", "key interact"},   {"pickup", "key interact"},
-      {"context_move", "key context"}, {"crouch", "key crouch"}, {"prone", "key prone"},
+      {"context_move", "key context"}, {"crouch", "key crouch press"}, {"prone", "key prone"},
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
       {"use_item", "key throw"}, {"binoculars", "key binoculars"}, {"search", "key search"},
