@@ -63,6 +63,15 @@ constexpr int kWorkerSpinRounds = 256;
 // their publications find a spinner and wake nobody, while the other
 // workers go to sleep soon.
 constexpr int kWatcherSpinRounds = 2048;
+// A spinning worker looks at the pending count once in this many rounds
+// (about a microsecond). Each look pulls the count's line over to the
+// worker, and the submitter's next change of it (its publication, or the
+// take-back of an entry its waiter ran itself) then waits for the line to
+// come back: looked at every round, a spinner made every submit-and-wait
+// pay for two such trips, several times the job's own cost. An entry a
+// spinner takes waits a microsecond longer, against tens of microseconds
+// for a worker woken from sleep.
+constexpr int kSpinPollRounds = 32;
 // Rounds a reader waits on a slot's turn before it sleeps on it.
 constexpr int kTurnSpinRounds = 128;
 
@@ -238,8 +247,9 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
     if (Pending_TakeOne(s)) return true;
     if (s.shutdown.load(std::memory_order_acquire)) return false;
     const int rounds = s.spinning.fetch_add(1, std::memory_order_seq_cst) == 0 ? kWatcherSpinRounds : kWorkerSpinRounds;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 1; i <= rounds; ++i) {
       Ring_CpuRelax();
+      if (i % kSpinPollRounds != 0) continue;
       if (s.ring.pending.load(std::memory_order_relaxed) > 0) {
         // A spinner stops counting as one before it takes an entry: a
         // publisher that still counted it once its entry was taken would
@@ -325,6 +335,48 @@ Job* Ring_Take(TaskSystem& s) {
   Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
   slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
   return job;
+}
+
+// Takes back the entry of `job` at running index `index` as its reader
+// would, when it sits at the read index: one pending count, the index and
+// the slot, so that no worker comes for it (a worker that came would pull
+// the count, the read index and the slot away from the submitter, whose
+// next submission then waits on each). False, with nothing changed, when
+// the entry is not at the read index or a worker has taken the last count.
+bool Ring_TakeBackAtRead(TaskSystem& s, Job* job, uint32_t index) {
+  JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
+  if (s.ring.read.load(std::memory_order_relaxed) != index ||
+      slot.turn.load(std::memory_order_acquire) != index + 1 || slot.job.load(std::memory_order_relaxed) != job)
+    return false;
+  if (!Pending_TakeOne(s)) return false;
+  uint32_t at = index;
+  if (!s.ring.read.compare_exchange_strong(at, index + 1, std::memory_order_relaxed, std::memory_order_relaxed)) {
+    // A worker claimed the index first: the count stands for a later
+    // entry, and goes back as a publication would, waking a worker that
+    // saw none meanwhile.
+    const int32_t after = s.ring.pending.fetch_add(1, std::memory_order_seq_cst) + 1;
+    Workers_Wake(s, 1, after);
+    return false;
+  }
+  // The slot still holds the entry seen: only the index's reader (this
+  // thread now) and the job's waiter (this thread) change a published slot,
+  // and the stop's sweep, which may take it at the same time (exactly one
+  // of the two exchanges gets the job).
+  Job* got = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+  slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
+  return got == job;
+}
+
+// Takes back the job's entry at running index `index` while no worker has
+// claimed it: at the read index as its reader; elsewhere by the taken
+// marker, whose pending count the index's reader then spends passing over
+// it. True when taken.
+bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
+  if (Ring_TakeBackAtRead(s, job, index)) return true;
+  Job* expected = job;
+  return s.ring.slots[index & s.ring.mask].job.compare_exchange_strong(expected, RingTakenMarker(),
+                                                                       std::memory_order_acq_rel,
+                                                                       std::memory_order_relaxed);
 }
 
 // Marks the submission of generation `generation` complete; wakes its
@@ -663,12 +715,13 @@ void TaskSystem_Submit(Job* job) {
 void Job_Wait(Job* job) {
   if (!job || job->waited.load(std::memory_order_acquire)) return;
   if (job->outstanding.load(std::memory_order_acquire) != 0 && !job->next && ShouldRun(job)) {
-    // The waiter runs the job first (for a loop: until no batch is left),
-    // then takes back the entries no worker has claimed yet and finishes
-    // their shares itself, instead of waiting for workers to wake up only
-    // to find nothing left to do. Workers that came in time still share the
-    // work.
-    job->Run();
+    // The waiter runs the job too, and takes back the entries no worker
+    // has claimed yet, finishing their shares itself instead of waiting for
+    // workers to come only to find nothing left to do. A job of one entry
+    // is taken back first (its one runner's work is the waiter's either
+    // way, and a worker that came now would only race it); a job of
+    // several is run first (for a loop: until no batch is left), so that
+    // workers that came in time share the work.
     TaskSystem& s = Sys();
     // Any slot that still holds the job holds an unclaimed entry of this
     // submission (a job has entries of one submission at a time), so even
@@ -676,11 +729,13 @@ void Job_Wait(Job* job) {
     const uint64_t entries = job->ringEntries.load(std::memory_order_acquire);
     const uint32_t first = uint32_t(entries), shares = uint32_t(entries >> 32);
     uint32_t takenBack = 0;
-    for (uint32_t i = 0; i < shares && s.ring.slots; i++) {
-      Job* expected = job;
-      if (s.ring.slots[(first + i) & s.ring.mask].job.compare_exchange_strong(
-              expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
-        takenBack++;
+    if (shares == 1 && s.ring.slots && Ring_TakeBack(s, job, first)) {
+      takenBack = 1;
+      job->Run();
+    } else {
+      job->Run();
+      for (uint32_t i = 0; i < shares && s.ring.slots; i++)
+        if (Ring_TakeBack(s, job, first + i)) takenBack++;
     }
     if (takenBack) {
       Counters(s).entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);
