@@ -339,8 +339,8 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
-// Entries their waiters take back keep their pending counts, and the
-// workers pass over them: after several laps of the ring from four
+// Entries their waiters take back away from the read index are passed over
+// by the workers: after several laps of the ring from four
 // submitters (one worker held all along), the counts add up and no slot is
 // held for good: once the workers have caught up, a job posted is started
 // by a worker, not left to its submitter by a full ring (the wait is
