@@ -311,20 +311,32 @@ TEST(TaskSystemRing, FullRingDoesNotDeadlockChainContinuations) {
 
 // Entries nobody takes before the workers stop must still complete.
 // The waiter of a job whose entries no worker has claimed takes them back
-// and runs the job itself: it does not wait for a worker to come free.
+// and runs the job itself: it does not wait for a worker to come free. An
+// entry behind the read index is taken back by its marker, one at the read
+// index as its reader would (a job of one entry before it runs); each job
+// runs once, and once the workers are free they pass over the markers and
+// the counts add up.
 TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   PlatThread_OverrideHardwareThreads(3);
   TaskSystem_Init();
+  TaskSystem_ResetCounters();
   Semaphore gate(0);
-  RecordingJob x1(1, &gate), x2(1, &gate), later(2);
+  RecordingJob x1(1, &gate), x2(1, &gate), ahead(1), middle(1), later(2);
   TaskSystem_Submit(&x1);
   TaskSystem_Submit(&x2);
   WaitFor(x1.started, 1);
   WaitFor(x2.started, 1);  // both workers are held
+  TaskSystem_Submit(&ahead);
+  TaskSystem_Submit(&middle);
   TaskSystem_Submit(&later);
-  Job_Wait(&later);
-  EXPECT_EQ(later.runs.load(), 1);
-  EXPECT_EQ(later.outstanding.load(), 0u);
+  Job_Wait(&later);   // behind the read index: by the marker
+  Job_Wait(&ahead);   // at the read index
+  Job_Wait(&middle);  // at the read index once ahead's entry is taken
+  for (RecordingJob* j : {&ahead, &middle, &later}) {
+    EXPECT_EQ(j->runs.load(), 1);
+    EXPECT_EQ(j->outstanding.load(), 0u);
+  }
+  EXPECT_EQ(TaskSystem_Counters().entriesTakenBack, 4u);
   // Two more for the waits below, which join x1 and x2 as runners.
   for (int i = 0; i < 4; i++) Semaphore_Signal(&gate);
   Job_Wait(&x1);
@@ -335,6 +347,8 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   Job_Wait(&after);
   EXPECT_EQ(later.runs.load(), 1);
   EXPECT_GE(after.runs.load(), 1);
+  const TaskSystemCounters c = TaskSystem_Counters();
+  EXPECT_EQ(c.entriesRun + c.entriesTakenBack, c.entriesPosted);
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(0);
 }
