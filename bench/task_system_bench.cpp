@@ -50,6 +50,7 @@ struct System {
 void CountPerIteration(benchmark::State& state, int threads = 1) {
   const TaskSystemCounters c = TaskSystem_Counters();
   const double n = double(state.iterations() ? state.iterations() : 1) * threads;
+  state.counters["posted"] = double(c.entriesPosted) / n;
   state.counters["takenBack"] = double(c.entriesTakenBack) / n;
   state.counters["wakeups"] = double(c.wakeups) / n;
   state.counters["waiterSleeps"] = double(c.waiterSleeps) / n;

@@ -69,6 +69,15 @@ constexpr int kWatcherSpinRounds = 2048;
 // against tens of microseconds for a worker woken from sleep; the waiter
 // runs its job meanwhile.
 constexpr int kSpinPollRounds = 128;
+// Rounds a worker that has just run an entry, or a spinner that has just
+// seen one published, lets the entry at the read index lie before it claims
+// it (about two microseconds): an entry just published is usually its
+// waiter's a moment later, and a worker that took it would make the waiter
+// wait for the job's lines to come back from the worker. Several submitters
+// keep the read index's slot nearly always published, so a worker that
+// claimed at once went from one such entry to the next. A worker woken for
+// an entry claims at once: it was woken because no worker was about.
+constexpr int kTakeGraceRounds = 64;
 
 // A job's completion word: its state in the low bits, the submission's
 // generation above. A never-submitted job counts as done.
@@ -203,15 +212,15 @@ bool Ring_TryTake(TaskSystem& s, Job** job) {
   }
 }
 
-// Wakes one sleeping worker for entries just published, unless a worker is
-// spinning: that one takes the entry at the read index without a wake-up,
-// and each worker that takes an entry wakes the next while entries are
-// left at the read index (Worker_PassOn). A worker only sleeps after it has
-// announced it and then seen nothing published at the read index, and this
-// runs after the publication, so an entry never waits while every worker
-// sleeps.
-void Workers_Wake(TaskSystem& s) {
-  if (s.spinning.load(std::memory_order_seq_cst) != 0) return;
+// Wakes one sleeping worker for `unclaimed` entries just published (or
+// left), unless the spinning workers cover them: a spinner takes the entry
+// at the read index without a wake-up, and each worker that takes an entry
+// wakes the next while entries are left (Worker_PassOn). A worker only
+// sleeps after it has announced it and then seen nothing published at the
+// read index, and this runs after the publication, so an entry never waits
+// while every worker sleeps.
+void Workers_Wake(TaskSystem& s, uint32_t unclaimed) {
+  if (unclaimed <= s.spinning.load(std::memory_order_seq_cst)) return;
   const uint32_t n = s.workers;
   const uint32_t from = s.wakeCursor.fetch_add(1, std::memory_order_relaxed);
   for (uint32_t k = 0; k < n; ++k) {
@@ -235,23 +244,60 @@ void Workers_WakeAll(TaskSystem& s) {
   }
 }
 
+// Claims the entry at running index `at` if it is still at the read index
+// and published: true with its job (or the taken marker) in *job.
+bool Ring_TakeAt(TaskSystem& s, uint32_t at, Job** job) {
+  JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
+  if (slot.turn.load(std::memory_order_acquire) != at + 1) return false;
+  uint32_t expected = at;
+  if (!s.ring.read.compare_exchange_strong(expected, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+    return false;
+  *job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+  slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
+  return true;
+}
+
+// The read index when its slot holds a published entry, after letting a
+// job's entry there lie for the grace rounds (one taken back by the marker
+// is passed over at once: the marker only holds its slot). False when
+// nothing is published there.
+bool Ring_HeadAfterGrace(TaskSystem& s, uint32_t* at) {
+  *at = s.ring.read.load(std::memory_order_acquire);
+  const JobRingSlot& slot = s.ring.slots[*at & s.ring.mask];
+  if (slot.turn.load(std::memory_order_acquire) != *at + 1) return false;
+  if (slot.job.load(std::memory_order_acquire) != RingTakenMarker())
+    for (int i = 0; i < kTakeGraceRounds; ++i) Ring_CpuRelax();
+  return true;
+}
+
+// Claims the entry published at the read index after its grace: only that
+// entry (one its waiter took back meanwhile is not replaced by the next
+// fresh one, which is likely its own waiter's too).
+bool Ring_TakeAfterGrace(TaskSystem& s, Job** job) {
+  uint32_t at = 0;
+  return Ring_HeadAfterGrace(s, &at) && Ring_TakeAt(s, at, job);
+}
+
 // A worker's wait for an entry: true with one entry taken (its job, or the
 // marker of one taken back), false when the system stops. A short spin
-// first, then sleep on its own word.
-bool Worker_Acquire(TaskSystem& s, WorkerWait& self, Job** job) {
+// first, then sleep on its own word. `graced`: the worker has just run or
+// passed an entry, and lets the next one lie for the grace rounds.
+bool Worker_Acquire(TaskSystem& s, WorkerWait& self, Job** job, bool graced) {
   for (;;) {
-    if (Ring_TryTake(s, job)) return true;
+    if (graced ? Ring_TakeAfterGrace(s, job) : Ring_TryTake(s, job)) return true;
+    graced = true;
     if (s.shutdown.load(std::memory_order_acquire)) return false;
     const int rounds = s.spinning.fetch_add(1, std::memory_order_seq_cst) == 0 ? kWatcherSpinRounds : kWorkerSpinRounds;
     for (int i = 1; i <= rounds; ++i) {
       Ring_CpuRelax();
       if (i % kSpinPollRounds != 0) continue;
-      if (Ring_HeadPublished(s)) {
+      uint32_t at = 0;
+      if (Ring_HeadAfterGrace(s, &at)) {
         // A spinner stops counting as one before it takes an entry: a
         // publisher that still counted it once its entry was taken would
         // leave its own entry to a worker that is busy.
         s.spinning.fetch_sub(1, std::memory_order_seq_cst);
-        if (Ring_TryTake(s, job)) return true;
+        if (Ring_TakeAt(s, at, job)) return true;
         s.spinning.fetch_add(1, std::memory_order_seq_cst);
       }
     }
@@ -266,6 +312,7 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self, Job** job) {
     }
     Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
     while (self.state.load(std::memory_order_seq_cst) == kWorkerAsleep) Word_Sleep(&self.state, kWorkerAsleep);
+    graced = false;
   }
 }
 
@@ -309,13 +356,38 @@ void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   // One worker at most: each worker that takes an entry of a job wakes the
   // next while entries are left (Worker_PassOn), so the submitter pays for
   // one wake-up and a job its waiter finishes first wakes no more.
-  Workers_Wake(s);
+  Workers_Wake(s, count);
 }
 
-// A worker that has taken an entry to run passes the wake-up on when an
-// entry is still published at the read index and no worker spins.
+// A worker that has taken an entry to run passes the wake-up on when
+// entries are left that the spinning workers do not cover (counted from the
+// indices: entries taken back but not yet passed over, and claims not yet
+// published, count too, which at worst wakes a worker for nothing).
 void Worker_PassOn(TaskSystem& s) {
-  if (Ring_HeadPublished(s)) Workers_Wake(s);
+  if (!Ring_HeadPublished(s)) return;
+  const uint32_t left = s.ring.write.load(std::memory_order_seq_cst) - s.ring.read.load(std::memory_order_seq_cst);
+  Workers_Wake(s, left > kTaskRingCapacity ? 1 : left);
+}
+
+// Passes the read index over the entries at it that their waiters took
+// back by the marker, as their reader would: they hold only their slots.
+// Waiters run this around their take-backs, so that from several
+// submitters the markers do not wait for a worker (one worker passing them
+// fell behind four submitters, and the ring filled up with them, leaving
+// every job to its submitter).
+void Ring_PassMarkers(TaskSystem& s) {
+  for (;;) {
+    uint32_t at = s.ring.read.load(std::memory_order_acquire);
+    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
+    if (slot.turn.load(std::memory_order_acquire) != at + 1 ||
+        slot.job.load(std::memory_order_acquire) != RingTakenMarker())
+      return;
+    // A marker stays until the index's reader frees the slot, so the slot
+    // claimed is the one seen.
+    if (!s.ring.read.compare_exchange_strong(at, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+      continue;
+    slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
+  }
 }
 
 // Takes back the entry of `job` at running index `index` as its reader
@@ -345,11 +417,17 @@ bool Ring_TakeBackAtRead(TaskSystem& s, Job* job, uint32_t index) {
 // claimed it: at the read index as its reader; elsewhere by the taken
 // marker, which the index's reader passes over. True when taken.
 bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
-  if (Ring_TakeBackAtRead(s, job, index)) return true;
-  Job* expected = job;
-  return s.ring.slots[index & s.ring.mask].job.compare_exchange_strong(expected, RingTakenMarker(),
-                                                                       std::memory_order_acq_rel,
-                                                                       std::memory_order_relaxed);
+  Ring_PassMarkers(s);
+  bool taken = Ring_TakeBackAtRead(s, job, index);
+  if (!taken) {
+    Job* expected = job;
+    taken = s.ring.slots[index & s.ring.mask].job.compare_exchange_strong(
+        expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed);
+  }
+  // Markers behind this entry, or this one if the entries ahead went
+  // meanwhile.
+  if (taken) Ring_PassMarkers(s);
+  return taken;
 }
 
 // Marks the submission of generation `generation` complete; wakes its
@@ -443,7 +521,7 @@ void Enqueue(TaskSystem& s, Job* job) {
     // workers might all be doing the same): the submitter takes the
     // missing shares itself, and sees that a worker is about to empty it.
     if (group == 0) {
-      Workers_Wake(s);
+      Workers_Wake(s, n - queued);
       break;
     }
     // The entries' slots are known before any runner can finish the job.
@@ -462,9 +540,11 @@ void WorkerLoop(void* arg) {
   TaskSystem& s = Sys();
   WorkerWait& self = *static_cast<WorkerWait*>(arg);
   t_onWorker = true;
+  bool graced = false;
   for (;;) {
     Job* job = nullptr;
-    if (!Worker_Acquire(s, self, &job)) break;
+    if (!Worker_Acquire(s, self, &job, graced)) break;
+    graced = true;
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     Worker_PassOn(s);

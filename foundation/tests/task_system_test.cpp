@@ -353,6 +353,41 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+// Entries taken back behind one still waiting at the read index hold their
+// slots only until that one is taken: its waiter passes over them, so with
+// every worker busy the ring is not left full of them (which would leave
+// every later job to its submitter).
+TEST(TaskSystemRing, EntriesTakenBackBehindAWaitingOneArePassedByItsWaiter) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  Semaphore gate(0);
+  RecordingJob x1(1, &gate), x2(1, &gate), head(1);
+  TaskSystem_Submit(&x1);
+  TaskSystem_Submit(&x2);
+  WaitFor(x1.started, 1);
+  WaitFor(x2.started, 1);  // both workers are held
+  TaskSystem_Submit(&head);  // waits at the read index
+  for (uint32_t i = 0; i < kTaskRingCapacity; i++) {
+    RecordingJob behind;
+    TaskSystem_Submit(&behind);
+    Job_Wait(&behind);  // taken back behind head (the last ones run inline: full)
+    ASSERT_EQ(behind.runs.load(), 1);
+  }
+  Job_Wait(&head);
+  EXPECT_EQ(head.runs.load(), 1);
+  TaskSystem_ResetCounters();
+  RecordingJob probe(2);
+  TaskSystem_Submit(&probe);
+  EXPECT_EQ(TaskSystem_Counters().entriesPosted, 2u);  // posted: the ring has room again
+  Job_Wait(&probe);
+  EXPECT_EQ(probe.runs.load(), 1);
+  for (int i = 0; i < 4; i++) Semaphore_Signal(&gate);  // the waits below may join as runners
+  Job_Wait(&x1);
+  Job_Wait(&x2);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 // Entries their waiters take back away from the read index are passed over
 // by the workers: after several laps of the ring from four
 // submitters (one worker held all along), the counts add up and no slot is
