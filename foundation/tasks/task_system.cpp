@@ -519,9 +519,11 @@ void Enqueue(TaskSystem& s, Job* job) {
     const uint32_t group = Ring_Claim(s, n - queued, &at);
     // Nobody waits for room in a full ring (on a worker, the other
     // workers might all be doing the same): the submitter takes the
-    // missing shares itself, and sees that a worker is about to empty it.
+    // missing shares itself, and wakes a worker to empty it whatever the
+    // spinners (a spinner the system has taken off its processor counts as
+    // one, and the ring filled behind it).
     if (group == 0) {
-      Workers_Wake(s, n - queued);
+      Workers_Wake(s, kTaskRingCapacity);
       break;
     }
     // The entries' slots are known before any runner can finish the job.
