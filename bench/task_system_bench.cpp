@@ -47,9 +47,10 @@ struct System {
 // What the submissions cost the system, per submission: the entries their
 // waiter took back (it ran the job itself), the worker wake-ups (system
 // calls) and the waiter's sleeps.
-void CountPerIteration(benchmark::State& state) {
+void CountPerIteration(benchmark::State& state, int threads = 1) {
   const TaskSystemCounters c = TaskSystem_Counters();
-  const double n = double(state.iterations() ? state.iterations() : 1);
+  const double n = double(state.iterations() ? state.iterations() : 1) * threads;
+  state.counters["posted"] = double(c.entriesPosted) / n;
   state.counters["takenBack"] = double(c.entriesTakenBack) / n;
   state.counters["wakeups"] = double(c.wakeups) / n;
   state.counters["waiterSleeps"] = double(c.waiterSleeps) / n;
@@ -81,13 +82,18 @@ BENCHMARK(Bench_EmptyJobLatency);
 // Several threads submitting and waiting for jobs of their own at once.
 System* g_submitSystem = nullptr;
 void Bench_SubmitFromThreads(benchmark::State& state) {
-  if (state.thread_index() == 0) g_submitSystem = new System(MaxWorkers() < 2 ? 2 : MaxWorkers());
+  if (state.thread_index() == 0) {
+    g_submitSystem = new System(MaxWorkers() < 2 ? 2 : MaxWorkers());
+    TaskSystem_ResetCounters();
+  }
   EmptyJob job;
   for (auto _ : state) {
     TaskSystem_Submit(&job);
     Job_Wait(&job);
   }
   if (state.thread_index() == 0) {
+    // Every thread's submissions, per submission.
+    CountPerIteration(state, state.threads());
     delete g_submitSystem;
     g_submitSystem = nullptr;
   }

@@ -21,12 +21,14 @@ namespace {
 // submitter claims write indices only over slots whose turn says they are
 // free (so the ring is full exactly when the slot at the write index still
 // holds last lap's entry, and a reader that freed a later slot first cannot
-// let an unread one be overwritten), and a worker claims a read index with
-// one atomic step and waits for that slot's turn.
+// let an unread one be overwritten), and a reader claims the read index
+// only over a published slot, with one atomic step (so a reader never waits
+// for an entry: what it claims is there).
 struct alignas(64) JobRingSlot {
-  // Holds the job of an entry until a worker claims it (exchanging in the
-  // taken marker) or the job's waiter takes it back (the same exchange by
-  // compare): exactly one of them gets the entry.
+  // Holds the job of an entry until its reader takes it (exchanging in the
+  // taken marker) or the job's waiter takes it back elsewhere than at the
+  // read index (the same exchange by compare): exactly one of them gets the
+  // entry. The reader of a taken-back slot passes over it.
   std::atomic<Job*> job{nullptr};
   std::atomic<uint32_t> turn{0};
 };
@@ -34,16 +36,9 @@ struct alignas(64) JobRingSlot {
 struct JobRing {
   JobRingSlot* slots = nullptr;
   uint32_t mask = 0;
-  // Submitters, workers and the counts each on lines of their own.
+  // Submitters and readers each on a line of their own.
   alignas(64) std::atomic<uint32_t> write{0};
   alignas(64) std::atomic<uint32_t> read{0};
-  // Published entries no worker has claimed yet: a worker takes one of
-  // these before it claims a read index, so it never waits on an entry
-  // that is not there.
-  alignas(64) std::atomic<int32_t> pending{0};
-  // Readers asleep on a slot's turn (a submitter between its claim and its
-  // publication): a publication wakes them only when there are any.
-  alignas(64) std::atomic<uint32_t> turnWaiters{0};
 };
 
 // Every worker sleeps on a word of its own: awake or asleep. A waker moves
@@ -55,7 +50,7 @@ struct WorkerWait {
   alignas(64) std::atomic<uint32_t> state{kWorkerAwake};
 };
 
-// Rounds a worker out of work watches the pending count before it sleeps:
+// Rounds a worker out of work watches the ring before it sleeps:
 // a few microseconds, enough to catch the next job of a frame's burst.
 constexpr int kWorkerSpinRounds = 256;
 // The first worker to run out of work watches longer (tens of
@@ -63,8 +58,26 @@ constexpr int kWorkerSpinRounds = 256;
 // their publications find a spinner and wake nobody, while the other
 // workers go to sleep soon.
 constexpr int kWatcherSpinRounds = 2048;
-// Rounds a reader waits on a slot's turn before it sleeps on it.
-constexpr int kTurnSpinRounds = 128;
+// A spinning worker looks at the read index and its slot once in this many
+// rounds (a few microseconds). Each look pulls their lines over to the
+// worker, and the submitter's next change of them (its publication, or the
+// take-back of an entry its waiter ran itself) then waits for the lines to
+// come back: looked at every round, a spinner made every submit-and-wait
+// pay for such trips, several times the job's own cost, and came often
+// enough to take the entry from under its waiter, whose job's lines then
+// went over too. An entry a spinner takes waits a few microseconds longer,
+// against tens of microseconds for a worker woken from sleep; the waiter
+// runs its job meanwhile.
+constexpr int kSpinPollRounds = 128;
+// Rounds a worker that has just run an entry, or a spinner that has just
+// seen one published, lets the entry at the read index lie before it claims
+// it (about two microseconds): an entry just published is usually its
+// waiter's a moment later, and a worker that took it would make the waiter
+// wait for the job's lines to come back from the worker. Several submitters
+// keep the read index's slot nearly always published, so a worker that
+// claimed at once went from one such entry to the next. A worker woken for
+// an entry claims at once: it was woken because no worker was about.
+constexpr int kTakeGraceRounds = 64;
 
 // A job's completion word: its state in the low bits, the submission's
 // generation above. A never-submitted job counts as done.
@@ -101,7 +114,7 @@ struct TaskSystem {
   std::atomic<uint8_t> shutdown{0};
   JobRing ring;
   WorkerWait* waits = nullptr;  // one per worker
-  // Workers watching the pending count before they sleep.
+  // Workers watching the ring before they sleep.
   alignas(64) std::atomic<uint32_t> spinning{0};
   // Where the next wake-up starts looking, so that wakes spread over the
   // workers instead of always waking the first.
@@ -167,50 +180,50 @@ inline void Word_Wake(std::atomic<uint32_t>* word, int threads) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
 }
 
-// Waits until the slot's turn is `turn`. The wait is short: the turn is
-// owed by a submitter that has claimed the slot's index and is between its
-// claim and its store. Past a short spin the reader sleeps on the turn
-// itself, announced so that the publication wakes it.
-inline void Ring_WaitTurn(TaskSystem& s, JobRingSlot& slot, uint32_t turn) {
-  for (int spins = 0; spins < kTurnSpinRounds; ++spins) {
-    if (slot.turn.load(std::memory_order_acquire) == turn) return;
-    Ring_CpuRelax();
-  }
-  s.ring.turnWaiters.fetch_add(1, std::memory_order_seq_cst);
-  for (uint32_t seen; (seen = slot.turn.load(std::memory_order_seq_cst)) != turn;) {
-    Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
-    Word_Sleep(&slot.turn, seen);
-  }
-  s.ring.turnWaiters.fetch_sub(1, std::memory_order_seq_cst);
+// Whether the slot at the read index holds a published entry (a job's or
+// one taken back): what a reader can claim now. Entries published behind
+// an index whose submitter has claimed it but not yet published wait for
+// that publication, which wakes a worker as every publication does.
+inline bool Ring_HeadPublished(TaskSystem& s) {
+  const uint32_t at = s.ring.read.load(std::memory_order_seq_cst);
+  return s.ring.slots[at & s.ring.mask].turn.load(std::memory_order_seq_cst) == at + 1;
 }
 
-// Takes one of the pending entries when there is one.
-inline bool Pending_TakeOne(TaskSystem& s) {
-  int32_t n = s.ring.pending.load(std::memory_order_relaxed);
-  while (n > 0) {
-    if (s.ring.pending.compare_exchange_weak(n, n - 1, std::memory_order_acquire, std::memory_order_relaxed))
+// Claims the entry at the read index when it is published and frees its
+// slot: true with its job (or the taken marker) in *job, false when
+// nothing is published there.
+bool Ring_TryTake(TaskSystem& s, Job** job) {
+  uint32_t at = s.ring.read.load(std::memory_order_acquire);
+  for (;;) {
+    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
+    const uint32_t turn = slot.turn.load(std::memory_order_acquire);
+    if (turn != at + 1) {
+      // Free (nothing there yet, or its submitter is between claim and
+      // publication): nothing to take. Taken already: the index moved on.
+      if (int32_t(turn - (at + 1)) < 0) return false;
+      at = s.ring.read.load(std::memory_order_acquire);
+      continue;
+    }
+    if (s.ring.read.compare_exchange_weak(at, at + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      *job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+      slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
       return true;
+    }
   }
-  return false;
 }
 
-// Wakes up to `want` sleeping workers for entries just made pending, less
-// the workers spinning now (they take entries without a wake-up). A worker
-// only sleeps after it has announced it and then seen nothing pending, and
-// this runs after the pending count was raised, so an entry never waits
-// while every worker sleeps. A spinning worker takes one entry, and it may
-// already be owed to an entry posted before these: the spinners are set
-// against everything pending (`pendingAfter`), not against this batch
-// alone, or two entries posted back to back while one worker spins would
-// leave the second to a worker nobody woke.
-void Workers_Wake(TaskSystem& s, uint32_t want, int32_t pendingAfter) {
-  const uint32_t spinning = s.spinning.load(std::memory_order_seq_cst);
-  if (pendingAfter <= int32_t(spinning)) return;
-  const uint32_t unserved = uint32_t(pendingAfter) - spinning;
-  if (want > unserved) want = unserved;
+// Wakes one sleeping worker for `unclaimed` entries just published (or
+// left), unless the spinning workers cover them: a spinner takes the entry
+// at the read index without a wake-up, and each worker that takes an entry
+// wakes the next while entries are left (Worker_PassOn). A worker only
+// sleeps after it has announced it and then seen nothing published at the
+// read index, and this runs after the publication, so an entry never waits
+// while every worker sleeps.
+void Workers_Wake(TaskSystem& s, uint32_t unclaimed) {
+  if (unclaimed <= s.spinning.load(std::memory_order_seq_cst)) return;
   const uint32_t n = s.workers;
   const uint32_t from = s.wakeCursor.fetch_add(1, std::memory_order_relaxed);
-  for (uint32_t k = 0; k < n && want > 0; ++k) {
+  for (uint32_t k = 0; k < n; ++k) {
     WorkerWait& w = s.waits[(from + k) % n];
     uint32_t expected = kWorkerAsleep;
     if (w.state.load(std::memory_order_seq_cst) != kWorkerAsleep ||
@@ -218,7 +231,7 @@ void Workers_Wake(TaskSystem& s, uint32_t want, int32_t pendingAfter) {
       continue;
     Word_Wake(&w.state, 1);
     Counters(s).wakeups.fetch_add(1, std::memory_order_relaxed);
-    --want;
+    return;
   }
 }
 
@@ -231,27 +244,66 @@ void Workers_WakeAll(TaskSystem& s) {
   }
 }
 
-// A worker's wait for an entry: true with one pending entry taken, false
-// when the system stops. A short spin first, then sleep on its own word.
-bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
+// Claims the entry at running index `at` if it is still at the read index
+// and published: true with its job (or the taken marker) in *job.
+bool Ring_TakeAt(TaskSystem& s, uint32_t at, Job** job) {
+  JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
+  if (slot.turn.load(std::memory_order_acquire) != at + 1) return false;
+  uint32_t expected = at;
+  if (!s.ring.read.compare_exchange_strong(expected, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+    return false;
+  *job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+  slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
+  return true;
+}
+
+// The read index when its slot holds a published entry, after letting a
+// job's entry there lie for the grace rounds (one taken back by the marker
+// is passed over at once: the marker only holds its slot). False when
+// nothing is published there.
+bool Ring_HeadAfterGrace(TaskSystem& s, uint32_t* at) {
+  *at = s.ring.read.load(std::memory_order_acquire);
+  const JobRingSlot& slot = s.ring.slots[*at & s.ring.mask];
+  if (slot.turn.load(std::memory_order_acquire) != *at + 1) return false;
+  if (slot.job.load(std::memory_order_acquire) != RingTakenMarker())
+    for (int i = 0; i < kTakeGraceRounds; ++i) Ring_CpuRelax();
+  return true;
+}
+
+// Claims the entry published at the read index after its grace: only that
+// entry (one its waiter took back meanwhile is not replaced by the next
+// fresh one, which is likely its own waiter's too).
+bool Ring_TakeAfterGrace(TaskSystem& s, Job** job) {
+  uint32_t at = 0;
+  return Ring_HeadAfterGrace(s, &at) && Ring_TakeAt(s, at, job);
+}
+
+// A worker's wait for an entry: true with one entry taken (its job, or the
+// marker of one taken back), false when the system stops. A short spin
+// first, then sleep on its own word. `graced`: the worker has just run or
+// passed an entry, and lets the next one lie for the grace rounds.
+bool Worker_Acquire(TaskSystem& s, WorkerWait& self, Job** job, bool graced) {
   for (;;) {
-    if (Pending_TakeOne(s)) return true;
+    if (graced ? Ring_TakeAfterGrace(s, job) : Ring_TryTake(s, job)) return true;
+    graced = true;
     if (s.shutdown.load(std::memory_order_acquire)) return false;
     const int rounds = s.spinning.fetch_add(1, std::memory_order_seq_cst) == 0 ? kWatcherSpinRounds : kWorkerSpinRounds;
-    for (int i = 0; i < rounds; ++i) {
+    for (int i = 1; i <= rounds; ++i) {
       Ring_CpuRelax();
-      if (s.ring.pending.load(std::memory_order_relaxed) > 0) {
+      if (i % kSpinPollRounds != 0) continue;
+      uint32_t at = 0;
+      if (Ring_HeadAfterGrace(s, &at)) {
         // A spinner stops counting as one before it takes an entry: a
         // publisher that still counted it once its entry was taken would
         // leave its own entry to a worker that is busy.
         s.spinning.fetch_sub(1, std::memory_order_seq_cst);
-        if (Pending_TakeOne(s)) return true;
+        if (Ring_TakeAt(s, at, job)) return true;
         s.spinning.fetch_add(1, std::memory_order_seq_cst);
       }
     }
     s.spinning.fetch_sub(1, std::memory_order_seq_cst);
     self.state.store(kWorkerAsleep, std::memory_order_seq_cst);
-    if (s.ring.pending.load(std::memory_order_seq_cst) > 0 || s.shutdown.load(std::memory_order_seq_cst)) {
+    if (Ring_HeadPublished(s) || s.shutdown.load(std::memory_order_seq_cst)) {
       // Something came meanwhile: stay awake. When a waker already moved
       // the word, its wake-up finds this thread awake and costs nothing.
       uint32_t expected = kWorkerAsleep;
@@ -260,6 +312,7 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self) {
     }
     Counters(s).sleeps.fetch_add(1, std::memory_order_relaxed);
     while (self.state.load(std::memory_order_seq_cst) == kWorkerAsleep) Word_Sleep(&self.state, kWorkerAsleep);
+    graced = false;
   }
 }
 
@@ -288,43 +341,93 @@ uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
 }
 
 // Publishes `count` entries of the job in the slots claimed from `first`:
-// the slots' turns, then the pending count once for them all, then one
-// wake-up round for the workers they need.
+// the slots' turns, then one wake-up round for the workers they need.
 void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
   for (uint32_t i = 0; i < count; i++) {
     const uint32_t index = first + i;
     JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
     slot.job.store(job, std::memory_order_relaxed);
-    slot.turn.store(index + 1, std::memory_order_seq_cst);
+    slot.turn.store(index + 1, std::memory_order_release);
   }
-  if (s.ring.turnWaiters.load(std::memory_order_seq_cst) != 0) {
-    for (uint32_t i = 0; i < count; i++) Word_Wake(&s.ring.slots[(first + i) & s.ring.mask].turn, INT32_MAX);
-    Counters(s).wakeups.fetch_add(count, std::memory_order_relaxed);
-  }
-  const int32_t pendingAfter = s.ring.pending.fetch_add(int32_t(count), std::memory_order_seq_cst) + int32_t(count);
+  // The publication before the look at the spinners and sleepers (which
+  // announce themselves before they look at the ring).
+  std::atomic_thread_fence(std::memory_order_seq_cst);
   if (job) Counters(s).entriesPosted.fetch_add(count, std::memory_order_relaxed);
   // One worker at most: each worker that takes an entry of a job wakes the
   // next while entries are left (Worker_PassOn), so the submitter pays for
   // one wake-up and a job its waiter finishes first wakes no more.
-  Workers_Wake(s, 1, pendingAfter);
+  Workers_Wake(s, count);
 }
 
 // A worker that has taken an entry to run passes the wake-up on when
-// entries are still pending that the spinning workers do not cover.
+// entries are left that the spinning workers do not cover (counted from the
+// indices: entries taken back but not yet passed over, and claims not yet
+// published, count too, which at worst wakes a worker for nothing).
 void Worker_PassOn(TaskSystem& s) {
-  const int32_t pending = s.ring.pending.load(std::memory_order_seq_cst);
-  if (pending > 0) Workers_Wake(s, 1, pending);
+  if (!Ring_HeadPublished(s)) return;
+  const uint32_t left = s.ring.write.load(std::memory_order_seq_cst) - s.ring.read.load(std::memory_order_seq_cst);
+  Workers_Wake(s, left > kTaskRingCapacity ? 1 : left);
 }
 
-// Takes the entry at the next read index (the caller has taken an item
-// entry) and frees its slot: the job, the taken marker or null (stop).
-Job* Ring_Take(TaskSystem& s) {
-  const uint32_t index = s.ring.read.fetch_add(1, std::memory_order_relaxed);
+// Passes the read index over the entries at it that their waiters took
+// back by the marker, as their reader would: they hold only their slots.
+// Waiters run this around their take-backs, so that from several
+// submitters the markers do not wait for a worker (one worker passing them
+// fell behind four submitters, and the ring filled up with them, leaving
+// every job to its submitter).
+void Ring_PassMarkers(TaskSystem& s) {
+  for (;;) {
+    uint32_t at = s.ring.read.load(std::memory_order_acquire);
+    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
+    if (slot.turn.load(std::memory_order_acquire) != at + 1 ||
+        slot.job.load(std::memory_order_acquire) != RingTakenMarker())
+      return;
+    // A marker stays until the index's reader frees the slot, so the slot
+    // claimed is the one seen.
+    if (!s.ring.read.compare_exchange_strong(at, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+      continue;
+    slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
+  }
+}
+
+// Takes back the entry of `job` at running index `index` as its reader
+// would, when it sits at the read index: the index and the slot, so that
+// no worker comes for it (a worker that came would pull the read index and
+// the slot away from the submitter, whose next submission then waits on
+// them). False, with nothing changed, when the entry is not at the read
+// index or a reader has claimed it.
+bool Ring_TakeBackAtRead(TaskSystem& s, Job* job, uint32_t index) {
   JobRingSlot& slot = s.ring.slots[index & s.ring.mask];
-  Ring_WaitTurn(s, slot, index + 1);
-  Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
+  if (s.ring.read.load(std::memory_order_relaxed) != index ||
+      slot.turn.load(std::memory_order_acquire) != index + 1 || slot.job.load(std::memory_order_relaxed) != job)
+    return false;
+  uint32_t at = index;
+  if (!s.ring.read.compare_exchange_strong(at, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+    return false;
+  // The slot still holds the entry seen: only the index's reader (this
+  // thread now) and the job's waiter (this thread) change a published slot,
+  // and the stop's sweep, which may take it at the same time (exactly one
+  // of the two exchanges gets the job).
+  Job* got = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
   slot.turn.store(index + s.ring.mask + 1, std::memory_order_release);
-  return job;
+  return got == job;
+}
+
+// Takes back the job's entry at running index `index` while no worker has
+// claimed it: at the read index as its reader; elsewhere by the taken
+// marker, which the index's reader passes over. True when taken.
+bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
+  Ring_PassMarkers(s);
+  bool taken = Ring_TakeBackAtRead(s, job, index);
+  if (!taken) {
+    Job* expected = job;
+    taken = s.ring.slots[index & s.ring.mask].job.compare_exchange_strong(
+        expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed);
+  }
+  // Markers behind this entry, or this one if the entries ahead went
+  // meanwhile.
+  if (taken) Ring_PassMarkers(s);
+  return taken;
 }
 
 // Marks the submission of generation `generation` complete; wakes its
@@ -416,8 +519,13 @@ void Enqueue(TaskSystem& s, Job* job) {
     const uint32_t group = Ring_Claim(s, n - queued, &at);
     // Nobody waits for room in a full ring (on a worker, the other
     // workers might all be doing the same): the submitter takes the
-    // missing shares itself.
-    if (group == 0) break;
+    // missing shares itself, and wakes a worker to empty it whatever the
+    // spinners (a spinner the system has taken off its processor counts as
+    // one, and the ring filled behind it).
+    if (group == 0) {
+      Workers_Wake(s, kTaskRingCapacity);
+      break;
+    }
     // The entries' slots are known before any runner can finish the job.
     const bool first = queued == 0;
     queued += group;
@@ -434,9 +542,11 @@ void WorkerLoop(void* arg) {
   TaskSystem& s = Sys();
   WorkerWait& self = *static_cast<WorkerWait*>(arg);
   t_onWorker = true;
+  bool graced = false;
   for (;;) {
-    if (!Worker_Acquire(s, self)) break;
-    Job* job = Ring_Take(s);
+    Job* job = nullptr;
+    if (!Worker_Acquire(s, self, &job, graced)) break;
+    graced = true;
     if (job == RingTakenMarker()) continue;  // its waiter took it back
     if (!job) break;
     Worker_PassOn(s);
@@ -563,8 +673,6 @@ void TaskSystem_Init() {
   s.ring.mask = cap - 1;
   s.ring.write.store(0);
   s.ring.read.store(0);
-  s.ring.pending.store(0);
-  s.ring.turnWaiters.store(0);
   s.spinning.store(0);
   Semaphore_Construct(&s.exit, 0);
   for (uint32_t i = 0; i < s.workers; i++) {
@@ -584,22 +692,19 @@ void TaskSystem_Shutdown() {
     // it. Nothing is posted, so a full ring cannot hold the stop up.
     Workers_WakeAll(s);
     for (uint32_t exited = 0; exited < s.workers; ++exited) Semaphore_Wait(&s.exit);
-    // Entries nobody took (left when the workers saw the flag) are completed here, not run, so that
-    // their waiters are released. Continuations complete the same way.
-    // Every worker has left, so the entries between the read and write
-    // indices are all published (their submitters have returned).
-    uint32_t read = s.ring.read.load();
-    uint32_t write = s.ring.write.load();
-    while (read != write) {
-      JobRingSlot& slot = s.ring.slots[read & s.ring.mask];
-      Ring_WaitTurn(s, slot, read + 1);
-      Job* job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
-      slot.turn.store(read + s.ring.mask + 1, std::memory_order_release);
-      read++;
-      s.ring.read.store(read);
-      if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
+    // Entries nobody took (left when the workers saw the flag) are
+    // completed here, not run, so that their waiters are released.
+    // Continuations complete the same way. Every worker has left; a
+    // waiter taking its entry back meanwhile claims it as a reader would.
+    for (;;) {
+      Job* job = nullptr;
+      if (Ring_TryTake(s, &job)) {
+        if (job && job != RingTakenMarker()) Runner_Finish(job, 1);
+        continue;
+      }
+      if (s.ring.read.load(std::memory_order_acquire) == s.ring.write.load(std::memory_order_acquire)) break;
+      Ring_CpuRelax();  // a submitter between its claim and its publication
     }
-    s.ring.pending.store(0);
     Semaphore_Destroy(&s.exit);
     AlignedFree(s.ring.slots);
     s.ring.slots = nullptr;
@@ -663,12 +768,13 @@ void TaskSystem_Submit(Job* job) {
 void Job_Wait(Job* job) {
   if (!job || job->waited.load(std::memory_order_acquire)) return;
   if (job->outstanding.load(std::memory_order_acquire) != 0 && !job->next && ShouldRun(job)) {
-    // The waiter runs the job first (for a loop: until no batch is left),
-    // then takes back the entries no worker has claimed yet and finishes
-    // their shares itself, instead of waiting for workers to wake up only
-    // to find nothing left to do. Workers that came in time still share the
-    // work.
-    job->Run();
+    // The waiter runs the job too, and takes back the entries no worker
+    // has claimed yet, finishing their shares itself instead of waiting for
+    // workers to come only to find nothing left to do. A job of one entry
+    // is taken back first (its one runner's work is the waiter's either
+    // way, and a worker that came now would only race it); a job of
+    // several is run first (for a loop: until no batch is left), so that
+    // workers that came in time share the work.
     TaskSystem& s = Sys();
     // Any slot that still holds the job holds an unclaimed entry of this
     // submission (a job has entries of one submission at a time), so even
@@ -676,11 +782,13 @@ void Job_Wait(Job* job) {
     const uint64_t entries = job->ringEntries.load(std::memory_order_acquire);
     const uint32_t first = uint32_t(entries), shares = uint32_t(entries >> 32);
     uint32_t takenBack = 0;
-    for (uint32_t i = 0; i < shares && s.ring.slots; i++) {
-      Job* expected = job;
-      if (s.ring.slots[(first + i) & s.ring.mask].job.compare_exchange_strong(
-              expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed))
-        takenBack++;
+    if (shares == 1 && s.ring.slots && Ring_TakeBack(s, job, first)) {
+      takenBack = 1;
+      job->Run();
+    } else {
+      job->Run();
+      for (uint32_t i = 0; i < shares && s.ring.slots; i++)
+        if (Ring_TakeBack(s, job, first + i)) takenBack++;
     }
     if (takenBack) {
       Counters(s).entriesTakenBack.fetch_add(takenBack, std::memory_order_relaxed);

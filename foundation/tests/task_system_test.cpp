@@ -311,20 +311,32 @@ TEST(TaskSystemRing, FullRingDoesNotDeadlockChainContinuations) {
 
 // Entries nobody takes before the workers stop must still complete.
 // The waiter of a job whose entries no worker has claimed takes them back
-// and runs the job itself: it does not wait for a worker to come free.
+// and runs the job itself: it does not wait for a worker to come free. An
+// entry behind the read index is taken back by its marker, one at the read
+// index as its reader would (a job of one entry before it runs); each job
+// runs once, and once the workers are free they pass over the markers and
+// the counts add up.
 TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   PlatThread_OverrideHardwareThreads(3);
   TaskSystem_Init();
+  TaskSystem_ResetCounters();
   Semaphore gate(0);
-  RecordingJob x1(1, &gate), x2(1, &gate), later(2);
+  RecordingJob x1(1, &gate), x2(1, &gate), ahead(1), middle(1), later(2);
   TaskSystem_Submit(&x1);
   TaskSystem_Submit(&x2);
   WaitFor(x1.started, 1);
   WaitFor(x2.started, 1);  // both workers are held
+  TaskSystem_Submit(&ahead);
+  TaskSystem_Submit(&middle);
   TaskSystem_Submit(&later);
-  Job_Wait(&later);
-  EXPECT_EQ(later.runs.load(), 1);
-  EXPECT_EQ(later.outstanding.load(), 0u);
+  Job_Wait(&later);   // behind the read index: by the marker
+  Job_Wait(&ahead);   // at the read index
+  Job_Wait(&middle);  // at the read index once ahead's entry is taken
+  for (RecordingJob* j : {&ahead, &middle, &later}) {
+    EXPECT_EQ(j->runs.load(), 1);
+    EXPECT_EQ(j->outstanding.load(), 0u);
+  }
+  EXPECT_EQ(TaskSystem_Counters().entriesTakenBack, 4u);
   // Two more for the waits below, which join x1 and x2 as runners.
   for (int i = 0; i < 4; i++) Semaphore_Signal(&gate);
   Job_Wait(&x1);
@@ -335,12 +347,49 @@ TEST(TaskSystemRing, WaiterTakesBackEntriesNoWorkerClaimed) {
   Job_Wait(&after);
   EXPECT_EQ(later.runs.load(), 1);
   EXPECT_GE(after.runs.load(), 1);
+  const TaskSystemCounters c = TaskSystem_Counters();
+  EXPECT_EQ(c.entriesRun + c.entriesTakenBack, c.entriesPosted);
   TaskSystem_Shutdown();
   PlatThread_OverrideHardwareThreads(0);
 }
 
-// Entries their waiters take back keep their pending counts, and the
-// workers pass over them: after several laps of the ring from four
+// Entries taken back behind one still waiting at the read index hold their
+// slots only until that one is taken: its waiter passes over them, so with
+// every worker busy the ring is not left full of them (which would leave
+// every later job to its submitter).
+TEST(TaskSystemRing, EntriesTakenBackBehindAWaitingOneArePassedByItsWaiter) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  Semaphore gate(0);
+  RecordingJob x1(1, &gate), x2(1, &gate), head(1);
+  TaskSystem_Submit(&x1);
+  TaskSystem_Submit(&x2);
+  WaitFor(x1.started, 1);
+  WaitFor(x2.started, 1);  // both workers are held
+  TaskSystem_Submit(&head);  // waits at the read index
+  for (uint32_t i = 0; i < kTaskRingCapacity; i++) {
+    RecordingJob behind;
+    TaskSystem_Submit(&behind);
+    Job_Wait(&behind);  // taken back behind head (the last ones run inline: full)
+    ASSERT_EQ(behind.runs.load(), 1);
+  }
+  Job_Wait(&head);
+  EXPECT_EQ(head.runs.load(), 1);
+  TaskSystem_ResetCounters();
+  RecordingJob probe(2);
+  TaskSystem_Submit(&probe);
+  EXPECT_EQ(TaskSystem_Counters().entriesPosted, 2u);  // posted: the ring has room again
+  Job_Wait(&probe);
+  EXPECT_EQ(probe.runs.load(), 1);
+  for (int i = 0; i < 4; i++) Semaphore_Signal(&gate);  // the waits below may join as runners
+  Job_Wait(&x1);
+  Job_Wait(&x2);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
+// Entries their waiters take back away from the read index are passed over
+// by the workers: after several laps of the ring from four
 // submitters (one worker held all along), the counts add up and no slot is
 // held for good: once the workers have caught up, a job posted is started
 // by a worker, not left to its submitter by a full ring (the wait is
