@@ -1252,15 +1252,15 @@ constexpr float kEnemyTripCharge[3] = {-1.65f, 0.0f, -26.5f};
 constexpr float kEnemyTripAnchor[3] = {1.65f, 0.0f, -26.5f};
 // A trip mine of the sample's definition on a side, its charge at one
 // point and its wire's anchor at another (as far apart as the wire model
-// is long).
+// is long), the charge's model drawn or not.
 void SampleTripMine_Entity(ChunkBuilder& b, uint32_t guid, uint32_t faction, const float charge[3],
-                           const float anchor[3]) {
+                           const float anchor[3], bool chargeModel) {
   TrapWriterRecord t;
   t.entity.physical.entity.blueprintKey = 0x2D6282F8u;
   t.entity.physical.entity.blueprintEntry = NameHash_Compute("sample trip mine");
   for (int k = 0; k < 3; ++k) t.entity.physical.position[k] = charge[k];
   // The body shows the charge: its definition's model.
-  t.entity.physical.models = {NameHash_Compute("sample trip charge"), 0, 0};
+  t.entity.physical.models = {chargeModel ? NameHash_Compute("sample trip charge") : 0u, 0, 0};
   t.entity.physical.health = t.entity.physical.maxHealth = 10.0f;
   t.entity.faction = faction;
   t.innerRadius = 1.0f;
@@ -1320,12 +1320,15 @@ void SampleTripMine(ChunkBuilder& b) {
     wireRecord.albedo[k] = red[k];
   }
   TableChunkWriter_Materials(b, 29, {metalRecord, wireRecord});
-  SampleTripMine_Entity(b, 7901, 0xABAAAD87u, kTripCharge, kTripAnchor);
+  SampleTripMine_Entity(b, 7901, 0xABAAAD87u, kTripCharge, kTripAnchor, true);
   // The soldiers' own trip mine 7902, far behind the player's start where
   // no soldier goes (and none of theirs would set it off): its wire of the
   // same length runs along x at z -26.5, near the floor's back edge, across
-  // the way of a player coming from there.
-  SampleTripMine_Entity(b, 7902, 0xB587E586u, kEnemyTripCharge, kEnemyTripAnchor);
+  // the way of a player coming from there. Its anchor's post and its wire
+  // show, its charge does not: one more placed model in the level's query
+  // tree changes how the soldiers' searches in the yard play out
+  // (tests/soldiers_combat_test.sh).
+  SampleTripMine_Entity(b, 7902, 0xB587E586u, kEnemyTripCharge, kEnemyTripAnchor, false);
 }
 
 // ---- physical support: a running conveyor (7850) out of everyone's way,
