@@ -11,7 +11,8 @@
 # - the mouse turns the view away: the marker becomes the edge arrow on the
 #   left border of the frame;
 # - its 5 s lifetime out, the marker ends and the arrow goes.
-# Two runs print the same.
+# With the game settings' tagging switch off ("Corvane.Settings.Tagging 0")
+# the same click tags nothing: no marker, no knock. Two runs print the same.
 set -u
 exe="$1"
 gen="$2"
@@ -33,8 +34,8 @@ source "$(dirname "$0")/sample_run_support.sh" hud_tagging
 # B held from frame 640 to 730, a click at 700; three turns right at 870.
 printf '640 key down 0x42\n700 mouse button left down\n704 mouse button left up\n730 key up 0x42\n' >"$work/keys.txt"
 printf '870 mouse move 900 0\n872 mouse move 900 0\n874 mouse move 900 0\n' >>"$work/keys.txt"
-play() {
-  "$exe" -novid -fixedstep -frames="$1" -exec="$work/play.txt" -input="$work/keys.txt" -shot="$work/$2.png" \
+play() {  # play FRAMES NAME [EXEC]
+  "$exe" -novid -fixedstep -frames="$1" -exec="${3:-$work/play.txt}" -input="$work/keys.txt" -shot="$work/$2.png" \
     -wav="$work/$2.wav" >"$work/$2" 2>&1 || { echo "FAIL: run $2 exit code"; cat "$work/$2"; fail=1; }
 }
 play 800 shown
@@ -51,6 +52,15 @@ before=$(loudest "$work/shown.wav" 600 60)
 after=$(loudest "$work/shown.wav" 660 60)
 [ "$after" -gt 8000 ] && [ "$after" -gt $((before * 4)) ] ||
   { echo "FAIL: the marker appears without its sound (loudest $before in the second before the click, $after about it)"; fail=1; }
+# The switch off once the level plays, before B (in place of a wait line,
+# so that every later line keeps its frame): the click tags nobody.
+sed '600s/.*/Corvane.Settings.Tagging 0/' "$work/play.txt" >"$work/off.txt"
+play 800 off "$work/off.txt"
+grep -q '^marker ' "$work/off" && { echo "FAIL: the binoculars tag with the tagging switch off"; fail=1; }
+need '^markers 0$' "$work/off" "the tag listing with the switch off"
+quiet=$(loudest "$work/off.wav" 660 60)
+[ "$quiet" -lt $((after / 4)) ] ||
+  { echo "FAIL: the marker's sound plays with the tagging switch off (loudest $quiet about the click, $after with it on)"; fail=1; }
 play 860 moved
 play 960 edge
 for run in a b; do
@@ -75,6 +85,7 @@ second() { magenta "$1" 1163 498 1190 520; }
 edge() { magenta "$1" 2 518 30 544; }
 [ "$(first "$work/shown.png")" -gt 200 ] && [ "$(second "$work/shown.png")" -lt 100 ] ||
   { echo "FAIL: the marker is not above the soldier ($(first "$work/shown.png"), $(second "$work/shown.png"))"; fail=1; }
+[ "$(first "$work/off.png")" -lt 100 ] || { echo "FAIL: a marker above the soldier with the switch off ($(first "$work/off.png"))"; fail=1; }
 [ "$(second "$work/moved.png")" -gt 200 ] && [ "$(first "$work/moved.png")" -lt 100 ] ||
   { echo "FAIL: the marker did not follow ($(second "$work/moved.png"), $(first "$work/moved.png"))"; fail=1; }
 [ "$(edge "$work/edge.png")" -gt 200 ] && [ "$(edge "$work/a.png")" -lt 100 ] ||

@@ -66,6 +66,12 @@ class NetService {
   virtual void NetGame_Receive() {}
   virtual bool SendTimerFired() { return false; }
   virtual void NetGame_Send() {}
+  // A game played alone has no traffic to receive or send, but its send
+  // tick runs all the same (what goes at the send rate, the player's own
+  // state among it, goes then): the receive step's advance of the send
+  // timer before the world update, the send step's end of a tick after it.
+  virtual void NetGame_AdvanceSendTimer() {}
+  virtual void NetGame_EndSendTick() {}
   virtual void NetGame_FlushChannels() {}
   // The network game's connections step outside play (a lobby match's
   // launch in the front end: the host accepts, the members join).

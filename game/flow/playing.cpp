@@ -119,6 +119,7 @@ void Playing_UpdateLate() {
   NetService* net = NetService_Get();
   const bool networked = (v.networked || NetGame_IsNetworked()) && net->NetGame_Exists();
   if (networked) net->NetGame_Receive();
+  else net->NetGame_AdvanceSendTimer();
   StageList_Run(Engine_StageList(kStageListUpdate));
   // After the camera's update, in every game: the query tree takes the
   // bounds every placed object has now (a refit, a rebuild after 100), so
@@ -144,6 +145,8 @@ void Playing_UpdateLate() {
     } else {
       net->NetGame_FlushChannels();
     }
+  } else {
+    net->NetGame_EndSendTick();
   }
   Checkpoint_LateWork();
   Checkpoint_UpdateExists();

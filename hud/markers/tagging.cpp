@@ -31,6 +31,7 @@
 #include "game/characters/actor/actor_points.h"
 #include "game/flow/services/mp_service.h"
 #include "game/flow/services/game_multiplayer_difficulty.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "gui/elements/menu_element.h"
 #include "hud/pages/in_game_pages.h"
 #include "physics/geometry/ray_query.h"
@@ -133,6 +134,9 @@ bool Tag_Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y)
 
 // Co-op network play: neither single-player nor adversarial.
 bool Tag_IsCoop() { return !GameType_IsSinglePlayer() && !GameType_IsAdversarial(); }
+
+// The game settings' tagging switch.
+bool Tag_SwitchOn() { return GameMultiplayerServerSettings_Get()->ServerSettings_Tagging(); }
 bool Tag_PageOpen(uint32_t index) { return GuiService_Get()->GUIMenu_IsPageOpen(InGamePageTable_PageId(index)); }
 
 // The optics' view: the camera's position and the player's aim.
@@ -260,14 +264,16 @@ void Tagging_HandleInput(TaggingManager* m) {
     return;
   Vec3 origin, direction, hit, normal;
   if (!Tag_OpticsRay(&origin, &direction) || !Tagging_TracePing(origin, direction, &hit, &normal)) return;
-  Tag_DropPing(kPingKindLocal);
-  Tag_TracePing(Tagging_PlacePing(hit, normal, kPingKindLocal), "placed");
+  if (Tag_SwitchOn()) {
+    Tag_DropPing(kPingKindLocal);
+    Tag_TracePing(Tagging_PlacePing(hit, normal, kPingKindLocal), "placed");
+  }
   Tagging_SendPingMessage(hit, normal);
 }
 
 void Tagging_Update(TaggingManager* m, float dt) {
   TaggingState& s = Tag_g_state;
-  if (!m || s.localPlayerId == 999) return;
+  if (!m || s.localPlayerId == 999 || !Tag_SwitchOn()) return;
   Tagging_UpdateAimTarget(m);
   Tagging_HandleInput(m);
   m->previousLookedAt = m->lookedAt;
@@ -298,7 +304,7 @@ void Tagging_Update(TaggingManager* m, float dt) {
 }
 
 HudMarker* Tagging_TagEntityById(TaggingManager* m, uint32_t id, uint32_t owner, bool remote, bool keep) {
-  if (!m || MarkerRegistry_Find(id)) return nullptr;
+  if (!m || !Tag_SwitchOn() || MarkerRegistry_Find(id)) return nullptr;
   GameEntityBody* body = GameEntityBodyRegistry_Find(id);
   if (!body) return nullptr;
   HudMarker* marker = nullptr;

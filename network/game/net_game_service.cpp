@@ -66,12 +66,7 @@ bool NetGameService::ConnectionAccepted() {
 
 void NetGameService::NetGame_Receive() {
   if (!NetGame_Get()) return;
-  // The send tick: once 0.09 s of frames have passed the next send step
-  // sends (SendTimerFired answers it for the rest of the frame).
-  if (timerArmed_) {
-    timerElapsed_ += FrameClock_Get().frameDelta;
-    if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
-  }
+  NetGame_AdvanceSendTimer();
   NetGame_UpdateConnections();
   NetGameConnections_TakePlayerId();
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
@@ -85,10 +80,7 @@ void NetGameService::NetGame_Send() {
     NetReplication_EndFrame();
     WorldState_SendSnapshot();
   }
-  if (sendNow_) {
-    timerElapsed_ = 0.0f;
-    sendNow_ = false;
-  }
+  NetGame_EndSendTick();
   ::NetGame_FlushChannels();
   NetGameConnections_Pump();
 }
@@ -97,6 +89,20 @@ void NetGameService::NetGame_FlushChannels() { ::NetGame_FlushChannels(); }
 void NetGameService::NetGame_UpdateConnections() { ::NetGame_UpdateConnections(); }
 
 bool NetGameService::SendTimerFired() { return sendNow_; }
+
+// The send tick: once 0.09 s of frames have passed the next send step
+// sends (SendTimerFired answers it for the rest of the frame).
+void NetGameService::NetGame_AdvanceSendTimer() {
+  if (!NetGame_Get() || !timerArmed_) return;
+  timerElapsed_ += FrameClock_Get().frameDelta;
+  if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
+}
+
+void NetGameService::NetGame_EndSendTick() {
+  if (!sendNow_) return;
+  timerElapsed_ = 0.0f;
+  sendNow_ = false;
+}
 
 void NetGameService::ArmSendTimer() { NetGame_WaitForStart(); }
 

@@ -27,6 +27,8 @@ class NetGameService : public NetService {
   void NetGame_FlushChannels() override;
   void NetGame_UpdateConnections() override;
   bool SendTimerFired() override;
+  void NetGame_AdvanceSendTimer() override;
+  void NetGame_EndSendTick() override;
   void ArmSendTimer() override;
   // Play begins (the game flow's arming of the send timer): the first send
   // step runs at once, and from then on the send tick runs.

@@ -146,6 +146,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 namespace {
+// The blast effect of the trip mines' definition.
+constexpr const char* kSampleTrapBlastEffect = "sample_trap_blast";
 std::vector<TextWriterEntry> SampleMenuTextEntries();
 bool WriteFile(const fs::path& path, const Bytes& bytes) {
   std::error_code ec;
@@ -707,8 +709,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   for (int i = 0; i < 6; ++i)
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   // The sample trip mine: a trip-mine definition (mode 1) whose blast (of
-  // the grenade's kind) wounds within 2 m; its charge, anchor and wire
-  // models.
+  // the grenade's kind) wounds within 2 m and shows and sounds as the blast
+  // effect; its charge, anchor and wire models.
   BlueprintWriterProperty& tripMine = weapons.properties.emplace_back();
   tripMine.key = tripMine.set.key = NameHash_Compute("sample trip mine");
   tripMine.set.name = "sample trip mine";
@@ -720,6 +722,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
                           AttribWriterEntry::Make(0x5C3EDFA5u, AttribWriterValue::Float(2.0f)),
                           AttribWriterEntry::Make(0xB735025Cu, AttribWriterValue::Float(10.0f)),
                           AttribWriterEntry::Make(0xDE875A88u, AttribWriterValue::Hash(NameHash_Compute("grenade blast"))),
+                          AttribWriterEntry::Make(0x4728CC13u, AttribWriterValue::Hash(NameHash_Compute(kSampleTrapBlastEffect))),
                           AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample trip charge"))),
                           AttribWriterEntry::Make(0x7C0B8283u, AttribWriterValue::Hash(NameHash_Compute("sample trip anchor"))),
                           AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("sample trip wire")))};
@@ -1245,6 +1248,36 @@ void SampleTripMine_Waypoint(NavChunkSpec* nav) {
   NavRecordsWriter_AddLink(nav, index, yard, cost);
 }
 constexpr float kTripWireHeight = 0.15f;  // the wire runs this high (y grows down)
+constexpr float kEnemyTripCharge[3] = {-1.65f, 0.0f, -26.5f};
+constexpr float kEnemyTripAnchor[3] = {1.65f, 0.0f, -26.5f};
+// A trip mine of the sample's definition on a side, its charge at one
+// point and its wire's anchor at another (as far apart as the wire model
+// is long), the charge's model drawn or not.
+void SampleTripMine_Entity(ChunkBuilder& b, uint32_t guid, uint32_t faction, const float charge[3],
+                           const float anchor[3], bool chargeModel) {
+  TrapWriterRecord t;
+  t.entity.physical.entity.blueprintKey = 0x2D6282F8u;
+  t.entity.physical.entity.blueprintEntry = NameHash_Compute("sample trip mine");
+  for (int k = 0; k < 3; ++k) t.entity.physical.position[k] = charge[k];
+  // The body shows the charge: its definition's model.
+  t.entity.physical.models = {chargeModel ? NameHash_Compute("sample trip charge") : 0u, 0, 0};
+  t.entity.physical.health = t.entity.physical.maxHealth = 10.0f;
+  t.entity.faction = faction;
+  t.innerRadius = 1.0f;
+  t.outerRadius = 2.0f;
+  t.blastDamage = 20.0f;
+  t.armingDelay = 0.5f;
+  t.mode = 1;
+  std::vector<uint8_t> record = {0, 0, 0, 0};  // the trip mine's own version
+  const std::vector<uint8_t> trap = TrapWriter_Record(t, 4);
+  record.insert(record.end(), trap.begin(), trap.end());
+  ChunkBuilder end;
+  for (int k = 0; k < 3; ++k) end.F32(anchor[k]);
+  end.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
+  const std::vector<uint8_t> tail = end.Take();
+  record.insert(record.end(), tail.begin(), tail.end());
+  TableChunkWriter_Entity(b, 0, guid, 32789, record);
+}
 void SampleTripMine(ChunkBuilder& b) {
   // The battle variant's squads fight on ground of their own: no mine there.
   if (g_sampleBattleSoldiers) return;
@@ -1287,28 +1320,15 @@ void SampleTripMine(ChunkBuilder& b) {
     wireRecord.albedo[k] = red[k];
   }
   TableChunkWriter_Materials(b, 29, {metalRecord, wireRecord});
-  TrapWriterRecord t;
-  t.entity.physical.entity.blueprintKey = 0x2D6282F8u;
-  t.entity.physical.entity.blueprintEntry = NameHash_Compute("sample trip mine");
-  for (int k = 0; k < 3; ++k) t.entity.physical.position[k] = kTripCharge[k];
-  // The body shows the charge: its definition's model.
-  t.entity.physical.models = {NameHash_Compute("sample trip charge"), 0, 0};
-  t.entity.physical.health = t.entity.physical.maxHealth = 10.0f;
-  t.entity.faction = 0xABAAAD87u;
-  t.innerRadius = 1.0f;
-  t.outerRadius = 2.0f;
-  t.blastDamage = 20.0f;
-  t.armingDelay = 0.5f;
-  t.mode = 1;
-  std::vector<uint8_t> record = {0, 0, 0, 0};  // the trip mine's own version
-  const std::vector<uint8_t> trap = TrapWriter_Record(t, 4);
-  record.insert(record.end(), trap.begin(), trap.end());
-  ChunkBuilder end;
-  for (float f : kTripAnchor) end.F32(f);
-  end.F32(0.0f).F32(0.0f).F32(0.0f).F32(1.0f);
-  const std::vector<uint8_t> tail = end.Take();
-  record.insert(record.end(), tail.begin(), tail.end());
-  TableChunkWriter_Entity(b, 0, 7901, 32789, record);
+  SampleTripMine_Entity(b, 7901, 0xABAAAD87u, kTripCharge, kTripAnchor, true);
+  // The soldiers' own trip mine 7902, far behind the player's start where
+  // no soldier goes (and none of theirs would set it off): its wire of the
+  // same length runs along x at z -26.5, near the floor's back edge, across
+  // the way of a player coming from there. Its anchor's post and its wire
+  // show, its charge does not: one more placed model in the level's query
+  // tree changes how the soldiers' searches in the yard play out
+  // (tests/soldiers_combat_test.sh).
+  SampleTripMine_Entity(b, 7902, 0xB587E586u, kEnemyTripCharge, kEnemyTripAnchor, false);
 }
 
 // ---- physical support: a running conveyor (7850) out of everyone's way,
@@ -2803,6 +2823,36 @@ void SampleEffectRecords(ChunkBuilder& b) {
   const float outward[9] = {1, 0, 0, 0, -1, 0, 0, 0, -1};
   std::copy(outward, outward + 9, ping.entries[0].rotation);
   EffectTemplateWriter_Write(b, ping);
+  // A trap's blast (the trip mine's definition names it): a burst of
+  // fire-orange smoke that grows, greys in its last third and is gone in
+  // under two seconds, with the blast's sound.
+  ParticleDefWriter blastPuff = particle;
+  blastPuff.hash = NameHash_Compute("sample_blast_particle");
+  blastPuff.name = "sample_blast_particle";
+  blastPuff.lifetime = 1.5f;
+  blastPuff.colour = CurveWriter_Table(4, {1.0f, 0.5f, 0.1f, 1.0f, 1.0f, 0.45f, 0.1f, 0.9f, 0.3f, 0.3f, 0.3f, 0.0f});
+  blastPuff.size = CurveWriter_Table(2, {1.0f, 0.0f, 2.2f, 0.0f});
+  ParticleDefWriter_Write(b, blastPuff);
+  EmitterDefWriter blastBurst = emitter;
+  blastBurst.hash = NameHash_Compute("sample_blast_emitter");
+  blastBurst.name = "sample_blast_emitter";
+  blastBurst.particleDefId = blastPuff.hash;
+  blastBurst.speed = 1.2f;
+  blastBurst.spread = {0.4f, 0.4f, 0.0f};
+  blastBurst.duration = 1.5f;
+  blastBurst.maxParticles = 48;
+  blastBurst.flags = 0x20;  // a burst
+  EmitterDefWriter_Write(b, blastBurst);
+  EffectTemplateWriter blast;
+  blast.hash = NameHash_Compute(kSampleTrapBlastEffect);
+  blast.name = kSampleTrapBlastEffect;
+  blast.duration = 2.0f;
+  blast.soundId = NameHash_Compute(kSampleTrapBlastSound);
+  blast.entries.resize(1);
+  blast.entries[0].definitionId = blastBurst.hash;
+  blast.entries[0].spawnVolume = FxTarget{kFxTargetSphere, {0.4f}, 0};
+  std::copy(upward, upward + 9, blast.entries[0].rotation);
+  EffectTemplateWriter_Write(b, blast);
   BlueprintWriter_WriteChunk(b, 3, true, {FxGroupsWriter_Blueprint({{4, 2, {smoke}}})});
 }
 

@@ -61,6 +61,28 @@ std::vector<uint8_t> SampleSounds_ThudWave() {
                                  WavWriter_Chunk("data", pcm)});
 }
 
+std::vector<uint8_t> SampleSounds_BlastWave() {
+  const uint32_t frames = 38400;
+  std::vector<uint8_t> pcm;
+  pcm.reserve(frames * 2);
+  uint32_t seed = 0x1B873593u;
+  float low = 0.0f;
+  for (uint32_t i = 0; i < frames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const float noise = float(int32_t(seed >> 16) - 32768) / 32768.0f;
+    const float t = float(i) / 48000.0f;
+    // The noise smoothed into a roar, loud at once and dying over the
+    // best part of a second.
+    low += (noise - low) * 0.08f;
+    const float level = std::exp(-t * 4.5f);
+    const int16_t s = int16_t(std::lround(std::fmax(-1.0f, std::fmin(1.0f, low * 3.0f * level)) * 32767.0f));
+    pcm.push_back(uint8_t(uint16_t(s)));
+    pcm.push_back(uint8_t(uint16_t(s) >> 8));
+  }
+  return WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", WavWriter_PcmFormat(1, 48000, 16)),
+                                 WavWriter_Chunk("data", pcm)});
+}
+
 namespace {
 // One sample leaf of a wave and a one-shot definition of it.
 void WriteOneShot(ChunkBuilder& b, const char* waveName, const char* sampleName, const char* defName, float nearest,
@@ -105,12 +127,14 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   const char* shot = "Sounds\\Weapons\\gunshot.wav";
   const char* thud = "Sounds\\Props\\crate_thud.wav";
   const char* step = "Sounds\\Foley\\footstep.wav";
+  const char* blast = "Sounds\\Weapons\\trap_blast.wav";
   ChunkBuilder b;
   b.FileHeader();
   // The waves (resource type 3, resident, not looping).
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, shot, SampleSounds_GunshotWave());
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, thud, SampleSounds_ThudWave());
   ResourceChunkWriter_Write(b, 1, 0, 3, 0, step, SampleShots_FootstepWave());
+  ResourceChunkWriter_Write(b, 1, 0, 3, 0, blast, SampleSounds_BlastWave());
   // The mixer: effects under "sfx", weapons and props below it; the
   // default snapshot holds every category at full, and a heavy landing
   // rings in the ears: for two seconds the weapons sound muffled to half,
@@ -172,6 +196,9 @@ std::vector<uint8_t> SampleSounds_GameSoundFile() {
   // itself); three at once at most, the oldest giving way; a wall between
   // the shot and the listener muffles it (flag 0x2, the obstruction tests).
   WriteOneShot(b, shot, "gunshot", kSampleGunshotSound, 10.0f, 120.0f, 0.05f, "weapons", nullptr, 0, 0x436);
+  // A trap's blast (its blast effect plays it): full within 30 units and
+  // heard far across the level, silent past 200.
+  WriteOneShot(b, blast, "trap blast sample", kSampleTrapBlastSound, 30.0f, 200.0f, 0.0f, "weapons", nullptr);
   // The dropped crate's landing (its contact effect names "crate thud").
   WriteOneShot(b, thud, "crate thud sample", "crate thud", 4.0f, 40.0f, 0.0f, "props", "crate impact");
   // A foot-fall (the walk clips' footstep event names it): soft, full

@@ -208,8 +208,11 @@ bool Trap_AcceptsTarget(Trap* t, GameEntity* c) {
   if (c->GetFaction() == t->GetFaction()) return false;
   if (c->IsPlayerControlled()) {
     if (!c->IsA(32769) && !c->IsA(32770)) return false;
+    // A player sets a trap off running (his speed mode, as his own state
+    // tells his Character, at 2 or above: the gaits that make noise) and
+    // not lying down; a walking or still player and a prone one pass.
     const Character* ch = static_cast<Character*>(c);
-    if (ch->postureState < 2 || ch->postureType == 1) return false;
+    if (ch->noiseLevel < 2 || ch->postureType == 1) return false;
   }
   PhysicsHandle* h = c->handle;
   if (!h) {

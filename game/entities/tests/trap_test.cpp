@@ -234,21 +234,23 @@ TEST_F(TrapTest, ArmsAfterItsDelayAndThenBlowsOnceForAnEnemy) {
 }
 
 // Who a watching trap lets pass: its own side, a blind trap, and players
-// not yet up or lying down.
+// walking or lying down (a player sets it off running).
 TEST_F(TrapTest, DetectionSkipsItsOwnSideBlindTrapsAndPlayersNotUp) {
   struct Row {
     const char* what;
     uint32_t def, faction;
     bool player;
-    uint32_t state, posture;
+    uint32_t speedMode, posture;
     bool detected;
   } rows[] = {
       {"an enemy soldier", kTrapDef, kOtherFaction, false, 0, 2, true},
       {"its own side", kTrapDef, kOwnFaction, false, 0, 2, false},
       {"a blind trap", kBlindDef, kOtherFaction, false, 0, 2, false},
-      {"a player not yet up", kTrapDef, kOtherFaction, true, 1, 2, false},
-      {"a player lying down", kTrapDef, kOtherFaction, true, 2, 1, false},
-      {"a player up", kTrapDef, kOtherFaction, true, 2, 2, true},
+      {"a player standing still", kTrapDef, kOtherFaction, true, 0, 2, false},
+      {"a player walking", kTrapDef, kOtherFaction, true, 1, 2, false},
+      {"a player crawling", kTrapDef, kOtherFaction, true, 2, 1, false},
+      {"a player running", kTrapDef, kOtherFaction, true, 2, 2, true},
+      {"a player sprinting crouched", kTrapDef, kOtherFaction, true, 3, 0, true},
   };
   EntityGuid guid = 4100;
   for (const Row& r : rows) {
@@ -256,7 +258,7 @@ TEST_F(TrapTest, DetectionSkipsItsOwnSideBlindTrapsAndPlayersNotUp) {
     ASSERT_NE(t, nullptr) << r.what;
     Character* c = Target(guid, t->GetWorldPosition(), r.faction);
     if (r.player) c->stateFlags |= kCharStatePlayer;
-    c->postureState = r.state;
+    c->noiseLevel = r.speedMode;
     c->postureType = r.posture;
     RunUntil(t->armStartTime + 2.5f);
     CharacterTree_Release();  // the tree takes the new character

@@ -32,6 +32,9 @@ class GameMultiplayerServerSettings {
   // The spotting option: a client marks the enemy players it aims at
   // through a scope (null: off).
   virtual bool ServerSettings_Spotting() { return false; }
+  // The tagging switch ("Corvane.Settings.Tagging"): while it is off the
+  // tagging neither steps nor tags, and no ping is placed (null: on).
+  virtual bool ServerSettings_Tagging() { return true; }
   virtual bool ServerSettings_OneShotKills() { return false; }
   virtual bool ServerSettings_FriendlyFire() { return false; }
   // ---- a player's shot that qualifies for the bullet camera: the server

@@ -383,6 +383,8 @@ bool MultiplayerService::ServerSettings_SingleBulletReload() { return Active().S
 bool MultiplayerService::ServerSettings_InfinitePistolAmmo() { return Multiplayer() && Active().InfinitePistolAmmo; }
 bool MultiplayerService::ServerSettings_HeadShotsOnly() { return Multiplayer() && Active().HeadShotsOnly; }
 bool MultiplayerService::ServerSettings_Spotting() { return Multiplayer() && Active().Tagging; }
+// The same switch in every game: "Corvane.Settings.Tagging" writes it.
+bool MultiplayerService::ServerSettings_Tagging() { return Active().Tagging; }
 bool MultiplayerService::ServerSettings_OneShotKills() { return Multiplayer() && Active().OneShotKills; }
 bool MultiplayerService::ServerSettings_FriendlyFire() { return Multiplayer() && Active().FriendlyFire; }
 bool MultiplayerService::ServerSettings_BulletCam() { return Active().BulletCam; }

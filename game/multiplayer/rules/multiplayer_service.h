@@ -101,6 +101,7 @@ class MultiplayerService : public GameMultiplayerAnswers {
   bool ServerSettings_InfinitePistolAmmo() override;
   bool ServerSettings_HeadShotsOnly() override;
   bool ServerSettings_Spotting() override;
+  bool ServerSettings_Tagging() override;
   bool ServerSettings_OneShotKills() override;
   bool ServerSettings_FriendlyFire() override;
   bool ServerSettings_BulletCam() override;

@@ -11,6 +11,7 @@
 #include "game/entities/base/game_entity_queries.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/profile/stats_block.h"
+#include "game/flow/services/game_multiplayer_server_settings.h"
 #include "hud/markers/hud_marker.h"
 #include "hud/markers/marker_data.h"
 #include "hud/markers/tagging.h"
@@ -301,6 +302,44 @@ TEST_F(TaggingTest, TagActionActsOncePerPress) {
   EXPECT_NE(MarkerRegistry_Find(41), nullptr);
   Stats_LevelBlock() = savedLevel;
   for (uint32_t i = 0; i < 4; ++i) Stats_ProfileBlock(i) = savedKinds[i];
+}
+
+// The game settings with the tagging switch as a test sets it.
+class TaggingSwitch : public GameMultiplayerServerSettings {
+ public:
+  bool ServerSettings_Tagging() override { return on; }
+  bool on = true;
+};
+
+// With the game settings' switch off nothing is tagged, by the player's
+// press, another machine's message or the game's own tags, and the step
+// leaves the markers as they are; switched on again, all of it works.
+TEST_F(TaggingTest, TheSwitchOffStopsTagsAndTheStep) {
+  GameMultiplayerServerSettings* saved = GameMultiplayerServerSettings_Get();
+  TaggingSwitch settings;
+  GameMultiplayerServerSettings_Install(&settings);
+  Body(kTagClassTank, 40);
+  Body(kTagClassTank, 41);
+  ASSERT_NE(Tagging_TagEntityById(&manager, 41, 3, false, true), nullptr);
+  settings.on = false;
+  EXPECT_EQ(Tagging_TagEntityById(&manager, 40, 999, false, false), nullptr);
+  EXPECT_EQ(Tagging_TagEntityById(&manager, 40, 5, true, true), nullptr);
+  manager.aimTarget = 40;
+  Tagging_ApplyTagAction(&manager, 0.0f);
+  Tagging_ApplyTagAction(&manager, 1.0f);
+  EXPECT_EQ(MarkerRegistry_Find(40), nullptr);
+  // The step stands still: the tag it would age out stays, the aim is not
+  // looked for.
+  g_aimed = 40;
+  manager.aimTarget = 999;
+  for (int i = 0; i < 600; ++i) Tagging_Update(&manager, 1.0f / 60.0f);
+  EXPECT_EQ(manager.aimTarget, 999u);
+  EXPECT_NE(MarkerRegistry_Find(41), nullptr);
+  settings.on = true;
+  Tagging_Update(&manager, 1.0f / 60.0f);
+  EXPECT_EQ(manager.aimTarget, 40u);
+  EXPECT_NE(Tagging_TagEntityById(&manager, 40, 3, false, true), nullptr);
+  GameMultiplayerServerSettings_Install(saved);
 }
 
 }  // namespace

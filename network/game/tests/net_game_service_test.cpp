@@ -65,7 +65,7 @@ TEST_F(NetGameServiceTest, AGamePlayedAloneHasItsOnePlayerOnThisMachine) {
   EXPECT_FALSE(service.NetGame_Exists());
 }
 
-TEST_F(NetGameServiceTest, TheSendTickFiresEveryNinetyMillisecondsOfFrames) {
+TEST_F(NetGameServiceTest, TheSendTickFiresEveryNinetyMillisecondsOfFramesPlayedAloneToo) {
   service.NetGame_Begin(false, true, 1, 1, 1, nullptr);
   EXPECT_FALSE(service.SendTimerFired());
   service.ArmSendTimer();
@@ -80,6 +80,15 @@ TEST_F(NetGameServiceTest, TheSendTickFiresEveryNinetyMillisecondsOfFrames) {
     const bool now = service.SendTimerFired();
     fired += now ? '1' : '0';
     if (now) service.NetGame_Send();
+  }
+  EXPECT_EQ(fired, "001001001");
+  // The steps a game played alone runs in their place keep the same tick.
+  fired.clear();
+  for (int frame = 0; frame < 9; ++frame) {
+    Time_EndFrame();
+    service.NetGame_AdvanceSendTimer();
+    fired += service.SendTimerFired() ? '1' : '0';
+    service.NetGame_EndSendTick();
   }
   EXPECT_EQ(fired, "001001001");
   service.DisarmSendTimer();
