@@ -3,7 +3,8 @@
 # the program ($1) on the sample game root made by the sample-data
 # generator ($2). A host and a client play the team level, each step gated
 # on the outputs. The host sets its soldier down in the yard and walks him
-# by the pad's stick: forward, back, forward again and to the side. The
+# by the pad's stick: forward, back, forward again and to the side, each
+# leg until the host's trace shows him past its mark. The
 # client prints where its copy of him stands every frame, with the clock
 # its copy is drawn at (the host's, as the client follows it) and the
 # newest and oldest states its copy holds: no frame is drawn before the
@@ -22,21 +23,36 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 mine=6002 theirs=10000002
 from_x=3 from_z=-2
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\n'
-{ printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  hold all; printf 'Corvane.Test.KeepAlive %s\nCorvane.Test.KeepAlive %s\n' $mine $theirs
+# The host traces where its players' soldiers stand as they move: the walk's
+# legs end on it. Both soldiers are kept alive through the run (the
+# level's soldiers shoot players).
+{ printf "${traces}Network.TraceReplication 1\n"; hold front
+  printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  hold all; printf 'Corvane.Test.KeepAlive %s 900\nCorvane.Test.KeepAlive %s 900\n' $mine $theirs
   printf 'Corvane.Test.PlaceCharacter %s %s 0 %s 0\n' $mine $from_x $from_z
   hold shown; } >"$work/host.txt"
-# The stick, by the host's frames once the client shows its soldier where
-# he was set down: forward 1 s, back 1 s, forward 1 s, left 0.75 s; then
-# he stands.
+# The stick, once the client shows the host's soldier where he was set
+# down: forward, back, forward again, left; then he stands. Each leg's
+# stick is held while the host's feed waits at the leg's gate, which opens
+# once the host's soldier is past the leg's mark (held frames count for no
+# -input frame; the events of the frame after a wait's line come at its
+# first held frame, so a leg's event is on the line before its gate's).
+# Legs of so many frames walk as far as those frames last: on a slow host
+# twice as far up the yard, over the crates the level's spawn point makes
+# at 3 0 6, whose gathering opens the yard's exit he then stands in, and
+# leaving by it ends the level on the host alone (the win script is the
+# host's own system message): the host leaves the match and sends no more
+# of his states.
+legs="forward back again left"
 at=$(($(wc -l <"$work/host.txt") + 1))
-{ wait_lines 300 "the walk"; printf 'Corvane.Test.LocalPlayer\n'; hold done; printf 'Core.Quit\n'; } >>"$work/host.txt"
+{ for leg in $legs; do wait_lines 2 "the walk"; hold "$leg"; done
+  wait_lines 60 "he stands"; printf 'Corvane.Test.LocalPlayer\n'; hold done; printf 'Core.Quit\n'; } >>"$work/host.txt"
 printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 -1\n%d pad 0 stick left 0 1\n%d pad 0 stick left -1 0\n%d pad 0 stick left 0 0\n' \
-  $((at + 10)) $((at + 70)) $((at + 130)) $((at + 190)) $((at + 235)) >"$work/host.keys"
+  $((at + 1)) $((at + 4)) $((at + 7)) $((at + 10)) $((at + 13)) >"$work/host.keys"
 { printf "$traces"; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   hold all; printf 'Corvane.Test.PlaceCharacter %s 9 0 5 90\n' $theirs
   poll placed 'Corvane.Test.PlayerBody 1000'
-  for i in $(seq 1 600); do printf 'Corvane.Test.PlayerBody 1000\n'; done
+  for i in $(seq 1 900); do printf 'Corvane.Test.PlayerBody 1000\n'; done
   poll done 'Corvane.Test.PlayerBody 1000'; printf 'Core.Quit\n'; } >"$work/client.txt"
 launch host "$net.11" "$work/host.txt" -input="$work/host.keys"
 launch client "$net.12" "$work/client.txt"
@@ -57,6 +73,16 @@ placed() {
 }
 await placed 120 "the client does not play and show the host's soldier where he was set down" placed
 : >"$(gate shown)"
+# past AXIS SIGN MARK: the host's soldier, where its trace last put him,
+# has x (or z) beyond MARK in the direction of SIGN.
+past() {
+  grep "^Network.TraceReplication: player 1000 body $mine at" "$h" 2>/dev/null | tail -1 |
+    awk -v axis="$1" -v sign="$2" -v mark="$3" '{ v = axis == "x" ? $7 : $9; n++; ok = sign * (v - mark) >= 0 } END { exit !(n && ok) }'
+}
+await forward 60 "the host's soldier did not walk forward" past z 1 1.5
+await back 60 "the host's soldier did not walk back" past z -1 -1.5
+await again 60 "the host's soldier did not walk forward again" past z 1 1.5
+await left 60 "the host's soldier did not walk left" past x -1 1.5
 walked() { seen '^Corvane.Test.LocalPlayer: body' "$h"; }
 await walked 120 "the host's soldier did not walk" walked
 end="$(grep "^Corvane.Test.LocalPlayer: body $mine at" "$h" | tail -1 | awk '{print $5, $7}' | tr -d ,)"
