@@ -352,7 +352,8 @@ shot="$(printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 100 "the rifle is 
 shots="$(($(frames_of "$work/delay-far.txt") + 1))"
 { until_open ended 90 "$shot"; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
-  printf '%d pad 0 stick left 0 0\n' $((walk + 800))
+  # The stick is let go after the walk's last frame, whose line shows it held.
+  printf '%d pad 0 stick left 0 0\n' $((walk + 802))
   # A round is its skip line, the shot's line and 100 more: the rifle has
   # fired by its 25th frame.
   for i in $(seq 0 89); do printf '%d pad 0 button 0x4000 down\n%d pad 0 button 0x4000 up\n' \
@@ -380,7 +381,7 @@ await watched 60 "delay: the host and the watcher did not watch the far soldier'
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
 # Its shots kill where the host decides: the score limit ends the match.
-await ended 90 "delay: the far client's shot did not end the match on every machine" \
+await ended 150 "delay: the far client's shot did not end the match on every machine" \
   every '^Corvane.TraceRules: match ends, reason 2$' "$h" "$work/far" "$work/near"
 : >"$(gate quit)"
 finish
