@@ -459,6 +459,13 @@ TEST_F(CharPhysicsTest, HistoryRecordedOncePerStep) {
 // 31 m/s).
 TEST_F(CharPhysicsTest, HistoryStampsStatesAtTheirStepsAcrossUnevenFrames) {
   constexpr float kSpeed = 4.0f;  // m/s along x
+  struct ClockBack {  // the clocks as the other tests have them, however this one ends
+    ~ClockBack() {
+      g_charTestGameTime = 1.0f;
+      Time_SetFixedStep(0.0f);
+      Time_Init();
+    }
+  } clockBack;
   Time_Init();
   CharPhysics* c = Make(2);
   TransformHistory h;
@@ -488,9 +495,6 @@ TEST_F(CharPhysicsTest, HistoryStampsStatesAtTheirStepsAcrossUnevenFrames) {
   TransformHistory_SamplePosition(&h, &p, &v);
   EXPECT_NEAR(p.x, newest.position.x - kSpeed * (newest.time - g_charTestGameTime), 0.02f);
   EXPECT_NEAR(v.x, kSpeed, 0.05f);
-  g_charTestGameTime = 1.0f;
-  Time_SetFixedStep(0.0f);
-  Time_Init();
   TransformHistory_Free(&h);
 }
 
