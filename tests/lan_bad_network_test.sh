@@ -162,6 +162,19 @@ hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
 # poll GATE LINES: LINES again and again, each round waiting up to a second
 # for GATE.
 poll() { local i; for i in $(seq 1 90); do printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"; done; }
+# until_open GATE ROUNDS LINES: LINES again and again, every frame (no wait
+# between rounds), until GATE opens: the rounds left are skipped then (they
+# take no frame), ROUNDS at most.
+until_open() {
+  local g="$1" rounds="$2" n i
+  n=$(printf '%s\n' "$3" | wc -l)
+  : >"$(gate "$g").shut"
+  for i in $(seq 1 "$rounds"); do
+    printf 'Exec.SkipUnless %s %d\n%s\n' "$(gate "$g").shut" $((n + (rounds - i) * (n + 1))) "$3"
+  done
+}
+# The frames a process's -exec lines run (the waits at gates count none).
+frames_of() { grep -vc '^Exec.WaitFor ' "$1"; }
 await() {  # await GATE SECONDS WHAT TEST...
   local g="$1" secs="$2" what="$3" end
   shift 3
@@ -171,6 +184,7 @@ await() {  # await GATE SECONDS WHAT TEST...
     sleep 0.2
   done
   : >"$(gate "$g")"
+  rm -f "$(gate "$g").shut"
 }
 every() {  # every PATTERN FILE...: PATTERN in each FILE
   local p="$1" f
@@ -186,7 +200,7 @@ pids=()
 names=()
 # Each process's bound: 300 s, 600 s under the thread checker (its options
 # set, as ./sanitize.sh does), whose frames are several times slower; the
-# delay case's watch of 1,600 frames is given 150 s, 400 s there.
+# delay case's walk of 800 frames is given 150 s, 400 s there.
 bound=300 watch_bound=150
 [ -n "${TSAN_OPTIONS:-}" ] && bound=600 watch_bound=400
 launch() {  # launch NAME HOSTPART FILE [OPTION...]: NAME plays FILE in its namespace
@@ -302,35 +316,49 @@ machine far 12 -d 80+40
 machine near 13
 rm -f "$work"/gate-*
 # The host and the watcher print where the far soldier stands, with the
-# game time, every frame (1600 frames: its walk of 800 frames, with room
-# for a slower far machine), then the host the latencies its scoreboard
-# shows (rows 0 to 2 of both teams). The level's soldiers shoot players,
-# and the game runs on while a process waits at a gate (a slow machine's
-# waits are long in game time too): the host keeps the clients' soldiers
-# (the first two bodies the match makes after the level's own) alive from
-# their spawn to the match's end, so the far one walks and shoots; its
-# own, the far client's target, may fall to them and spawn again.
+# game time, every frame until the far client has walked (however slow its
+# machine) and 120 frames more (his last states come a latency and a
+# history's lag after), then the host the latencies its scoreboard shows
+# (rows 0 to 2 of both teams). The level's soldiers shoot players, and the
+# game runs on while a process waits at a gate (a slow machine's waits are
+# long in game time too): the host keeps the clients' soldiers (the first
+# two bodies the match makes after the level's own) alive from their spawn
+# to the match's end, so the far one walks and shoots; its own, the far
+# client's target, may fall to them and spawn again.
 watch() {
   hold spawned
   [ "$1" = host ] && printf 'Corvane.Test.KeepAlive %s 3600\n' 10000002 10000003
-  for i in $(seq 1 1600); do printf 'Corvane.Test.PlayerBody 1001\n'; done
+  until_open walked 200 "$(for i in $(seq 1 40); do printf 'Corvane.Test.PlayerBody 1001\n'; done)"
+  for i in $(seq 1 120); do printf 'Corvane.Test.PlayerBody 1001\n'; done
   printf 'Network.Stats.ShowSummmaryInConsole\n'
 }
 scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerLatency %s\n' "$t" "$r"; done; done; }
 { host_start 3; watch host; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
+# The clients play the host's settings, as a lobby would hand them theirs
+# (one shot kills: played with their own, a client's hit took 60 of the
+# soldier's 80 and a level soldier's could take the rest first).
 # The far client walks its soldier to and fro for 13 s (the stick turns
 # every 1.5 s) once the host and the watcher show it, then shoots the
-# host player's soldier (whichever he has then) until the match ends. Its
-# -input frames are its -exec lines (held lines do not count).
-{ client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
-walk="$(($(wc -l <"$work/delay-far.txt") + 1))"
+# host player's living soldier (whichever he has then) again and again
+# until the match ends, reloading (X) after every shot: the level's
+# soldiers may kill him first, or stand in the way. Its -input frames are
+# its -exec lines (held lines do not count).
+{ printf "$settings"; client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
+walk="$(($(frames_of "$work/delay-far.txt") + 1))"
+shot="$(printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 100 "the rifle is worked and reloaded")"
 { for i in $(seq 1 800); do printf 'Corvane.Test.PlayerBody 1001\n'; done
-  printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\n'
-  for i in $(seq 1 12); do printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 80 "the rifle is worked"; done
-  hold ended; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
+  printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\nCorvane.TraceCombat 1\n'
+} >>"$work/delay-far.txt"
+shots="$(($(frames_of "$work/delay-far.txt") + 1))"
+{ until_open ended 90 "$shot"; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
-  printf '%d pad 0 stick left 0 0\n' $((walk + 800)); } >"$work/far-keys.txt"
-{ client_start farjoined; watch near; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-near.txt"
+  # The stick is let go after the walk's last frame, whose line shows it held.
+  printf '%d pad 0 stick left 0 0\n' $((walk + 802))
+  # A round is its skip line, the shot's line and 100 more: the rifle has
+  # fired by its 25th frame.
+  for i in $(seq 0 89); do printf '%d pad 0 button 0x4000 down\n%d pad 0 button 0x4000 up\n' \
+    $((shots + i * 102 + 50)) $((shots + i * 102 + 54)); done; } >"$work/far-keys.txt"
+{ printf "$settings"; client_start farjoined; watch near; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-near.txt"
 launch h 11 "$work/delay-h.txt"
 launch far 12 "$work/delay-far.txt" -input="$work/far-keys.txt"
 launch near 13 "$work/delay-near.txt"
@@ -347,11 +375,13 @@ watching() {
     every '^Game flow: playing frame 1$' "$work/far" "$work/near"
 }
 await watching 60 "delay: the clients do not play, or the host and the watcher do not show the far soldier" watching
-await watched "$watch_bound" "delay: the host and the watcher did not watch the far soldier's walk" \
+walked() { [ "$(grep -c '^Corvane.Test.LocalPlayer: body' "$work/far")" -ge 2 ]; }
+await walked "$watch_bound" "delay: the far client did not walk its soldier" walked
+await watched 60 "delay: the host and the watcher did not watch the far soldier's walk" \
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
 # Its shots kill where the host decides: the score limit ends the match.
-await ended 90 "delay: the far client's shot did not end the match on every machine" \
+await ended 150 "delay: the far client's shot did not end the match on every machine" \
   every '^Corvane.TraceRules: match ends, reason 2$' "$h" "$work/far" "$work/near"
 : >"$(gate quit)"
 finish

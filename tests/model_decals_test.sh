@@ -157,7 +157,7 @@ awk -v h="$head" -v b="$body" -v s="$sky" 'BEGIN { exit !(h < 0.5 * s && b < 0.5
 # window's black, the skull and the ribs of the soldier's X-ray model show
 # through it in the grey of the see-through shading (the face's skin colour
 # is gone), the ribs brighter than the body's side outside the window.
-window="$(mean "$work/xray935.png" "1030 500 1045 570")"
+window="$(mean "$work/xray935.png" "1030 515 1045 570")"
 read -r kr kg kb < <("$probe" "$work/xray935.png" 985 505 1015 575 mean | cut -d' ' -f3-)
 ribs="$(mean "$work/xray935.png" "920 680 950 780")"
 side="$(mean "$work/xray935.png" "1070 700 1090 900")"

@@ -435,7 +435,7 @@ awk -v a="$arc" -v s="$sky" 'BEGIN { split(a, x, " "); split(s, y, " "); exit !(
   printf '570 pad 0 stick left -1.0 0.0\n592 pad 0 stick left 0.0 1.0\n'
   printf '756 pad 0 stick left 0.4 1.0\n776 pad 0 stick left 0.0 0.0\n'
   printf '830 pad 0 button 0x1000 down\n840 pad 0 button 0x1000 up\n'
-  printf '860 pad 0 stick right -1.0 0.0\n940 pad 0 stick right 0.0 -0.5\n946 pad 0 stick right 0.0 0.0\n'
+  printf '860 pad 0 stick right -1.0 0.0\n929 pad 0 stick right 0.0 -0.5\n935 pad 0 stick right 0.0 0.0\n'
   printf '1000 pad 0 trigger right 1.0\n1005 pad 0 trigger right 0.0\n'
 } >"$work/weak_turret_pad.txt"
 "$exe" -novid -fixedstep -frames=1080 -exec="$work/weak_turret.txt" -input="$work/weak_turret_pad.txt" >"$work/weak_turret" 2>&1 ||

@@ -357,8 +357,15 @@ void CharPhysics_RecordHistory(CharPhysics* c, TransformHistory* history, bool r
   } else {
     Quat q;
     Matrix3_ToQuat(&q, m);
-    // The body state belongs to the last step, the accumulator behind now.
-    TransformHistory_AddSample(history, p, q, FrameClock_Get().gameTotal - w->accumulator, &v);
+    // The body state belongs to the last step, the accumulator behind the
+    // time it was fed at. Read before this frame's step (the players'
+    // managers run before the physics), now less the accumulator would be
+    // this frame's length too late: after a long frame and a short one two
+    // states steps apart came a moment apart, and the history that draws
+    // the body carried it on by their difference over that moment, metres
+    // off its path. A clock set back since (a new level's) is not passed.
+    const float fed = std::fmin(w->accumulatorTime, FrameClock_Get().gameTotal);
+    TransformHistory_AddSample(history, p, q, fed - w->accumulator, &v);
   }
   c->lastStep = w->stepCounter;
 }

@@ -450,6 +450,54 @@ TEST_F(CharPhysicsTest, HistoryRecordedOncePerStep) {
   TransformHistory_Free(&h);
 }
 
+// The players' managers record a body's state before the frame's physics
+// step: each state is stamped at the time of the step it belongs to, so
+// after a long frame then a short one states three steps apart stay three
+// steps apart, and the history that draws the body a period behind keeps it
+// on its path (stamped at the frame's time less the accumulator, the two
+// came 4 ms apart, and a body walking 4 m/s was drawn 1.6 m off its path at
+// 31 m/s).
+TEST_F(CharPhysicsTest, HistoryStampsStatesAtTheirStepsAcrossUnevenFrames) {
+  constexpr float kSpeed = 4.0f;  // m/s along x
+  struct ClockBack {  // the clocks as the other tests have them, however this one ends
+    ~ClockBack() {
+      g_charTestGameTime = 1.0f;
+      Time_SetFixedStep(0.0f);
+      Time_Init();
+    }
+  } clockBack;
+  Time_Init();
+  CharPhysics* c = Make(2);
+  TransformHistory h;
+  ASSERT_TRUE(TransformHistory_Construct(&h));
+  h.delay = 1.0f / 15.0f;  // a player's body is drawn this far behind
+  const PhysicsWorld* w = Physics_World();
+  const float frames[] = {0.011f, 0.011f, 0.030f, 0.001f};
+  for (float seconds : frames) {
+    ASSERT_TRUE(Time_SetFixedStep(seconds));
+    Time_EndFrame();
+    CharPhysics_RecordHistory(c, &h, false);
+    Physics_Update();
+    // The body stands where the walk has it at its last step.
+    const float at = kSpeed * (FrameClock_Get().gameTotal - w->accumulator);
+    CharPhysics_SetTransform(c, Quat_Identity(), Vec3{at, 0, 0}, false);
+  }
+  ASSERT_GE(h.newest, 0);
+  const TransformSample& newest = h.samples[h.newest];
+  const TransformSample& older = h.samples[(h.newest + h.capacity - 1) % h.capacity];
+  // Three steps of 1/90 s lie between the last two states, in place and in
+  // their stamps.
+  EXPECT_NEAR(newest.position.x - older.position.x, kSpeed * 3.0f / 90.0f, 1e-4f);
+  EXPECT_NEAR(newest.time - older.time, 3.0f / 90.0f, 1e-4f);
+  // Read now, the body is drawn where it walked a period ago.
+  g_charTestGameTime = FrameClock_Get().gameTotal;
+  Vec3 p, v;
+  TransformHistory_SamplePosition(&h, &p, &v);
+  EXPECT_NEAR(p.x, newest.position.x - kSpeed * (newest.time - g_charTestGameTime), 0.02f);
+  EXPECT_NEAR(v.x, kSpeed, 0.05f);
+  TransformHistory_Free(&h);
+}
+
 TEST_F(CharPhysicsTest, FollowHistoryPlacesUnlessBlocked) {
   constexpr EntityGuid kOther = 77;
   RespawnManager manager;

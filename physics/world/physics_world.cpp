@@ -87,6 +87,7 @@ void WorldSetClock() {
   w.stepsThisFrame = 1.0f;
   w.stepLength = kPhysicsStepLength;
   w.accumulator = 0.0f;
+  w.accumulatorTime = FrameClock_Get().gameTotal;
   w.stepCounter = 0;
 }
 
@@ -415,6 +416,7 @@ void Physics_Init() {
   ConstraintPools_Init();
   RagdollJob_Create();
   w.accumulator = 0.0f;
+  w.accumulatorTime = 0.0f;
   w.gravityMagnitude = kPhysicsDefaultGravity;
   w.gravityDirection = Vec4{0, 1, 0, 0};
   w.stepLength = kPhysicsStepLength;
@@ -468,6 +470,7 @@ void Physics_Update() {
   if (scale > 0.0f) dt /= scale;
   if (scale >= kPhysicsMinTime && dt >= kPhysicsMinTime) {
     w.accumulator += dt;
+    w.accumulatorTime = clock.gameTotal;
     w.stepLength = kPhysicsStepLength;
     Physics_Step();
   }

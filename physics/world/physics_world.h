@@ -54,6 +54,11 @@ static_assert(sizeof(PhysicsIslandBodyNode) == 16);
 
 struct PhysicsWorld {
   float accumulator;
+  // The game time the accumulator was last fed at: the body states belong
+  // to this time less the accumulator, whenever they are read (a reader
+  // before this frame's step would stamp them with the frame's time, its
+  // length too late).
+  float accumulatorTime;
   float gravityMagnitude;
   Vec4 gravityDirection;
   Vec4 gravityPerStep;

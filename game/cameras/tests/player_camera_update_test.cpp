@@ -1,7 +1,8 @@
 // The player camera's frame with a real character in an empty world: the
 // orbit settling behind the character, mode transitions, the sight and
-// shoulder updates, the zoom compensation's 6-unit limit and a scripted
-// run that gives the same outputs twice.
+// shoulder updates, the zoom compensation's 6-unit limit and the player's
+// turn it keeps through a transition, and a scripted run that gives the same
+// outputs twice.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -224,6 +225,50 @@ TEST_F(PlayerCameraUpdateTest, TheSightEasesItsFieldOfViewAndTheZoomKeepsTheAimF
     delete a;
     made.clear();
   }
+}
+
+float LookYaw(const PlayerCamera* c) { return std::atan2(c->lookDirection.x, c->lookDirection.z); }
+
+// A transition holds the camera's angles while the player turns his look,
+// and the zoom compensation turns the look only by its own small angle: the
+// turn survives every frame of the transition (on a turret it is his aim),
+// and the camera takes it when the transition ends.
+TEST_F(PlayerCameraUpdateTest, TheZoomCompensationKeepsThePlayersTurnThroughATransition) {
+  constexpr float kTurn = 0.02f;  // radians a frame, the player's stick
+  Actor* a = Make(Vec3{0, 0, 0}, 0.0f);
+  PlayerCamera* c = PlayerCamera_Create(kBody);
+  Arm(a, c);
+  weapons.fields.fovShoulder = 50.0f;
+  weapons.fields.fovFull = 30.0f;
+  for (int i = 0; i < 3; ++i) Frame(c);
+  const float start = LookYaw(c);
+  c->previousMode = 0;
+  c->mode = kPlayerCameraShoulder;
+  PlayerCamera_BeginTransition(c, true);
+  int frames = 0, compensated = 0;
+  float sum = 0.0f;
+  while (c->transitionRunning && frames < 10) {
+    const float yaw = LookYaw(c) + kTurn;
+    c->lookDirection = Vec3{std::sin(yaw), 0.0f, std::cos(yaw)};
+    const float held = c->cameraEuler.y;
+    Frame(c);
+    ++frames;
+    if (!c->transitionRunning) break;
+    // The camera moves and its field of view changes: the compensation
+    // turns the held camera, and the look by as much.
+    const float compensation = c->cameraEuler.y - held;
+    if (compensation != 0.0f) ++compensated;
+    sum += compensation;
+    EXPECT_NEAR(LookYaw(c), yaw + compensation, 1e-5f) << "frame " << frames;
+  }
+  ASSERT_FALSE(c->transitionRunning);
+  ASSERT_GE(compensated, 2) << "the compensation ran in the transition";
+  // The transition's last frame ran the shoulder update: the camera looks
+  // along every turn the player made (and what the compensation added).
+  const float last = c->cameraEuler.y - (start + kTurn * float(frames) + sum);
+  EXPECT_NEAR(LookYaw(c), c->cameraEuler.y, 1e-5f);
+  EXPECT_LT(std::fabs(last), 0.01f) << "the camera's yaw is off the turns by " << last;
+  PlayerCamera_Destroy(c);
 }
 
 TEST_F(PlayerCameraUpdateTest, TheShoulderAimTakesTheWeaponsOffsetsAndField) {

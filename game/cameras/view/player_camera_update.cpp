@@ -227,10 +227,18 @@ void PlayerCamera_Update(PlayerCamera* c) {
       GameWeaponsSights_Get()->Firearm_UpdateAimPoint(a->GetWeaponHolder(), item, &aimPoint.x)) {
     const float x = Vec3_Dot(Vec3_Sub(aimPoint, c->position), Matrix3_Column(c->cameraRotation, 2));
     if (x > 6.0f && std::fabs(delta.y / x) < 0.7f && std::fabs(delta.x / x) < 0.7f) {
-      c->cameraEuler.x += std::asin(delta.y / x);
-      c->cameraEuler.y -= std::asin(delta.x / x);
+      const float pitch = std::asin(delta.y / x), yaw = -std::asin(delta.x / x);
+      c->cameraEuler.x += pitch;
+      c->cameraEuler.y += yaw;
       Matrix3_FromEuler(c->cameraEuler, &c->cameraRotation);
-      c->lookDirection = Matrix3_Column(c->cameraRotation, 2);
+      // The look turns with the camera. A mode's update gave the camera the
+      // look's angles, so this is the camera's new axis; a transition holds
+      // the camera's angles, and taking its axis then threw away the turn
+      // the player made since the transition began (on a turret his aim,
+      // by a frame's turn each time the body's place moved by a hair).
+      Matrix3 look;
+      Matrix3_FromEuler(Vec3{c->lookEuler.x + pitch, c->lookEuler.y + yaw, c->lookEuler.z}, &look);
+      c->lookDirection = Matrix3_Column(look, 2);
     }
   }
   c->lastFov = c->fov;

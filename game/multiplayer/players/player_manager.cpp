@@ -198,7 +198,7 @@ bool RequestRespawnCommand(bool help) {
 // depend on when each machine joined).
 bool FireAtPlayerCommand(uint32_t player, bool noArgument, bool help) {
   if (help) {
-    Console_PrintfNarrow("Aims the local soldier at a player's character and fires once: Corvane.Test.FireAtPlayer <player>");
+    Console_PrintfNarrow("Aims the local soldier at a player's living character and fires once: Corvane.Test.FireAtPlayer <player>");
     return true;
   }
   uint32_t character = kPlayerManagerNoCharacter;
@@ -208,6 +208,13 @@ bool FireAtPlayerCommand(uint32_t player, bool noArgument, bool help) {
     } else if (const PlayerInfo* r = PlayerInfo_FindById(player)) {
       character = r->playerId;
     }
+  }
+  // A dead character is the player's only until he spawns again: a round
+  // fired at the corpse is lost to the living soldier the run aims at.
+  Actor* target = character == kPlayerManagerNoCharacter ? nullptr : ActorRegistry_Find(character);
+  if (target && Actor_IsDead(target)) {
+    Console_PrintfNarrow("Corvane.Test.FireAtPlayer: the character %u of player %u is dead; not fired", character, player);
+    return true;
   }
   if (character == kPlayerManagerNoCharacter || !LocalPlayerManager_TestFireAt(character))
     Console_PrintfNarrow("Corvane.Test.FireAtPlayer: no body to fire or no character of player %u", player);
