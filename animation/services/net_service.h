@@ -63,15 +63,14 @@ class NetService {
   // the lobby's list instead).
   virtual bool NetGame_AwaitsPlayers() { return false; }
   virtual void NetLink_Update() {}
-  virtual void NetGame_Receive() {}
+  // The receive step before the world update and the send step after it.
+  // A game played alone (playedAlone) has no traffic to receive or send,
+  // but its send tick runs all the same (what goes at the send rate, the
+  // player's own state among it, goes then): its receive step only advances
+  // the send timer, its send step only ends a tick.
+  virtual void NetGame_Receive(bool /*playedAlone*/ = false) {}
   virtual bool SendTimerFired() { return false; }
-  virtual void NetGame_Send() {}
-  // A game played alone has no traffic to receive or send, but its send
-  // tick runs all the same (what goes at the send rate, the player's own
-  // state among it, goes then): the receive step's advance of the send
-  // timer before the world update, the send step's end of a tick after it.
-  virtual void NetGame_AdvanceSendTimer() {}
-  virtual void NetGame_EndSendTick() {}
+  virtual void NetGame_Send(bool /*playedAlone*/ = false) {}
   virtual void NetGame_FlushChannels() {}
   // The network game's connections step outside play (a lobby match's
   // launch in the front end: the host accepts, the members join).

@@ -119,7 +119,7 @@ void Playing_UpdateLate() {
   NetService* net = NetService_Get();
   const bool networked = (v.networked || NetGame_IsNetworked()) && net->NetGame_Exists();
   if (networked) net->NetGame_Receive();
-  else net->NetGame_AdvanceSendTimer();
+  else net->NetGame_Receive(true);
   StageList_Run(Engine_StageList(kStageListUpdate));
   // After the camera's update, in every game: the query tree takes the
   // bounds every placed object has now (a refit, a rebuild after 100), so
@@ -146,7 +146,7 @@ void Playing_UpdateLate() {
       net->NetGame_FlushChannels();
     }
   } else {
-    net->NetGame_EndSendTick();
+    net->NetGame_Send(true);
   }
   Checkpoint_LateWork();
   Checkpoint_UpdateExists();

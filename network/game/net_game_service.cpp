@@ -64,9 +64,10 @@ bool NetGameService::ConnectionAccepted() {
   return NetGame_IsNetworked() && !NetGame_IsHost() && NetGame_Established() && NetGame_JoinStep() == 4;
 }
 
-void NetGameService::NetGame_Receive() {
+void NetGameService::NetGame_Receive(bool playedAlone) {
   if (!NetGame_Get()) return;
-  NetGame_AdvanceSendTimer();
+  AdvanceSendTimer();
+  if (playedAlone) return;
   NetGame_UpdateConnections();
   NetGameConnections_TakePlayerId();
   if (NetGame_IsAuthority()) NetGame_UpdateStateTransfers();
@@ -75,12 +76,16 @@ void NetGameService::NetGame_Receive() {
   if (NetGame_IsAuthority()) NetReplication_BeginFrame();
 }
 
-void NetGameService::NetGame_Send() {
+void NetGameService::NetGame_Send(bool playedAlone) {
+  if (playedAlone) {
+    EndSendTick();
+    return;
+  }
   if (sendNow_ && NetGame_IsAuthority()) {
     NetReplication_EndFrame();
     WorldState_SendSnapshot();
   }
-  NetGame_EndSendTick();
+  EndSendTick();
   ::NetGame_FlushChannels();
   NetGameConnections_Pump();
 }
@@ -92,13 +97,13 @@ bool NetGameService::SendTimerFired() { return sendNow_; }
 
 // The send tick: once 0.09 s of frames have passed the next send step
 // sends (SendTimerFired answers it for the rest of the frame).
-void NetGameService::NetGame_AdvanceSendTimer() {
+void NetGameService::AdvanceSendTimer() {
   if (!NetGame_Get() || !timerArmed_) return;
   timerElapsed_ += FrameClock_Get().frameDelta;
   if (timerElapsed_ >= kNetSendTickSeconds) sendNow_ = true;
 }
 
-void NetGameService::NetGame_EndSendTick() {
+void NetGameService::EndSendTick() {
   if (!sendNow_) return;
   timerElapsed_ = 0.0f;
   sendNow_ = false;

@@ -22,13 +22,11 @@ class NetGameService : public NetService {
   int32_t NetGame_Status() override;
   bool ConnectedToHost() override;
   bool ConnectionAccepted() override;
-  void NetGame_Receive() override;
-  void NetGame_Send() override;
+  void NetGame_Receive(bool playedAlone = false) override;
+  void NetGame_Send(bool playedAlone = false) override;
   void NetGame_FlushChannels() override;
   void NetGame_UpdateConnections() override;
   bool SendTimerFired() override;
-  void NetGame_AdvanceSendTimer() override;
-  void NetGame_EndSendTick() override;
   void ArmSendTimer() override;
   // Play begins (the game flow's arming of the send timer): the first send
   // step runs at once, and from then on the send tick runs.
@@ -165,6 +163,10 @@ class NetGameService : public NetService {
   void Chat_SetActiveChannel(int32_t type, int32_t channel) override;
 
  private:
+  // The send tick's two halves: the timer's advance in the receive step and
+  // the tick's end in the send step.
+  void AdvanceSendTimer();
+  void EndSendTick();
   bool timerArmed_ = false;
   bool sendNow_ = false;
   float timerElapsed_ = 0.0f;

@@ -41,7 +41,9 @@ class FlowTestNet : public NetService {
   bool JoinAcknowledged() override { return joinAck; }
   bool LobbyJoinNeeded() override { return joinNeeded; }
   void LobbyStoreStateBlock(const uint8_t* block) override { storedStates.push_back(block[24]); }
-  void NetGame_Receive() override { ++receives; }
+  void NetGame_Receive(bool playedAlone = false) override {
+    if (!playedAlone) ++receives;
+  }
 
   bool lobbyActive = false, lobbyExists = false, playerList = true, netGame = false;
   bool connected = true, accepted = false, joinAck = false, joinNeeded = false, awaitsPlayers = false;

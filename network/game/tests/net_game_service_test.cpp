@@ -86,9 +86,9 @@ TEST_F(NetGameServiceTest, TheSendTickFiresEveryNinetyMillisecondsOfFramesPlayed
   fired.clear();
   for (int frame = 0; frame < 9; ++frame) {
     Time_EndFrame();
-    service.NetGame_AdvanceSendTimer();
+    service.NetGame_Receive(true);
     fired += service.SendTimerFired() ? '1' : '0';
-    service.NetGame_EndSendTick();
+    service.NetGame_Send(true);
   }
   EXPECT_EQ(fired, "001001001");
   service.DisarmSendTimer();
