@@ -1823,7 +1823,9 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleHudAwareness_Model(b);
   // The flag level's flag model, after the level's own materials.
   if (flags) SampleFlag_Model(b);
-  SampleTripMine(b);
+  // The trip mines lie in the campaign's yard only: a team match's running
+  // players would set them off where the matches' runs put them.
+  if (!team) SampleTripMine(b);
   SampleObjectives(b, uint16_t(SampleFailureScript() + 1));
   SampleIndicators_ObjectiveMarker(b);
   SampleFlow_Crates(b);
