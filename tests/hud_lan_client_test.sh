@@ -30,8 +30,10 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
   hold joined; wait_lines 30 "the soldiers spawn"
   # The level's soldiers shoot the players: a loaded run's long frames give
   # them time to wound a client's soldier before his last frame, and his
-  # gauge would not be full. The yard is quiet without them.
-  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
+  # gauge would not be full. The yard is quieter without them (the spawn
+  # controller's soldier is left: on a slow machine his id may be a
+  # client's soldier's).
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
   printf 'Corvane.Test.PlaceCharacter 6002 5 0 -20 0\n'
   wait_lines 30 "the host's soldier stands"; printf 'Corvane.Test.LocalPlayer\n'
   hold done 240; wait_lines 5 "the clients are gone"; } >"$work/host.txt"
