@@ -7,6 +7,7 @@
 #include <ctime>
 #include <cpuid.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -15,6 +16,8 @@
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
+
+#include "platform/line_table.h"
 
 namespace {
 
@@ -56,6 +59,74 @@ bool PlatCrash_IsStackOverflow(uint64_t address) {
   if (t.low == 0) return false;
   const uint64_t reach = 2 * uint64_t(t.guard) + 64 * 1024;
   return address < t.low + 256 && address + reach >= t.low;
+}
+
+// The program file's line tables, mapped when the handler is installed so
+// that a lookup during a fault only reads memory.
+struct PlatCrashLines {
+  LineTableSections sections;
+  uintptr_t loadBias = 0;  // subtracted from a run-time address
+  uintptr_t moduleBase = 0;  // the program's base as the loader reports it
+  bool loaded = false;
+};
+PlatCrashLines g_platCrashLines;
+
+// A section of a mapped ELF64 file by name; false when absent, compressed
+// or outside the file.
+bool PlatCrash_FindSection(const uint8_t* file, uint64_t size, const char* name, const uint8_t** data,
+                           uint64_t* dataSize) {
+  const Elf64_Ehdr* eh = reinterpret_cast<const Elf64_Ehdr*>(file);
+  if (eh->e_shentsize != sizeof(Elf64_Shdr) || eh->e_shoff > size ||
+      uint64_t(eh->e_shnum) * sizeof(Elf64_Shdr) > size - eh->e_shoff || eh->e_shstrndx >= eh->e_shnum)
+    return false;
+  const Elf64_Shdr* sh = reinterpret_cast<const Elf64_Shdr*>(file + eh->e_shoff);
+  const Elf64_Shdr& names = sh[eh->e_shstrndx];
+  if (names.sh_offset > size || names.sh_size > size - names.sh_offset) return false;
+  const char* table = reinterpret_cast<const char*>(file + names.sh_offset);
+  const size_t nameLen = strlen(name);
+  for (uint32_t i = 0; i < eh->e_shnum; ++i) {
+    if (sh[i].sh_name >= names.sh_size || names.sh_size - sh[i].sh_name <= nameLen) continue;
+    if (memcmp(table + sh[i].sh_name, name, nameLen + 1) != 0) continue;
+    if (sh[i].sh_type == SHT_NOBITS || (sh[i].sh_flags & SHF_COMPRESSED)) return false;
+    if (sh[i].sh_offset > size || sh[i].sh_size > size - sh[i].sh_offset) return false;
+    *data = file + sh[i].sh_offset;
+    *dataSize = sh[i].sh_size;
+    return true;
+  }
+  return false;
+}
+
+void PlatCrash_LoadLineTables() {
+  if (g_platCrashLines.loaded) return;
+  g_platCrashLines.loaded = true;
+  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  void* map = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && uint64_t(st.st_size) >= sizeof(Elf64_Ehdr))
+    map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return;
+  const uint8_t* file = static_cast<const uint8_t*>(map);
+  const uint64_t size = uint64_t(st.st_size);
+  const Elf64_Ehdr* eh = reinterpret_cast<const Elf64_Ehdr*>(file);
+  LineTableSections s;
+  if (memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0 || eh->e_ident[EI_CLASS] != ELFCLASS64 ||
+      !PlatCrash_FindSection(file, size, ".debug_line", &s.line, &s.lineSize)) {
+    munmap(map, size_t(size));
+    return;
+  }
+  PlatCrash_FindSection(file, size, ".debug_line_str", &s.lineStr, &s.lineStrSize);
+  PlatCrash_FindSection(file, size, ".debug_str", &s.str, &s.strSize);
+  Dl_info dl{};
+  if (!dladdr(reinterpret_cast<void*>(&PlatCrash_LoadLineTables), &dl)) {
+    munmap(map, size_t(size));
+    return;
+  }
+  g_platCrashLines.moduleBase = reinterpret_cast<uintptr_t>(dl.dli_fbase);
+  // A position-independent program is laid out from 0 in its file.
+  g_platCrashLines.loadBias = eh->e_type == ET_DYN ? g_platCrashLines.moduleBase : 0;
+  g_platCrashLines.sections = s;
 }
 
 uint32_t PlatCrash_KindOf(int sig, int code) {
@@ -145,6 +216,7 @@ bool PlatCrash_Install(PlatCrashHandler handler) {
   }
   void* warm[4];
   backtrace(warm, 4);
+  PlatCrash_LoadLineTables();
   PlatCrash_NoteStackBounds();
 
   stack_t ss{};
@@ -243,6 +315,20 @@ bool PlatCrash_Symbol(uintptr_t address, const char** function, const char** mod
   if (module) *module = dl.dli_fname;
   return true;
 }
+
+bool PlatCrash_SourceLine(uintptr_t address, char* file, uint32_t fileSize, uint32_t* line) {
+  if (file && fileSize) file[0] = 0;
+  if (line) *line = 0;
+  const PlatCrashLines& l = g_platCrashLines;
+  if (!l.sections.line || address < l.loadBias) return false;
+  // Only the program's own code: other modules have tables of their own.
+  Dl_info dl{};
+  if (!dladdr(reinterpret_cast<void*>(address), &dl) || reinterpret_cast<uintptr_t>(dl.dli_fbase) != l.moduleBase)
+    return false;
+  return LineTable_Find(l.sections, uint64_t(address - l.loadBias), file, fileSize, line) && file[0] && *line;
+}
+
+void PlatCrash_LoadLines() { PlatCrash_LoadLineTables(); }
 
 void PlatCrash_Cpuid(uint32_t leaf, uint32_t out[4]) {
   out[0] = out[1] = out[2] = out[3] = 0;

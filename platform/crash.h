@@ -1,7 +1,8 @@
 // Crash stand-in: the fault signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
 // SIGABRT) caught on an alternate stack and handed to one handler with what
 // the processor state tells; the stack frames (backtrace) and their symbol
-// and module names (dladdr; no file or line information); the debugger test
+// and module names (dladdr) with the source file and line of the program's
+// own frames (its line tables); the debugger test
 // (TracerPid); the processor's CPUID instruction; and the async-signal-safe
 // pieces a crash report is written with. Everything a handler may call
 // while a fault is being handled is marked "signal-safe".
@@ -67,6 +68,13 @@ uint32_t PlatCrash_Backtrace(uintptr_t* frames, uint32_t max);
 // The symbol containing `address`: function name (may be null) and module
 // path; false when no module holds it.
 bool PlatCrash_Symbol(uintptr_t address, const char** function, const char** module);
+
+// Signal-safe once loaded. The source file and line of an address of the
+// program's own code, from the line tables of its file (mapped by
+// `PlatCrash_Install`, or by `PlatCrash_LoadLines` for a lookup without a
+// handler); false for other modules and for a program built without them.
+bool PlatCrash_SourceLine(uintptr_t address, char* file, uint32_t fileSize, uint32_t* line);
+void PlatCrash_LoadLines();
 
 // CPUID: eax, ebx, ecx, edx of a leaf (zeros on a processor without it).
 void PlatCrash_Cpuid(uint32_t leaf, uint32_t out[4]);

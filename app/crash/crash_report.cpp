@@ -349,14 +349,17 @@ void Symbols_Init() {
   CrashState& s = Crash_S();
   bool expected = false;
   if (!s.symbolsInitialised.compare_exchange_strong(expected, true)) return;
-  // The module symbol tables are the dynamic loader's; warming the stack
-  // walker here keeps its one-time set-up out of a signal handler.
+  // The module symbol tables are the dynamic loader's, the source lines
+  // the program file's line tables; warming the stack walker and mapping
+  // the tables here keeps their one-time set-up out of a signal handler.
   uintptr_t frames[4];
   PlatCrash_Backtrace(frames, 4);
+  PlatCrash_LoadLines();
 }
 
 void Symbols_Lookup(uintptr_t address, char* function, uint32_t functionSize, char* file, uint32_t fileSize,
                     uint32_t* line, char* module, uint32_t moduleSize) {
+  Symbols_Init();  // the first lookup sets the symbols up
   Crash_LockSymbols();
   const char* fn = nullptr;
   const char* mod = nullptr;
@@ -368,16 +371,24 @@ void Symbols_Lookup(uintptr_t address, char* function, uint32_t functionSize, ch
     mod = base;
   }
   Crash_Copy(function, functionSize, fn ? fn : "");
-  Crash_Copy(file, fileSize, "");
-  if (line) *line = 0;
+  char where[kCrashPathChars];
+  uint32_t at = 0;
+  if (!PlatCrash_SourceLine(address, where, sizeof(where), &at)) where[0] = 0;
+  Crash_Copy(file, fileSize, where);
+  if (line) *line = at;
   Crash_Copy(module, moduleSize, mod ? mod : "");
   Crash_UnlockSymbols();
 }
 
-void Symbols_FormatFrame(uintptr_t address, char* out, uint32_t size) {
-  char function[2001], file[260], module[260];
+namespace {
+
+// One frame's line; its file and line are those of `lineAddress` (a return
+// address less one names the call, not the statement after it).
+void Crash_FormatFrameAt(uintptr_t address, uintptr_t lineAddress, char* out, uint32_t size) {
+  char function[2001], file[kCrashPathChars], module[kCrashPathChars];
   uint32_t line = 0;
-  Symbols_Lookup(address, function, sizeof(function), file, sizeof(file), &line, module, sizeof(module));
+  Symbols_Lookup(address, function, sizeof(function), nullptr, 0, nullptr, module, sizeof(module));
+  if (!PlatCrash_SourceLine(lineAddress, file, sizeof(file), &line)) file[0] = 0;
   CrashText t{out, size};
   out[0] = 0;
   t.Str("0x");
@@ -394,6 +405,12 @@ void Symbols_FormatFrame(uintptr_t address, char* out, uint32_t size) {
   }
   t.Char(')');
   t.Eol();
+}
+
+}  // namespace
+
+void Symbols_FormatFrame(uintptr_t address, char* out, uint32_t size) {
+  Crash_FormatFrameAt(address, address, out, size);
 }
 
 uint32_t Crash_WalkStack(const PlatCrashInfo* info, char* out, uint32_t size) {
@@ -413,7 +430,7 @@ uint32_t Crash_WalkStack(const PlatCrashInfo* info, char* out, uint32_t size) {
   uint32_t used = 0, written = 0;
   for (uint32_t i = first; i < n; ++i) {
     char line[2400];
-    Symbols_FormatFrame(frames[i], line, sizeof(line));
+    Crash_FormatFrameAt(frames[i], i == first && pc ? frames[i] : frames[i] - 1, line, sizeof(line));
     const uint32_t len = Crash_Length(line);
     if (used + len + 1 > size) break;
     for (uint32_t k = 0; k < len; ++k) out[used + k] = line[k];

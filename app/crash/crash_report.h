@@ -1,7 +1,8 @@
 // Crash reports and processor identification. The crash filter, installed
 // first thing at start-up, writes one report per run when the program
 // crashes: the time, what went wrong and where, the stack with symbol and
-// module names, the registers and the processor's brand. No minidump format
+// module names (and the source file and line of the program's own frames),
+// the registers and the processor's brand. No minidump format
 // exists here: the report is a text file under the dump's name
 // ("<program>-<date>-<time>-<ms>-<pid>-<tid>.dmp") in the working folder or,
 // when that is not writable, in the user folder.
@@ -45,7 +46,9 @@ void Crash_FormatDumpName(char* out, uint32_t size, const char* folder, const ch
 uint32_t Crash_ExceptionCode(uint32_t kind);
 const char* Crash_ExceptionName(uint32_t code);
 
-// Symbols of this process (module symbol tables, no line information).
+// Symbols of this process: the modules' symbol tables, and the source file
+// and line of the program's own code from its line tables (a build without
+// them names no file or line).
 void Symbols_Init();
 // Any output may be null; a symbol not found gives empty text, line 0.
 void Symbols_Lookup(uintptr_t address, char* function, uint32_t functionSize, char* file, uint32_t fileSize,

@@ -26,6 +26,7 @@ __attribute__((noinline, no_sanitize("undefined"))) void CrashTest_StoreToNull(i
   volatile int* volatile p = nullptr;
   *p = value;
 }
+constexpr int kCrashTestStoreLine = __LINE__ - 2;  // the store above
 
 // In the child: work in the test folder, install the filter, crash.
 // Exported (not file-local), so that the report can name it.
@@ -97,6 +98,8 @@ TEST(CrashReport, FramesNameTheirFunctionOrUnknown) {
   Symbols_FormatFrame(reinterpret_cast<uintptr_t>(&Crash_ExceptionFilter), line, sizeof(line));
   EXPECT_NE(std::string(line).find("Crash_ExceptionFilter"), std::string::npos) << line;
   EXPECT_NE(std::string(line).find("\r\n"), std::string::npos);
+  // The program's own code names its source file and line.
+  EXPECT_NE(std::string(line).find("app/crash/crash_report.cpp @ "), std::string::npos) << line;
   Symbols_FormatFrame(16, line, sizeof(line));
   EXPECT_NE(std::string(line).find("<unknown fn>"), std::string::npos) << line;
 }
@@ -196,6 +199,9 @@ TEST_F(CrashDeathTest, OneCrashWritesOneReportWithTheStack) {
       << r;
   EXPECT_NE(r.find("Stack:\r\n0x"), std::string::npos) << r;
   EXPECT_NE(r.find("CrashTest_Crash"), std::string::npos) << r;
+  // The faulting frame names the store's file and line.
+  EXPECT_NE(r.find("crash_report_test.cpp @ " + std::to_string(kCrashTestStoreLine) + ")\r\n"), std::string::npos)
+      << r;
   EXPECT_NE(r.find("EIP = 0x"), std::string::npos);
   EXPECT_NE(r.find(std::string("Processor: ") + Cpu_GetBrandString()), std::string::npos);
 }
