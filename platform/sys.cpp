@@ -134,12 +134,26 @@ void PlatSys_Exit(int32_t code) {
 }
 void PlatSys_WriteStderr(const char* utf8) { WriteAll(2, utf8); }
 
-int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t) {
+namespace {
+std::atomic<PlatMessageBoxPresenter> g_boxPresenter{nullptr};
+}
+
+void PlatSys_SetMessageBoxPresenter(PlatMessageBoxPresenter presenter) { g_boxPresenter.store(presenter); }
+
+int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t flags) {
   std::string line = std::string("[") + (caption ? caption : "") + "] " + (text ? text : "") + "\n";
   WriteAll(2, line.c_str());
-  std::lock_guard<std::mutex> l(g_boxLock);
-  if (g_boxes.size() >= 64) g_boxes.erase(g_boxes.begin());
-  g_boxes.push_back(Box{caption ? caption : "", text ? text : ""});
+  {
+    std::lock_guard<std::mutex> l(g_boxLock);
+    if (g_boxes.size() >= 64) g_boxes.erase(g_boxes.begin());
+    g_boxes.push_back(Box{caption ? caption : "", text ? text : ""});
+  }
+  // Shown to the user while a presenter is installed (it blocks until the
+  // box is answered); a box that could not be shown is answered OK.
+  if (PlatMessageBoxPresenter presenter = g_boxPresenter.load()) {
+    const int32_t answer = presenter(caption ? caption : "", text ? text : "", flags);
+    if (answer > 0) return answer;
+  }
   return kPlatMsgBoxOk;
 }
 

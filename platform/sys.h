@@ -36,10 +36,20 @@ void PlatSys_WriteStderr(const char* utf8);
 // else /dev/urandom); false when neither answers (the buffer is then zeroed).
 bool PlatSys_FillRandom(void* out, uint32_t size);
 
-// Message box stand-in: caption and text go to standard error, the box is
-// answered OK (1) at once, and the last boxes are kept for tests.
+// Message boxes: caption and text go to standard error and the last boxes
+// are kept for tests. Headless the box is answered OK (1) at once; while a
+// presenter is installed (the desktop window's, with -window) it is shown
+// to the user and its answer is the button taken. Each box has the one OK
+// button; the flags choose its icon.
 constexpr int32_t kPlatMsgBoxOk = 1;
+constexpr uint32_t kPlatMsgBoxIconError = 0x10;
+constexpr uint32_t kPlatMsgBoxIconWarning = 0x30;
+constexpr uint32_t kPlatMsgBoxIconInformation = 0x40;
 int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t flags);
+// Shows a box (caption and text never null) and answers its button, or 0
+// when it could not be shown. Null goes back to answering at once.
+using PlatMessageBoxPresenter = int32_t (*)(const char* caption, const char* text, uint32_t flags);
+void PlatSys_SetMessageBoxPresenter(PlatMessageBoxPresenter presenter);
 uint32_t PlatSys_MessageBoxCount();
 // Caption and text of box i (0 = oldest kept); false when out of range.
 bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text);

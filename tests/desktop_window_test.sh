@@ -8,7 +8,8 @@
 # run's line for line. What the window shows is the frame the render
 # device drew (through OpenGL, a window's default, or by the software
 # rasteriser where no GL can be had): its pixels (-windowshot) are the
-# -shot PNG's, byte for byte (read by the probe $3). A drag of the window resizes the back buffer
+# -shot PNG's, byte for byte (read by the probe $3). A message box over the
+# window waits for its answer. A drag of the window resizes the back buffer
 # and is written back to the settings file. Without a display -window stops
 # the run with exit code 2.
 set -u
@@ -103,6 +104,24 @@ windowed -novid -fixedstep -frames=800 -exec="$work/throw.txt" -input="$work/thr
 need "^Corvane.TraceCombat: projectile [0-9]* thrown by 6002" "$work/throw_window" "the keys did not throw the grenade"
 diff <(lines "$work/throw_headless") <(lines "$work/throw_window") >/dev/null ||
   { echo "FAIL: the windowed throw differs from the headless one"; diff <(lines "$work/throw_headless") <(lines "$work/throw_window"); fail=1; }
+# A message box over the window waits for the player's OK: the start-up
+# that fails (the device held to feature level 10_1) shows its box, says
+# it on standard error as headless, and is still waiting seconds later,
+# where headless it is answered at once and the run stops with exit code 1.
+cat >"$work/box.sh" <<'BOX'
+QUILLFEN_GPU_FEATURE_LEVEL=10_1 "$1" -window -winsize=320,180 -novid -fixedstep -frames=5 >"$2" 2>&1 &
+pid=$!
+for _ in $(seq 1 100); do grep -q "^\[Quillfen\]" "$2" && break; sleep 0.1; done
+sleep 2
+if kill -0 "$pid" 2>/dev/null; then echo "box waits"; kill -KILL "$pid"; fi
+wait "$pid"
+exit 0
+BOX
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash "$work/box.sh" "$exe" "$work/box_window" >"$work/box_result" 2>/dev/null
+need "^\[Quillfen\] Failed to initialise a D3D11 Device; DX10 and 10.1 devices are not supported.$" "$work/box_window" \
+  "the windowed start-up's box is not on standard error"
+need "^box waits$" "$work/box_result" "the windowed box did not wait for its answer"
 # A drag of the window to 1000 x 600 in a windowed start of 800 x 450.
 settings="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen"
 mkdir -p "$settings"

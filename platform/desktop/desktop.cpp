@@ -13,6 +13,7 @@
 #include "platform/gpu.h"
 #include "platform/input_script.h"
 #include "platform/pad.h"
+#include "platform/sys.h"
 #include "platform/window.h"
 
 namespace {
@@ -596,6 +597,22 @@ void HandleEvent(Desktop* d, const SDL_Event& ev) {
   }
 }
 
+// A message box over the window: it waits for the user's OK. The window is
+// its parent once shown.
+int32_t ShowMessageBox(const char* caption, const char* text, uint32_t flags) {
+  Uint32 icon = 0;
+  switch (flags & 0xF0u) {
+    case kPlatMsgBoxIconError: icon = SDL_MESSAGEBOX_ERROR; break;
+    case kPlatMsgBoxIconWarning: icon = SDL_MESSAGEBOX_WARNING; break;
+    case kPlatMsgBoxIconInformation: icon = SDL_MESSAGEBOX_INFORMATION; break;
+    default: break;
+  }
+  SDL_Window* parent = nullptr;
+  if (g_desk && g_desk->window && (SDL_GetWindowFlags(g_desk->window) & SDL_WINDOW_SHOWN)) parent = g_desk->window;
+  if (SDL_ShowSimpleMessageBox(icon, caption, text, parent) != 0) return 0;
+  return kPlatMsgBoxOk;
+}
+
 }  // namespace
 
 bool PlatDesktop_Available() { return true; }
@@ -631,6 +648,7 @@ bool PlatDesktop_Open(const char* title, int32_t width, int32_t height, char* wh
   gpu::SetPresentSink(&OnPresent);
   PlatInputScript_SetSink(&PushScripted);
   PlatPad_SetVibrationSink(&OnVibration);
+  PlatSys_SetMessageBoxPresenter(&ShowMessageBox);
   return true;
 }
 
@@ -654,6 +672,7 @@ void PlatDesktop_Pump() {
 void PlatDesktop_Close() {
   Desktop* d = g_desk;
   if (!d) return;
+  PlatSys_SetMessageBoxPresenter(nullptr);
   PlatInputScript_SetSink(nullptr);
   PlatPad_SetVibrationSink(nullptr);
   gpu::SetPresentSink(nullptr);

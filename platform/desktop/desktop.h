@@ -5,7 +5,8 @@
 // every presented frame (drawn by the software rasteriser) is shown in the
 // window; the mastering voice's output goes to the system's sound device.
 // A scripted run (-input=FILE) pushes its events onto the window's own event
-// queue, so they take the path a user's input takes.
+// queue, so they take the path a user's input takes. While the window is
+// open, message boxes are shown over it and wait for the user's OK.
 //
 //   char why[256];
 //   if (!PlatDesktop_Open("Quillfen", 1280, 720, why, sizeof why)) ...  // "no display: ..."

@@ -111,3 +111,40 @@ TEST(PlatSys, MessageBoxesAreAnsweredAndRecorded) {
   PlatSys_MessageBoxReset();
   EXPECT_EQ(PlatSys_MessageBoxCount(), 0u);
 }
+
+// A presenter (the desktop window's) is shown each box and answers it; one
+// that could not show it leaves the box answered OK. Either way the box is
+// on standard error and kept, as headless.
+struct ShownBox {
+  std::string caption, text;
+  uint32_t flags = 0;
+  int32_t answer = kPlatMsgBoxOk;
+  int calls = 0;
+};
+ShownBox g_shownBox;
+int32_t RecordingPresenter(const char* caption, const char* text, uint32_t flags) {
+  g_shownBox.caption = caption;
+  g_shownBox.text = text;
+  g_shownBox.flags = flags;
+  ++g_shownBox.calls;
+  return g_shownBox.answer;
+}
+
+TEST(PlatSys, MessageBoxesGoToAPresenterWhileOneIsInstalled) {
+  PlatSys_MessageBoxReset();
+  g_shownBox = ShownBox{};
+  PlatSys_SetMessageBoxPresenter(&RecordingPresenter);
+  EXPECT_EQ(PlatSys_MessageBox("Quillfen", "device lost", kPlatMsgBoxIconError), kPlatMsgBoxOk);
+  EXPECT_EQ(g_shownBox.caption, "Quillfen");
+  EXPECT_EQ(g_shownBox.text, "device lost");
+  EXPECT_EQ(g_shownBox.flags, kPlatMsgBoxIconError);
+  g_shownBox.answer = 0;  // could not be shown
+  EXPECT_EQ(PlatSys_MessageBox(nullptr, nullptr, 0), kPlatMsgBoxOk);
+  EXPECT_EQ(g_shownBox.caption, "");
+  EXPECT_EQ(g_shownBox.calls, 2);
+  EXPECT_EQ(PlatSys_MessageBoxCount(), 2u);
+  PlatSys_SetMessageBoxPresenter(nullptr);
+  EXPECT_EQ(PlatSys_MessageBox("Error", "headless again", 0), kPlatMsgBoxOk);
+  EXPECT_EQ(g_shownBox.calls, 2);
+  PlatSys_MessageBoxReset();
+}

@@ -36,7 +36,6 @@ uint8_t RenderSwitches[kRenderSwitchCount];
 namespace {
 RenderDevice g_rd;
 
-constexpr uint32_t kMessageBoxError = 0x10;
 constexpr uint32_t kSwapUsage = 0x30;  // shader input and render-target output
 constexpr uint32_t kSwapFlagAllowModeSwitch = 2;
 
@@ -118,7 +117,7 @@ void Render_FailStartup(int32_t code) {
   } else {
     String_Format(text, "Failed to initialise D3D11; HRESULT %08x", sizeof text, 1, uint32_t(code));
   }
-  PlatSys_MessageBox("Quillfen", text, kMessageBoxError);
+  PlatSys_MessageBox("Quillfen", text, kPlatMsgBoxIconError);
   PlatSys_Exit(1);
 }
 
@@ -139,7 +138,7 @@ void Render_ReportDeviceLost(int32_t result, int32_t removedReason) {
   } else {
     String_Format(text, "D3D11 Fatal Device Error; HResult 0x%08x", sizeof text, 1, uint32_t(result));
   }
-  PlatSys_MessageBox("Quillfen", text, kMessageBoxError);
+  PlatSys_MessageBox("Quillfen", text, kPlatMsgBoxIconError);
   App_SetExitCode(-3);
   App_CallQuitHook();
 }
