@@ -17,6 +17,7 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include "platform/float_fault.h"
 #include "platform/line_table.h"
 
 namespace {
@@ -156,6 +157,35 @@ uint32_t PlatCrash_KindOf(int sig, int code) {
   }
 }
 
+#if defined(__x86_64__)
+// The faulting instruction's result becomes zero (a scalar's other elements
+// are what the instruction leaves there), the fault's sticky flags are
+// cleared, and the thread goes on after the instruction.
+void PlatCrash_ResumeWithZero(ucontext_t* context, const FloatFaultInsn& insn) {
+  greg_t* g = context->uc_mcontext.gregs;
+  _libc_fpstate* fp = context->uc_mcontext.fpregs;
+  static const int kGeneral[16] = {REG_RAX, REG_RCX, REG_RDX, REG_RBX, REG_RSP, REG_RBP, REG_RSI, REG_RDI,
+                                   REG_R8,  REG_R9,  REG_R10, REG_R11, REG_R12, REG_R13, REG_R14, REG_R15};
+  if (insn.dest == kFloatFaultDestGeneral) {
+    g[kGeneral[insn.reg & 15]] = 0;
+  } else if (insn.dest == kFloatFaultDestVector) {
+    uint32_t* lanes = fp->_xmm[insn.reg & 15].element;
+    if (insn.scalar) {
+      if (insn.vex) {
+        const uint32_t* source = fp->_xmm[insn.source & 15].element;
+        for (int i = 0; i < 4; ++i) lanes[i] = source[i];
+      }
+      lanes[0] = 0;
+      if (insn.wide) lanes[1] = 0;
+    } else {
+      for (int i = 0; i < 4; ++i) lanes[i] = 0;
+    }
+  }
+  fp->mxcsr &= ~0x3Fu;
+  g[REG_RIP] += greg_t(insn.length);
+}
+#endif
+
 void PlatCrash_OnSignal(int sig, siginfo_t* si, void* raw) {
   PlatCrashInfo info{};
   info.signal = sig;
@@ -175,8 +205,25 @@ void PlatCrash_OnSignal(int sig, siginfo_t* si, void* raw) {
 #else
   (void)raw;
 #endif
+#if defined(__x86_64__)
+  FloatFaultInsn insn;
+  const bool floatFault = info.kind == kPlatCrashFloatDivide || info.kind == kPlatCrashFloatInvalid ||
+                          info.kind == kPlatCrashFloatOverflow;
+  ucontext_t* context = static_cast<ucontext_t*>(raw);
+  if (floatFault && context && context->uc_mcontext.fpregs && sig == SIGFPE && si && si->si_code > 0 &&
+      FloatFault_Decode(reinterpret_cast<const uint8_t*>(uintptr_t(info.registers[6])), 15, &insn))
+    info.resumable = 1;
+#endif
   PlatCrashHandler handler = g_platCrashHandler.load();
-  if (handler) handler(&info);
+  const int32_t verdict = handler ? handler(&info) : kPlatCrashEnd;
+#if defined(__x86_64__)
+  if (verdict == kPlatCrashResume && info.resumable) {
+    PlatCrash_ResumeWithZero(context, insn);
+    return;
+  }
+#else
+  (void)verdict;
+#endif
   // Default action: for a fault the instruction runs again once the handler
   // returns and ends the process; a raised signal is raised again.
   struct sigaction dfl {};

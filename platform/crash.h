@@ -1,6 +1,7 @@
 // Crash stand-in: the fault signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE,
 // SIGABRT) caught on an alternate stack and handed to one handler with what
-// the processor state tells; the stack frames (backtrace) and their symbol
+// the processor state tells, a trapped floating-point instruction given a
+// zero result when the handler asks; the stack frames (backtrace) and their symbol
 // and module names (dladdr) with the source file and line of the program's
 // own frames (its line tables); the debugger test
 // (TracerPid); the processor's CPUID instruction; and the async-signal-safe
@@ -9,7 +10,9 @@
 //
 //   PlatCrash_Install(&MyHandler);
 //   // MyHandler(const PlatCrashInfo*) runs on the faulting thread; when it
-//   // returns, the signal's default action ends the process.
+//   // returns kPlatCrashEnd the signal's default action ends the process,
+//   // and for a resumable floating-point fault kPlatCrashResume gives the
+//   // faulting instruction a zero result and goes on after it.
 #pragma once
 #include <cstdint>
 
@@ -40,9 +43,15 @@ struct PlatCrashInfo {
   // rax, rbx, rcx, rdx, rsi, rdi, rip, rsp, rbp of the faulting thread.
   uint64_t registers[9];
   uint32_t threadId;
+  // A floating-point fault (an invalid operation, an overflow or a division
+  // by zero) at an instruction whose result can be written as zero and
+  // stepped over.
+  uint8_t resumable;
 };
 
-using PlatCrashHandler = void (*)(const PlatCrashInfo* info);
+constexpr int32_t kPlatCrashEnd = 0;
+constexpr int32_t kPlatCrashResume = 1;
+using PlatCrashHandler = int32_t (*)(const PlatCrashInfo* info);
 
 // Installs the handler for the five signals on an alternate stack of the
 // calling thread. A second call only replaces the handler.

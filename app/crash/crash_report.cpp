@@ -109,7 +109,9 @@ void Crash_UnlockSymbols() {
   if (--s.symbolDepth == 0) s.symbolOwner.store(0);
 }
 
-void Crash_Handle(const PlatCrashInfo* info) { Crash_ExceptionFilter(info); }
+int32_t Crash_Handle(const PlatCrashInfo* info) {
+  return Crash_ExceptionFilter(info) == kCrashContinueExecution ? kPlatCrashResume : kPlatCrashEnd;
+}
 
 // The text report, into the state's 32 KB buffer.
 void Crash_BuildReport(const PlatCrashInfo* info, const char* dumpName) {
@@ -220,7 +222,10 @@ int32_t Crash_FloatHandler(uint32_t kind) {
 
 int32_t Crash_ExceptionFilter(const PlatCrashInfo* info) {
   if (!info || PlatCrash_DebuggerAttached()) return kCrashContinueSearch;
-  const int32_t result = Crash_FloatHandler(info->kind);
+  int32_t result = Crash_FloatHandler(info->kind);
+  // A fault whose instruction cannot be stepped over ends the process as
+  // any other, with its report.
+  if (result == kCrashContinueExecution && !info->resumable) result = kCrashExecuteHandler;
   if (result == kCrashContinueExecution) return result;
   CrashState& s = Crash_S();
   uint32_t expected = 0;

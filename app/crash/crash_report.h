@@ -28,7 +28,9 @@ void Crash_SetFallbackFolder(const char* folder);
 int32_t Crash_ExceptionFilter(const PlatCrashInfo* info);
 // The floating-point step: invalid operation, overflow and division by zero
 // continue with a zero result; the other floating-point causes execute the
-// handler; anything else continues the search.
+// handler; anything else continues the search. The filter continues such a
+// fault only when the platform can step over its instruction (`resumable`);
+// otherwise it writes the report as for any crash.
 int32_t Crash_FloatHandler(uint32_t kind);
 // Writes the report under the dump's name; false when no report was written
 // (one per run, a folder that cannot be made or a file that cannot be

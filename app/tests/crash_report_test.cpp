@@ -2,6 +2,8 @@
 // step, the processor-model test) and death tests that crash the test
 // process and read the report it left in a temporary folder.
 #include <atomic>
+#include <cfenv>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,14 +167,15 @@ class CrashDeathTest : public ::testing::Test {
   bool child = false;
 };
 
-// The filter called in this process (no signal): the float step and the
-// one-report-per-run rule.
+// The filter called in this process (no signal): the float step, a float
+// fault that cannot be continued, and the one-report-per-run rule.
 TEST_F(CrashDeathTest, FilterWritesAtMostOneReportAndNoneForContinuedFloatFaults) {
   const std::filesystem::path back = std::filesystem::current_path();
   std::filesystem::current_path(folder);
   Crash_ResetForTest();
   PlatCrashInfo info{};
   info.kind = kPlatCrashFloatDivide;
+  info.resumable = 1;
   EXPECT_EQ(Crash_ExceptionFilter(&info), kCrashContinueExecution);
   EXPECT_TRUE(Reports().empty());
   info.kind = kPlatCrashFloatInexact;
@@ -184,8 +187,44 @@ TEST_F(CrashDeathTest, FilterWritesAtMostOneReportAndNoneForContinuedFloatFaults
   EXPECT_FALSE(Crash_WriteMinidump(&info, name));
   EXPECT_EQ(Reports().size(), 1u);
   EXPECT_NE(Reports()[0].find("Exception code: Floating point inexact result (c000008f): "), std::string::npos);
+  // A division by zero whose instruction cannot be stepped over ends the
+  // run with its report.
+  for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
+  Crash_ResetForTest();
+  info.kind = kPlatCrashFloatDivide;
+  info.resumable = 0;
+  EXPECT_EQ(Crash_ExceptionFilter(&info), kCrashExecuteHandler);
+  ASSERT_EQ(Reports().size(), 1u);
+  EXPECT_NE(Reports()[0].find("Exception code: Floating point division by zero (c000008e): "), std::string::npos);
   Crash_ResetForTest();
   std::filesystem::current_path(back);
+}
+
+// With the processor's traps unmasked, a division by zero, an invalid
+// square root, an overflow and an invalid conversion each go on with a zero
+// result, and no report is written.
+__attribute__((noinline)) int CrashTest_FloatFaultsGiveZero() {
+  PlatSys_SetCurrentDir(CrashTest_Folder().c_str());
+  Crash_InstallFilter();
+  feenableexcept(FE_DIVBYZERO | FE_INVALID | FE_OVERFLOW);
+  volatile float one = 1.0f, zero = 0.0f, minusOne = -1.0f, big = 1e30f;
+  volatile double dOne = 1.0, dZero = 0.0;
+  volatile float quotient = one / zero;
+  volatile double dQuotient = dOne / dZero;
+  volatile float root = std::sqrt(float(minusOne));
+  volatile float product = big * big;
+  volatile float nan = zero / zero;
+  volatile int truncated = int(float(nan));
+  volatile float after = one + one;  // the thread goes on as before
+  fedisableexcept(FE_ALL_EXCEPT);
+  const bool ok = quotient == 0.0f && dQuotient == 0.0 && root == 0.0f && product == 0.0f && nan == 0.0f &&
+                  truncated == 0 && after == 2.0f;
+  return ok ? 0 : 1;
+}
+
+TEST_F(CrashDeathTest, UnmaskedFloatFaultsGoOnWithZeroAndNoReport) {
+  EXPECT_EXIT(exit(CrashTest_FloatFaultsGiveZero()), ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(Reports().empty());
 }
 
 TEST_F(CrashDeathTest, OneCrashWritesOneReportWithTheStack) {
