@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "app/crash/crash_report.h"
 #include "foundation/tasks/thread.h"
@@ -214,7 +215,7 @@ __attribute__((noinline)) int CrashTest_FloatFaultsGiveZero() {
   volatile float root = std::sqrt(float(minusOne));
   volatile float product = big * big;
   volatile float nan = zero / zero;
-  volatile int truncated = int(float(nan));
+  volatile int truncated = _mm_cvtt_ss2si(_mm_set_ss(big));  // out of range: invalid
   volatile float after = one + one;  // the thread goes on as before
   fedisableexcept(FE_ALL_EXCEPT);
   const bool ok = quotient == 0.0f && dQuotient == 0.0 && root == 0.0f && product == 0.0f && nan == 0.0f &&
