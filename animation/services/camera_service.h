@@ -125,6 +125,12 @@ class CameraService {
   virtual void BulletCam_DestroyDirector() {}
   virtual bool BulletCam_ShotsQueued() { return false; }
   virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
+  // The director's two shot counters, the shots queued and the index of
+  // the running one (the shots done): a shot runs while the second is below
+  // the first; and the tag of the running shot's delayed messages (false and
+  // 0 without a director).
+  virtual bool BulletCam_ShotCounters(uint32_t* /*queued*/, uint32_t* /*done*/) { return false; }
+  virtual uint32_t BulletCam_ShotTag() { return 0; }
   // A peer's shared shot (message 32899 from machine sender) for the
   // director to replay; it checks the sender and the payload.
   virtual void BulletCam_StartFromMessage(const void* /*payload*/, uint32_t /*size*/, uint32_t /*sender*/) {}

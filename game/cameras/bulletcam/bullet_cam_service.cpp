@@ -35,6 +35,19 @@ bool GameCameraService::BulletCam_ShotTimes(float* elapsed, float* remaining) {
 
 bool GameCameraService::BulletCam_ShotRunning() { return BulletCam_ShotsQueued(); }
 
+bool GameCameraService::BulletCam_ShotCounters(uint32_t* queued, uint32_t* done) {
+  const BulletCamDirector* d = BulletCamDirector_Local();
+  if (!d) return false;
+  *queued = d->shotCount;
+  *done = d->currentShot;
+  return true;
+}
+
+uint32_t GameCameraService::BulletCam_ShotTag() {
+  const BulletCamDirector* d = BulletCamDirector_Local();
+  return d ? d->shotTag : 0;
+}
+
 void GameCameraService::BulletCam_EndShot(bool completed) {
   if (BulletCamDirector* d = BulletCamDirector_Local()) ::BulletCam_EndShot(d, completed);
 }

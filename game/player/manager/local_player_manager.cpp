@@ -295,6 +295,12 @@ void GamePlayerService::LocalPlayerManager_Update() { ::LocalPlayerManager_Updat
 uint32_t GamePlayerService::LocalPlayerEntityId() { return g_manager ? g_manager->entityId : kPlayerNone; }
 bool GamePlayerService::LocalPlayerSpawned() { return g_manager && g_manager->hasBody; }
 
+bool GamePlayerService::LocalPlayer_Counters(uint32_t* first, uint32_t* second) {
+  return g_manager && CameraService_Get()->BulletCam_ShotCounters(first, second);
+}
+
+uint32_t GamePlayerService::LocalPlayer_HoldTag() { return g_manager ? CameraService_Get()->BulletCam_ShotTag() : 0; }
+
 // A peer's shared bullet-camera shot goes to the manager's director.
 void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* payload, uint32_t size,
                                                   uint32_t sender) {

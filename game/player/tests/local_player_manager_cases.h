@@ -244,4 +244,35 @@ TEST_P(LocalPlayerManagerTest, ARunningBulletCamShotGetsItsXRayViewAndDefersTheB
   CameraService_Install(nullptr);
 }
 
+// The manager's two progress counters and hold tag are its director's: the
+// delayed messages of a running shot wait under the shot's tag; without a
+// manager nothing is held.
+class CountedShots : public CameraService {
+ public:
+  bool BulletCam_ShotCounters(uint32_t* queued, uint32_t* done) override {
+    *queued = shots;
+    *done = finished;
+    return true;
+  }
+  uint32_t BulletCam_ShotTag() override { return tag; }
+  uint32_t shots = 2, finished = 1, tag = 0x3E805u;
+};
+
+TEST_P(LocalPlayerManagerTest, TheDirectorsShotsAreTheManagersCountersAndHoldTag) {
+  CountedShots cameras;
+  CameraService_Install(&cameras);
+  uint32_t first = 7, second = 7;
+  EXPECT_FALSE(GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second)) << "no manager";
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayer_HoldTag(), 0u);
+  Create();
+  ASSERT_TRUE(GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second));
+  EXPECT_EQ(first, 2u);
+  EXPECT_EQ(second, 1u) << "a shot runs: the second is below the first";
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayer_HoldTag(), 0x3E805u);
+  Destroy();
+  EXPECT_FALSE(GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second)) << "the manager is gone";
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayer_HoldTag(), 0u);
+  CameraService_Install(nullptr);
+}
+
 }  // namespace local_player_manager_cases
