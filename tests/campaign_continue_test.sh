@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# End-to-end runs of the campaign page's continue: the program ($1) on the
+# sample game root made by the sample-data generator ($2).
+# - A run plays the sample level up to the checkpoint trigger, which saves
+#   the checkpoint with the first crate counted; the profile's slots 0 and 1
+#   are written.
+# - The next run on the same user folder reads both slots back when its
+#   front end starts: the profile's current level is the sample level, and
+#   the campaign page's continue starts it from the checkpoint ("Corvane.
+#   Game.ContinuingFromCheckpoint" answers 1): the objective shows the one
+#   crate counted at the save, and the player stands where the checkpoint
+#   was taken, not at the level's start. Run twice, it says the same.
+# - On a fresh user folder there is nothing to continue: the press starts
+#   no level.
+set -u
+exe="$1"
+gen="$2"
+source "$(dirname "$0")/sample_run_support.sh" continue
+saves="$QUILLFEN_USER_ROOT/LocalAppData/instance_$QUILLFEN_INSTANCE/Quillfen DAZ/PC_ProfileSaves"
+# The save: the yard's walk (the README's keys) up past the first crate and
+# the checkpoint trigger.
+{
+  wait_lines 400 "start-up waits"
+  printf 'Corvane.TraceTriggers 1\nCore.StartGame Sample\\Sample\n'
+  wait_lines 330 "the player walks to the checkpoint trigger"
+  printf 'Objective.GetText 0\nCorvane.Test.LocalPlayer\n'
+} >"$work/save.txt"
+grep '^[0-9]' "$(dirname "$0")/../docs/level_playthrough_keys.txt" | head -6 >"$work/walk.txt"
+"$exe" -novid -fixedstep -frames=760 -exec="$work/save.txt" -input="$work/walk.txt" >"$work/save" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: save run exit code"; cat "$work/save"; fail=1; }
+need "Corvane.TraceTriggers: volume trigger 8321 fires" "$work/save" "the checkpoint trigger did not fire"
+need "^Gather the crates (2 / 3)" "$work/save" "the walk did not reach the second crate"
+for n in 0 1; do [ -s "$saves/slot$n.sav" ] || { echo "FAIL: the save run wrote no slot $n"; fail=1; }; done
+# The continue: the front end has read the slots; the campaign page opens
+# and its continue is pressed.
+{
+  printf 'Core.TraceGameFlow 1\n'
+  wait_lines 400 "start-up waits"
+  printf 'Corvane.Test.Profile\nFrontend.SinglePlayer.Campaign.OnInit\n'
+  printf 'FrontEnd.SinglePlayer.Campaign.OnContinuePressed\nCorvane.Game.ContinuingFromCheckpoint\n'
+  wait_lines 200 "the level loads and the checkpoint is restored"
+  printf 'Objective.GetText 0\nCorvane.Test.LocalPlayer\n'
+} >"$work/continue.txt"
+for run in 1 2; do
+  "$exe" -novid -fixedstep -frames=620 -exec="$work/continue.txt" >"$work/continue$run" 2>&1
+  [ $? -eq 0 ] || { echo "FAIL: continue run $run exit code"; cat "$work/continue$run"; fail=1; }
+done
+out="$work/continue1"
+need "Corvane.Test.Profile: current level Sample, furthest level none, slot 0 read at the scan" "$out" \
+  "the next run did not read the profile's progress back"
+[ "$(sed -n '/> Corvane.Game.ContinuingFromCheckpoint/{n;p;}' "$out")" = "1" ] ||
+  { echo "FAIL: the continue does not go on from the checkpoint"; fail=1; }
+need 'Game flow: loading envs\\Sample\\Sample.pc' "$out" "the continue did not start the sample level"
+[ "$(sed -n '/> Objective.GetText 0/{n;p;}' "$out")" = "Gather the crates (1 / 3)" ] ||
+  { echo "FAIL: the continued level does not count the crate taken before the checkpoint"; grep -E 'Gather|Game flow: state' "$out"; fail=1; }
+# Back in the checkpoint trigger's reach on the walk's first leg (x = -2),
+# not at the start (0 0 0).
+at=$(grep 'Corvane.Test.LocalPlayer: body' "$out" | sed 's/.* at \([-0-9. ]*\), speed.*/\1/')
+awk -v p="$at" 'BEGIN { n = split(p, q, " "); exit !(n == 3 && q[1] > -2.1 && q[1] < -1.9 && q[3] > 3.5 && q[3] < 6.0) }' ||
+  { echo "FAIL: the continued player does not stand where the checkpoint was taken ($at)"; fail=1; }
+unmeasured() { grep -Ev '^(Run summary: (frame work|process CPU)|Stage times: |Task system: )' "$1"; }
+cmp -s <(unmeasured "$work/continue1") <(unmeasured "$work/continue2") ||
+  { echo "FAIL: two continue runs differ"; diff <(unmeasured "$work/continue1") <(unmeasured "$work/continue2") | head; fail=1; }
+# A fresh user folder: no level to continue.
+mkdir -p "$work/fresh-user"
+QUILLFEN_USER_ROOT="$work/fresh-user" "$exe" -novid -fixedstep -frames=420 -exec="$work/continue.txt" >"$work/fresh" 2>&1
+[ $? -eq 0 ] || { echo "FAIL: fresh run exit code"; cat "$work/fresh"; fail=1; }
+need "Corvane.Test.Profile: current level none, furthest level none, slot 0 absent at the scan" "$work/fresh" \
+  "a fresh user folder's profile"
+if grep -q 'Profile: could not write' "$work/fresh"; then echo "FAIL: a fresh profile was not written"; fail=1; fi
+if grep -q 'Game flow: mode 1 (in game)' "$work/fresh"; then echo "FAIL: a fresh profile's continue started a level"; fail=1; fi
+[ "$(sed -n '/> Corvane.Game.ContinuingFromCheckpoint/{n;p;}' "$work/fresh")" = "0" ] ||
+  { echo "FAIL: a fresh profile continues from a checkpoint"; fail=1; }
+if [ -n "${CONTINUE_TEST_SHOW:-}" ]; then
+  grep -hE 'Profile:|Continuing|^[01]$|^Gather|LocalPlayer: body|mode 1' "$work/save" "$work/continue1" "$work/fresh"
+fi
+exit $fail
