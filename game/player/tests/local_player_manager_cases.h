@@ -211,7 +211,7 @@ TEST_P(LocalPlayerManagerTest, EveryBoundBodyGetsItsCamera) {
 // shot's end asks for them.
 class ShotCameras : public CameraService {
  public:
-  bool BulletCam_ShotsQueued() override { return running; }
+  bool BulletCam_ShotRunning() override { return running; }
   void BulletCam_UpdateXRayView() override { ++xrayViews; }
   bool running = false;
   int xrayViews = 0;
@@ -249,12 +249,12 @@ TEST_P(LocalPlayerManagerTest, ARunningBulletCamShotGetsItsXRayViewAndDefersTheB
 // manager nothing is held.
 class CountedShots : public CameraService {
  public:
-  bool BulletCam_ShotCounters(uint32_t* queued, uint32_t* done) override {
+  bool BulletCam_ShotCounters(uint32_t* queued, uint32_t* done, uint32_t* shotTag) override {
     *queued = shots;
     *done = finished;
+    *shotTag = tag;
     return true;
   }
-  uint32_t BulletCam_ShotTag() override { return tag; }
   uint32_t shots = 2, finished = 1, tag = 0x3E805u;
 };
 
