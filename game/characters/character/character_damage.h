@@ -55,9 +55,10 @@ class CharacterDamageRules {
   virtual bool Brain_KnowsTarget(BTInstance* /*brain*/, uint32_t /*id*/) { return false; }
   virtual bool Brain_HasReviveTarget(BTInstance* /*brain*/) { return false; }
   virtual uint32_t Brain_AlertFlag(BTInstance* /*brain*/) { return 0; }
-  // The squad member whose recorded position is nearest to a point: its
-  // id and squared distance; false without members.
-  virtual bool Squad_NearestMember(uint32_t /*squadId*/, const Vec3& /*point*/, uint32_t* /*id*/,
+  // The squad member whose recorded position is nearest to a point, the
+  // member `self` left out (the hit soldier's mates): its id and squared
+  // distance; false without such a member.
+  virtual bool Squad_NearestMember(uint32_t /*squadId*/, uint32_t /*self*/, const Vec3& /*point*/, uint32_t* /*id*/,
                                    float* /*distanceSquared*/) {
     return false;
   }

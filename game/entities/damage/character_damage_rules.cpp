@@ -45,15 +45,16 @@ class GameCharacterDamageRules : public CharacterDamageRules {
     AIActorBrain* b = SoldierBrain(brain);
     return b && b->alertState > 0 ? uint32_t(b->alertState) : 0;
   }
-  // Among the squad's member records, the one whose recorded position lies
-  // nearest to the point.
-  bool Squad_NearestMember(uint32_t squadId, const Vec3& point, uint32_t* id, float* distanceSquared) override {
+  // Among the squad's member records but the soldier's own, the one whose
+  // recorded position lies nearest to the point.
+  bool Squad_NearestMember(uint32_t squadId, uint32_t self, const Vec3& point, uint32_t* id,
+                           float* distanceSquared) override {
     Squad* squad = squadId != kEntityGuidNone ? Squad_Find(squadId) : nullptr;
     if (!squad) return false;
     bool found = false;
     for (uint32_t i = 0; i < squad->memberCount; ++i) {
       const SquadMember* m = squad->members[i];
-      if (!m || m->member == kEntityGuidNone) continue;
+      if (!m || m->member == kEntityGuidNone || m->member == self) continue;
       const float d2 = Vec3_DistanceSq(m->position, point);
       if (!found || d2 < *distanceSquared) {
         *id = m->member;

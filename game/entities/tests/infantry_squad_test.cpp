@@ -535,9 +535,9 @@ TEST_F(InfantrySquadTest, ACharacterTakingAnAnchorIsListedAsItsUser) {
   GameEntitySeams_Reset();
 }
 
-// The Character's damage rules ask the squad and the brain: the member
-// whose recorded position lies nearest to the hit soldier (his own record
-// among them), what the brain knows and how alert it is.
+// The Character's damage rules ask the squad and the brain: the mate whose
+// recorded position lies nearest to the hit soldier (his own record left
+// out), what the brain knows and how alert it is.
 TEST_F(InfantrySquadTest, TheDamageRulesFindTheNearestMemberAndAskTheBrain) {
   AIActorsBase_InstallServices();
   AIActors_Install();
@@ -546,16 +546,19 @@ TEST_F(InfantrySquadTest, TheDamageRulesFindTheNearestMemberAndAskTheBrain) {
   InfantrySquad* s = MakeSquad();
   uint32_t id = 0;
   float d2 = 0.0f;
-  EXPECT_FALSE(rules->Squad_NearestMember(9100, Vec3{0, 0, 0}, &id, &d2)) << "no members";
-  EXPECT_FALSE(rules->Squad_NearestMember(9199, Vec3{0, 0, 0}, &id, &d2)) << "no such squad";
+  EXPECT_FALSE(rules->Squad_NearestMember(9100, 999, Vec3{0, 0, 0}, &id, &d2)) << "no members";
+  EXPECT_FALSE(rules->Squad_NearestMember(9199, 999, Vec3{0, 0, 0}, &id, &d2)) << "no such squad";
   Character* near = Member(s, 100, Vec3{4, 0, 0});
   Member(s, 101, Vec3{12, 0, 0});
   s->RefreshMembers();
-  ASSERT_TRUE(rules->Squad_NearestMember(9100, Vec3{0, 0, 3}, &id, &d2));
+  ASSERT_TRUE(rules->Squad_NearestMember(9100, 999, Vec3{0, 0, 3}, &id, &d2));
   EXPECT_EQ(id, 100u);
   EXPECT_FLOAT_EQ(d2, 25.0f);
-  ASSERT_TRUE(rules->Squad_NearestMember(9100, Vec3{11, 0, 0}, &id, &d2));
+  ASSERT_TRUE(rules->Squad_NearestMember(9100, 999, Vec3{11, 0, 0}, &id, &d2));
   EXPECT_EQ(id, 101u);
+  // The hit soldier's own record is not his mate.
+  ASSERT_TRUE(rules->Squad_NearestMember(9100, 101, Vec3{11, 0, 0}, &id, &d2));
+  EXPECT_EQ(id, 100u);
 
   AIActorBrain* b = Brain(near);
   EXPECT_FALSE(rules->Brain_KnowsTarget(b, 300)) << "no targeting";
