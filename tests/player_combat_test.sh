@@ -177,6 +177,12 @@ order="$(grep -E '^Corvane.TraceCombat: (shot by 6002|bullet camera|hit 6001 par
 need "Corvane.TraceCombat: bullet camera for 6002, rule 3c5c4b3c, 2 path events" "$work/bulletcam" \
   "the bullet camera did not start with the soldier's rules"
 need "Corvane.TraceCombat: death of 6001 by 6002 weapon 06119dfb, headshot" "$work/bulletcam" "the scoped shot did not kill"
+# The shot's damage waits for the replayed bullet: the soldier dies as the
+# fly-by reaches him (after the view seen near him), not at the round's own
+# flight time, while the view still rides with the bullet.
+[ "$(grep -E '^Corvane.TraceCombat: death of 6001|^Corvane.Test.LocalPlayer view:' "$work/bulletcam" | awk '{ print $2 }' | tr '\n' ';')" = \
+  "view:;view:;view:;death;view:;" ] ||
+  { echo "FAIL: the soldier did not die as the replayed bullet reached him"; grep -E 'death of|LocalPlayer view' "$work/bulletcam"; fail=1; }
 need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/bulletcam" "the soldier killed in the fly-by is not dead"
 # The views: through the scope at the eyes, twice out by the bullet between
 # the player and the soldier (further along the second time), then behind

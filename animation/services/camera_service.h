@@ -119,12 +119,17 @@ class CameraService {
   // into the view camera.
   virtual void ViewDriver_Step(Actor* /*body*/) {}
   // ---- the bullet-camera director of the local player manager: made and
-  // destroyed with the manager; shots queued, and the elapsed and remaining
-  // seconds of the queued shots (false without a director).
+  // destroyed with the manager; the elapsed and remaining seconds of the
+  // queued shots (false without a director; BulletCam_ShotRunning tells
+  // whether any is queued).
   virtual void BulletCam_CreateDirector() {}
   virtual void BulletCam_DestroyDirector() {}
-  virtual bool BulletCam_ShotsQueued() { return false; }
   virtual bool BulletCam_ShotTimes(float* /*elapsed*/, float* /*remaining*/) { return false; }
+  // The director's two shot counters, the shots queued and the index of
+  // the running one (the shots done: a shot runs while it is below the
+  // first), and the tag of the running shot's delayed messages; false
+  // without a director.
+  virtual bool BulletCam_ShotCounters(uint32_t* /*queued*/, uint32_t* /*done*/, uint32_t* /*tag*/) { return false; }
   // A peer's shared shot (message 32899 from machine sender) for the
   // director to replay; it checks the sender and the payload.
   virtual void BulletCam_StartFromMessage(const void* /*payload*/, uint32_t /*size*/, uint32_t /*sender*/) {}

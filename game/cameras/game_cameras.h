@@ -65,8 +65,8 @@ class GameCameraService : public CameraService {
   void BulletCam_DrawStep() override;
   void BulletCam_UpdateXRayView() override;
   void BulletCam_DestroyDirector() override;
-  bool BulletCam_ShotsQueued() override;
   bool BulletCam_ShotTimes(float* elapsed, float* remaining) override;
+  bool BulletCam_ShotCounters(uint32_t* queued, uint32_t* done, uint32_t* tag) override;
   void BulletCam_StartFromMessage(const void* payload, uint32_t size, uint32_t sender) override;
   bool BulletCam_Start(uint32_t sourceBody, const BulletPathEvent* path, uint32_t count, uint32_t shooterId,
                        uint32_t shotTag, uint32_t ruleKey, float score, bool shared) override;

@@ -105,7 +105,6 @@ class GameEntitiesService : public GameEntitiesPlaneProbes,
   // ---- Players and spawners: the PLAYERINFO entities and records
   // (players/player_info_service.cpp).
   PlayerInfoEntity* PlayerInfoRegistry_Find(uint32_t id) override;
-  uint32_t LocalPlayerEntityId() override;
   bool PlayerInfo_TeamIndex(uint32_t playerInfoId, uint32_t* team) override;
   bool PlayerInfo_RoleOfCharacter(uint32_t characterId, uint32_t* role) override;
   bool PlayerInfo_HandleMessage(uint32_t playerInfoId, NetMessage* message) override;

@@ -106,7 +106,7 @@ bool GamePlayerService::LocalController_ReadSettings() {
   if (!g_localController) return false;
   // A running bullet-camera shot keeps the contexts it reads (its skip
   // action); the shot's end reloads them.
-  if (CameraService_Get()->BulletCam_ShotsQueued()) {
+  if (CameraService_Get()->BulletCam_ShotRunning()) {
     g_localController->bindingsChanged = 1;
     return true;
   }

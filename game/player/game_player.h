@@ -101,6 +101,11 @@ class GamePlayerService : public GamePlayerManager,
   void LocalPlayerManager_Update() override;
   uint32_t LocalPlayerEntityId() override;
   bool LocalPlayerSpawned() override;
+  // The manager's two progress counters and its hold tag are its bullet-
+  // camera director's: the shots queued, the shots done, and the running
+  // shot's tag, whose delayed messages wait for the replayed bullet.
+  bool LocalPlayer_Counters(uint32_t* first, uint32_t* second) override;
+  uint32_t LocalPlayer_HoldTag() override;
   bool LocalPlayer_BodyPosition(Vec3* position) override;
   uint32_t LocalPlayer_BodyId() override;
   // ---- the playing frame's photo-mode keys and the breath's time factor

@@ -1,5 +1,6 @@
 #include "hud/prompts/hud_prompts.h"
 
+#include "animation/services/game_player_local.h"
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -12,7 +13,6 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/flow/profile/profile.h"
-#include "game/flow/services/game_entities_player_info.h"
 #include "game/player/controller/player_controller.h"
 #include "hud/prompts/prompt_data.h"
 #include "render/core/text/text.h"
@@ -91,7 +91,7 @@ bool SeenCovered(uint32_t id) {
 }
 
 Actor* LocalActor() {
-  const uint32_t id = GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId();
+  const uint32_t id = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (id == 999) return nullptr;
   return GameCharactersBodies_Get()->ActorSet_FindByGuid(id);
 }
@@ -257,7 +257,7 @@ bool HudPrompt_IsActive(uint32_t id) {
 
 bool HudPrompt_IsActionEnabled(uint32_t action) {
   if (action >= 80) return false;
-  const uint32_t id = GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId();
+  const uint32_t id = GamePlayerLocal_Get()->LocalPlayerEntityId();
   if (id == 999) return false;
   PlayerController* pc = Actor_GetControllerIfPlayer(id);
   return pc && !PlayerCtrl_IsActionBlocked(pc, action);

@@ -284,14 +284,21 @@ std::vector<uint8_t> SampleFrontEnd_GuiFile() {
   brightness.drawn = {Caption("frontend_brightness_title", "BRIGHTNESS", 200),
                       Caption("frontend_brightness_ok_text", "OK", 420)};
 
-  // The campaign page: a new game starts at the first campaign level.
+  // The campaign page: a new game starts at the first campaign level;
+  // CONTINUE, below it, plays the profile's current level on from the
+  // checkpoint kept (nothing without a campaign under way).
   MenuPageSpec campaignPage;
   campaignPage.name = "frontend_campaign";
   campaignPage.id = kCampaignPageId;  // the difficulty page goes back to it
-  campaignPage.widgets = {Button("frontend_new_game", 300, "FrontEnd.SinglePlayer.Campaign.OnNewGamePressed")};
+  MenuWidgetSpec newGame = Button("frontend_new_game", 300, "FrontEnd.SinglePlayer.Campaign.OnNewGamePressed");
+  MenuWidgetSpec resume = Button("frontend_continue", 400, "FrontEnd.SinglePlayer.Campaign.OnContinuePressed");
+  newGame.links[3] = NameHash_Compute("frontend_continue");
+  resume.links[2] = NameHash_Compute("frontend_new_game");
+  campaignPage.widgets = {newGame, resume};
   campaignPage.defaultFocus = {NameHash_Compute("frontend_new_game")};
   campaignPage.drawn = {Caption("frontend_campaign_title", "CAMPAIGN", 160),
-                        Caption("frontend_new_game_text", "NEW GAME", 300)};
+                        Caption("frontend_new_game_text", "NEW GAME", 300),
+                        Caption("frontend_continue_text", "CONTINUE", 400)};
   campaignPage.initCommand = "Frontend.SinglePlayer.Campaign.OnInit";
   campaignPage.deinitCommand = "Frontend.SinglePlayer.Campaign.OnDeInit";
 

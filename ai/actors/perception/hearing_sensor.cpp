@@ -7,7 +7,7 @@
 #include "ai/actors/perception/target_callout.h"
 #include "ai/actors/perception/touch_sensor.h"
 #include "foundation/ids/entity_ids.h"
-#include "game/flow/services/game_entities_player_info.h"
+#include "game/flow/game_flow.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "animation/services/vehicle_service.h"
@@ -142,7 +142,7 @@ void AIHearingSensor::Update(float dt) {
         continue;
       }
       if (st.kind == kKindExplosion) AITargetCallout_Speak(targeting, kExplosionLine, kCalloutExplosionCode);
-      if (st.kind == kKindSpecialA && st.sourceId == GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId())
+      if (st.kind == kKindSpecialA && Game_IsLocalPlayerEntity(st.sourceId))
         GameMultiplayerStats_Get()->Stats_Add(kStatSpecialHeard, 1);
     }
     t->age = t->sinceNoticed = t->sinceShared = t->score = 0.0f;

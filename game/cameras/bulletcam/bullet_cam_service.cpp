@@ -20,10 +20,6 @@ void GameCameraService::BulletCam_UpdateXRayView() {
   if (BulletCamDirector* d = BulletCamDirector_Local()) BulletCamDirector_UpdateXRayView(d);
 }
 
-bool GameCameraService::BulletCam_ShotsQueued() {
-  const BulletCamDirector* d = BulletCamDirector_Local();
-  return d && BulletCamDirector_Busy(d);
-}
 
 bool GameCameraService::BulletCam_ShotTimes(float* elapsed, float* remaining) {
   const BulletCamDirector* d = BulletCamDirector_Local();
@@ -33,7 +29,19 @@ bool GameCameraService::BulletCam_ShotTimes(float* elapsed, float* remaining) {
   return true;
 }
 
-bool GameCameraService::BulletCam_ShotRunning() { return BulletCam_ShotsQueued(); }
+bool GameCameraService::BulletCam_ShotRunning() {
+  const BulletCamDirector* d = BulletCamDirector_Local();
+  return d && BulletCamDirector_Busy(d);
+}
+
+bool GameCameraService::BulletCam_ShotCounters(uint32_t* queued, uint32_t* done, uint32_t* tag) {
+  const BulletCamDirector* d = BulletCamDirector_Local();
+  if (!d) return false;
+  *queued = d->shotCount;
+  *done = d->currentShot;
+  *tag = d->shotTag;
+  return true;
+}
 
 void GameCameraService::BulletCam_EndShot(bool completed) {
   if (BulletCamDirector* d = BulletCamDirector_Local()) ::BulletCam_EndShot(d, completed);

@@ -633,7 +633,7 @@ TEST_F(BulletCamTest, APointsBodyHitRecordComesFromThePath) {
 TEST_F(BulletCamTest, TheCameraServiceAnswersFromTheLocalDirector) {
   GameCameraService service;
   float elapsed = -1.0f, remaining = -1.0f;
-  EXPECT_FALSE(service.BulletCam_ShotsQueued());
+  EXPECT_FALSE(service.BulletCam_ShotRunning());
   ASSERT_TRUE(service.BulletCam_ShotTimes(&elapsed, &remaining));
   EXPECT_EQ(remaining, 0.0f);
   Queue("a", 0.5f, 0.2f);
@@ -641,14 +641,14 @@ TEST_F(BulletCamTest, TheCameraServiceAnswersFromTheLocalDirector) {
   Begin();
   Time_EndFrame();
   director->Update();
-  EXPECT_TRUE(service.BulletCam_ShotsQueued());
+  EXPECT_TRUE(service.BulletCam_ShotRunning());
   EXPECT_TRUE(service.BulletCam_ShotRunning());
   EXPECT_EQ(service.BulletCam_TimeFactor(), 0.2f);
   ASSERT_TRUE(service.BulletCam_ShotTimes(&elapsed, &remaining));
   EXPECT_EQ(elapsed, 0.125f);
   EXPECT_EQ(remaining, 0.625f);
   service.BulletCam_EndShot(false);
-  EXPECT_FALSE(service.BulletCam_ShotsQueued());
+  EXPECT_FALSE(service.BulletCam_ShotRunning());
   EXPECT_EQ(service.BulletCam_TimeFactor(), 1.0f);
   service.BulletCam_DestroyDirector();
   EXPECT_FALSE(service.BulletCam_ShotTimes(&elapsed, &remaining)) << "no director without a player manager";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "animation/services/game_entities_plane_probes.h"
+#include "animation/services/game_player_local.h"
 #include "game/cameras/services/game_entities_x_ray.h"
 #include "game/flow/services/game_entities_ghosts.h"
 #include "game/flow/services/game_entities_player_info.h"
@@ -62,7 +63,7 @@ struct Record {
   float health;
 };
 
-class FollowWorld : public GameEntitiesPlayerInfo, public GameEntitiesViewpoints {
+class FollowWorld : public GameEntitiesPlayerInfo, public GameEntitiesViewpoints, public GamePlayerLocal {
  public:
   std::vector<Record> records;
   uint32_t PlayerInfo_Count() override { return uint32_t(records.size()) + 1; }
@@ -115,6 +116,7 @@ class EntityFollowCameraTest : public ::testing::Test {
     Time_Init();
     Time_EndFrame();
     GameEntitiesPlayerInfo_Install(&world);
+    GamePlayerLocal_Install(&world);
     GameEntitiesViewpoints_Install(&world);
     GameMultiplayerAnswers_Install(&rules);
     GameWeaponsProjectiles_Install(&grenades);
@@ -130,6 +132,7 @@ class EntityFollowCameraTest : public ::testing::Test {
     GameEntitiesXRay_Install(nullptr);
     GameEntitiesGhosts_Install(nullptr);
     GameEntitiesPlayerInfo_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
     GameEntitiesPlayerTeams_Install(nullptr);
     GameEntitiesNetPlayers_Install(nullptr);
     GameEntitiesContacts_Install(nullptr);

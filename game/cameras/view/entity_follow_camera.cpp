@@ -1,6 +1,7 @@
 // The entity-following camera's kill camera, spectating and viewpoints.
 #include "game/cameras/view/entity_follow_camera.h"
 
+#include "animation/services/game_player_local.h"
 #include <cmath>
 #include <vector>
 
@@ -128,7 +129,7 @@ uint32_t Choose(const std::vector<uint32_t>& valid, uint32_t current, bool next,
 
 uint32_t LocalTeam() {
   GameEntitiesPlayerInfo* e = GameEntitiesPlayerInfo_Get();
-  const uint32_t local = e->LocalPlayerEntityId();
+  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
   for (uint32_t i = 0, n = e->PlayerInfo_Count(); i < n; ++i) {
     PlayerInfoView v;
     if (e->PlayerInfo_Get(i, &v) && v.entityId == local) return v.team;
@@ -258,7 +259,7 @@ void EntityFollowCamera_WatchKiller(EntityFollowCamera* c, const FollowDeath& de
 void EntityFollowCamera_Update(EntityFollowCamera* c) {
   if (c->followMode == kFollowBuilt) c->followMode = kFollowViewpoint;
   PlayerController* pc = GamePlayerControllers_Get()->LocalPlayer_Controller();
-  const bool own = c->trackedGuid == GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId() || IsAlive(c->trackedGuid);
+  const bool own = c->trackedGuid == GamePlayerLocal_Get()->LocalPlayerEntityId() || IsAlive(c->trackedGuid);
   if (own && pc && c->followMode != kFollowKillCam) {
     c->nextPressed = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionNext) > 0.0f;
     c->previousPressed = GamePlayerBodyControl_Get()->Controller_ActionValue(pc, kActionPrevious) > 0.0f;

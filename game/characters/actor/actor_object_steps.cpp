@@ -80,7 +80,7 @@ void ObjSpot(Actor* a) {
   if (ObjTeamGameType(GameType_Current())) {
     uint32_t own = 0, local = 0;
     if (GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(a->playerId, &own) &&
-        GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId(),
+        GameEntitiesPlayerTeams_Get()->PlayerInfo_TeamIndex(GamePlayerLocal_Get()->LocalPlayerEntityId(),
                                                             &local) &&
         own == local)
       return;

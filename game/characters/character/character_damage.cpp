@@ -75,7 +75,7 @@ void DmgWitnessLine(Character* c, const DamageRecord& record) {
   if (record.bytes[kDamageByteSilentKill] || c->squadId == kEntityGuidNone) return;
   uint32_t id = kEntityGuidNone;
   float d2 = 0.0f;
-  if (!g_damageRules->Squad_NearestMember(c->squadId, c->GetWorldPosition(), &id, &d2) || !(d2 < 225.0f)) return;
+  if (!g_damageRules->Squad_NearestMember(c->squadId, c->guid, c->GetWorldPosition(), &id, &d2) || !(d2 < 225.0f)) return;
   Character* mate = CharacterRegistry_Find(id);
   if (!mate || mate == c || CutscenePlays() || CameraService_Get()->BulletCam_ShotRunning()) return;
   if (!mate->IsAiControlled() || !mate->IsAlive() || mate->isSniper) return;

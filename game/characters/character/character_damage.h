@@ -49,13 +49,16 @@ class CharacterDamageRules {
   // The default asks the vehicle service.
   virtual bool Tank_HatchOpen(uint32_t entityId, bool* open);
   // The brain's knowledge holds the id as a target; it has a revive
-  // target; its alert flag.
+  // target; its alert flag. The game's rules answer the knowledge and the
+  // alert state of a soldier's brain; no brain keeps a revive target, so
+  // that answer stays false.
   virtual bool Brain_KnowsTarget(BTInstance* /*brain*/, uint32_t /*id*/) { return false; }
   virtual bool Brain_HasReviveTarget(BTInstance* /*brain*/) { return false; }
   virtual uint32_t Brain_AlertFlag(BTInstance* /*brain*/) { return 0; }
-  // The squad member whose recorded position is nearest to a point: its
-  // id and squared distance; false without members.
-  virtual bool Squad_NearestMember(uint32_t /*squadId*/, const Vec3& /*point*/, uint32_t* /*id*/,
+  // The squad member whose recorded position is nearest to a point, the
+  // member `self` left out (the hit soldier's mates): its id and squared
+  // distance; false without such a member.
+  virtual bool Squad_NearestMember(uint32_t /*squadId*/, uint32_t /*self*/, const Vec3& /*point*/, uint32_t* /*id*/,
                                    float* /*distanceSquared*/) {
     return false;
   }

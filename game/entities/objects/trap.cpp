@@ -2,10 +2,10 @@
 // detection, detonation, damage, messages, the saved record and the state.
 #include "game/entities/objects/trap.h"
 
+#include "animation/services/game_player_local.h"
 #include <cmath>
 #include <cstring>
 
-#include "game/flow/services/game_entities_player_info.h"
 #include "app/console.h"
 #include "entity/core/entity_set.h"
 #include "entity/core/guid_table.h"
@@ -284,7 +284,7 @@ void Trap_Detonate(Trap* t) {
   t->triggered = 1;
   const EntityGuid responsible = t->destroyerId != kEntityGuidNone ? t->destroyerId : t->spareId;
   if (t->shotSerial == 0 && PlayerInfo_IsPlayerEntity(responsible))
-    t->shotSerial = Trap_NextShotSerial(GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId());
+    t->shotSerial = Trap_NextShotSerial(GamePlayerLocal_Get()->LocalPlayerEntityId());
   AreaDamageRequest r;
   r.base.damageType = t->damageKind;
   r.base.sourceDef = t->blueprintEntry;

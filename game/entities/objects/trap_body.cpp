@@ -2,12 +2,12 @@
 // the placement mark, the blast on the triggered Destroy, and its killer.
 #include "game/entities/objects/trap.h"
 
+#include "animation/services/game_player_local.h"
 #include <cstring>
 
 #include "animation/model/model_instance.h"
 #include "animation/services/camera_service.h"
 #include "game/flow/services/damage_record.h"
-#include "game/flow/services/game_entities_player_info.h"
 #include "animation/services/game_entities_contacts.h"
 #include "animation/services/game_entities_phys_objects.h"
 #include "app/console.h"
@@ -137,7 +137,7 @@ bool TrapBody_OwnerModelVisible(uint32_t local, uint32_t owner, uint32_t bluepri
 
 void TrapBody::OnActivated() {
   GameEntityBody::OnActivated();
-  const uint32_t local = GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId();
+  const uint32_t local = GamePlayerLocal_Get()->LocalPlayerEntityId();
   ownerModelShown = TrapBody_OwnerModelVisible(local, RuntimePlayerId(ownerId), blueprintEntry);
   if (ownerModelShown) ShowOwnerModel();
   PlaceGroundEffect();

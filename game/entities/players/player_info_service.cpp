@@ -63,11 +63,6 @@ PlayerInfoEntity* EntityOfCharacter(uint32_t characterId) {
 
 PlayerInfoEntity* GameEntitiesService::PlayerInfoRegistry_Find(uint32_t id) { return PlayerInfoEntity_Find(id, true); }
 
-uint32_t GameEntitiesService::LocalPlayerEntityId() {
-  const uint32_t id = NetGame_LocalPlayerId();
-  return PlayerInfoEntity_Find(id, true) || PlayerInfo_FindById(id) ? id : kEntityGuidNone;
-}
-
 bool GameEntitiesService::PlayerInfo_TeamIndex(uint32_t playerInfoId, uint32_t* team) {
   PlayerRecord* r = PlayerRecordTable_Find(playerInfoId);
   if (!r) return false;

@@ -18,6 +18,7 @@
 #include "game/flow/services/game_entities_player_info.h"
 #include "game/characters/services/game_entities_player_teams.h"
 #include "game/flow/services/game_entities_net_players.h"
+#include "animation/services/game_player_local.h"
 #include "animation/services/game_entities_contacts.h"
 #include "game/entities/base/services/game_entities_damage.h"
 #include "animation/services/game_entities_phys_objects.h"
@@ -50,7 +51,7 @@ constexpr uint32_t kLocalPlayer = 8900;
 
 // Players: one record per character, each at a place; the local player's
 // record is kLocalPlayer.
-class PlayerDouble : public GameEntitiesPlayerInfo {
+class PlayerDouble : public GameEntitiesPlayerInfo, public GamePlayerLocal {
  public:
   uint32_t PlayerInfo_Count() override { return uint32_t(places.size()); }
   bool PlayerInfo_Get(uint32_t index, PlayerInfoView* out) override {
@@ -97,6 +98,7 @@ class GhostImageTest : public GameEntitiesTest {
   void SetUp() override {
     GameEntitiesTest::SetUp();
     GameEntitiesPlayerInfo_Install(&players_);
+    GamePlayerLocal_Install(&players_);
     CameraService_Install(&camera_);
     Fx_SetEnabled(true);
     LoadDissolveDefinition();
@@ -108,6 +110,7 @@ class GhostImageTest : public GameEntitiesTest {
     Fx_ClearDirectEffects();
     Blueprints_ReleaseAll();
     CameraService_Install(nullptr);
+    GamePlayerLocal_Install(nullptr);
     GameEntitySeams_Reset();
   }
   void LoadDissolveDefinition() {

@@ -2,6 +2,8 @@
 // (a double here), recent contacts, alert events, default squads and the
 // record.
 #include "game/entities/ai_markup/infantry_squad.h"
+#include "game/characters/character/character_damage.h"
+#include "game/entities/damage/character_damage_rules.h"
 
 #include <cstring>
 #include <vector>
@@ -531,4 +533,49 @@ TEST_F(InfantrySquadTest, ACharacterTakingAnAnchorIsListedAsItsUser) {
   c->HandleMessage(Msg(kGameMsgTakeAnchor, 100, &anchor, 4));
   EXPECT_EQ(c->anchorId, 4999u);
   GameEntitySeams_Reset();
+}
+
+// The Character's damage rules ask the squad and the brain: the mate whose
+// recorded position lies nearest to the hit soldier (his own record left
+// out), what the brain knows and how alert it is.
+TEST_F(InfantrySquadTest, TheDamageRulesFindTheNearestMemberAndAskTheBrain) {
+  AIActorsBase_InstallServices();
+  AIActors_Install();
+  AISystem_InitStep();
+  CharacterDamageRules* rules = GameEntities_CharacterDamageRules();
+  InfantrySquad* s = MakeSquad();
+  uint32_t id = 0;
+  float d2 = 0.0f;
+  EXPECT_FALSE(rules->Squad_NearestMember(9100, 999, Vec3{0, 0, 0}, &id, &d2)) << "no members";
+  EXPECT_FALSE(rules->Squad_NearestMember(9199, 999, Vec3{0, 0, 0}, &id, &d2)) << "no such squad";
+  Character* near = Member(s, 100, Vec3{4, 0, 0});
+  Member(s, 101, Vec3{12, 0, 0});
+  s->RefreshMembers();
+  ASSERT_TRUE(rules->Squad_NearestMember(9100, 999, Vec3{0, 0, 3}, &id, &d2));
+  EXPECT_EQ(id, 100u);
+  EXPECT_FLOAT_EQ(d2, 25.0f);
+  ASSERT_TRUE(rules->Squad_NearestMember(9100, 999, Vec3{11, 0, 0}, &id, &d2));
+  EXPECT_EQ(id, 101u);
+  // The hit soldier's own record is not his mate.
+  ASSERT_TRUE(rules->Squad_NearestMember(9100, 101, Vec3{11, 0, 0}, &id, &d2));
+  EXPECT_EQ(id, 100u);
+
+  AIActorBrain* b = Brain(near);
+  EXPECT_FALSE(rules->Brain_KnowsTarget(b, 300)) << "no targeting";
+  EXPECT_EQ(rules->Brain_AlertFlag(b), 0u);
+  b->targeting = new AIActorTargeting(b);
+  b->targeting->CreateSensors();
+  Character* enemy = MakeCharacter(300);
+  enemy->health = 100.0f;
+  EXPECT_FALSE(rules->Brain_KnowsTarget(b, 300));
+  ASSERT_TRUE(AIActorBrain_AddSeenTarget(b, 300, Vec3{14, 0, 0}, Vec3{4, 0, 0}));
+  EXPECT_TRUE(rules->Brain_KnowsTarget(b, 300));
+  EXPECT_FALSE(rules->Brain_KnowsTarget(b, 301));
+  b->alertState = 2;
+  EXPECT_EQ(rules->Brain_AlertFlag(b), 2u);
+  EXPECT_FALSE(rules->Brain_KnowsTarget(nullptr, 300));
+  delete b->targeting;
+  b->targeting = nullptr;
+  AISystem_ShutdownStep();
+  AISystem_SetFactory(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "game/entities/world/ghost_image.h"
 
+#include "animation/services/game_player_local.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -79,7 +80,7 @@ bool GhostCameraClear(const Vec3& at) {
 bool GhostIsLocalPlayers(uint32_t character) {
   GameEntitiesPlayerInfo* s = GameEntitiesPlayerInfo_Get();
   uint32_t entity = 999, body = 999;
-  return s->PlayerInfo_FindByEntityOrBody(character, &entity, &body) && entity == s->LocalPlayerEntityId();
+  return s->PlayerInfo_FindByEntityOrBody(character, &entity, &body) && entity == GamePlayerLocal_Get()->LocalPlayerEntityId();
 }
 }  // namespace
 
@@ -307,7 +308,7 @@ void GhostImageBody_Update(GhostImageBody* b) {
     b->notSolid = b->probe->state != kPlaneProbeSolid;
   }
   // The partner's ghost is the one another player's machine tints.
-  if (!NetGame_IsNetworked() || GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId() == 999 ||
+  if (!NetGame_IsNetworked() || GamePlayerLocal_Get()->LocalPlayerEntityId() == 999 ||
       GhostIsLocalPlayers(b->characterGuid))
     return;
   if ((b->visible && b->shown) || b->notSolid) g_ghostPartnerModel = b->model;
@@ -315,7 +316,7 @@ void GhostImageBody_Update(GhostImageBody* b) {
 }
 
 bool GhostImageBody_Draw(GhostImageBody* b) {
-  if (!b->model || GameEntitiesPlayerInfo_Get()->LocalPlayerEntityId() == 999) return false;
+  if (!b->model || GamePlayerLocal_Get()->LocalPlayerEntityId() == 999) return false;
   const bool dissolving = b->probe && b->probe->state != kPlaneProbeSolid && !PlaneProbe_IsAtRest(b->probe);
   if (!(b->visible && b->shown) && !dissolving) return false;
   ModelInstance_RefreshPose(b->model, 0, nullptr);

@@ -22,10 +22,9 @@ class GameEntitiesPlayerInfo {
     return false;
   }
   virtual bool PlayerInfo_Get(uint32_t /*index*/, PlayerInfoView* /*out*/) { return false; }
-  // The co-operative partner's entity id (0 when none) and the local
-  // player's (999 when none).
+  // The co-operative partner's entity id (0 when none). The local player's
+  // own id is the local player manager's (GamePlayerLocal).
   virtual uint32_t Game_GetPartnerPlayerId() { return 0; }
-  virtual uint32_t LocalPlayerEntityId() { return kEntityGuidNone; }
   // The checkpoint-exists byte of the local player's network player record
   // (PlayerInfo_FindById of the local player); false without a record.
   virtual bool LocalPlayerCheckpointExists(uint8_t* /*exists*/) { return false; }

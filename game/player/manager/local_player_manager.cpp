@@ -266,7 +266,7 @@ Actor* LocalPlayerManager_StepBinding(LocalPlayerManager* m) {
 
 void LocalPlayerManager_FollowShot() {
   CameraService* camera = CameraService_Get();
-  if (camera->BulletCam_ShotsQueued()) camera->BulletCam_UpdateXRayView();
+  if (camera->BulletCam_ShotRunning()) camera->BulletCam_UpdateXRayView();
 }
 
 // The bare part's frame: the binding, then the body's view driver.
@@ -295,6 +295,16 @@ void GamePlayerService::LocalPlayerManager_Update() { ::LocalPlayerManager_Updat
 uint32_t GamePlayerService::LocalPlayerEntityId() { return g_manager ? g_manager->entityId : kPlayerNone; }
 bool GamePlayerService::LocalPlayerSpawned() { return g_manager && g_manager->hasBody; }
 
+bool GamePlayerService::LocalPlayer_Counters(uint32_t* first, uint32_t* second) {
+  uint32_t tag = 0;
+  return g_manager && CameraService_Get()->BulletCam_ShotCounters(first, second, &tag);
+}
+
+uint32_t GamePlayerService::LocalPlayer_HoldTag() {
+  uint32_t queued = 0, done = 0, tag = 0;
+  return g_manager && CameraService_Get()->BulletCam_ShotCounters(&queued, &done, &tag) ? tag : 0;
+}
+
 // A peer's shared bullet-camera shot goes to the manager's director.
 void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* payload, uint32_t size,
                                                   uint32_t sender) {
@@ -302,7 +312,7 @@ void GamePlayerService::LocalPlayer_HandleMessage(uint16_t type, const void* pay
     CameraService_Get()->BulletCam_StartFromMessage(payload, size, sender);
 }
 
-bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotsQueued(); }
+bool GamePlayerService::BulletCameraShotsQueued() { return g_manager && CameraService_Get()->BulletCam_ShotRunning(); }
 
 uint32_t GamePlayerService::LocalPlayer_BodyId() {
   return g_manager && g_manager->hasBody ? g_manager->bodyId : kPlayerNone;

@@ -211,7 +211,7 @@ TEST_P(LocalPlayerManagerTest, EveryBoundBodyGetsItsCamera) {
 // shot's end asks for them.
 class ShotCameras : public CameraService {
  public:
-  bool BulletCam_ShotsQueued() override { return running; }
+  bool BulletCam_ShotRunning() override { return running; }
   void BulletCam_UpdateXRayView() override { ++xrayViews; }
   bool running = false;
   int xrayViews = 0;
@@ -241,6 +241,37 @@ TEST_P(LocalPlayerManagerTest, ARunningBulletCamShotGetsItsXRayViewAndDefersTheB
   EXPECT_EQ(pc->currentContext, nullptr) << "nothing changed, nothing reloaded";
   EXPECT_TRUE(GamePlayerControllers_Get()->LocalController_ReadSettings());
   EXPECT_EQ(pc->currentContext, pc->gameplayContext) << "without a shot the settings apply at once";
+  CameraService_Install(nullptr);
+}
+
+// The manager's two progress counters and hold tag are its director's: the
+// delayed messages of a running shot wait under the shot's tag; without a
+// manager nothing is held.
+class CountedShots : public CameraService {
+ public:
+  bool BulletCam_ShotCounters(uint32_t* queued, uint32_t* done, uint32_t* shotTag) override {
+    *queued = shots;
+    *done = finished;
+    *shotTag = tag;
+    return true;
+  }
+  uint32_t shots = 2, finished = 1, tag = 0x3E805u;
+};
+
+TEST_P(LocalPlayerManagerTest, TheDirectorsShotsAreTheManagersCountersAndHoldTag) {
+  CountedShots cameras;
+  CameraService_Install(&cameras);
+  uint32_t first = 7, second = 7;
+  EXPECT_FALSE(GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second)) << "no manager";
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayer_HoldTag(), 0u);
+  Create();
+  ASSERT_TRUE(GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second));
+  EXPECT_EQ(first, 2u);
+  EXPECT_EQ(second, 1u) << "a shot runs: the second is below the first";
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayer_HoldTag(), 0x3E805u);
+  Destroy();
+  EXPECT_FALSE(GamePlayerLocal_Get()->LocalPlayer_Counters(&first, &second)) << "the manager is gone";
+  EXPECT_EQ(GamePlayerLocal_Get()->LocalPlayer_HoldTag(), 0u);
   CameraService_Install(nullptr);
 }
 

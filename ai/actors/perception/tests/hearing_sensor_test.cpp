@@ -32,6 +32,7 @@
 #include "ai/actors/tasks/services/game_entities_ai_markup.h"
 #include "ai/actors/tasks/services/game_entities_sniper_points.h"
 #include "tools/testsupport/game_entity_seams.h"
+#include "animation/services/game_player_local.h"
 #include "game/flow/services/game_multiplayer_answers.h"
 
 namespace {
@@ -40,10 +41,15 @@ constexpr uint32_t kActorBlueprint = 0x6200u, kActorSet = 0x6201u;
 constexpr uint32_t kHearingBlueprint = 0x6210u;
 constexpr uint32_t kHeardFar = 0x10004u, kSpecialA = 0x10001u, kSpecialB = 0x10005u;
 
-class HearingTestEntities : public BrainTestSquads {
+class HearingTestEntities : public BrainTestSquads {};
+
+// The local player's manager: the body it controls is the local player's
+// entity, whatever the player's own id.
+class HearingLocalPlayer : public GamePlayerLocal {
  public:
-  uint32_t LocalPlayerEntityId() override { return localPlayer; }
-  uint32_t localPlayer = kEntityGuidNone;
+  bool IsLocalPlayerEntity(uint32_t id) override { return id != kEntityGuidNone && id == body; }
+  uint32_t LocalPlayerEntityId() override { return 1000; }
+  uint32_t body = kEntityGuidNone;
 };
 
 // Vehicle 830 is of the German team, 831 of the Allied one.
@@ -74,6 +80,7 @@ class HearingSensorTest : public AIActorBrainFixture {
     GameEntitiesSquads_Install(&entities);
     GameEntitiesAiMarkup_Install(&entities);
     GameMultiplayerAnswers_Install(&stats);
+    GamePlayerLocal_Install(&local);
     // The actor's blueprint names its passive hearing block.
     BlueprintWriterBlueprint actor;
     actor.key = kActorBlueprint;
@@ -109,6 +116,7 @@ class HearingSensorTest : public AIActorBrainFixture {
     hearing = static_cast<AIHearingSensor*>(brain->targeting->hearing);
   }
   void TearDown() override {
+    GamePlayerLocal_Install(nullptr);
     AIStimuli_List()->Clear();
     GameEntitySeams_Reset();
     AIActorBrainFixture::TearDown();
@@ -140,6 +148,7 @@ class HearingSensorTest : public AIActorBrainFixture {
 
   HearingTestEntities entities;
   HearingTestStats stats;
+  HearingLocalPlayer local;
   Character* self = nullptr;
   Character* foe = nullptr;
   AIActorBrain* brain = nullptr;
@@ -227,7 +236,7 @@ TEST_F(HearingSensorTest, RecordsAgeAndAreForgottenWhereTheSquadLetsThem) {
 }
 
 TEST_F(HearingSensorTest, TheLocalPlayersSpecialSoundCountsOnTheFirstHearingOnly) {
-  entities.localPlayer = foe->guid;
+  local.body = foe->guid;
   Post(foe->guid, Vec3{5, 0, 0}, kSpecialA);
   brain->UpdateTargeting();
   brain->UpdateTargeting();  // still posted: a refresh
