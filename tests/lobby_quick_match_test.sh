@@ -24,7 +24,7 @@ traces='Network.TraceLobby 1\nGUIMenu.Trace 1\nNetwork.NetLink.Connect 0\n'
 # neither): Return on QUICK MATCH and on SEARCH once the pages are open.
 line() { grep -n -x -F -- "\\\\ $2" "$1" | head -1 | cut -d: -f1; }
 key() { printf '%s key down 0x0D\n%s key up 0x0D\n' "$1" $(($1 + 2)); }
-search_lines() {  # the road to the search; $1: the gate before it
+search_lines() {  # the road to the search: $1 the gate before it, $2 whose page gate
   hold "$1"
   wait_lines 40 "the co-op root"
   hold "qm-$2"
