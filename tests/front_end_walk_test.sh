@@ -9,10 +9,11 @@
 # connect to, MULTIPLAYER's LOCAL NETWORK and LEADERBOARDS fail their
 # connect: the notice says so on the dialog page, and its OK (Return, or
 # Escape: the back input) leads back to the page the item is on. A walk with the store stand-in signed in (in-process
-# lobbies) follows the network items: LOCAL NETWORK brings the link up to
-# the game browser, LOCAL CO-OP to the co-op root, whose CREATE GAME hosts
+# lobbies) has the basic link up from the boot checks' exit on and follows
+# the network items: LOCAL NETWORK takes the link up to full multiplayer
+# and the game browser, LOCAL CO-OP to the co-op root, whose CREATE GAME hosts
 # a lobby and shows its session page (the host's row drawn), LEAVE asks and
-# leaves it; LEADERBOARDS brings the basic link up to the extras page, its
+# leaves it (the link back to basic); LEADERBOARDS opens the extras page, its
 # career statistics and leaderboards; every back leads to the main menu. The focused page is
 # printed after every key ("GUIMenu.FocusedPage") and must be the one
 # expected: no key leaves the front end without a page that takes input.
@@ -154,7 +155,8 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
     wait_lines $((at - line)) "the key's page"
     echo "GUIMenu.FocusedPage"
     echo "Network.NetLink.Status"
-    line=$((at + 2)) frame=$((frame + net[k + 2]))
+    echo "Network.NetLink.Level"
+    line=$((at + 3)) frame=$((frame + net[k + 2]))
   done
 } >"$work/net.txt"
 net_frames=$((frame + 60))
@@ -179,11 +181,14 @@ for run in net net_again; do
   }
 done
 need "^Store: signed in as Wren-" "$work/out_net" "the store's sign-in"
-# The link: up (2) on the browser, the co-op pages and the extras' pages;
-# down (0) on the main menu after the multiplayer pages' back; the basic
-# link of the extras stays up.
+# The link: the boot checks' exit brings the basic link up (2 at level
+# 0) before any network item; the browser and the co-op pages take it to
+# full multiplayer (level 1), their back leaves the basic link up, on
+# which the extras' pages stay.
 grep "^Network.NetLink.Status:" "$work/out_net" | cut -d' ' -f2 | tr -d '\n' >"$work/links"
-[ "$(cat "$work/links")" = "002000022222000002222222" ] || { echo "FAIL: the link's statuses '$(cat "$work/links")'"; fail=1; }
+grep "^Network.NetLink.Level:" "$work/out_net" | cut -d' ' -f2 | tr -d '\n' >"$work/levels"
+[ "$(cat "$work/links")" = "222222222222222222222222" ] || { echo "FAIL: the link's statuses '$(cat "$work/links")'"; fail=1; }
+[ "$(cat "$work/levels")" = "001000011111000000000000" ] || { echo "FAIL: the link's levels '$(cat "$work/levels")'"; fail=1; }
 need "^FrontEnd: state 8$" "$work/out_net" "the online menus' state"
 for run in net net_again; do grep -v "^Run summary\|^Stage times\|^Task system" "$work/out_$run" >"$work/same_$run"; done
 cmp -s "$work/same_net" "$work/same_net_again" || { echo "FAIL: two network walks printed different lines"; fail=1; }

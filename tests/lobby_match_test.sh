@@ -398,8 +398,10 @@ check_fight() {
 # on the other side kills it, all four count the kill and score and show
 # the killer in its team's first row, every kill feed names it; the
 # host's chat line reaches the others ("Network.Chat.GetTextBlob 0"); the
-# last member leaves the match (its process ends, its last frame a -shot
-# of the level with the soldiers drawn) and the others' rosters hold
+# last member, once its copy of the host's dead soldier lies where the
+# host's lies still, leaves the match (its process ends, its last frame a
+# -shot of the level with the soldiers drawn, the dead one where the host
+# listed it) and the others' rosters hold
 # three players; the two-minute limit (eight under the thread checker) ends
 # the match for the three; after it the first member leaves the lobby and
 # the two left count two. Each exits 0.
@@ -435,6 +437,22 @@ killer4() {
   echo 0
 }
 looked_twice() { [ "$(grep -c '^Corvane.Test.LocalPlayer: body 6002 at ' "$1")" -ge 2 ]; }
+# corpse FILE [K]: "X Y Z" of the host's soldier's body in FILE's Kth
+# listing from the end (the last by default).
+corpse() {
+  grep '^Corvane.Test.ListCharacters: character 6002 body at ' "$1" 2>/dev/null | tail -"${2:-1}" | head -1 |
+    tr -d '()' | awk '{ print $6, $7, $8 }'
+}
+# lies_still HOST MEMBER: the host's dead soldier lies still (its last two
+# listings within 2 cm) and MEMBER's last listing has its copy within 10 cm.
+lies_still() {
+  local a b c
+  a="$(corpse "$1")" b="$(corpse "$1" 2)" c="$(corpse "$2")"
+  grep -q '^Corvane.Test.ListCharacters: character 6002 .* health 0.0 dead ' "$1" 2>/dev/null || return 1
+  awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
+    if (split(a, p, " ") != 3 || split(b, q, " ") != 3 || split(c, r, " ") != 3) exit 1
+    exit !((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2 < 0.0004 && (p[1] - r[1]) ^ 2 + (p[3] - r[3]) ^ 2 < 0.01) }'
+}
 standings4() {
   local t
   printf 'Corvane.Chat.KilledMessageKillerName 0\n'
@@ -487,6 +505,9 @@ host4_lines() {
   poll feed 'Corvane.Chat.KilledMessageKillerName 0' all
   standings4
   printf 'Network.Chat.OutgoingMessage good game\nNetwork.Chat.ConsumeMessage\n'
+  # Where its dead soldier lies, until it lies still and the leaving
+  # member's copy lies there too.
+  poll lies 'Corvane.Test.ListCharacters'
   hold left $((150 + extra4))
   poll sized "$(sizes4)" all
   hold ended $((150 + extra4))
@@ -539,7 +560,10 @@ client4_lines() {  # $1: process number (2 calls the vote and shoots, 4 leaves t
   standings4
   poll chat 'Network.Chat.GetTextBlob 0'
   if [ "$1" = 4 ]; then
-    # It leaves the match: its process ends (-frames), its last frame drawn.
+    # Its copy of the host's dead soldier, until it lies where the host's
+    # does; then it leaves the match: its process ends (-frames), its last
+    # frame drawn.
+    poll lies 'Corvane.Test.ListCharacters'
     printf 'Corvane.Test.LocalPlayer\n'
     return
   fi
@@ -605,6 +629,8 @@ play4() {
   await feed 30 "4: a kill feed did not name the killer" \
     answered 'Corvane.Chat.KilledMessageKillerName 0' "Wren-$(killer4)" "$h" "$c2" "$c3" "$c4"
   await chat 60 "4: the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
+  await lies 60 "4: the leaving member's copy of the host's dead soldier does not lie where the host's does" \
+    lies_still "$h" "$c4"
   await left $((120 + extra4)) "4: the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
   await sized 60 "4: the rosters do not hold three players" sized "$h" "$c2" "$c3"
   await ended $((120 + extra4)) "4: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
@@ -715,19 +741,76 @@ check4() {
     { echo "FAIL: 4: the host still lists a member that left"; fail=1; }
   # The leaving member's last frame: the match's soldiers stand drawn, dark
   # green, in its view (its team-mates across the field): some 40-pixel
-  # column of the band is dark.
+  # column of the band is dark (green at least red, and above blue: the
+  # blue-grey wall is not a soldier).
   if [ -n "$probe" ]; then
     local rgb x drawn=0 seen_rgb=""
+    dark_green() {
+      [[ "$1" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] && [ "${BASH_REMATCH[1]}" -lt 80 ] &&
+        [ "${BASH_REMATCH[2]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] &&
+        [ "${BASH_REMATCH[2]}" -gt "${BASH_REMATCH[3]}" ]
+    }
     for x in $(seq 0 20 1880); do
       rgb="$("$probe" "$work/member4.png" "$x" 650 $((x + 40)) 850 mean)"
       [[ "$rgb" =~ ^1920\ 1080\ ([0-9]+)\ ([0-9]+)\ ([0-9]+)$ ]] || { seen_rgb="$rgb"; break; }
       seen_rgb="$seen_rgb ${BASH_REMATCH[1]},${BASH_REMATCH[2]},${BASH_REMATCH[3]}"
-      [ "${BASH_REMATCH[1]}" -lt 80 ] && [ "${BASH_REMATCH[2]}" -lt 80 ] &&
-        [ "${BASH_REMATCH[2]}" -ge "${BASH_REMATCH[1]}" ] && { drawn=1; break; }
+      dark_green "$rgb" && { drawn=1; break; }
     done
     [ "$drawn" = 1 ] || { echo "FAIL: 4: no soldier drawn in the leaving member's frame ($seen_rgb)"; fail=1; }
-    # The host's soldier is not looked for there: the member's shots killed
-    # him above, and his copy lies where he fell.
+    # The host's dead soldier where the host last listed it (it lay still
+    # there, and the member's copy with it, before the member's last frame):
+    # seen through the member's last view (its camera, facing and vertical
+    # field of view, 1920 x 1080), the body's place and the points 0.5 and
+    # 1 m from it along the axes, at the body's height, are probed: the
+    # body lies from its place toward one of them (its fall's way), so some
+    # probe is drawn dark green; those that the member's own soldier, just
+    # in front of its camera, hides are skipped (all hidden: a note).
+    local cam look fov own dead p box off found=0 visible=0 tried=""
+    cam="$(grep "^Corvane.Test.LocalPlayer view: " "$work/out4-4" | tail -1)"
+    look="$(grep "^Corvane.Test.LocalPlayer aim: " "$work/out4-4" | tail -1 | sed -E 's/.*field of view ([0-9.]+).*/\1/')"
+    fov="${look:-0}"
+    dead="$(corpse "$h")"
+    own="$(grep '^Corvane.Test.LocalPlayer: body [0-9]* at' "$work/out4-4" | tail -1 | tr -d , | awk '{print $5, $7}')"
+    # onscreen X Z ACROSS UP: the pixel of the point ACROSS m right of and
+    # UP m above (X, 0, Z) in the member's view; nothing behind the camera.
+    onscreen() {
+      awk -v cam="$cam" -v fov="$fov" -v x="$1" -v z="$2" -v across="$3" -v up="$4" 'BEGIN {
+        split(cam, w, /[ ,]+/)
+        cx = w[5]; cy = w[6]; cz = w[7]; fx = w[9]; fz = w[11]
+        n = sqrt(fx * fx + fz * fz); if (n == 0 || fov == 0 || x == "" || z == "") exit 1
+        fx /= n; fz /= n
+        rx = x + across * fz - cx; ry = -up - cy; rz = z - across * fx - cz
+        depth = rx * fx + rz * fz; side = rx * fz - rz * fx
+        if (depth < 1) exit 1
+        t = sin(fov * 3.14159265 / 360) / cos(fov * 3.14159265 / 360)
+        printf "%d %d\n", 960 + 540 * side / depth / t, 540 + 540 * ry / depth / t
+      }'
+    }
+    # The member's own soldier's box on screen: 0.3 m either side, 2 m tall.
+    box="$(onscreen ${own:-x} -0.3 2.0) $(onscreen ${own:-x} 0.3 0.0)"
+    read -r dx dy dz <<<"$dead"
+    [ -n "${dz:-}" ] || { echo "FAIL: 4: the host did not list its dead soldier"; fail=1; }
+    for off in "0 0" "0.5 0" "-0.5 0" "0 0.5" "0 -0.5" "1 0" "-1 0" "0 1" "0 -1"; do
+      [ -n "${dz:-}" ] || break
+      read -r ox oz <<<"$off"
+      p="$(onscreen "$(awk -v a="$dx" -v b="$ox" 'BEGIN { print a + b }')" \
+        "$(awk -v a="$dz" -v b="$oz" 'BEGIN { print a + b }')" 0 "$(awk -v y="$dy" 'BEGIN { print -y }')")"
+      [ -n "$p" ] || continue
+      set -- $box
+      [ $# = 4 ] && [ "${p% *}" -ge "$1" ] && [ "${p% *}" -le "$3" ] && [ "${p#* }" -ge "$2" ] &&
+        [ "${p#* }" -le "$4" ] && continue
+      [ "${p% *}" -ge 4 ] && [ "${p% *}" -le 1915 ] && [ "${p#* }" -ge 4 ] && [ "${p#* }" -le 1075 ] || continue
+      visible=$((visible + 1))
+      rgb="$("$probe" "$work/member4.png" $((${p% *} - 4)) $((${p#* } - 4)) $((${p% *} + 4)) $((${p#* } + 4)) mean)"
+      tried="$tried ${p/ /,}:${rgb#1920 1080 }"
+      dark_green "$rgb" && { found=1; break; }
+    done
+    if [ -n "${dz:-}" ] && [ "$visible" = 0 ]; then
+      echo "note: 4: the host's dead soldier lies behind the leaving member's own in its view ($dead)"
+    elif [ -n "${dz:-}" ]; then
+      [ "$found" = 1 ] ||
+        { echo "FAIL: 4: the host's dead soldier is not drawn where it lies in the leaving member's frame ($dead:$tried)"; fail=1; }
+    fi
   fi
 }
 

@@ -281,8 +281,10 @@ class NetService {
   virtual LobbySystemRecord* LobbySystem_Record() { return &lobbySystem_; }
   // A copy of the current lobby (false without one).
   virtual bool Lobby_Read(LobbyView* /*out*/) { return false; }
+  // The lobby is made with the host's game data (52 bytes, or none), so
+  // that the store lists it by its keys from the first moment.
   virtual void Lobby_Create(uint32_t /*maxPlayers*/, uint32_t /*privateSlots*/, uint32_t /*teams*/,
-                            const uint8_t* /*localData28*/) {}
+                            const uint8_t* /*localData28*/, const uint8_t* /*gameData52*/) {}
   virtual uint32_t Lobby_CountExtraSlots() { return 0; }
   virtual void Lobby_SetDescription(const char16_t* /*text*/) {}
   virtual void Lobby_SetTeamName(uint32_t /*team*/, const char16_t* /*name*/) {}

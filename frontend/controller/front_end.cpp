@@ -186,12 +186,15 @@ void EnterBoot() {
 
 void ExitBoot(int32_t next) {
   if (next == kFrontEndTitle) return;
-  // The link is not brought up here: a network item of the menus (or an
-  // invitation, step 7 of the menus' update) connects it when the player
-  // asks for it, so a front end played alone never touches the store.
+  // Leaving the boot checks brings up the basic link (type 4: the store's
+  // backend for the single player, falling back to it after a full link
+  // goes down); a chosen link or an invitation is followed by the status
+  // popup. Without a store the connect fails quietly (error 1024, which the
+  // next connect clears) and the front end plays on offline.
   if (!FrontEnd_OnlineConnected()) {
     const int32_t mode = FrontendNetLink_Get()->NetLink_Mode();
     if ((mode >= 0 && mode <= 4) || FrontendLobby_Get()->Lobby_InvitePending()) g_record.connectRequested = 1;
+    FrontendNetLink_Get()->NetLink_Connect(4);
   }
   FrontendMenuPages_Get()->GUIMenu_ClosePage(kFrontEndStartPage, false);
 }

@@ -16,6 +16,7 @@
 #include "frontend/controller/frontend_popups.h"
 #include "frontend/controller/frontend_profile.h"
 #include "frontend/lobby/lobby_commands.h"
+#include "frontend/lobby/lobby_game_data.h"
 #include "frontend/menus/single_player_pages.h"
 #include "frontend/multiplayer/lobby_menus_hooks.h"
 #include "frontend/multiplayer/server_browser.h"
@@ -514,7 +515,11 @@ void LobbyMenus_CreateLobby() {
   const uint32_t maxPlayers = live->MaxPlayers < 0 ? 0u : uint32_t(live->MaxPlayers);
   const uint32_t privateSlots = noPrivate ? 0 : maxPlayers;
   const uint32_t teams = type >= 14 || type < 0 ? 0 : (GameType_IsTeamGame(uint32_t(type)) ? 2 : 1);
-  net->Lobby_Create(maxPlayers, privateSlots, teams, data);
+  // The lobby goes up with its game data, so that searches list it by its
+  // keys at once.
+  LobbyGameData game;
+  LobbyMenus_BuildGameData(&game);
+  net->Lobby_Create(maxPlayers, privateSlots, teams, data, game.bytes);
   LobbyMenus_SetTeamNames();
 }
 

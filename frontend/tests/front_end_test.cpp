@@ -44,9 +44,10 @@ TEST_F(FrontEndTest, FirstVisitWalksFromTitleToMainMenu) {
   EXPECT_TRUE(world.Logged("scan slots"));
   ASSERT_TRUE(RunTo(kFrontEndMainMenu));
   EXPECT_TRUE(world.Logged("close 42f0e8a4"));
-  // Leaving the boot checks does not bring the link up: the player's
-  // network items do.
-  EXPECT_EQ(world.Count("connect "), 0u);
+  // Leaving the boot checks brings the basic link up, once.
+  EXPECT_EQ(world.Count("connect "), 1u);
+  EXPECT_TRUE(world.Logged("connect 4"));
+  EXPECT_EQ(R().connectRequested, 0);
   EXPECT_TRUE(world.Logged("open 45eb29d6"));
   EXPECT_TRUE(world.Logged("activate start-mainmenu"));
   EXPECT_STREQ(FrontEnd_CurrentTransition(), "start-mainmenu");
@@ -57,6 +58,37 @@ TEST_F(FrontEndTest, FirstVisitWalksFromTitleToMainMenu) {
   EXPECT_TRUE(world.Logged("remove step"));
   EXPECT_TRUE(world.Logged("release b5ec8e12"));
   EXPECT_STREQ(FrontEnd_CurrentTransition(), "");
+}
+
+// The boot state's exit: back to the title nothing; on to the menus with a
+// full session up no connect; otherwise the basic link is asked for, and a
+// link the player chose beforehand (a connection mode) is followed by the
+// status popup's connect request.
+TEST_F(FrontEndTest, BootExitBringsTheBasicLinkUp) {
+  struct Case {
+    int32_t next, status, level, mode;
+    size_t connects;
+    uint8_t requested;
+  };
+  const Case cases[] = {
+      {kFrontEndTitle, 0, 0, 5, 0, 0},     {kFrontEndMainMenu, 0, 0, 5, 1, 0},
+      {kFrontEndMainMenu, 0, 0, 1, 1, 1},  {kFrontEndMainMenu, 2, 0, 5, 1, 0},
+      {kFrontEndMainMenu, 2, 1, 5, 0, 0},  {kFrontEndMainMenu, 2, 1, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    world.log.clear();
+    FrontEnd_ResetRecord();
+    R().titlePending = 0;
+    R().previousState = kFrontEndBoot;
+    R().state = c.next;
+    world.linkStatus = c.status;
+    world.linkLevel = c.level;
+    world.linkMode = c.mode;
+    FrontEnd_Update();
+    EXPECT_EQ(world.Count("connect 4"), c.connects) << c.next << " " << c.status << " " << c.level << " " << c.mode;
+    EXPECT_EQ(world.Count("connect "), c.connects);
+    EXPECT_EQ(R().connectRequested, c.requested) << c.next << " " << c.mode;
+  }
 }
 
 // Without a brightness setting the boot state opens the brightness page

@@ -105,7 +105,8 @@ class LobbyNet : public NetService {
   void Lobby_StartGame() override { log.push_back("start"); }
   void Lobby_SetTeamName(uint32_t team, const char16_t*) override { log.push_back("team name " + std::to_string(team)); }
   uint32_t Lobby_TeamCount() override { return present ? lobby.teamCount : 0; }
-  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t*) override {
+  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t*,
+                    const uint8_t*) override {
     log.push_back("create " + std::to_string(maxPlayers) + " " + std::to_string(privateSlots) + " " +
                   std::to_string(teams));
   }

@@ -124,7 +124,8 @@ class NetGameService : public NetService {
   bool Lobby_Read(LobbyView* out) override;
   void LobbySystem_Start() override;
   void LobbySystem_Stop() override;
-  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t* localData28) override;
+  void Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams, const uint8_t* localData28,
+                    const uint8_t* gameData52) override;
   uint32_t Lobby_CountExtraSlots() override;
   void Lobby_SetDescription(const char16_t* text) override;
   void StoreLobby_SetDescription(const char16_t* text) override;

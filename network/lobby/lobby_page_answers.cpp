@@ -137,15 +137,19 @@ void NetGameService::LobbySystem_Start() {
 }
 void NetGameService::LobbySystem_Stop() { LobbySystem_Shutdown(); }
 
-// The pages hand the local member's published record (28 bytes); the
-// lobby's settings block starts empty and follows the host's game data.
+// The pages hand the local member's published record (28 bytes) and the
+// host's game data, the lobby's settings block: the store lobby is made
+// with its keys (a search right after finds it by them, not by zeros
+// until the first publish two seconds later). Without game data the block
+// starts empty and follows the host's game data.
 void NetGameService::Lobby_Create(uint32_t maxPlayers, uint32_t privateSlots, uint32_t teams,
-                                  const uint8_t* localData28) {
+                                  const uint8_t* localData28, const uint8_t* gameData52) {
   LobbySystem& s = LobbySystem_Get();
   if (!s.initialised || s.state != 0) return;
   if (localData28) std::memcpy(s.localBlock, localData28, kLobbyBlockABytes);
   LobbyPages_Sync();
-  const uint8_t settings[kLobbySettingsBytes] = {};
+  uint8_t settings[kLobbySettingsBytes] = {};
+  if (gameData52) std::memcpy(settings, gameData52, sizeof settings);
   ::Lobby_Create(maxPlayers, privateSlots, uint8_t(teams > kLobbyTeamCount ? kLobbyTeamCount : teams), settings);
 }
 

@@ -491,7 +491,7 @@ void LobbySystem_SetClock(double (*seconds)()) { g_lobbyClock = seconds; }
 void LobbySystem_RegisterCommands() {
   if (!Console_FindVariable(u"Network.TraceLobby")) {
     ConsoleVariable* v = Console_RegisterVariable(u"Network.TraceLobby", kConsoleVarBool, ConsoleVarDesc_Bool(&g_traceLobby));
-    ConsoleVariable_SetHelp(v, "Prints each change of the lobby's state and its members.");
+    ConsoleVariable_SetHelp(v, "Prints each change of the lobby's state and its members, and of the quick match's.");
   }
   if (!Console_FindVariable(u"Network.Lobby.ErrorCode")) {
     ConsoleVariable* v = Console_RegisterVariable(u"Network.Lobby.ErrorCode", kConsoleVarInt,

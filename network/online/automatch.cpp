@@ -62,6 +62,7 @@ void AmSetState(uint32_t state) {
   if (state == g_am.state) return;
   g_am.previous = g_am.state;
   g_am.state = state;
+  if (LobbySystem_Tracing()) Console_PrintfNarrow("Automatch: state %u -> %u", g_am.previous, state);
   const uint32_t word = g_am.previous << 16 | state;
   AmTell(kAutomatchEventState, &word);
   g_am.inState = 0.0f;

@@ -1089,7 +1089,7 @@ class LobbyPagesTest : public LobbyTest {
 TEST_F(LobbyPagesTest, PagesCreateAndReadTheOneLobby) {
   uint8_t local[28] = {};
   local[3] = 0x5A;
-  service_.Lobby_Create(4, 0, 9, local);  // a team count past four is held to four
+  service_.Lobby_Create(4, 0, 9, local, nullptr);  // a team count past four is held to four
   LobbySystem& s = LobbySystem_Get();
   ASSERT_EQ(s.state, 1);
   Frames(2);
@@ -1152,9 +1152,23 @@ TEST_F(LobbyPagesTest, PingTableFeedsTheMembersPings) {
   EXPECT_EQ(s.lobby->players[1]->latency, -1) << "the freed slot forgets it";
 }
 
+// The pages make the lobby with the host's game data: its keys are the
+// lobby's from the first frame (the store lists it by them at once), and
+// a lobby made without any starts from zeros.
+TEST_F(LobbyPagesTest, CreateHoldsTheHostsGameDataAtOnce) {
+  uint8_t local[28] = {}, game[kLobbySettingsBytes] = {}, back[kLobbySettingsBytes] = {};
+  for (uint32_t i = 0; i < kLobbySettingsBytes; ++i) game[i] = uint8_t(3 * i + 1);
+  service_.Lobby_Create(2, 0, 1, local, game);
+  LobbySystem& s = LobbySystem_Get();
+  ASSERT_EQ(s.state, 1);
+  ASSERT_TRUE(service_.Lobby_ReadGameData(back));
+  EXPECT_EQ(std::memcmp(game, back, sizeof game), 0);
+  EXPECT_EQ(LobbyData_Attribute(s.lobby->data, 0), int32_t(0x0A070401));
+}
+
 TEST_F(LobbyPagesTest, GameDataSwitchesEventsAndMessagesReachThePages) {
   uint8_t local[28] = {};
-  service_.Lobby_Create(4, 0, 1, local);
+  service_.Lobby_Create(4, 0, 1, local, nullptr);
   Frames(2);
   LobbySystem& s = LobbySystem_Get();
   ASSERT_EQ(s.state, 2);
