@@ -227,6 +227,12 @@ bool MgAdmit(NetMessage* m) {
     case 32862:
       // The packed request is as long as its bits: its decoder measures it.
       return true;
+    case 32859: case 32860: case 32863: case 32864:
+      // A shot's impact or trace, relayed to every machine, names its
+      // shooter as the target: the host's own, or one of the sender's.
+      if (!MgFromThisMachine(m) && !NetGame_SenderOwns(m, m->target))
+        return MgRefuse(m, "a shot of a shooter the machine does not own");
+      return true;
     case 32866:
       if (m->target == MgLocalPlayer() && !MgFromThisMachine(m)) return MgRefuse(m, "only the host restarts its own player");
       if (!MgSenderHosts(m, m->target)) return MgRefuse(m, "a player of another machine");
