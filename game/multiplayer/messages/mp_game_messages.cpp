@@ -12,6 +12,7 @@
 #include "game/entities/players/player_record.h"
 #include "game/entities/triggers/interaction_trigger.h"
 #include "game/flow/checkpoint.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
@@ -227,10 +228,11 @@ bool MgAdmit(NetMessage* m) {
     case 32862:
       // The packed request is as long as its bits: its decoder measures it.
       return true;
-    case 32859: case 32860: case 32863: case 32864:
+    case kGameMsgImpactRaw: case kGameMsgImpactPacked: case kGameMsgShotTraceRaw: case kGameMsgShotTracePacked:
       // A shot's impact or trace, relayed to every machine, names its
-      // shooter as the target: the host's own, or one of the sender's.
-      if (!MgFromThisMachine(m) && !NetGame_SenderOwns(m, m->target))
+      // shooter as the target (an entity of the sender's), or a player
+      // (the bullet camera's copies for the co-op partners).
+      if (!MgFromThisMachine(m) && !NetGame_SenderOwns(m, m->target) && NetGame_MachineOfPlayer(m->target) < 0)
         return MgRefuse(m, "a shot of a shooter the machine does not own");
       return true;
     case 32866:

@@ -81,7 +81,8 @@ TEST_F(MpMessagesTest, AShotOfAnotherMachinesShooterIsNotRelayed) {
     EXPECT_TRUE(Copies(type).empty()) << type;
     EXPECT_TRUE(Printed("refused: a shot of a shooter the machine does not own")) << type;
     Receive(type, 1002, 1);
-    EXPECT_TRUE(Copies(type).empty()) << "player 1002 plays on machine 2";
+    EXPECT_FALSE(Copies(type).empty()) << "a copy for a player: the bullet camera's for the co-op partner";
+    routes.copies.clear();
     Receive(type, 1001, 1);
     EXPECT_FALSE(Copies(type).empty()) << type;
     routes.copies.clear();
