@@ -12,10 +12,13 @@
 # the host's rules score the flag's side a point, take the flag off the
 # level and, after the respawn time, set it out again for the other side.
 # Both machines show the point on the side's score; while the flag is away
-# (a respawn time of 30 s) the host's respawn display counts down to its
+# (a respawn time of 30 s) each machine's respawn display counts down to its
 # return, and shows nothing once it is back; the host's frame marks the new
 # flag at its base in the new side's colour (its own blue, the enemy's
-# orange).
+# orange). The client knows the placement from the flag's state the host
+# sent and tells the defence from it: its view fades to black under the HUD
+# while the flag is away and comes back with it. The point marks every
+# character alive then, not soldier 6001, whom the host killed before.
 set -u
 exe="$1"
 gen="$2"
@@ -39,7 +42,7 @@ in_play() {
   printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
   hold play
-  printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -12 0\nCorvane.Test.LocalPlayer\n'
+  printf 'Corvane.Test.PlaceCharacter 6002 2.5 0 -12 0\nCorvane.Test.LocalPlayer\nCorvane.Test.KillCharacter 6001\n'
   hold defended
   wait_lines 30 "the point counts"
   scores
@@ -49,15 +52,25 @@ in_play() {
   scores
   countdown; } >"$work/host.txt"
 { wait_lines 480 "start-up"
+  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 12\nFrontend.ServerSettings.Update\n'
+  printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
   hold joined
   wait_lines 120 "the client plays"
   printf 'Corvane.Test.LocalPlayer\n'
   hold play
   printf 'Corvane.Test.PlaceCharacter local 0 0 -12 0\n'
+  wait_lines 60 "the view settles"
+  printf 'Render.GrabScreenshot\n'
+  hold defended
+  wait_lines 90 "the notice shows"
+  countdown
+  printf 'Render.GrabScreenshot\n'
   hold back
   wait_lines 30 "the score table"
   scores
+  countdown
+  printf 'Render.GrabScreenshot\n'
   hold quit; } >"$work/client.txt"
 
 pids=()
@@ -121,5 +134,38 @@ else
   echo "FAIL: the returned flag of side $again is not marked ($(colour "$work/host.png" 383 242); $(colour "$work/host.png" 362 220))"
   fail=1
 fi
-[ $fail -eq 0 ] && echo "flag defence: the flag that stood its time scored its side on both machines and came back for the other side"
+# The client keeps the host's placement from the flag's state and tells
+# the defence from it: its respawn display counts down to the flag's
+# return, and shows nothing once it is back.
+placement="$(sed -n "s/^Corvane.TraceRules: the host's flag placement: \(.*\) s$/\1/p" "$c" | head -1)"
+[ -n "$placement" ] && has "^Corvane.TraceRules: the flag placed at $placement s stood its 60 s$" "$c" ||
+  { echo "FAIL: the client did not tell the defence of the host's placement (${placement:-none})"; fail=1; }
+shown="$(grep -A1 -x '> Corvane.Player.DisplayRespawnTimer' "$c" | grep -v -E '^(--|> )' | tr '\n' ' ')"
+left="$(grep -A1 -x '> Corvane.Player.RespawnTimer' "$c" | sed -n 's/^Corvane.Player.RespawnTimer: //p' | head -1)"
+[ "$shown" = "Corvane.Player.DisplayRespawnTimer: true Corvane.Player.DisplayRespawnTimer: false " ] &&
+  [ "${left:-0}" -ge 1 ] && [ "${left:-0}" -le 30 ] ||
+  { echo "FAIL: the client's countdown to the flag's return: $shown, ${left:-nothing} s"; fail=1; }
+# The client's pictures: the yard's sky and ground before the defence, the
+# view faded to black under the HUD while the flag is away, the yard again
+# once it is back.
+picture() { ls "$QUILLFEN_USER_ROOT"/LocalAppData/*"$base-client"/sshots/*.png 2>/dev/null | sed -n "${1}p"; }
+lit() { read -r r g b <<<"$(colour "$@")"; [ $((r + g + b)) -gt 240 ]; }
+dark() { read -r r g b <<<"$(colour "$@")"; [ $((r + g + b)) -lt 15 ]; }
+for k in "1 lit before the defence" "2 dark while the flag is away" "3 lit once it is back"; do
+  read -r n how what <<<"$k"
+  png="$(picture "$n")"
+  if [ ! -f "$png" ]; then echo "FAIL: the client's picture $n is missing"; fail=1; continue; fi
+  cp "$png" "$work/client-$n.png"
+  "$how" "$png" 100 60 && "$how" "$png" 470 260 ||
+    { echo "FAIL: the client's view is not $how $what ($(colour "$png" 100 60); $(colour "$png" 470 260))"; fail=1; }
+done
+
+# The point marks the characters alive then (the players' among them), not
+# the soldier the host killed before.
+client_body="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) .*/\1/p' "$h" | head -1)"
+for id in 6002 "${client_body:-none}"; do
+  need "^Corvane.TraceRules: the point marks character $id (alive)$" "$h" "the point did not mark player character $id"
+done
+need '^Corvane.TraceRules: the point leaves unmarked character 6001 (dead)$' "$h" "the point marked the dead soldier"
+[ $fail -eq 0 ] && echo "flag defence: the flag that stood its time scored its side on both machines, the client told it from the host's placement, and it came back for the other side"
 exit $fail

@@ -26,8 +26,9 @@
 # on both (its smoke at its own spot, the first's gone), with his back to
 # the spot his frame's border shows the ping's arrow, and each ping ends
 # with its smoke. The level's soldiers shoot at them (the host keeps both
-# alive) and they count their hits. Each exits 0. Each step waits on what
-# the other printed.
+# alive) and they count their hits; the member's copies of the soldiers
+# fire there too, and it reports none of those shots to the host. Each
+# exits 0. Each step waits on what the other printed.
 set -u
 exe="$1"
 gen="$2"
@@ -49,7 +50,7 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 # Pads an exec file with wait lines up to a frame (the -input keys count
 # the feed's frames, held ones not counted).
 pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
-traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCore.TraceGameFlow 1\nAI.TraceActors 1\nNetwork.NetLink.Connect 0\n'
+traces='Network.TraceLobby 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\nCore.TraceGameFlow 1\nAI.TraceActors 1\nNetwork.NetLink.Connect 0\n'
 # The end: held until both play; each sets his soldier down facing the
 # other and lists the soldiers until his copy of the other's stands there,
 # then looks and grabs the picture; once both have theirs come the pings;
@@ -209,6 +210,15 @@ need '^Corvane.TraceRules: match end decided, reason 1 after ' "$h" "the host do
 # The yard's soldiers, on the host that runs them, shoot at the players.
 grep -q -E "^AI.TraceActors: soldier [0-9]+ shoots at (6002|${partner:-none})\b" "$h" ||
   { echo "FAIL: the soldiers do not shoot at the players"; fail=1; }
+# The member's copies of them fire those shots there too, and it sends the
+# host none of their records: no shot of a shooter it does not own reaches
+# the host's relay, no damage of one the host's entities.
+shooters="$(sed -n 's/^AI.TraceActors: soldier \([0-9]*\) shoots at .*/\1/p' "$h" | sort -u | tr '\n' '|')"
+grep -q -E "^Corvane.TraceCombat: shot by (${shooters%|}) weapon " "$work/member" ||
+  { echo "FAIL: the member plays no shot of the soldiers (${shooters%|})"; fail=1; }
+if grep -E 'refused: a shot of a shooter the machine does not own|^Damage message [0-9]+ from machine [0-9]+ dropped' "$h"; then
+  echo "FAIL: the member reported shots of the host's soldiers"; fail=1
+fi
 # The pictures: FILE's lines up to its Kth picture (the camera that took it)
 # and the picture itself.
 upto() { awk -v k="$2" '{ print } /^Render: screenshot written to / && ++n == k { exit }' "$1" >"$work/upto"; }

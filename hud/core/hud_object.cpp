@@ -423,6 +423,7 @@ void HudObject_Update(HudObject* hud) {
   }
   // 2.
   RemainingNotice(dt);
+  HudNotice_LiftFlagFade();
   // 3. Through the scope the stereo pair shows only with "Stereo3DScoped"
   // (or in a cutscene, or a bullet-camera shot).
   bool stereo = true;

@@ -8,6 +8,7 @@
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
 #include "game/flow/services/mp_service.h"
+#include "game/flow/services/game_multiplayer_flags.h"
 #include "game/flow/services/game_multiplayer_game_settings.h"
 #include "game/player/manager/local_player_manager.h"
 #include "hud/core/hud_feedback.h"
@@ -213,6 +214,9 @@ void HudNotice_PostModeEvent(bool carrierDied, bool flagReset, bool flagCaptured
   if (id != Nt_kNobody && Nt_CarriesFlag(id)) {
     Nt_g_mp.carrier = id;
     Nt_g_mp.hasCarrier = true;
+    // The one flag is taken: on a client too, whose rules then tell no
+    // defence of this placement.
+    if (type == 12) GameMultiplayerFlags_Get()->Flag_MarkTaken();
     HudNotice_Insert(Nt_ModeEvent(id, 1));
     Nt_Sound(kNoticeSoundTaken);
     return;
@@ -231,6 +235,15 @@ void HudNotice_PostModeEvent(bool carrierDied, bool flagReset, bool flagCaptured
   HudNotice_Insert(Nt_ModeEvent(id, event));
   Nt_Sound(event == 2 || event == 4 ? kNoticeSoundOurs : kNoticeSoundTheirs);
   Nt_Fade();
+  if (type == 12) Nt_g_mp.flagFaded = true;
+}
+
+void HudNotice_LiftFlagFade() {
+  if (GameType_Current() != 12 || !Nt_g_mp.flagChanged) return;
+  Nt_g_mp.flagChanged = 0;
+  if (Nt_g_mp.flagFaded && ScreenFade_Get()->state == kScreenFadeToColour)
+    ScreenFade_Start(kScreenFadeFromColour, 0.5f, 0xFF000000u, 255, true);
+  Nt_g_mp.flagFaded = false;
 }
 
 void HudNotice_PostDMLeader(uint32_t playerId) { Nt_Append(playerId, 1); }

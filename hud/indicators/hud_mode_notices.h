@@ -36,6 +36,7 @@ struct HudMpState {
   float dropTime = 0;      // game time the dropped flag was first seen lying (0: none)
   int32_t returnLimit = 180;  // whole seconds a dropped flag of game type 12 lies before its return
   uint8_t flagChanged = 0;  // the byte after "Qel.HUD.FlagStatusChanged"
+  bool flagFaded = false;   // a drop or a defence of the one flag faded the view to black
   uint32_t flagPending = 0;
   // The notice effect of game type 12 at a body's start.
   bool noticePending = false;
@@ -72,6 +73,10 @@ void HudNotice_SetWorld(const HudNoticeWorld* world);
 bool HudNotice_Insert(const HudNoticeEntry& notice);
 void HudNotice_PostModeEvent(bool carrierDied, bool flagReset, bool flagCaptured, uint32_t id, float value,
                              bool silentReset);
+// Each HUD frame: in game type 12, once the one flag is set out again (the
+// flag-changed byte), the black that its drop or its defence faded the view
+// to lifts over 0.5 s; a fade that no flag notice began stays.
+void HudNotice_LiftFlagFade();
 void HudNotice_PostDMLeader(uint32_t playerId);
 void HudNotice_PostTeamLead(uint32_t team);
 void HudNotice_PostShotLeader(uint32_t playerId);

@@ -58,6 +58,9 @@ constexpr uint32_t kCharModeGunnerMask = 0xC0u;     // bits 6 and 7
 constexpr uint32_t kCharModeOffTurret = 0x100u;     // bit 8: not mounted
 constexpr uint32_t kCharGunnerReliefState = 3;      // postureState of a gunner seeking relief
 constexpr uint32_t kCharModeDestroyNext = 0x20000u; // bit 17
+// Alive when a team point of the one-flag game was scored: the team spawn
+// choice no longer counts the Character (bit 23).
+constexpr uint32_t kCharModeMarkedLive = 0x800000u;
 
 class Character : public GameEntity {
  public:

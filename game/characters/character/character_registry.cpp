@@ -24,7 +24,6 @@ namespace {
 EntitySet g_projectiles;
 bool g_projectilesReady = false;
 
-constexpr uint32_t kCharModeAllLive = 0x800000u;  // modeFlags bit 23
 constexpr uint32_t kGameTypeAllLive = 12;
 
 // The Characters of this frame's tree walk; grows as the registry does.
@@ -96,7 +95,7 @@ void Character_MarkAllLive() {
   EntitySetListWalk walk(CharacterRegistry(), true);
   while (void* m = walk.Next()) {
     Character* c = AsCharacter(m);
-    if (c->GetHealth() > 0.0f && !EntityCore_IsPending(c)) c->modeFlags |= kCharModeAllLive;
+    if (c->GetHealth() > 0.0f && !EntityCore_IsPending(c)) c->modeFlags |= kCharModeMarkedLive;
   }
 }
 

@@ -1,5 +1,8 @@
 #include "game/multiplayer/messages/flag_placement.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "app/console.h"
 #include "entity/core/entity_core.h"
 #include "entity/core/entity_globals.h"
@@ -138,6 +141,32 @@ uint32_t MpFlags_PlacementSide() { return g_placement.side; }
 void MpFlags_SetPlacementSide(uint32_t side) { g_placement.side = side; }
 bool MpFlags_Taken() { return g_placement.taken; }
 void MpFlags_MarkTaken() { g_placement.taken = true; }
+
+uint32_t MpFlags_PlacementWord() {
+  uint32_t word = 0;
+  std::memcpy(&word, &g_placement.time, 4);
+  return word;
+}
+
+bool MpFlags_TakeHostPlacementWord(uint32_t word) {
+  if (MpRules_IsHost()) return true;
+  float time = 0.0f;
+  std::memcpy(&time, &word, 4);
+  if (!std::isfinite(time) || time < 0.0f) {
+    Console_PrintfNarrow("Flag placement word 0x%08x refused: not a game time", word);
+    return false;
+  }
+  if (time == g_placement.time) return true;
+  g_placement.time = time;
+  if (MpRules_Tracing()) Console_PrintfNarrow("Corvane.TraceRules: the host's flag placement: %.2f s", double(time));
+  return true;
+}
+
+void MpFlags_TakeHostFlag(uint32_t team, bool setOut) {
+  if (MpRules_IsHost()) return;
+  g_placement.side = team;
+  if (setOut) g_placement.taken = false;
+}
 
 bool MpFlags_RemoveStanding() {
   CorvanePickupObjectBody* bodies[256];

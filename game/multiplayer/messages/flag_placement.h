@@ -35,6 +35,17 @@ void MpFlags_SetPlacementSide(uint32_t side);
 // Set when a player takes the one flag; cleared by a placement.
 bool MpFlags_Taken();
 void MpFlags_MarkTaken();
+// The placement time as the word every flag's state carries (the float's
+// bits), so that a client keeps the host's placements:
+//   a flag's state, read on a client  -> MpFlags_TakeHostPlacementWord(word)
+//   a flag's activation on a client   -> MpFlags_TakeHostFlag(team, setOut)
+// The host keeps its own and ignores both. A word that is no game time (not
+// finite, negative) is refused with a console message and changes nothing.
+uint32_t MpFlags_PlacementWord();
+bool MpFlags_TakeHostPlacementWord(uint32_t word);
+// The flag's side becomes the placement side; a flag set out anew (setOut:
+// one of quantity 1, not one a carrier dropped) is untaken.
+void MpFlags_TakeHostFlag(uint32_t team, bool setOut);
 // The host, when the one flag has stood its defence time: every flag that
 // nobody holds (carried or claimed) is taken off the level, its removal sent
 // to every machine. False when a flag is still held (nothing is scored).

@@ -12,6 +12,7 @@
 #include "game/entities/players/player_record.h"
 #include "game/entities/triggers/interaction_trigger.h"
 #include "game/flow/checkpoint.h"
+#include "game/flow/game_message_kinds.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/game_state.h"
 #include "game/flow/levels/game_type.h"
@@ -226,6 +227,13 @@ bool MgAdmit(NetMessage* m) {
       return true;
     case 32862:
       // The packed request is as long as its bits: its decoder measures it.
+      return true;
+    case kGameMsgImpactRaw: case kGameMsgImpactPacked: case kGameMsgShotTraceRaw: case kGameMsgShotTracePacked:
+      // A shot's impact or trace, relayed to every machine, names its
+      // shooter as the target (an entity of the sender's), or a player
+      // (the bullet camera's copies for the co-op partners).
+      if (!MgFromThisMachine(m) && !NetGame_SenderOwns(m, m->target) && NetGame_MachineOfPlayer(m->target) < 0)
+        return MgRefuse(m, "a shot of a shooter the machine does not own");
       return true;
     case 32866:
       if (m->target == MgLocalPlayer() && !MgFromThisMachine(m)) return MgRefuse(m, "only the host restarts its own player");

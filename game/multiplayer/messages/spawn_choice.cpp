@@ -247,7 +247,7 @@ void SpawnWorld_Gather(SpawnWorld* w) {
     a.facing = Matrix3_Column(body ? body->GetOrientation() : c->GetOrientation(), 2);
     a.characterId = c->guid;
     a.team = list[i]->record ? list[i]->record->team : 4u;
-    a.flagged23 = (c->stateFlags & 0x800000u) != 0;
+    a.flagged23 = (c->modeFlags & kCharModeMarkedLive) != 0;
     w->actors.push_back(a);
   }
   SpawnWorld_GatherFlags(w);

@@ -36,7 +36,7 @@ struct SpawnActor {
   Vec3 facing{0, 0, 1};
   uint32_t characterId = 999;
   uint32_t team = 4;
-  bool flagged23 = false;  // state flags bit 23: not counted by the team rule
+  bool flagged23 = false;  // marked live by a one-flag point: not counted by the team rule
 };
 
 struct SpawnFlag {

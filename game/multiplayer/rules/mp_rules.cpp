@@ -10,7 +10,9 @@
 #include "app/console_registry.h"
 #include "entity/scripts/message_scripts.h"
 #include "foundation/time/clock.h"
+#include "entity/core/entity_set.h"
 #include "game/characters/character/character.h"
+#include "game/characters/character/character_registry.h"
 #include "game/entities/base/game_entity_damage.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
@@ -927,6 +929,9 @@ void MpRules_UpdateFlagDefence() {
     if (s.DefenceNoticePlacement == placed) return;
     s.DefenceNoticePlacement = placed;
     HudNotices_Get()->Notice_PostModeEvent(false, 0, 0, kMpPlayerNone, defended, 0);
+    if (g_mp.trace)
+      Console_PrintfNarrow("Corvane.TraceRules: the flag placed at %.2f s stood its %d s", double(placed),
+                           GameType_FlagDefenceTime());
     return;
   }
   if (!MpFlags_RemoveStanding()) return;  // somebody holds it yet
@@ -942,6 +947,23 @@ void MpRules_UpdateFlagDefence() {
 
 // ---- scoring -----------------------------------------------------------------
 
+namespace {
+// A point of the one-flag game marks the Characters alive at that moment
+// (the host's only: the team spawn choice runs there).
+void MarkLivingOnPoint() {
+  if (!MpRules_IsHost() || Type() != 12) return;
+  Character_MarkAllLive();
+  if (!g_mp.trace) return;
+  EntitySetListWalk walk(CharacterRegistry(), true);
+  while (void* m = walk.Next()) {
+    Character* c = static_cast<Character*>(static_cast<Entity*>(m));
+    const bool marked = (c->modeFlags & kCharModeMarkedLive) != 0;
+    Console_PrintfNarrow("Corvane.TraceRules: the point %s character %u (%s)", marked ? "marks" : "leaves unmarked",
+                         c->guid, c->GetHealth() > 0.0f ? "alive" : "dead");
+  }
+}
+}  // namespace
+
 void MpRules_AddTeamPoint(uint32_t team) {
   uint32_t id = 0;
   MpPlayerStats st;
@@ -951,6 +973,7 @@ void MpRules_AddTeamPoint(uint32_t team) {
     else if (team == 1) ++st.Team1Points;
     MpLobby_PutStats(id, st);
   }
+  MarkLivingOnPoint();
 }
 
 namespace {
@@ -1001,17 +1024,19 @@ bool MpRules_BankTags(uint32_t playerId, uint32_t* taken) {
 
 void MpRules_AddPlayerPoint(uint32_t playerId) {
   MpPlayerStats st;
-  if (!MpLobby_Stats(playerId, &st)) return;
-  ++st.Score;
-  MpLobby_PutStats(playerId, st);
-  uint8_t team = kMpTeamNone;
-  MpLobby_Team(playerId, &team);
-  const uint32_t v = team == 0 ? st.Team0Points : team == 1 ? st.Team1Points : 0;
-  if (!TeamType() || team > 1) return;
-  uint32_t id = 0;
-  for (uint32_t i = 0; MpLobby_MemberAt(i, &id, nullptr); ++i) {
-    if (!MpLobby_Stats(id, &st)) continue;
-    (team == 0 ? st.Team0Points : st.Team1Points) = v + 1;
-    MpLobby_PutStats(id, st);
+  if (MpLobby_Stats(playerId, &st)) {
+    ++st.Score;
+    MpLobby_PutStats(playerId, st);
+    uint8_t team = kMpTeamNone;
+    MpLobby_Team(playerId, &team);
+    const uint32_t v = team == 0 ? st.Team0Points : team == 1 ? st.Team1Points : 0;
+    uint32_t id = 0;
+    for (uint32_t i = 0; TeamType() && team <= 1 && MpLobby_MemberAt(i, &id, nullptr); ++i) {
+      if (!MpLobby_Stats(id, &st)) continue;
+      (team == 0 ? st.Team0Points : st.Team1Points) = v + 1;
+      MpLobby_PutStats(id, st);
+    }
   }
+  // A scorer the lobby does not know still marks the living.
+  MarkLivingOnPoint();
 }

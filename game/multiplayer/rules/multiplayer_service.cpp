@@ -9,12 +9,14 @@
 #include "game/characters/actor/actor.h"
 #include "game/flow/core_commands.h"
 #include "foundation/time/clock.h"
+#include "game/entities/objects/pickup.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_flow.h"
 #include "game/flow/levels/game_type.h"
 #include "game/multiplayer/base/server_settings.h"
 #include "game/multiplayer/console/match_commands.h"
+#include "game/multiplayer/messages/flag_placement.h"
 #include "game/multiplayer/messages/join_list.h"
 #include "game/multiplayer/messages/mp_game_messages.h"
 #include "game/multiplayer/messages/player_bodies.h"
@@ -530,6 +532,13 @@ void MultiplayerService::Flag_SetTimer(float seconds) { MpRules_State().FlagResp
 // The one flag may be taken while its placement stands.
 float MultiplayerService::Flag_Clock() { return MpFlags_PlacementTime(); }
 void MultiplayerService::Flag_MarkTaken() { MpFlags_MarkTaken(); }
+// Every flag's state carries the placement; a client keeps the host's.
+uint32_t MultiplayerService::FlagDrop_TimeWord() { return MpFlags_PlacementWord(); }
+void MultiplayerService::FlagDrop_SetTimeWord(uint32_t word) { MpFlags_TakeHostPlacementWord(word); }
+void MultiplayerService::GameMode_SetFlag(uint32_t team, uint32_t guid) {
+  const CorvanePickupObjectBody* flag = CorvanePickupObjectBodyRegistry_Find(guid);
+  MpFlags_TakeHostFlag(team, flag && flag->quantity != 0);
+}
 bool MultiplayerService::Flag_BasePosition(uint32_t team, Vec3* position) { return MpFlags_GetBase(team, position); }
 uint32_t MultiplayerService::Rules_ScoreItemThreshold() {
   // Tags are banked by the hand limit in a match; alone every tag counts.

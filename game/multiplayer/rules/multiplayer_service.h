@@ -135,6 +135,9 @@ class MultiplayerService : public GameMultiplayerAnswers {
   void Flag_SetTimer(float seconds) override;
   float Flag_Clock() override;
   void Flag_MarkTaken() override;
+  uint32_t FlagDrop_TimeWord() override;
+  void FlagDrop_SetTimeWord(uint32_t word) override;
+  void GameMode_SetFlag(uint32_t team, uint32_t guid) override;
   bool Flag_BasePosition(uint32_t team, Vec3* position) override;
   uint32_t Rules_ScoreItemThreshold() override;
 };

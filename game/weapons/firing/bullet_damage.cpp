@@ -85,7 +85,7 @@ void ShotSendImpact(const BulletShooter& s, const Vec3& at, const Vec3& dir, con
   r.surfaceWord = surfaceWord;
   r.shakeDef = 0;
   ShotObserve(kDamageFamilyImpact, &r, delay, tag);
-  ImpactRecord_Send(r, s.ownerId, 0, delay, tag);
+  if (s.reports) ImpactRecord_Send(r, s.ownerId, 0, delay, tag);
 }
 
 void ShotSendExit(const BulletShooter& s, uint32_t shotId, const Vec3& at, const Vec3& dir, const Vec3& normal,
@@ -99,7 +99,7 @@ void ShotSendExit(const BulletShooter& s, uint32_t shotId, const Vec3& at, const
   r.target = target;
   r.hitKind = hitKind;
   ShotObserve(kDamageFamilyExit, &r, delay, tag);
-  ExitRecord_Send(r, s.ownerId, target, delay, tag);
+  if (s.reports) ExitRecord_Send(r, s.ownerId, target, delay, tag);
 }
 
 Vec3 ShotFromFloats(const float v[3]) { return Vec3{v[0], v[1], v[2]}; }
@@ -164,7 +164,7 @@ bool ShotItemHit(ShotFlight& fl, uint32_t guid, const RayHit& hit, const HitPart
     a.outerRadius = ProjectileDef_GetOuterRadius(def);
     ShotSetVec(a.centre, at);
     ShotObserve(kDamageFamilyArea, &a, delay, tag);
-    AreaDamage_Send(a, s.ownerId, delay, tag);
+    if (s.reports) AreaDamage_Send(a, s.ownerId, delay, tag);
     ShotSendImpact(s, at, shot.direction, hit.normal, ProjectileDef_GetExplosionImpactDef(def), hit.materialId,
                    hit.materialFlags, delay, tag);
     static const uint32_t kBulletCamBlueprintKey = NameHash_Compute("BulletCamBlueprint");
@@ -173,7 +173,7 @@ bool ShotItemHit(ShotFlight& fl, uint32_t guid, const RayHit& hit, const HitPart
   }
   uint8_t payload[8];
   BulletItemHit_Payload(item->slot->slotId, item->id, payload);
-  if (NetMessage* m = NetMessage_Alloc(kMsgItemHit, sizeof payload, 0, payload)) {
+  if (NetMessage* m = s.reports ? NetMessage_Alloc(kMsgItemHit, sizeof payload, 0, payload) : nullptr) {
     m->destination = guid;
     m->target = s.ownerGuid;
     DelayedMessages_Post(m, delay, tag);
@@ -430,7 +430,7 @@ bool ShotEntityHit(ShotFlight& fl, const RayHit& hit, const Vec3& hitPos, const 
   DamageRecord_SetFlag(&r, kDamageByteDetail3, shot.spine01Hit);
   DamageRecord_SetRange(&r, shot.travelled);
   ShotObserve(kDamageFamilyDamage, &r, delay, tag);
-  DamageRecord_Post(r, s.ownerId, s.ownerId, delay, tag, killed && s.scoped);
+  if (s.reports) DamageRecord_Post(r, s.ownerId, s.ownerId, delay, tag, killed && s.scoped);
   return stops;
 }
 
@@ -605,7 +605,7 @@ void ShotExplosiveHit(ShotFlight& fl, const RayHit& hit) {
   ShotSetVec(a.centre, shot.position);
   CombatTrace_RoundBurst(s.ownerGuid, s.itemKey, shot.position, s.radialNear, s.radialFar);
   ShotObserve(kDamageFamilyArea, &a, 0.0f, 0);
-  AreaDamage_Send(a, s.ownerId, 0.0f, 0);
+  if (s.reports) AreaDamage_Send(a, s.ownerId, 0.0f, 0);
   const float delay = s.muzzleVelocity > 0.0f ? shot.travelled / s.muzzleVelocity : 0.0f;
   ShotSendImpact(s, shot.position, shot.direction, hit.normal, s.hitKey, hit.materialId, hit.materialFlags, delay,
              shot.count);

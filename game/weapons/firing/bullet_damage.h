@@ -116,6 +116,11 @@ struct BulletShooter {
   bool bulletCamEnabled = false;
   bool localPlayer = false;
   uint32_t sourceBody = kEntityGuidNone;
+  // The shot's records (damage, impacts, exits, area damage, the trace) go
+  // to the other machines: not from a network client for a shooter it does
+  // not own (the host's copy of that shot reports it; the host would
+  // refuse or repeat this one).
+  bool reports = true;
 };
 // From the firearm, its holder and its ammunition definition; a player-
 // owned shot draws its tag from the delayed queue.

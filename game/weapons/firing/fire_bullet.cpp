@@ -21,6 +21,7 @@
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/weapon_def.h"
 #include "game/weapons/items/weapon_holder.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
@@ -93,6 +94,7 @@ BulletShooter BulletShooter_FromFirearm(Firearm* f) {
     s.localPlayer = Actor_IsLocalPlayers(body);
     s.sourceBody = body->guid;
   }
+  s.reports = !h || !NetGame_IsNetworked() || NetGame_IsHost() || WeaponHolder_IsOwnerLocal(h);
   return s;
 }
 
@@ -157,5 +159,5 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   // The host relays a player's trace to the machines that do not host him:
   // on his own machine his trail starts here, as a soldier's does.
   if (!shooter.playerControlled || WeaponHolder_IsOwnerLocal(h)) BulletTrail_Spawn(trace);
-  if (firearm->slot->holder->character) ShotTrace_Send(trace, shooter.ownerId);
+  if (firearm->slot->holder->character && shooter.reports) ShotTrace_Send(trace, shooter.ownerId);
 }

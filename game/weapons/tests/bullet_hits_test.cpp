@@ -26,6 +26,8 @@
 #include "resources/services/audio_answers.h"
 #include "tools/testsupport/scoped_audio_answers.h"
 #include "physics/geometry/ray_query.h"
+#include "game/flow/levels/delayed_messages.h"
+#include "network/base/net_game.h"
 
 namespace bullet_hits_test {
 
@@ -314,6 +316,32 @@ TEST_F(BulletHitsTest, ABodyMetTwiceIsDamagedOnceAndTheOneBehindToo) {
     EXPECT_EQ(s.shotId, 0x0203u) << "the tag's low 16 bits";
     EXPECT_EQ(s.impulse, 40.0f) << "the ammunition's impulse";
   }
+}
+
+// A shot that does not report (a network client's copy of a shooter it
+// does not own) flies and hits the same, but queues none of its records for
+// the other machines: damage, impacts, exits, area damage.
+TEST_F(BulletHitsTest, AShotThatDoesNotReportQueuesNoRecord) {
+  g_world = {Body(10.0f, 7), Wall(20.0f, 0.2f)};
+  rifle.penetration = 1000.0f;
+  rifle.explosive = false;
+  ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));  // the message pool
+  std::vector<uint32_t> queued;
+  std::vector<uint32_t> kinds;
+  for (bool reports : {true, false}) {
+    DelayedMessages_Clear();
+    g_sent.clear();
+    rifle.reports = reports;
+    BulletShot shot;
+    Fire(&shot);
+    queued.push_back(DelayedMessages_Count());
+    kinds.push_back(uint32_t(g_sent.size()));
+  }
+  DelayedMessages_Clear();
+  NetGame_End();
+  EXPECT_GT(queued[0], 0u);
+  EXPECT_EQ(queued[1], 0u);
+  EXPECT_EQ(kinds[0], kinds[1]) << "the same hits either way";
 }
 
 TEST_F(BulletHitsTest, AHeadshotIsInstantOnlyWithinTheHeadshotRange) {

@@ -6,12 +6,15 @@
 
 #include "foundation/time/clock.h"
 #include "game/flow/levels/game_type.h"
+#include "game/flow/services/game_multiplayer_flags.h"
 #include "hud/core/hud_feedback.h"
 #include "hud/core/hud_object.h"
 #include "hud/indicators/hud_indicators.h"
 #include "hud/indicators/hud_mode_notices.h"
 #include "hud/shotscore/shot_score.h"
+#include "render/scene/world/screen_fade.h"
 #include "resources/text/text_table.h"
+#include "tools/testsupport/scoped_install.h"
 
 namespace {
 
@@ -155,6 +158,24 @@ TEST_F(HudNoticesTest, ModeEventsQueueInOrderAheadOfPendingLeaderNotices) {
   EXPECT_EQ(nw.sounds, (std::vector<uint32_t>{kNoticeSoundTaken, kNoticeSoundTaken}));
 }
 
+// A carrier's notice of the one flag marks it taken, so that no machine's
+// rules tell a defence of that placement; the two-flag game marks nothing.
+TEST_F(HudNoticesTest, TheOneFlagsCarrierMarksItTaken) {
+  struct Flags : GameMultiplayerFlags {
+    void Flag_MarkTaken() override { ++marks; }
+    int marks = 0;
+  } flags;
+  ScopedInstall<GameMultiplayerFlags> install{&GameMultiplayerFlags_Get, &GameMultiplayerFlags_Install, &flags};
+  GameType_Set(8);
+  HudNotice_PostModeEvent(false, false, false, 7, -1.0f, false);
+  EXPECT_EQ(flags.marks, 0);
+  GameType_Set(12);
+  HudNotice_PostModeEvent(false, false, false, 5, -1.0f, false);  // 5 carries nothing: a drop
+  EXPECT_EQ(flags.marks, 0);
+  HudNotice_PostModeEvent(false, false, false, 7, -1.0f, false);
+  EXPECT_EQ(flags.marks, 1);
+}
+
 TEST_F(HudNoticesTest, AFlagDroppedByNobodyOfTheObjectiveTeamFadesToBlack) {
   GameType_Set(12);
   HudNotice_PostModeEvent(false, false, false, 999, 42.0f, false);
@@ -178,6 +199,32 @@ TEST_F(HudNoticesTest, AFlagDroppedByNobodyOfTheObjectiveTeamFadesToBlack) {
     EXPECT_EQ(HudNoticeQueue_At(0)->eventType, r.type) << r.type;
     EXPECT_EQ(nw.sounds, std::vector<uint32_t>{r.sound}) << r.type;
   }
+}
+
+// The defence's (or a drop's) black lifts over 0.5 s once the one flag is
+// set out again; a fade no flag notice began stays, and so does one while
+// the flag is away.
+TEST_F(HudNoticesTest, TheOneFlagSetOutAgainLiftsTheBlackOfItsDefence) {
+  GameType_Set(12);
+  const struct {
+    const char* name;
+    bool defence;
+  } cases[] = {{"defence", true}, {"another fade", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HudMp_Reset();
+    ScreenFade_Start(kScreenFadeToColour, 1.0f, 0xFF000000u, 255, true);
+    if (c.defence) HudNotice_PostModeEvent(false, false, false, 999, 42.0f, false);
+    HudNotice_LiftFlagFade();
+    EXPECT_EQ(ScreenFade_Get()->state, kScreenFadeToColour) << "the flag is still away";
+    HudNotice_PostModeEvent(false, true, false, 999, -1.0f, false);  // set out again
+    HudNotice_LiftFlagFade();
+    EXPECT_EQ(ScreenFade_Get()->state, c.defence ? kScreenFadeFromColour : kScreenFadeToColour);
+    if (c.defence) {
+      EXPECT_FLOAT_EQ(ScreenFade_Get()->duration, 0.5f);
+    }
+  }
+  ScreenFade_Start(kScreenFadeNone, 0.0f, 0, 0, false);
 }
 
 TEST_F(HudNoticesTest, WithoutTheQueueNothingIsPostedOrPlayed) {

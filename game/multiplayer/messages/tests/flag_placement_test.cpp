@@ -2,6 +2,8 @@
 // random base, the chain of linked zones for the teams of capture the flag,
 // the one flag's side in turn, the flags coming back after a capture, and
 // nothing without a level or a base. The draws use a fixed seed.
+#include <cstring>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "game/multiplayer/messages/tests/mp_messages_test_support.h"
 #include "game/multiplayer/rules/mp_rules.h"
 #include "game/multiplayer/rules/multiplayer_service.h"
+#include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/tests/model_test_support.h"
 #include "tools/blueprint_writer.h"
@@ -220,6 +223,51 @@ TEST_F(FlagPlacementTest, TheOneFlagGoesToADrawnSideThenToTheNextSideInTurn) {
   MpFlags_Place(false);
   EXPECT_TRUE(Placed().empty());
   EXPECT_EQ(MpFlags_PlacementSide(), (side + 3) % 2);
+}
+
+// Every flag's state carries the placement time's word: a client keeps the
+// host's placement and side from it (a flag set out anew is untaken, one a
+// carrier dropped is not), the host keeps its own, and a word that is no
+// game time changes nothing.
+TEST_F(FlagPlacementTest, AClientKeepsTheHostsPlacementFromTheFlagsState) {
+  SetType(12);
+  MultiplayerService mp;
+  MpFlags_SetPlacementTime(42.5f);
+  const uint32_t placed = mp.FlagDrop_TimeWord();
+  MpFlags_SetPlacementTime(7.0f);
+  const uint32_t other = mp.FlagDrop_TimeWord();
+  MpFlags_SetPlacementTime(42.5f);
+  mp.FlagDrop_SetTimeWord(other);
+  MpFlags_TakeHostFlag(1, true);
+  EXPECT_FLOAT_EQ(MpFlags_PlacementTime(), 42.5f) << "the host keeps its own";
+  EXPECT_EQ(MpFlags_PlacementSide(), kMpFlagNoSide);
+  NetGame_End();
+  NetGameSetup client;
+  client.networked = true;
+  client.host = false;
+  client.localPlayers = 1;
+  client.capacity = 4;
+  ASSERT_TRUE(NetGame_BeginWith(client, [](NetMessage*) { return true; }));
+  MpFlags_Reset();
+  mp.FlagDrop_SetTimeWord(placed);
+  EXPECT_FLOAT_EQ(mp.Flag_Clock(), 42.5f);
+  MpFlags_MarkTaken();
+  MpFlags_TakeHostFlag(1, false);
+  EXPECT_EQ(MpFlags_PlacementSide(), 1u);
+  EXPECT_TRUE(MpFlags_Taken()) << "a dropped flag is still the taken one";
+  MpFlags_TakeHostFlag(0, true);
+  EXPECT_EQ(MpFlags_PlacementSide(), 0u);
+  EXPECT_FALSE(MpFlags_Taken()) << "a flag set out anew";
+  const float bad[] = {-1.0f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+  for (float t : bad) {
+    uint32_t word = 0;
+    std::memcpy(&word, &t, 4);
+    EXPECT_FALSE(MpFlags_TakeHostPlacementWord(word));
+    EXPECT_TRUE(Printed("not a game time"));
+    EXPECT_FLOAT_EQ(MpFlags_PlacementTime(), 42.5f);
+  }
+  mp.FlagDrop_SetTimeWord(0);
+  EXPECT_EQ(mp.Flag_Clock(), 0.0f) << "the host's defended placement is over here too";
 }
 
 TEST_F(FlagPlacementTest, NothingIsPlacedWithoutALevelInPlayAndLeavingForgetsThePlacement) {

@@ -45,6 +45,7 @@ TEST_F(MpMessagesTest, RelaysGoToTheirDestinationsReliableAndMarked) {
   } cases[] = {{32769, kNetDestEveryone}, {32771, kNetDestEveryone}, {32859, kNetDestEveryone},
                {32797, kNetDestBroadcast}, {32819, kNetDestBroadcast}, {32863, kNetDestAllButPlayer},
                {32899, kNetDestAllButPlayer}};
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid; };  // each player owns the entity of its id
   for (const Case& c : cases) {
     routes.copies.clear();
     Receive(c.type, 1001, 1);
@@ -66,6 +67,29 @@ TEST_F(MpMessagesTest, RelaysGoToTheirDestinationsReliableAndMarked) {
       EXPECT_EQ(got[0].sender, uint32_t(kNetMachineLocal)) << c.type;
     }
   }
+  NetGame_Get()->ownerOf = nullptr;
+}
+
+// A shot's impact or trace goes to every machine only from the host or from
+// the machine of its shooter (the target): a client's copy of the host's
+// soldier names a shooter it does not own.
+TEST_F(MpMessagesTest, AShotOfAnotherMachinesShooterIsNotRelayed) {
+  NetGame_Get()->ownerOf = [](uint32_t guid) { return guid == 6003u ? 1000u : guid; };  // soldier 6003: the host's
+  for (uint16_t type : {32859, 32860, 32863, 32864}) {
+    routes.copies.clear();
+    Receive(type, 6003, 1);
+    EXPECT_TRUE(Copies(type).empty()) << type;
+    EXPECT_TRUE(Printed("refused: a shot of a shooter the machine does not own")) << type;
+    Receive(type, 1002, 1);
+    EXPECT_FALSE(Copies(type).empty()) << "a copy for a player: the bullet camera's for the co-op partner";
+    routes.copies.clear();
+    Receive(type, 1001, 1);
+    EXPECT_FALSE(Copies(type).empty()) << type;
+    routes.copies.clear();
+    Receive(type, 6003, -1);
+    EXPECT_FALSE(Copies(type).empty()) << "the host's own shot";
+  }
+  NetGame_Get()->ownerOf = nullptr;
 }
 
 TEST_F(MpMessagesTest, MatchEndIsRelayedOncePerMultiplayerGameAndEveryTimeAlone) {

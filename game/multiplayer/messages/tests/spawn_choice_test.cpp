@@ -175,7 +175,7 @@ TEST(SpawnSortTest, StableDescending) {
 // The world a spawn scores is the level's: a player's character spawned in
 // this frame has no body yet and counts where it was placed, so a second
 // spawn of the frame sees it on its start point; a dead one and a player
-// without a character count for nothing.
+// without a character count for nothing; a one-flag point's mark goes with it.
 TEST_F(MpMessagesTest, GatherCountsACharacterSpawnedThisFrameAtItsOwnPlace) {
   Character* fresh = static_cast<Character*>(Character_Create(7001));
   Character* dead = static_cast<Character*>(Character_Create(7002));
@@ -195,6 +195,12 @@ TEST_F(MpMessagesTest, GatherCountsACharacterSpawnedThisFrameAtItsOwnPlace) {
   EXPECT_FLOAT_EQ(w.actors[0].position.x, 4.0f);
   EXPECT_FLOAT_EQ(w.actors[0].position.z, -6.0f);
   EXPECT_FLOAT_EQ(w.actors[0].facing.z, 1.0f);
+  EXPECT_FALSE(w.actors[0].flagged23);
+  // A one-flag point's mark is what the team rule leaves out.
+  fresh->modeFlags |= kCharModeMarkedLive;
+  SpawnWorld_Gather(&w);
+  ASSERT_EQ(w.actors.size(), 1u);
+  EXPECT_TRUE(w.actors[0].flagged23);
   delete fresh;
   delete dead;
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
+#include "game/characters/character/character.h"
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/game_message_kinds.h"
@@ -651,6 +653,34 @@ TEST_F(FlagDefenceTest, AClientTellsTheDefenceOnceAndScoresNothing) {
   ASSERT_EQ(notices.defences.size(), 1u);
   EXPECT_EQ(MpFlags_PlacementTime(), placed) << "the host ends the placement";
   EXPECT_EQ(TeamRoster_GetTeamPoints(1), 0u);
+}
+
+// A point of the one-flag game marks the Characters then alive, on the host
+// only: the defence's team point and a player's point alike.
+TEST_F(FlagDefenceTest, APointMarksTheLivingCharactersOnTheHostOnly) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    bool host;
+    void (*score)();
+    bool marks;
+  } cases[] = {
+      {"defence", 12, true, [] { MpRules_AddTeamPoint(1); }, true},
+      {"player point", 12, true, [] { MpRules_AddPlayerPoint(1001); }, true},
+      {"scorer unknown", 12, true, [] { MpRules_AddPlayerPoint(1999); }, true},
+      {"two flags", 8, true, [] { MpRules_AddPlayerPoint(1001); }, false},
+      {"client", 12, false, [] { MpRules_AddTeamPoint(1); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetType(c.type);
+    BeginGame(c.host);
+    std::unique_ptr<Character> alive(new Character(7101)), dead(new Character(7102));
+    dead->health = 0.0f;
+    c.score();
+    EXPECT_EQ((alive->modeFlags & kCharModeMarkedLive) != 0, c.marks);
+    EXPECT_EQ(dead->modeFlags & kCharModeMarkedLive, 0u) << "the dead stay unmarked";
+  }
 }
 
 // ---- completed matches -----------------------------------------------------------
