@@ -187,13 +187,18 @@ bool LpReadSun(const RasterEnv& env, SunlightParams* sp, SunlightCascadeParamsPS
   return true;
 }
 
-// The sun's colour of up to four pixels at once in the vector lanes:
+// The light of up to four pixels in the vector lanes: the direction to
+// it, its colour and strength k (the sun's the same in every lane).
+struct LpLanesLight {
+  gpu::RasterLane lx, ly, lz, cx, cy, cz, k;
+};
+// The colour of up to four pixels at once in the vector lanes:
 // MaterialResponse_DynamicLightFlat's arithmetic through each pixel's graph
 // value and row terms, each lane the scalar's in the same order (the
 // library's minima, maxima and powers lane by lane). Pixel i's colour goes
 // to out[i][0 .. 2].
-void LpSunColourLanes(const RasterEnv& env, const SunlightParams& sp, const LpSunPixel* const* px,
-                      const float* const* graph, uint32_t n, LpRowTerms* kept, float* const* out) {
+void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunPixel* const* px,
+                   const float* const* graph, uint32_t n, LpRowTerms* kept, float* const* out) {
   using gpu::RasterLane;
   float f[14][gpu::kRasterLanes] = {};
   for (uint32_t i = 0; i < n; ++i) {
@@ -211,8 +216,8 @@ void LpSunColourLanes(const RasterEnv& env, const SunlightParams& sp, const LpSu
   const RasterLane vx = gpu::Lane_Load(f[3]), vy = gpu::Lane_Load(f[4]), vz = gpu::Lane_Load(f[5]);
   const RasterLane ax = gpu::Lane_Load(f[6]), ay = gpu::Lane_Load(f[7]), az = gpu::Lane_Load(f[8]);
   const RasterLane mask = gpu::Lane_Load(f[9]), rowColourise = gpu::Lane_Load(f[10]), power = gpu::Lane_Load(f[11]);
-  const float lx = sp.lightDir[0], ly = sp.lightDir[1], lz = sp.lightDir[2];
-  const float cx = sp.lightColour[0], cy = sp.lightColour[1], cz = sp.lightColour[2], k = sp.lightColour[3];
+  const RasterLane lx = light.lx, ly = light.ly, lz = light.lz, cx = light.cx, cy = light.cy, cz = light.cz,
+                   k = light.k;
   const RasterLane dotNL = nx * lx + ny * ly + nz * lz;
   RasterLane ndotl;
   for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) ndotl[i] = std::fmin(dotNL[i], 1.0f);
@@ -402,13 +407,17 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
   LpSunRowGraphs rg;
   LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
+  const LpLanesLight light{gpu::Lane_Splat(sp.lightDir[0]),    gpu::Lane_Splat(sp.lightDir[1]),
+                           gpu::Lane_Splat(sp.lightDir[2]),    gpu::Lane_Splat(sp.lightColour[0]),
+                           gpu::Lane_Splat(sp.lightColour[1]), gpu::Lane_Splat(sp.lightColour[2]),
+                           gpu::Lane_Splat(sp.lightColour[3])};
   const LpSunPixel* group[gpu::kRasterLanes];
   const float* graph[gpu::kRasterLanes];
   float* to[gpu::kRasterLanes];
   uint32_t n = 0;
   auto shade = [&]() {
     float alpha[gpu::kRasterLanes];
-    LpSunColourLanes(env, sp, group, graph, n, &kept, to);
+    LpColourLanes(env, light, group, graph, n, &kept, to);
     LpOneCascadeAlphaLanes(sp, cp, map, group, n, alpha);
     for (uint32_t k = 0; k < n; ++k) to[k][3] = alpha[k];
     n = 0;
@@ -524,13 +533,17 @@ void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count
   LpSunRowGraphs rg;
   LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
+  const LpLanesLight light{gpu::Lane_Splat(sp.lightDir[0]),    gpu::Lane_Splat(sp.lightDir[1]),
+                           gpu::Lane_Splat(sp.lightDir[2]),    gpu::Lane_Splat(sp.lightColour[0]),
+                           gpu::Lane_Splat(sp.lightColour[1]), gpu::Lane_Splat(sp.lightColour[2]),
+                           gpu::Lane_Splat(sp.lightColour[3])};
   const LpSunPixel* group[gpu::kRasterLanes];
   const float* graph[gpu::kRasterLanes];
   float* to[gpu::kRasterLanes];
   uint32_t n = 0;
   auto shade = [&]() {
     float alpha[gpu::kRasterLanes];
-    LpSunColourLanes(env, sp, group, graph, n, &kept, to);
+    LpColourLanes(env, light, group, graph, n, &kept, to);
     LpBlendedAlphaLanes(sp, cp, map0, map1, group, n, alpha);
     for (uint32_t k = 0; k < n; ++k) to[k][3] = alpha[k];
     n = 0;
@@ -889,20 +902,23 @@ bool LpPointLight(const RasterEnv& env, const RasterPixel& in, const PointParams
   out->k = 0.333f * (c.x + c.y + c.z);
   return true;
 }
-// The rest of the pixel: the response (through `graph` when a row program
-// looked it up, else fetched), clamped, and the shadow in alpha (the basic
-// comparison against `shadow` when given, else its map read for the pixel).
+// The shadow in alpha: the basic comparison against `shadow` when given
+// (else its map read for the pixel), or the filtered shaders' soft shadow.
 template <uint32_t kQuality>
-void LpPointFinish(const RasterEnv& env, const PointParams& pp, const LpPointLit& lit, float out[],
-                   LpRowTerms* kept = nullptr, const float* graph = nullptr, const LpCubeShadowMap* shadow = nullptr) {
-  const Vec3 colour = PointLight_ClampColour(LpResponse(env, lit.px, lit.l, lit.c, lit.k, kept, graph));
-  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
-  const Vec3& p = lit.px.position;
+void LpPointShadow(const RasterEnv& env, const PointParams& pp, const Vec3& p, const LpCubeShadowMap* shadow,
+                   float out[]) {
   if (!(pp.shadowStrength > 0.0f)) out[3] = 1.0f;
   else if (kQuality == 0)
     out[3] = CubeShadow_BasicAlpha(pp.shadowStrength,
                                    shadow ? LpCubeShadowSampleIn(*shadow, pp, p) : LpCubeShadowSample(env, pp, p));
   else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, p, kQuality));
+}
+// The rest of the pixel: its response, clamped, and the shadow in alpha.
+template <uint32_t kQuality>
+void LpPointFinish(const RasterEnv& env, const PointParams& pp, const LpPointLit& lit, float out[]) {
+  const Vec3 colour = PointLight_ClampColour(LpResponse(env, lit.px, lit.l, lit.c, lit.k));
+  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
+  LpPointShadow<kQuality>(env, pp, lit.px.position, nullptr, out);
 }
 template <uint32_t kQuality>
 bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[]) {
@@ -943,10 +959,37 @@ void LpPointRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, flo
   }
   env.SampleRow(LpkMaterialsSlot, LpkLinearClamp, u, v, n, graph);
   LpRowTerms kept;
-  for (uint32_t i = 0, j = 0; i < count; ++i)
-    if (keep[i])
-      LpPointFinish<kQuality>(env, pp, lit[i], out + i * 4 * gpu::kRasterTargets, &kept, graph + 4 * j++,
-                              basicShadow ? &shadow : nullptr);
+  const LpPointLit* group[gpu::kRasterLanes];
+  const float* at[gpu::kRasterLanes];
+  uint32_t g = 0;
+  // Four lit pixels' responses in the lanes, clamped, and their shadows.
+  auto shade = [&]() {
+    float l[7][gpu::kRasterLanes] = {};
+    const LpSunPixel* px[gpu::kRasterLanes];
+    float* to[gpu::kRasterLanes];
+    for (uint32_t k = 0; k < g; ++k) {
+      const LpPointLit& p = *group[k];
+      const float v[7] = {p.l.x, p.l.y, p.l.z, p.c.x, p.c.y, p.c.z, p.k};
+      for (int j = 0; j < 7; ++j) l[j][k] = v[j];
+      px[k] = &p.px;
+      to[k] = out + (group[k] - lit) * 4 * gpu::kRasterTargets;
+    }
+    const LpLanesLight light{gpu::Lane_Load(l[0]), gpu::Lane_Load(l[1]), gpu::Lane_Load(l[2]), gpu::Lane_Load(l[3]),
+                             gpu::Lane_Load(l[4]), gpu::Lane_Load(l[5]), gpu::Lane_Load(l[6])};
+    LpColourLanes(env, light, px, at, g, &kept, to);
+    for (uint32_t k = 0; k < g; ++k) {
+      const Vec3 c = PointLight_ClampColour(Vec3{to[k][0], to[k][1], to[k][2]});
+      to[k][0] = c.x, to[k][1] = c.y, to[k][2] = c.z;
+      LpPointShadow<kQuality>(env, pp, group[k]->px.position, basicShadow ? &shadow : nullptr, to[k]);
+    }
+    g = 0;
+  };
+  for (uint32_t i = 0, j = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    group[g] = &lit[i], at[g++] = graph + 4 * j++;
+    if (g == gpu::kRasterLanes) shade();
+  }
+  if (g) shade();
 }
 
 // The point and spot lights' programs in GLSL ("PointParams" at slot 4 of
