@@ -2934,8 +2934,17 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (tiles * kClearTileWidth * kClearTileRows > 4 * covered) continue;
     // Written out but kept: the draw's own targets and depth (the texture
     // may be one of them, as the scene depth is under the sun) still hold
-    // the record, now with no tile waiting.
-    Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip)->SettleAll();
+    // the record, now with no tile waiting. The pool writes the rows of
+    // tiles side by side (a cascade map's 16 MB and their first touch of
+    // its pages); each tile is one worker's.
+    RasterClears* settle = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
+    if (Pool().Workers() > 1 && settle->tilesY > 1) {
+      Pool().Run(settle->tilesY, [settle](uint32_t ty) {
+        settle->Settle(0, int32_t(ty * kClearTileRows), int32_t(settle->w), int32_t((ty + 1) * kClearTileRows));
+      });
+    } else {
+      settle->SettleAll();
+    }
     for (uint32_t k = 0; k < kShaderViewSlots; ++k)
       if (Raster::PixelView(c, k) && Raster::PixelView(c, k)->GetResource() == v->GetResource())
         RasterResolveView(Raster::PixelView(c, k), &bindings.views[k]);
