@@ -215,7 +215,7 @@ void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunP
   const RasterLane nx = gpu::Lane_Load(f[0]), ny = gpu::Lane_Load(f[1]), nz = gpu::Lane_Load(f[2]);
   const RasterLane vx = gpu::Lane_Load(f[3]), vy = gpu::Lane_Load(f[4]), vz = gpu::Lane_Load(f[5]);
   const RasterLane ax = gpu::Lane_Load(f[6]), ay = gpu::Lane_Load(f[7]), az = gpu::Lane_Load(f[8]);
-  const RasterLane mask = gpu::Lane_Load(f[9]), rowColourise = gpu::Lane_Load(f[10]), power = gpu::Lane_Load(f[11]);
+  const RasterLane mask = gpu::Lane_Load(f[9]), rowColourise = gpu::Lane_Load(f[11]), power = gpu::Lane_Load(f[12]);
   const RasterLane lx = light.lx, ly = light.ly, lz = light.lz, cx = light.cx, cy = light.cy, cz = light.cz,
                    k = light.k;
   const RasterLane dotNL = nx * lx + ny * ly + nz * lz;

@@ -129,6 +129,18 @@ class SunProgram : public ::testing::Test {
     return drawn;
   }
 
+  // A materials row with a specular response (colourise, power and rim
+  // set) over the Lambert graph, so that every term of the response shows.
+  void SpecularMaterials() {
+    std::vector<float> row(256 * 4, 0.0f);
+    for (uint32_t x = 0; x < 252; ++x) {
+      const float c = (float(x) - 125.5f) / 125.5f;
+      for (uint32_t k = 0; k < 4; ++k) row[x * 4 + k] = c > 0.0f ? 0.5f * c : 0.0f;
+    }
+    row[254 * 4 + 3] = 0.3f;                           // colourise
+    row[255 * 4 + 0] = 0.02f, row[255 * 4 + 3] = 0.4f;  // power term, rim intensity
+    Texture(0, 256, gpu::kFmtR32G32B32A32Float, row.data());
+  }
   // An R32 float map of width x 1 at pixel slot `slot` whose whole clear to
   // `value` still waits (the rasteriser on while it clears).
   void WaitingMap(uint32_t slot, uint32_t width, float value) {
@@ -262,6 +274,7 @@ TEST_F(SunProgram, RowFormsGiveEachPixelOfAMixedRowItsBits) {
   Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
   Texture(26, kWidth, gpu::kFmtR32Float, map);
   Texture(27, kWidth, gpu::kFmtR32Float, map);
+  SpecularMaterials();
   SunlightParams sp{};
   const float dir[3] = {0.3f, -0.4f, -0.866f};
   std::memcpy(sp.lightDir, dir, sizeof dir);
@@ -320,6 +333,7 @@ TEST_F(SunProgram, RowFormsReadAMapWhoseClearStillWaits) {
   Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
   WaitingMap(26, kWidth, 5.0f);
   WaitingMap(27, kWidth, 5.0f);
+  SpecularMaterials();
   SunlightParams sp{};
   sp.lightDir[2] = -1.0f;
   sp.lightColour[0] = 2.0f, sp.lightColour[1] = 1.0f, sp.lightColour[2] = 0.5f, sp.lightColour[3] = 1.1655f;
@@ -396,6 +410,7 @@ TEST_F(PointProgram, TheRowFormGivesEachPixelOfAMixedRowItsBits) {
   Texture(24, kWidth, gpu::kFmtR32G32B32A32Float, normal);
   Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
   Texture(28, 6 * kWidth, gpu::kFmtR32Float, atlas);
+  SpecularMaterials();
   PointParams pp = Light(1.0f, 4.0f, 3.0f, 2.0f, 1.0f);
   pp.twoOverScreenDims[0] = 2.0f / float(kWidth);
   pp.lightPos[0] = 0.4f, pp.lightPos[1] = -0.3f;
