@@ -40,6 +40,29 @@ inline RasterLane Lane_Select(RasterLaneMask m, RasterLane a, RasterLane b) {
 // b < a ? b : a, max(a, b) is a < b ? b : a.
 inline RasterLane Lane_Min(RasterLane a, RasterLane b) { return Lane_Select(b < a, b, a); }
 inline RasterLane Lane_Max(RasterLane a, RasterLane b) { return Lane_Select(a < b, b, a); }
+// The integer of std::floor of each lane, as the rasteriser's scalar
+// FloorInt gives it: the truncation, one less where it rounded up (a value
+// past int32_t's range or a NaN converts to INT32_MIN, as the scalar
+// conversion does on this processor).
+inline RasterLaneMask Lane_FloorInt(RasterLane f) {
+#if defined(__SSE2__)
+  const RasterLaneMask i = RasterLaneMask(__builtin_ia32_cvttps2dq(f));
+#else
+  const RasterLaneMask i = {int32_t(f[0]), int32_t(f[1]), int32_t(f[2]), int32_t(f[3])};
+#endif
+  const RasterLane back = __builtin_convertvector(i, RasterLane);
+  // The masks are -1 where the lane rounded up: adding them subtracts one.
+  return i + ((back > f) & (i != INT32_MIN));
+}
+// |v| of each lane (the sign bit cleared, as std::fabs).
+inline RasterLane Lane_Abs(RasterLane v) {
+  RasterLaneMask bits;
+  std::memcpy(&bits, &v, sizeof v);
+  bits &= 0x7fffffff;
+  RasterLane o;
+  std::memcpy(&o, &bits, sizeof o);
+  return o;
+}
 // std::sqrt of each lane (correctly rounded either way).
 inline RasterLane Lane_Sqrt(RasterLane v) {
 #if defined(__SSE__)

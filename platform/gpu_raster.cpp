@@ -553,6 +553,60 @@ __attribute__((target("f16c"))) void QuadR11G11B10Float_F16c(const uint8_t* mem,
   _mm_storeu_ps(c[0], fr), _mm_storeu_ps(c[1], fg), _mm_storeu_ps(c[2], fb), _mm_storeu_ps(c[3], fa);
   ok[0] = ok[1] = ok[2] = ok[3] = true;
 }
+// The four texels of QuadRgba16Float_F16c and QuadR11G11B10Float_F16c in
+// registers, texel i in t[i].
+__attribute__((target("f16c"))) inline void Rgba16FloatTexels4_F16c(const uint8_t* mem, uint32_t pitch, uint32_t x0,
+                                                                     uint32_t y0, __m128 t[4]) {
+  const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u)), quietBits = _mm_set1_epi32(0x7FC00000);
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint8_t* at = mem + uint64_t(y0 + (i >> 1)) * pitch + uint64_t(x0 + (i & 1)) * 8;
+    const __m128 v = _mm_cvtph_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    const __m128 nan = _mm_cmpunord_ps(v, v);
+    const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(sign)), _mm_castsi128_ps(quietBits));
+    t[i] = _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v));
+  }
+}
+__attribute__((target("f16c"))) inline void R11G11B10Texels4_F16c(const uint8_t* mem, uint32_t pitch, uint32_t x0,
+                                                                   uint32_t y0, __m128 t[4]) {
+  const uint8_t* top = mem + uint64_t(y0) * pitch + uint64_t(x0) * 4;
+  const __m128i v = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                       _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + pitch)));
+  const __m128i eleven = _mm_set1_epi32(0x7FF);
+  const __m128i r = _mm_slli_epi32(_mm_and_si128(v, eleven), 4);
+  const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(v, 11), eleven), 4);
+  const __m128i b = _mm_slli_epi32(_mm_srli_epi32(v, 22), 5);
+  const __m128i rg = _mm_packs_epi32(r, g), ba = _mm_packs_epi32(b, _mm_set1_epi32(0x3C00));
+  t[0] = UnsignedHalves_F16c(rg), t[1] = UnsignedHalves_F16c(_mm_srli_si128(rg, 8));
+  t[2] = UnsignedHalves_F16c(ba), t[3] = UnsignedHalves_F16c(_mm_srli_si128(ba, 8));
+  _MM_TRANSPOSE4_PS(t[0], t[1], t[2], t[3]);
+}
+// A row of bilinear samples of a half-float level, each as the quad
+// reader and BilinearWeigh give it, its four texels kept in registers;
+// the samples whose texels are not all inside are listed in edge[] (their
+// count answered) for the caller's whole path.
+template <void (*Texels4)(const uint8_t*, uint32_t, uint32_t, uint32_t, __m128[4])>
+__attribute__((target("f16c"))) uint32_t BilinearHalvesRow_F16c(const uint8_t* mem, uint32_t w, uint32_t h,
+                                                                 uint32_t pitch, const float* u, const float* v,
+                                                                 uint32_t count, float* out, uint32_t* edge) {
+  const float fw = float(w), fh = float(h);
+  uint32_t edges = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const float sx = u[i] * fw - 0.5f, sy = v[i] * fh - 0.5f;
+    const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
+    if (!(x0 >= 0 && y0 >= 0 && int64_t(x0) + 1 < int64_t(w) && int64_t(y0) + 1 < int64_t(h))) {
+      edge[edges++] = i;
+      continue;
+    }
+    __m128 t[4];
+    Texels4(mem, pitch, uint32_t(x0), uint32_t(y0), t);
+    const float tx = sx - float(x0), ty = sy - float(y0);
+    const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(t[0], ux), _mm_mul_ps(t[1], vx));
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(t[2], ux), _mm_mul_ps(t[3], vx));
+    _mm_storeu_ps(out + 4 * i, _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
+  }
+  return edges;
+}
 #endif
 #if defined(__SSE2__)
 // The four RGBA16 unorm texels at once: each channel widened and divided
@@ -1509,6 +1563,28 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
     // map's): SampleLevelInline's arithmetic, its four texels read by the
     // quad reader wherever they lie inside and all read; any other sample
     // takes the whole path.
+#if defined(__x86_64__)
+    // The half-float formats' samples straight through their texels in
+    // registers, the few at the edges through the whole path.
+    using HalvesRow = uint32_t (*)(const uint8_t*, uint32_t, uint32_t, uint32_t, const float*, const float*, uint32_t,
+                                   float*, uint32_t*);
+    HalvesRow halves = nullptr;
+    if (level.quad == QuadRgba16Float_F16c) halves = BilinearHalvesRow_F16c<Rgba16FloatTexels4_F16c>;
+    else if (level.quad == QuadR11G11B10Float_F16c) halves = BilinearHalvesRow_F16c<R11G11B10Texels4_F16c>;
+    if (halves) {
+      uint32_t edge[kRasterRowMax];
+      for (uint32_t first = 0; first < count; first += kRasterRowMax) {
+        const uint32_t n = count - first < kRasterRowMax ? count - first : kRasterRowMax;
+        const uint32_t edges = halves(level.mem, level.w, level.h, level.pitch, u + first, v + first, n,
+                                      out + 4 * first, edge);
+        for (uint32_t e = 0; e < edges; ++e) {
+          const uint32_t i = first + edge[e];
+          SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
+        }
+      }
+      return;
+    }
+#endif
     const float w = float(level.w), h = float(level.h);
     for (uint32_t i = 0; i < count; ++i) {
       const float sx = u[i] * w - 0.5f, sy = v[i] * h - 0.5f;
@@ -2858,8 +2934,17 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (tiles * kClearTileWidth * kClearTileRows > 4 * covered) continue;
     // Written out but kept: the draw's own targets and depth (the texture
     // may be one of them, as the scene depth is under the sun) still hold
-    // the record, now with no tile waiting.
-    Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip)->SettleAll();
+    // the record, now with no tile waiting. The pool writes the rows of
+    // tiles side by side (a cascade map's 16 MB and their first touch of
+    // its pages); each tile is one worker's.
+    RasterClears* settle = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
+    if (Pool().Workers() > 1 && settle->tilesY > 1) {
+      Pool().Run(settle->tilesY, [settle](uint32_t ty) {
+        settle->Settle(0, int32_t(ty * kClearTileRows), int32_t(settle->w), int32_t((ty + 1) * kClearTileRows));
+      });
+    } else {
+      settle->SettleAll();
+    }
     for (uint32_t k = 0; k < kShaderViewSlots; ++k)
       if (Raster::PixelView(c, k) && Raster::PixelView(c, k)->GetResource() == v->GetResource())
         RasterResolveView(Raster::PixelView(c, k), &bindings.views[k]);

@@ -1455,6 +1455,12 @@ TEST_F(RasterClip, AFullScreenReadOfATextureStillWaitingForItsClearReadsItsTexel
   // tiles out first): each pixel reads what the map holds. So does its
   // read of a depth buffer cleared to 0.75 that is the pass's own depth
   // target too (tested, not written), as the scene depth is under the sun.
+  // Four workers write the waiting tiles out, their rows side by side.
+  struct Workers {
+    uint32_t before = gpu::Raster_Workers();
+    Workers() { gpu::Raster_SetWorkers(4); }
+    ~Workers() { gpu::Raster_SetWorkers(before); }
+  } workers;
   gpu::TextureDesc t{130, 40, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault,
                      gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
   gpu::Resource* map = nullptr;

@@ -6,6 +6,7 @@
 
 #include "platform/gpu.h"
 #include "platform/gpu_glsl.h"
+#include "platform/gpu_lanes.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/deferred_lights.h"
 #include "render/scene/lighting/light_shading.h"
@@ -141,6 +142,25 @@ float LpGraphU(const LpSunPixel& px, const Vec3& l) {
   const Vec3& n = px.surface.normal;
   return GraphXToTexel(std::fmin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f));
 }
+// The point-sampled terms of the pixel's material row (from `kept` when it
+// holds the same row).
+void LpPointTerms(const RasterEnv& env, const LpSunPixel& px, LpRowTerms* kept, MaterialTerms* terms) {
+  uint32_t rowBits;
+  std::memcpy(&rowBits, &px.row, 4);
+  if (kept && kept->valid && kept->rowBits == rowBits) {
+    terms->colourise = kept->colourise;
+    terms->powerTerm = kept->powerTerm;
+    terms->rimIntensity = kept->rimIntensity;
+    return;
+  }
+  float t[4];
+  LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 254.5f / 256.0f, px.row, t);
+  terms->colourise = t[3];
+  LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 255.5f / 256.0f, px.row, t);
+  terms->powerTerm = t[0];
+  terms->rimIntensity = t[3];
+  if (kept) *kept = LpRowTerms{true, rowBits, terms->colourise, terms->powerTerm, terms->rimIntensity};
+}
 // `graph`, when given, is the graph's value a row program looked up for
 // the pixel (the same filtered sample at LpGraphU and the row's v).
 Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const Vec3& c, float k,
@@ -154,20 +174,7 @@ Vec3 LpResponse(const RasterEnv& env, const LpSunPixel& px, const Vec3& l, const
     // One graph value stands for the row: the lookup at NdotL reads it back.
     terms.graph = t[0];
   }
-  uint32_t rowBits;
-  std::memcpy(&rowBits, &px.row, 4);
-  if (kept && kept->valid && kept->rowBits == rowBits) {
-    terms.colourise = kept->colourise;
-    terms.powerTerm = kept->powerTerm;
-    terms.rimIntensity = kept->rimIntensity;
-  } else {
-    LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 254.5f / 256.0f, px.row, t);
-    terms.colourise = t[3];
-    LpFetch(env, LpkMaterialsSlot, LpkPointClamp, 255.5f / 256.0f, px.row, t);
-    terms.powerTerm = t[0];
-    terms.rimIntensity = t[3];
-    if (kept) *kept = LpRowTerms{true, rowBits, terms.colourise, terms.powerTerm, terms.rimIntensity};
-  }
+  LpPointTerms(env, px, kept, &terms);
   return MaterialResponse_DynamicLightFlat(px.surface, terms, l, c, k);
 }
 
@@ -178,6 +185,79 @@ bool LpReadSun(const RasterEnv& env, SunlightParams* sp, SunlightCascadeParamsPS
   std::memcpy(sp, a, kSunlightParamsWritten);
   std::memcpy(cp, b, sizeof *cp);
   return true;
+}
+
+// The light of up to four pixels in the vector lanes: the direction to
+// it, its colour and strength k (the sun's the same in every lane).
+struct LpLanesLight {
+  gpu::RasterLane lx, ly, lz, cx, cy, cz, k;
+};
+// The colour of up to four pixels at once in the vector lanes:
+// MaterialResponse_DynamicLightFlat's arithmetic through each pixel's graph
+// value and row terms, each lane the scalar's in the same order (the
+// library's minima, maxima and powers lane by lane). Pixel i's colour goes
+// to out[i][0 .. 2].
+void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunPixel* const* px,
+                   const float* const* graph, uint32_t n, LpRowTerms* kept, float* const* out) {
+  using gpu::RasterLane;
+  float f[14][gpu::kRasterLanes] = {};
+  for (uint32_t i = 0; i < n; ++i) {
+    const ShadedSurface& s = px[i]->surface;
+    MaterialTerms terms{};
+    LpPointTerms(env, *px[i], kept, &terms);
+    const float v[14] = {s.normal.x,   s.normal.y,      s.normal.z,      s.toCamera.x,       s.toCamera.y,
+                         s.toCamera.z, s.albedo.x,      s.albedo.y,      s.albedo.z,         s.specularMask,
+                         *graph[i],    terms.colourise, terms.powerTerm, terms.rimIntensity};
+    for (int j = 0; j < 14; ++j) f[j][i] = v[j];
+  }
+  const float* graphs = f[10];
+  const float* rimTerm = f[13];
+  const RasterLane nx = gpu::Lane_Load(f[0]), ny = gpu::Lane_Load(f[1]), nz = gpu::Lane_Load(f[2]);
+  const RasterLane vx = gpu::Lane_Load(f[3]), vy = gpu::Lane_Load(f[4]), vz = gpu::Lane_Load(f[5]);
+  const RasterLane ax = gpu::Lane_Load(f[6]), ay = gpu::Lane_Load(f[7]), az = gpu::Lane_Load(f[8]);
+  const RasterLane mask = gpu::Lane_Load(f[9]), rowColourise = gpu::Lane_Load(f[11]), power = gpu::Lane_Load(f[12]);
+  const RasterLane lx = light.lx, ly = light.ly, lz = light.lz, cx = light.cx, cy = light.cy, cz = light.cz,
+                   k = light.k;
+  const RasterLane dotNL = nx * lx + ny * ly + nz * lz;
+  RasterLane ndotl;
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) ndotl[i] = std::fmin(dotNL[i], 1.0f);
+  // MaterialRow_SampleFlatGraph at GraphXToTexel(ndotl).
+  const RasterLane gu = ndotl * 0.5f * 251.0f / 256.0f + 0.5f * 252.0f / 256.0f;
+  const RasterLane gx0 = gu * 256.0f - 0.5f;
+  const RasterLane gx = gpu::Lane_Select(gx0 < 0.0f, gpu::Lane_Splat(0.0f),
+                                         gpu::Lane_Select(float(kMaterialGraphTexels - 1) < gx0,
+                                                          gpu::Lane_Splat(float(kMaterialGraphTexels - 1)), gx0));
+  RasterLane whole;
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) whole[i] = float(uint32_t(gx[i]));
+  const RasterLane gt = gx - whole, value = gpu::Lane_Load(graphs);
+  const RasterLane diffuse = 2.0f * (value * (1.0f - gt) + value * gt);
+  // MaterialResponse_Shade.
+  const RasterLane colourise = 2.0f * rowColourise;
+  const RasterLane tx = ax * k, ty = ay * k, tz = az * k;
+  const RasterLane sx = cx * (1.0f - colourise) + tx * colourise, sy = cy * (1.0f - colourise) + ty * colourise,
+                   sz = cz * (1.0f - colourise) + tz * colourise;
+  const RasterLane p = (256.0f * power) * (256.0f * power);
+  RasterLane hx = lx + vx, hy = ly + vy, hz = lz + vz;
+  const RasterLane hl = gpu::Lane_Sqrt(hx * hx + hy * hy + hz * hz);
+  const RasterLane rl = 1.0f / hl;
+  const auto longer = hl > 0.0f;
+  hx = gpu::Lane_Select(longer, hx * rl, nx), hy = gpu::Lane_Select(longer, hy * rl, ny),
+  hz = gpu::Lane_Select(longer, hz * rl, nz);
+  const RasterLane dotNH = nx * hx + ny * hy + nz * hz, dotNV = nx * vx + ny * vy + nz * vz;
+  RasterLane lobe, facing, behind, edge;
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) {
+    lobe[i] = std::pow(std::fmax(dotNH[i], 0.000001f), p[i]);
+    facing[i] = std::fmax(ndotl[i], 0.0f);
+    behind[i] = std::fmax(ndotl[i] + 0.5f, 0.0f);
+    const float c = dotNV[i] < 0.0f ? 0.0f : (dotNV[i] > 1.0f ? 1.0f : dotNV[i]);
+    edge[i] = std::pow(1.0f - c, 5.0f);
+  }
+  const RasterLane phong = lobe * p / 32.0f * facing;
+  const RasterLane rim = behind * edge * (2.0f * gpu::Lane_Load(rimTerm)) * 2.5f;
+  const RasterLane specular = (phong + rim) * mask;
+  const RasterLane rx = diffuse * cx * ax + sx * specular, ry = diffuse * cy * ay + sy * specular,
+                   rz = diffuse * cz * az + sz * specular;
+  for (uint32_t i = 0; i < n; ++i) out[i][0] = rx[i], out[i][1] = ry[i], out[i][2] = rz[i];
 }
 
 void LpSunColour(const RasterEnv& env, const SunlightParams& sp, const LpSunPixel& px, float out[4],
@@ -230,8 +310,90 @@ void LpSunRowRead(const RasterEnv& env, const LpFrame& f, const SunlightParams& 
   env.SampleRow(LpkMaterialsSlot, LpkLinearClamp, u, v, n, out->graph);
 }
 
+// Channel 0 of the texels (x[k][i], y[k][i]) of `taps` times four lanes
+// into out[k], each as RasterTexels::First reads it: the clamps to the mip,
+// the texel's index and its clear tile's on the lanes, then the reads (a
+// tile still waiting for its clear answers the clear's value).
+constexpr uint32_t LpkMaxTaps = 13;
+void LpFirstTaps(const gpu::RasterTexels& t, const gpu::RasterLaneMask* x, const gpu::RasterLaneMask* y,
+                 uint32_t taps, gpu::RasterLane* out) {
+  using gpu::RasterLaneMask;
+  const bool lanes = t.floats && t.width && t.height && t.stride == 4 && t.pitch % 4 == 0 &&
+                     uint64_t(t.pitch / 4) * t.height < (uint64_t(1) << 31);
+  if (!lanes) {
+    for (uint32_t k = 0; k < taps; ++k)
+      for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) out[k][i] = t.First(x[k][i], y[k][i]);
+    return;
+  }
+  auto clamp = [](RasterLaneMask v, int32_t size) {
+    const RasterLaneMask below = v < 0, above = (v >= size) & ~below;
+    return (v & ~below & ~above) | (RasterLaneMask{size - 1, size - 1, size - 1, size - 1} & above);
+  };
+  alignas(16) int32_t index[LpkMaxTaps][gpu::kRasterLanes], tile[LpkMaxTaps][gpu::kRasterLanes];
+  const int32_t rowFloats = int32_t(t.pitch / 4), tilesX = int32_t(t.tilesX);
+  for (uint32_t k = 0; k < taps; ++k) {
+    const RasterLaneMask cx = clamp(x[k], int32_t(t.width)), cy = clamp(y[k], int32_t(t.height));
+    const RasterLaneMask at = cy * rowFloats + cx;
+    std::memcpy(index[k], &at, sizeof at);
+    if (t.waiting) {
+      // Both are at least 0 here: the shifts are the tiles' divisions.
+      static_assert(gpu::kRasterClearTileRows == 16 && gpu::kRasterClearTileWidth == 64, "the tiles' shifts");
+      const RasterLaneMask tl = (cy >> 4) * tilesX + (cx >> 6);
+      std::memcpy(tile[k], &tl, sizeof tl);
+    }
+  }
+  const float* texels = reinterpret_cast<const float*>(t.floats);
+  alignas(16) float read[LpkMaxTaps][gpu::kRasterLanes];
+  for (uint32_t k = 0; k < taps; ++k)
+    for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) std::memcpy(&read[k][i], texels + index[k][i], 4);
+  if (t.waiting)
+    for (uint32_t k = 0; k < taps; ++k)
+      for (uint32_t i = 0; i < gpu::kRasterLanes; ++i)
+        if (t.waiting[tile[k][i]]) read[k][i] = t.cleared;
+  for (uint32_t k = 0; k < taps; ++k) out[k] = gpu::Lane_Load(read[k]);
+}
+
+// The one cascade's shadow of up to four pixels at once in the vector
+// lanes: LpSunOneCascade's shadow-space point, lookup and thirteen
+// comparisons with each lane's arithmetic the scalar's in the same order
+// (only the map's texel reads are made lane by lane). alpha[i] for i < n.
+void LpOneCascadeAlphaLanes(const SunlightParams& sp, const SunlightCascadeParamsPS& cp, const LpMapContext& map,
+                            const LpSunPixel* const* px, uint32_t n, float* alpha) {
+  using gpu::RasterLane;
+  using gpu::RasterLaneMask;
+  float pos[3][gpu::kRasterLanes] = {};
+  for (uint32_t i = 0; i < n; ++i)
+    pos[0][i] = px[i]->position.x, pos[1][i] = px[i]->position.y, pos[2][i] = px[i]->position.z;
+  const RasterLane x = gpu::Lane_Load(pos[0]), y = gpu::Lane_Load(pos[1]), z = gpu::Lane_Load(pos[2]);
+  const float* m = cp.shadowViewProj[0];
+  RasterLane s[4];
+  for (int j = 0; j < 4; ++j) s[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
+  const RasterLane one = gpu::Lane_Splat(1.0f), zero = gpu::Lane_Splat(0.0f);
+  const RasterLane rw = gpu::Lane_Select(s[3] != 0.0f, one / s[3], one);
+  const RasterLane sx = s[0] * rw, sy = s[1] * rw, sz = s[2] * rw;
+  // CascadeShadow_Lookup.
+  const RasterLane u = sx * 0.5f + 0.5f, v = 1.0f - (sy * 0.5f + 0.5f);
+  const RasterLane depth = gpu::Lane_Select(sz < 0.0f, zero, gpu::Lane_Select(sz > 1.0f, one, sz));
+  const RasterLaneMask inside = (gpu::Lane_Abs(sx) <= 1.0f) & (gpu::Lane_Abs(sy) <= 1.0f) & (sz >= 0.0f) & (sz <= 1.0f);
+  const float scale = sp.csmSize > 0.0f ? 1.5f * cp.csmBlurKernelWeights[0] / sp.csmSize : 0.0f;
+  // The centre, then the disk's twelve points.
+  RasterLaneMask tx[LpkMaxTaps], ty[LpkMaxTaps];
+  tx[0] = gpu::Lane_FloorInt(u * map.width), ty[0] = gpu::Lane_FloorInt(v * map.height);
+  for (uint32_t k = 0; k < kCascadeDiskPoints; ++k) {
+    const float* p = kCascadeDisk[k];
+    tx[k + 1] = gpu::Lane_FloorInt((u + p[0] * scale) * map.width);
+    ty[k + 1] = gpu::Lane_FloorInt((v + p[1] * scale) * map.height);
+  }
+  RasterLane d[LpkMaxTaps];
+  LpFirstTaps(map.texels, tx, ty, kCascadeDiskPoints + 1, d);
+  RasterLane sum = gpu::Lane_Select(depth > d[0], one, zero);
+  for (uint32_t k = 1; k <= kCascadeDiskPoints; ++k) sum += gpu::Lane_Select(depth > d[k], one, zero);
+  const RasterLane a = 1.0f - gpu::Lane_Select(inside, one, zero) * sp.csmStrength * sum / 13.0f;
+  gpu::Lane_Store(alpha, a, n);
+}
+
 // The same over a row: the sun's constants, the frame's and the map read
-// once.
+// once, the shadows four pixels at a time.
 void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
   SunlightParams sp;
   SunlightCascadeParamsPS cp;
@@ -245,8 +407,27 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
   LpSunRowGraphs rg;
   LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
-  for (uint32_t i = 0, j = 0; i < count; ++i)
-    if (keep[i]) LpSunOneCascade(env, sp, cp, rg.px[i], &map, out + i * 4 * gpu::kRasterTargets, &kept, rg.graph + 4 * j++);
+  const LpLanesLight light{gpu::Lane_Splat(sp.lightDir[0]),    gpu::Lane_Splat(sp.lightDir[1]),
+                           gpu::Lane_Splat(sp.lightDir[2]),    gpu::Lane_Splat(sp.lightColour[0]),
+                           gpu::Lane_Splat(sp.lightColour[1]), gpu::Lane_Splat(sp.lightColour[2]),
+                           gpu::Lane_Splat(sp.lightColour[3])};
+  const LpSunPixel* group[gpu::kRasterLanes];
+  const float* graph[gpu::kRasterLanes];
+  float* to[gpu::kRasterLanes];
+  uint32_t n = 0;
+  auto shade = [&]() {
+    float alpha[gpu::kRasterLanes];
+    LpColourLanes(env, light, group, graph, n, &kept, to);
+    LpOneCascadeAlphaLanes(sp, cp, map, group, n, alpha);
+    for (uint32_t k = 0; k < n; ++k) to[k][3] = alpha[k];
+    n = 0;
+  };
+  for (uint32_t i = 0, j = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    group[n] = &rg.px[i], graph[n] = rg.graph + 4 * j++, to[n++] = out + i * 4 * gpu::kRasterTargets;
+    if (n == gpu::kRasterLanes) shade();
+  }
+  if (n) shade();
 }
 
 // One pixel of the sun over two cascades blended, its constants and the
@@ -287,8 +468,57 @@ bool LpSunBlendedPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return true;
 }
 
+// The band between two cascades for up to four pixels at once in the
+// vector lanes: LpSunBlended's two shadow-space points, lookups and four
+// comparisons in each map, each lane the scalar's arithmetic in the same
+// order (the edge distance's minima and the texel reads lane by lane).
+void LpBlendedAlphaLanes(const SunlightParams& sp, const SunlightCascadeParamsPS& cp, const LpMapContext& map0,
+                         const LpMapContext& map1, const LpSunPixel* const* px, uint32_t n, float* alpha) {
+  using gpu::RasterLane;
+  float pos[3][gpu::kRasterLanes] = {};
+  for (uint32_t i = 0; i < n; ++i)
+    pos[0][i] = px[i]->position.x, pos[1][i] = px[i]->position.y, pos[2][i] = px[i]->position.z;
+  const RasterLane x = gpu::Lane_Load(pos[0]), y = gpu::Lane_Load(pos[1]), z = gpu::Lane_Load(pos[2]);
+  const RasterLane one = gpu::Lane_Splat(1.0f), zero = gpu::Lane_Splat(0.0f);
+  // The cascade's point over w: its u, v (CascadeShadow_Lookup's) and depth.
+  auto lookup = [&](const float* m, RasterLane* u, RasterLane* v, RasterLane* d) {
+    RasterLane s[4];
+    for (int j = 0; j < 4; ++j) s[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
+    const RasterLane rw = gpu::Lane_Select(s[3] != 0.0f, one / s[3], one);
+    const RasterLane sx = s[0] * rw, sy = s[1] * rw;
+    *d = s[2] * rw;
+    *u = sx * 0.5f + 0.5f, *v = 1.0f - (sy * 0.5f + 0.5f);
+  };
+  auto four = [&](const LpMapContext& map, RasterLane u, RasterLane v, RasterLane depth, float weight) {
+    gpu::RasterLaneMask tx[4], ty[4];
+    tx[0] = gpu::Lane_FloorInt(u * map.width), ty[0] = gpu::Lane_FloorInt(v * map.height);
+    for (int i = 0; i < 3; ++i) {
+      tx[i + 1] = gpu::Lane_FloorInt((u + sp.csmBlurKernel[i][0] * weight) * map.width);
+      ty[i + 1] = gpu::Lane_FloorInt((v + sp.csmBlurKernel[i][1] * weight) * map.height);
+    }
+    RasterLane t[4];
+    LpFirstTaps(map.texels, tx, ty, 4, t);
+    RasterLane sum = gpu::Lane_Select(depth > t[0], one, zero);
+    for (int i = 1; i < 4; ++i) sum += gpu::Lane_Select(depth > t[i], one, zero);
+    return sum * 0.25f;
+  };
+  RasterLane cu, cv, cd, nu, nv, nd;
+  lookup(cp.shadowViewProj[0], &cu, &cv, &cd);
+  lookup(cp.shadowViewProj[1], &nu, &nv, &nd);
+  const RasterLane next = four(map1, nu, nv, nd, cp.csmBlurKernelWeights[1]);
+  const RasterLane current = four(map0, cu, cv, cd, cp.csmBlurKernelWeights[0]);
+  RasterLane blend = current;
+  if (cp.blendArea != 0.0f) {
+    RasterLane edge;
+    for (uint32_t i = 0; i < gpu::kRasterLanes; ++i)
+      edge[i] = CascadeShadow_EdgeDistance(cu[i], cv[i]);
+    blend = next + (current - next) * edge / cp.blendArea;
+  }
+  gpu::Lane_Store(alpha, 1.0f - sp.csmStrength * blend, n);
+}
+
 // The same over a row: the sun's constants, the frame's and both maps read
-// once.
+// once, the shadows four pixels at a time.
 void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
   SunlightParams sp;
   SunlightCascadeParamsPS cp;
@@ -303,9 +533,27 @@ void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count
   LpSunRowGraphs rg;
   LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
-  for (uint32_t i = 0, j = 0; i < count; ++i)
-    if (keep[i])
-      LpSunBlended(env, sp, cp, rg.px[i], &map0, &map1, out + i * 4 * gpu::kRasterTargets, &kept, rg.graph + 4 * j++);
+  const LpLanesLight light{gpu::Lane_Splat(sp.lightDir[0]),    gpu::Lane_Splat(sp.lightDir[1]),
+                           gpu::Lane_Splat(sp.lightDir[2]),    gpu::Lane_Splat(sp.lightColour[0]),
+                           gpu::Lane_Splat(sp.lightColour[1]), gpu::Lane_Splat(sp.lightColour[2]),
+                           gpu::Lane_Splat(sp.lightColour[3])};
+  const LpSunPixel* group[gpu::kRasterLanes];
+  const float* graph[gpu::kRasterLanes];
+  float* to[gpu::kRasterLanes];
+  uint32_t n = 0;
+  auto shade = [&]() {
+    float alpha[gpu::kRasterLanes];
+    LpColourLanes(env, light, group, graph, n, &kept, to);
+    LpBlendedAlphaLanes(sp, cp, map0, map1, group, n, alpha);
+    for (uint32_t k = 0; k < n; ++k) to[k][3] = alpha[k];
+    n = 0;
+  };
+  for (uint32_t i = 0, j = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    group[n] = &rg.px[i], graph[n] = rg.graph + 4 * j++, to[n++] = out + i * 4 * gpu::kRasterTargets;
+    if (n == gpu::kRasterLanes) shade();
+  }
+  if (n) shade();
 }
 
 // The sun's programs in GLSL for a device on the graphics card
@@ -551,17 +799,27 @@ void LpPointSurface(const RasterEnv& env, const RasterPixel& in, const uint8_t* 
 
 // The point light's shadow from one comparison against the cube-face
 // atlas at slot 28: 1 where the atlas holds a nearer depth.
-float LpCubeShadowSample(const RasterEnv& env, const PointParams& pp, const Vec3& p) {
+// The atlas and the clamp width as a draw's pixels share them.
+struct LpCubeShadowMap {
   float clampWidth = 0.0f;
-  if (const uint8_t* k = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 16)) std::memcpy(&clampWidth, k + 8, 4);
+  LpMapContext map;
+};
+void LpReadCubeShadowMap(const RasterEnv& env, LpCubeShadowMap* out) {
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 16)) std::memcpy(&out->clampWidth, k + 8, 4);
+  LpMap(env, LpkDepthSlot, &out->map);
+}
+float LpCubeShadowSampleIn(const LpCubeShadowMap& m, const PointParams& pp, const Vec3& p) {
   const Vec3 d{p.x - pp.lightPos[0], pp.lightPos[1] - p.y, p.z - pp.lightPos[2]};
-  const CubeShadowLookup at = CubeShadow_Lookup(d, clampWidth);
+  const CubeShadowLookup at = CubeShadow_Lookup(d, m.clampWidth);
   if (!(at.majorLength > 0.0f)) return 0.0f;
   const float z = CubeShadow_CompareDepth(at.majorLength, pp.depthProjection);
-  LpMapContext map;
-  LpMap(env, LpkDepthSlot, &map);
-  if (map.width <= 0.0f || map.height <= 0.0f) return 0.0f;
-  return LpCompareMap(at.atlasU, at.atlasV, z, &map);
+  if (m.map.width <= 0.0f || m.map.height <= 0.0f) return 0.0f;
+  return LpCompareMapAt(m.map, at.atlasU, at.atlasV, z);
+}
+float LpCubeShadowSample(const RasterEnv& env, const PointParams& pp, const Vec3& p) {
+  LpCubeShadowMap m;
+  LpReadCubeShadowMap(env, &m);
+  return LpCubeShadowSampleIn(m, pp, p);
 }
 
 // The lit fraction of the filtered shadows (quality 1 to 3) over the
@@ -614,10 +872,17 @@ Vec3 LpProjectionTint(const RasterEnv& env, const PointParams& pp, const Vec3& l
 // shadow of its quality for a filtered one.
 // One pixel of a point light with its constants read ("PointParams" and
 // the frame's at vertex slot 0).
-template <uint32_t kQuality>
-bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[],
-                  LpRowTerms* kept = nullptr) {
+// A lit pixel of a point light up to its material's response: the
+// surface, the direction and distance to the light and the light's colour
+// there with its strength k.
+struct LpPointLit {
   LpSunPixel px;
+  Vec3 l, c;
+  float r, k;
+};
+bool LpPointLight(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc,
+                  LpPointLit* out) {
+  LpSunPixel& px = out->px;
   float normal[4];
   if (!LpPointPosition(env, in, pp, fc, normal, &px.position)) return false;
   const Vec3 delta{pp.lightPos[0] - px.position.x, pp.lightPos[1] - px.position.y, pp.lightPos[2] - px.position.z};
@@ -633,12 +898,33 @@ bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams
     const Vec3 tint = LpProjectionTint(env, pp, l, r);
     c = Vec3{c.x * tint.x, c.y * tint.y, c.z * tint.z};
   }
-  const float k = 0.333f * (c.x + c.y + c.z);
-  const Vec3 colour = PointLight_ClampColour(LpResponse(env, px, l, c, k, kept));
-  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
+  out->l = l, out->c = c, out->r = r;
+  out->k = 0.333f * (c.x + c.y + c.z);
+  return true;
+}
+// The shadow in alpha: the basic comparison against `shadow` when given
+// (else its map read for the pixel), or the filtered shaders' soft shadow.
+template <uint32_t kQuality>
+void LpPointShadow(const RasterEnv& env, const PointParams& pp, const Vec3& p, const LpCubeShadowMap* shadow,
+                   float out[]) {
   if (!(pp.shadowStrength > 0.0f)) out[3] = 1.0f;
-  else if (kQuality == 0) out[3] = CubeShadow_BasicAlpha(pp.shadowStrength, LpCubeShadowSample(env, pp, px.position));
-  else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, px.position, kQuality));
+  else if (kQuality == 0)
+    out[3] = CubeShadow_BasicAlpha(pp.shadowStrength,
+                                   shadow ? LpCubeShadowSampleIn(*shadow, pp, p) : LpCubeShadowSample(env, pp, p));
+  else out[3] = 1.0f - pp.shadowStrength * (1.0f - LpCubeShadowFilteredLit(env, pp, p, kQuality));
+}
+// The rest of the pixel: its response, clamped, and the shadow in alpha.
+template <uint32_t kQuality>
+void LpPointFinish(const RasterEnv& env, const PointParams& pp, const LpPointLit& lit, float out[]) {
+  const Vec3 colour = PointLight_ClampColour(LpResponse(env, lit.px, lit.l, lit.c, lit.k));
+  out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
+  LpPointShadow<kQuality>(env, pp, lit.px.position, nullptr, out);
+}
+template <uint32_t kQuality>
+bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[]) {
+  LpPointLit lit;
+  if (!LpPointLight(env, in, pp, fc, &lit)) return false;
+  LpPointFinish<kQuality>(env, pp, lit, out);
   return true;
 }
 
@@ -650,15 +936,60 @@ bool LpPointPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   return LpPointPixel<kQuality>(env, in, pp, fc, out);
 }
 
-// The same over a row: the light's and the frame's constants read once.
+// The same over a row: the light's and the frame's constants and the
+// shadow's atlas read once, the graph's values at the lit pixels' NdotL
+// looked up for the row at once.
 template <uint32_t kQuality>
 void LpPointRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
   PointParams pp;
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
-  const bool ready = fc && LpPointParams(env, gpu::kStagePixel, &pp);
+  if (!fc || !LpPointParams(env, gpu::kStagePixel, &pp)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  LpCubeShadowMap shadow;
+  const bool basicShadow = kQuality == 0 && pp.shadowStrength > 0.0f;
+  if (basicShadow) LpReadCubeShadowMap(env, &shadow);
+  LpPointLit lit[gpu::kRasterRowMax];
+  float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax], graph[4 * gpu::kRasterRowMax];
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    keep[i] = LpPointLight(env, in[i], pp, fc, &lit[i]);
+    if (keep[i]) u[n] = LpGraphU(lit[i].px, lit[i].l), v[n++] = lit[i].px.row;
+  }
+  env.SampleRow(LpkMaterialsSlot, LpkLinearClamp, u, v, n, graph);
   LpRowTerms kept;
-  for (uint32_t i = 0; i < count; ++i)
-    keep[i] = ready && LpPointPixel<kQuality>(env, in[i], pp, fc, out + i * 4 * gpu::kRasterTargets, &kept);
+  const LpPointLit* group[gpu::kRasterLanes];
+  const float* at[gpu::kRasterLanes];
+  uint32_t g = 0;
+  // Four lit pixels' responses in the lanes, clamped, and their shadows.
+  auto shade = [&]() {
+    float l[7][gpu::kRasterLanes] = {};
+    const LpSunPixel* px[gpu::kRasterLanes];
+    float* to[gpu::kRasterLanes];
+    for (uint32_t k = 0; k < g; ++k) {
+      const LpPointLit& p = *group[k];
+      const float v[7] = {p.l.x, p.l.y, p.l.z, p.c.x, p.c.y, p.c.z, p.k};
+      for (int j = 0; j < 7; ++j) l[j][k] = v[j];
+      px[k] = &p.px;
+      to[k] = out + (group[k] - lit) * 4 * gpu::kRasterTargets;
+    }
+    const LpLanesLight light{gpu::Lane_Load(l[0]), gpu::Lane_Load(l[1]), gpu::Lane_Load(l[2]), gpu::Lane_Load(l[3]),
+                             gpu::Lane_Load(l[4]), gpu::Lane_Load(l[5]), gpu::Lane_Load(l[6])};
+    LpColourLanes(env, light, px, at, g, &kept, to);
+    for (uint32_t k = 0; k < g; ++k) {
+      const Vec3 c = PointLight_ClampColour(Vec3{to[k][0], to[k][1], to[k][2]});
+      to[k][0] = c.x, to[k][1] = c.y, to[k][2] = c.z;
+      LpPointShadow<kQuality>(env, pp, group[k]->px.position, basicShadow ? &shadow : nullptr, to[k]);
+    }
+    g = 0;
+  };
+  for (uint32_t i = 0, j = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    group[g] = &lit[i], at[g++] = graph + 4 * j++;
+    if (g == gpu::kRasterLanes) shade();
+  }
+  if (g) shade();
 }
 
 // The point and spot lights' programs in GLSL ("PointParams" at slot 4 of

@@ -239,15 +239,23 @@ gpu::RasterLane SsaoLanes(const SsaoConstants& k, const gpu::RasterTexels& texel
   const RasterLane p1 = (fy * k.twoOverScreen[1] - 1.0f) * k.tanHalfFov[1] * z;
   const RasterLane zero = gpu::Lane_Splat(0.0f), one = gpu::Lane_Splat(1.0f);
   auto saturate = [&](RasterLane v) { return gpu::Lane_Select(v > 0.0f, gpu::Lane_Select(v < 1.0f, v, one), zero); };
+  // Every tap's texel of the four pixels, then their depths read in one
+  // pass over the buffer.
+  constexpr uint32_t kTaps = sizeof kSsaoDisk / sizeof kSsaoDisk[0];
+  RasterLaneMask taps[kTaps][2];
+  int32_t txs[kTaps * 4], tys[kTaps * 4];
+  for (uint32_t t = 0; t < kTaps; ++t) {
+    taps[t][0] = __builtin_convertvector(fx + r * kSsaoDisk[t][0], RasterLaneMask);
+    taps[t][1] = __builtin_convertvector(fy + r * kSsaoDisk[t][1], RasterLaneMask);
+    std::memcpy(txs + 4 * t, &taps[t][0], sizeof taps[t][0]);
+    std::memcpy(tys + 4 * t, &taps[t][1], sizeof taps[t][1]);
+  }
+  float depths[kTaps * 4];
+  texels.LoadChannelInside(txs, tys, kTaps * 4, 3, depths);
   RasterLane sum = zero;
-  for (const float* o : kSsaoDisk) {
-    const RasterLaneMask tx = __builtin_convertvector(fx + r * o[0], RasterLaneMask);
-    const RasterLaneMask ty = __builtin_convertvector(fy + r * o[1], RasterLaneMask);
-    int32_t txs[4], tys[4];
-    std::memcpy(txs, &tx, sizeof txs);
-    std::memcpy(tys, &ty, sizeof tys);
-    texels.LoadChannelInside(txs, tys, 4, 3, d);
-    const RasterLane td = gpu::Lane_Load(d);
+  for (uint32_t t = 0; t < kTaps; ++t) {
+    const RasterLaneMask tx = taps[t][0], ty = taps[t][1];
+    const RasterLane td = gpu::Lane_Load(depths + 4 * t);
     const RasterLane v0 = (__builtin_convertvector(tx, RasterLane) * k.twoOverScreen[0] - 1.0f) * k.tanHalfFov[0] * td - p0;
     const RasterLane v1 = (__builtin_convertvector(ty, RasterLane) * k.twoOverScreen[1] - 1.0f) * k.tanHalfFov[1] * td - p1;
     const RasterLane v2 = td - z;

@@ -129,6 +129,63 @@ class SunProgram : public ::testing::Test {
     return drawn;
   }
 
+  // A materials row with a specular response (colourise, power and rim
+  // set) over the Lambert graph, so that every term of the response shows.
+  void SpecularMaterials() {
+    std::vector<float> row(256 * 4, 0.0f);
+    for (uint32_t x = 0; x < 252; ++x) {
+      const float c = (float(x) - 125.5f) / 125.5f;
+      for (uint32_t k = 0; k < 4; ++k) row[x * 4 + k] = c > 0.0f ? 0.5f * c : 0.0f;
+    }
+    row[254 * 4 + 3] = 0.3f;                           // colourise
+    row[255 * 4 + 0] = 0.02f, row[255 * 4 + 3] = 0.4f;  // power term, rim intensity
+    Texture(0, 256, gpu::kFmtR32G32B32A32Float, row.data());
+  }
+  // An R32 float map of width x 1 at pixel slot `slot` whose whole clear to
+  // `value` still waits (the rasteriser on while it clears).
+  void WaitingMap(uint32_t slot, uint32_t width, float value) {
+    gpu::TextureDesc t{width, 1, 1, 1, 1, gpu::kFmtR32Float, 1, 0, gpu::kUsageDefault,
+                       gpu::kBindRenderTarget | gpu::kBindShaderResource, 0, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, nullptr, &tex), gpu::kOk);
+    owned.push_back(tex);
+    gpu::View* target = nullptr;
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateTargetView(tex, nullptr, &target), gpu::kOk);
+    owned.push_back(target);
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(view);
+    const bool was = gpu::Raster_On();
+    gpu::Raster_Enable(true);
+    const float colour[4] = {value, 0, 0, 0};
+    ctx->ClearRenderTarget(target, colour);
+    gpu::Raster_Enable(was);
+    ctx->SetShaderResources(gpu::kStagePixel, slot, 1, &view);
+  }
+  // Row program `number` over the row px[0 .. count) against its pixel
+  // program pixel by pixel: the same pixels kept, with the same bits;
+  // answers the number drawn.
+  uint32_t RowAgainstPixels(uint8_t number, const gpu::RasterEnv& env, const gpu::RasterPixel* px, uint32_t count) {
+    constexpr uint32_t kStride = 4 * gpu::kRasterTargets;
+    const gpu::RasterRowProgram row = gpu::Raster_RowProgram(number);
+    EXPECT_NE(row, nullptr) << int(number);
+    if (!row) return 0;
+    std::vector<float> byRow(count * kStride, 0.0f), byPixel(count * kStride, 0.0f);
+    bool keep[gpu::kRasterRowMax];
+    for (bool& k : keep) k = true;
+    row(env, px, count, byRow.data(), keep);
+    uint32_t drawn = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const bool shaded = gpu::Raster_PixelProgram(number)(env, px[i], byPixel.data() + i * kStride);
+      EXPECT_EQ(keep[i], shaded) << "program " << int(number) << ", pixel " << i;
+      if (!shaded || !keep[i]) continue;
+      ++drawn;
+      EXPECT_EQ(std::memcmp(byRow.data() + i * kStride, byPixel.data() + i * kStride, 4 * sizeof(float)), 0)
+          << "program " << int(number) << ", pixel " << i;
+    }
+    return drawn;
+  }
+
   gpu::Device* dev = nullptr;
   gpu::Context* ctx = nullptr;
   gpu::RasterPixelProgram program = nullptr;
@@ -217,6 +274,7 @@ TEST_F(SunProgram, RowFormsGiveEachPixelOfAMixedRowItsBits) {
   Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
   Texture(26, kWidth, gpu::kFmtR32Float, map);
   Texture(27, kWidth, gpu::kFmtR32Float, map);
+  SpecularMaterials();
   SunlightParams sp{};
   const float dir[3] = {0.3f, -0.4f, -0.866f};
   std::memcpy(sp.lightDir, dir, sizeof dir);
@@ -258,6 +316,53 @@ TEST_F(SunProgram, RowFormsGiveEachPixelOfAMixedRowItsBits) {
   }
 }
 
+TEST_F(SunProgram, RowFormsReadAMapWhoseClearStillWaits) {
+  // Eleven pixels (two groups of four and a part) over cascade maps whose
+  // clear to a far depth still waits: every tap answers the clear's value
+  // in both forms (the memory below holds zeros, which would shadow).
+  constexpr uint32_t kWidth = 11;
+  float depth[kWidth], normal[4 * kWidth], albedo[4 * kWidth];
+  for (uint32_t i = 0; i < kWidth; ++i) {
+    depth[i] = i == 4 ? 1.0f : 0.15f + 0.05f * float(i);
+    const float e[4] = {0.05f * float(i) - 0.3f, 0.2f - 0.03f * float(i), 0.5f, 1.0f};
+    std::memcpy(normal + 4 * i, e, sizeof e);
+    for (uint32_t k = 0; k < 4; ++k) albedo[4 * i + k] = k == 3 ? 0.5f : 0.3f + 0.05f * float((i + k) % 7);
+  }
+  Texture(28, kWidth, gpu::kFmtR32Float, depth);
+  Texture(24, kWidth, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
+  WaitingMap(26, kWidth, 5.0f);
+  WaitingMap(27, kWidth, 5.0f);
+  SpecularMaterials();
+  SunlightParams sp{};
+  sp.lightDir[2] = -1.0f;
+  sp.lightColour[0] = 2.0f, sp.lightColour[1] = 1.0f, sp.lightColour[2] = 0.5f, sp.lightColour[3] = 1.1655f;
+  sp.cameraTanHalfFov[0] = sp.cameraTanHalfFov[1] = 1.0f;
+  sp.twoOverScreenDims[0] = 2.0f / float(kWidth), sp.twoOverScreenDims[1] = 2.0f;
+  sp.csmStrength = 0.8f;
+  sp.csmSize = float(kWidth);
+  sp.csmBlurKernel[0][0] = 0.5f, sp.csmBlurKernel[1][1] = 0.5f, sp.csmBlurKernel[2][0] = -0.5f;
+  Constants(gpu::kStagePixel, 4, &sp, sizeof sp);
+  SunlightCascadeParamsPS cp{};
+  for (int c = 0; c < 2; ++c) {
+    cp.shadowViewProj[c][0] = 0.5f, cp.shadowViewProj[c][5] = 1.0f, cp.shadowViewProj[c][10] = 0.5f;
+    cp.shadowViewProj[c][15] = 1.0f, cp.shadowViewProj[c][12] = 0.5f;
+  }
+  cp.csmBlurKernelWeights[0] = 0.6f, cp.csmBlurKernelWeights[1] = 0.4f;
+  cp.blendArea = 0.2f;
+  Constants(gpu::kStagePixel, 5, &cp, sizeof cp);
+  const gpu::RasterEnv env{ctx};
+  gpu::RasterPixel px[kWidth] = {};
+  for (uint32_t i = 0; i < kWidth; ++i) px[i].x = float(i) + 0.5f, px[i].y = 0.5f;
+  gpu::RasterTexelsScratch scratch;
+  ASSERT_NE(env.Texels(26, &scratch).waiting, nullptr);
+  for (const uint8_t number : {kLightProgramSunOneCascadePs, kLightProgramSunBlendedPs})
+    EXPECT_EQ(RowAgainstPixels(number, env, px, kWidth), kWidth - 1) << int(number);
+  float shaded[16] = {};
+  ASSERT_TRUE(program(env, px[0], shaded));
+  EXPECT_EQ(shaded[3], 1.0f) << "the waiting clear's far depth leaves the pixel lit";
+}
+
 class PointProgram : public SunProgram {
  protected:
   // The surface at view distance 2 straight ahead of the camera, facing
@@ -288,6 +393,37 @@ class PointProgram : public SunProgram {
     return pp;
   }
 };
+
+TEST_F(PointProgram, TheRowFormGivesEachPixelOfAMixedRowItsBits) {
+  // Nine pixels at view distances that the light reaches or not (and one
+  // no surface covers), normals turned every way and two material rows,
+  // under the basic shadow's atlas that shadows some of them.
+  constexpr uint32_t kWidth = 9;
+  float normal[4 * kWidth], albedo[4 * kWidth], atlas[6 * kWidth];
+  for (uint32_t i = 0; i < kWidth; ++i) {
+    const float e[4] = {0.08f * float(i) - 0.3f, 0.25f - 0.05f * float(i), 0.1f * float(i % 4),
+                        i == 3 ? 0.0f : 1.0f + 0.6f * float(i)};
+    std::memcpy(normal + 4 * i, e, sizeof e);
+    for (uint32_t k = 0; k < 4; ++k) albedo[4 * i + k] = k == 3 ? (i % 2 ? 0.5f : 0.25f) : 0.2f + 0.1f * float((i + k) % 6);
+  }
+  for (uint32_t i = 0; i < 6 * kWidth; ++i) atlas[i] = i % 3 == 0 ? 0.01f : 5.0f;
+  Texture(24, kWidth, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
+  Texture(28, 6 * kWidth, gpu::kFmtR32Float, atlas);
+  SpecularMaterials();
+  PointParams pp = Light(1.0f, 4.0f, 3.0f, 2.0f, 1.0f);
+  pp.twoOverScreenDims[0] = 2.0f / float(kWidth);
+  pp.lightPos[0] = 0.4f, pp.lightPos[1] = -0.3f;
+  pp.shadowStrength = 0.7f;
+  pp.depthProjection[0] = 0.5f, pp.depthProjection[1] = 0.1f;
+  Constants(gpu::kStagePixel, 4, &pp, sizeof pp);
+  const gpu::RasterEnv env{ctx};
+  gpu::RasterPixel px[kWidth] = {};
+  for (uint32_t i = 0; i < kWidth; ++i) px[i].x = float(i) + 0.5f, px[i].y = 0.5f;
+  const uint32_t drawn = RowAgainstPixels(kLightProgramPointPs, env, px, kWidth);
+  EXPECT_GT(drawn, 2u);
+  EXPECT_LT(drawn, kWidth) << "the uncovered pixel and those past the radius are left";
+}
 
 TEST_F(PointProgram, ShadesByAttenuationConeAndShadowAndClampsItsColour) {
   // The light 1 m before the surface: r = 1, L = -z = the normal, NdotL = 1;
