@@ -269,7 +269,6 @@ void Vehicle::SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint
 void Vehicle::ReseatOccupant(EntityGuid characterId, uint32_t seat) {
   const AttribSet* def = Vehicle_GetSeatDefinition(this, seat);
   Character* c = CharacterRegistry_Find(characterId);
-  if (def && !c) SeatCopy(this, characterId, def, seat);
   if (!def || !c) return;
   AttachToSeat(this, c, def);
   const uint32_t sit = AttribSet_GetHash(def, kSeatAttrSitMove, 0);
