@@ -5,11 +5,13 @@
 # gated on the outputs. Only the host decides the level's soldiers. Each
 # client's first view looks along its start point's facing; each sets its
 # soldier down in a row behind the others (x -6, z 2 to 6), looking up the
-# yard (+z) at soldiers 6001 (-4 0 12) and 6003 (0 0 14). The host kills
-# 6001: on every client his Character is dead and his body lies where he
-# fell, and every client's last frame draws 6003 standing where the host
-# has him and the background above the knees where 6001 stood. The host
-# refuses none of the honest clients' messages.
+# yard (+z) at soldiers 6001 (-4 0 12) and 6003 (0 0 14). A client makes
+# no Character of the level's soldiers, and no brain thinks for them there:
+# each shows the bodies the host's records make. The host kills 6001: on
+# every client his body is dead and lies where he fell, and every client's
+# last frame draws 6003 standing where the host has him and the background
+# above the knees where 6001 stood. The host refuses none of the honest
+# clients' messages.
 set -u
 exe="$1"
 gen="$2"
@@ -24,7 +26,7 @@ source "$(dirname "$0")/lan_view_support.sh"
 # soldiers shoot players) until every client has drawn its last frame.
 keep="$(printf 'Corvane.Test.KeepAlive %s\\n' 10000002 10000003 10000004 10000005 10000006 10000007)"
 keep="${keep%\\n}"
-traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\n'
+traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nAI.TraceActors 1\n'
 { printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers %s\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n' $((clients + 1))
   hold placed; printf '%b\nCorvane.Test.ListCharacters\nCorvane.Test.KillCharacter 6001\n' "$keep"
   poll done "$keep"; printf 'Corvane.Test.ListCharacters\n'; } >"$work/host.txt"
@@ -55,9 +57,9 @@ placed() { local i; for i in $(seq 1 "$clients"); do seen '^Corvane.Test.PlaceCh
 await placed 120 "the clients did not set their soldiers down" placed
 await killed 60 "the host did not kill soldier 6001" seen '^Corvane.Test.KillCharacter: character 6001 ' "$h"
 need '^Corvane.Test.KillCharacter: character 6001 health 0.0, body dead$' "$h" "the host did not kill soldier 6001"
-fallen='^Corvane.Test.ListCharacters: character 6001 team .* health 0.0 dead '
+fallen='^Corvane.Test.ListCharacters: body 6001 alone at .* health 0.0 dead$'
 for i in $(seq 1 "$clients"); do
-  await "fallen-$i" 120 "client $i does not list soldier 6001's Character dead" seen "$fallen" "$work/client$i"
+  await "fallen-$i" 120 "client $i does not list soldier 6001's body dead" seen "$fallen" "$work/client$i"
 done
 ended() { local i; for i in $(seq 1 "$clients"); do seen '^Run summary: ' "$work/client$i" || return 1; done; }
 await done 150 "the clients did not draw their last frames" ended
@@ -79,17 +81,23 @@ for i in $(seq 1 "$clients"); do
   awk -v z="${start_z:-0}" -v y="${first:-x}" 'BEGIN { want = z > 0 ? 180 : 0; d = y - want; if (d > 180) d -= 360; if (d < -180) d += 360
     exit !(y != "x" && d < 2 && d > -2) }' ||
     { echo "FAIL: client $i's first view has yaw ${first:-none}, its start point (z ${start_z:-none}) faces $([ "${start_z%%.*}" -gt 0 ] 2>/dev/null && echo 180 || echo 0)"; fail=1; }
-  # His copies: 6003 stands within half a metre of the host's place, 6001's
-  # Character is dead and his body lies on the floor (its origin some 0.2 m
-  # up) near where he stood.
-  grep "^Corvane.Test.ListCharacters: character 6003 body at" "$c" | tail -1 | tr -d '()' |
+  # His copies are bodies without a Character, and no brain thinks for
+  # them here (the host's do).
+  grep -q '^Corvane.Test.ListCharacters: character 600[013] ' "$c" &&
+    { echo "FAIL: client $i made Characters of the level's soldiers"; grep 'character 600[013] ' "$c" | head -3; fail=1; }
+  grep -q '^AI.TraceActors: soldier 600[013] ' "$c" &&
+    { echo "FAIL: a brain thinks for the host's soldiers on client $i"; grep '^AI.TraceActors: soldier 600[013] ' "$c" | head -3; fail=1; }
+  # 6003 stands within half a metre of the host's place, 6001's body is
+  # dead and lies on the floor (its origin some 0.2 m up) near where he
+  # stood.
+  grep "^Corvane.Test.ListCharacters: body 6003 alone at" "$c" | tail -1 | tr -d '()' |
     awk -v x="$sx" -v z="$sz" '{ if (!(($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.25)) exit 1; ok = 1 } END { exit !ok }' ||
-    { echo "FAIL: client $i has soldier 6003 elsewhere than the host ($sx $sy $sz)"; grep 'character 6003 body' "$c" | tail -1; fail=1; }
-  grep "^Corvane.Test.ListCharacters: character 6001 body at" "$c" | tail -1 | tr -d '()' |
+    { echo "FAIL: client $i has soldier 6003 elsewhere than the host ($sx $sy $sz)"; grep 'body 6003 alone' "$c" | tail -1; fail=1; }
+  grep "^Corvane.Test.ListCharacters: body 6001 alone at" "$c" | tail -1 | tr -d '()' |
     awk -v x="$kx" -v z="$kz" '{ y = $7 + 0; if (!(y < -0.1 && y > -0.3 && ($6 - x) ^ 2 + ($8 - z) ^ 2 < 4)) exit 1; ok = 1 } END { exit !ok }' ||
-    { echo "FAIL: client $i's copy of soldier 6001 does not lie where he fell"; grep 'character 6001 body' "$c" | tail -1; fail=1; }
-  [ "$(grep "^Corvane.Test.ListCharacters: character 6001 team" "$c" | tail -1 | grep -c ' health 0.0 dead ')" = 1 ] ||
-    { echo "FAIL: client $i lists soldier 6001's Character alive"; grep 'character 6001 team' "$c" | tail -1; fail=1; }
+    { echo "FAIL: client $i's copy of soldier 6001 does not lie where he fell"; grep 'body 6001 alone' "$c" | tail -1; fail=1; }
+  [ "$(grep "^Corvane.Test.ListCharacters: body 6001 alone" "$c" | tail -1 | grep -c ' health 0.0 dead$')" = 1 ] ||
+    { echo "FAIL: client $i lists soldier 6001's body alive"; grep 'body 6001 alone' "$c" | tail -1; fail=1; }
   # The last frame: 6003's chest and thighs (1.2 m and 0.7 m up) drawn
   # where the host has him, nothing of 6001 there any more.
   for up in 1.2 0.7; do
@@ -109,8 +117,10 @@ for i in $(seq 1 "$clients"); do
     done
   done
 done
+# The host's brains think for its soldiers.
+need '^AI.TraceActors: soldier 6003 ' "$h" "no brain thinks for soldier 6003 on the host"
 # The host refuses nothing the honest clients send.
 refusals="$(grep -c -E 'refused|dropped: (not|neither)' "$h")"
 [ "$refusals" = 0 ] || { echo "FAIL: the host refused $refusals messages"; grep -E 'refused|dropped: (not|neither)' "$h" | sort | uniq -c | sort -rn | head; fail=1; }
-[ $fail -eq 0 ] && echo "LAN level soldiers: $clients clients show the host's soldiers, his kill of 6001 fells his Character on each; the host refused $refusals messages"
+[ $fail -eq 0 ] && echo "LAN level soldiers: $clients clients show the host's soldiers as bodies of his records, no brain thinking for them, his kill of 6001 fells the body on each; the host refused $refusals messages"
 exit $fail

@@ -95,8 +95,11 @@ grep -q "^Corvane.TraceCombat: shot by $me weapon $pistol " "$c" || { echo "FAIL
 if grep -E 'refused|dropped' "$h" >/dev/null; then
   echo "FAIL: the host refused the client's messages"; grep -E 'refused|dropped' "$h" | sort | uniq -c | head; fail=1
 fi
-# The level's soldiers stand where the host has them.
-soldiers() { grep -E '^Corvane.Test.ListCharacters: character 600[013] body at' "$1" | sort; }
+# The level's soldiers stand where the host has them (the client's are
+# bodies of the host's records, without a Character).
+soldiers() {
+  sed -n -E 's/^Corvane.Test.ListCharacters: (character (600[013]) body|body (600[013]) alone) at (\([^)]*\)).*/\2\3 \4/p' "$1" | sort
+}
 [ -n "$(soldiers "$h")" ] && [ "$(soldiers "$h")" = "$(soldiers "$c")" ] ||
   { echo "FAIL: the client's soldiers stand elsewhere than the host's"; diff <(soldiers "$h") <(soldiers "$c"); fail=1; }
 # No soldier of the client's own: every Character it lists, the host has.

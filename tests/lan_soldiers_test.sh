@@ -75,12 +75,14 @@ need '^Corvane.Test.KillCharacter: character 6001 health 0.0, body dead$' "$h" "
 # Where the host had him when it killed him: his column is probed there.
 at="$(grep '^Corvane.Test.ListCharacters: character 6001 body at' "$h" | head -1 | sed 's/.*(\(.*\)).*/\1/')"
 read -r sx sy sz <<<"${at:-0 0 0}"
-# The second client's copy of him lies on the floor (his body's origin
-# some 0.2 m up), near where he stood.
-grep '^Corvane.Test.ListCharacters: character 6001 body at' "$a" | tail -1 | tr -d '()' |
-  awk -v x="$sx" -v z="$sz" '{ y = $7 + 0; d = ($6 - x) ^ 2 + ($8 - z) ^ 2
-    if (!(y < -0.1 && y > -0.3 && d < 4)) { print "FAIL: the client'"'"'s copy of soldier 6001 does not lie where he fell: " $0; exit 1 } }' ||
-  { grep 'character 6001 body' "$a" | tail -2; fail=1; }
+# The second client's copy of him (a body of the host's records, without a
+# Character there) lies on the floor (his body's origin some 0.2 m up),
+# near where he stood.
+grep '^Corvane.Test.ListCharacters: body 6001 alone at' "$a" | tail -1 | tr -d '()' |
+  awk -v x="$sx" -v z="$sz" '{ y = $7 + 0; d = ($6 - x) ^ 2 + ($8 - z) ^ 2; ok = 1
+    if (!(y < -0.1 && y > -0.3 && d < 4)) { print "FAIL: the client'"'"'s copy of soldier 6001 does not lie where he fell: " $0; exit 1 } }
+    END { if (!ok) { print "FAIL: the second client lists no copy of soldier 6001"; exit 1 } }' ||
+  { grep 'ListCharacters: .*6001' "$a" | tail -2; fail=1; }
 # His chest and his thighs (1.2 m and 0.7 m up), each a small patch.
 for f in before after; do
   for up in 1.2 0.7; do

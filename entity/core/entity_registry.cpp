@@ -355,6 +355,10 @@ class EntityFrameworkServices : public EntityServices {
     }
     return true;
   }
+  bool EntityClass_MadeHere(uint32_t index) override {
+    const EntityClassEntry* entry = EntityRegistry_EntityAt(index);
+    return !entry || !entry->ownerOnly || !NetGame_IsNetworked() || NetGame_IsAuthority();
+  }
   RuntimeObjectHandle* ObjectTable_FindById(uint32_t guid) override {
     return reinterpret_cast<RuntimeObjectHandle*>(EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), guid));
   }

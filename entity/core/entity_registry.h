@@ -20,6 +20,10 @@ struct EntityClassEntry {
   const char* name;
   Entity* (*create)(EntityGuid guid);
   bool (*buildNetDescriptor)(uint32_t messageType, uint32_t classId);
+  // The level entity lives only on the machine that owns the game state:
+  // a network client's level load leaves it out, and the host's entity
+  // announces the runtime copy the client shows instead.
+  bool ownerOnly = false;
 };
 
 struct RuntimeClassEntry {

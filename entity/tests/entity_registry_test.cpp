@@ -168,6 +168,51 @@ TEST_F(EntityRegistryTest, EntiChunksMakeEntitiesThroughTheRegistry) {
   EXPECT_EQ(EntityGuid_NextDynamic(), 13000001u);
 }
 
+// A class whose level entity is the game-state owner's: a network client's
+// load leaves it out without refusing the chunk (and still offers the body
+// to the runtime class); the host and a game played alone make it.
+TEST_F(EntityRegistryTest, OwnerOnlyClassesAreLeftOutOfAClientsLoad) {
+  EntityRegistry_SetGameRegistration([] {
+    EntityClassEntry owned{32768, "OwnerOnly", &RegistryTestCreateGame, nullptr};
+    owned.ownerOnly = true;
+    EntityRegistry_RegisterEntity(owned);
+    EntityRegistry_RegisterRuntime({32768, "OwnerOnly", nullptr, nullptr, &RegistryTestFromChunk});
+  });
+  EntityRegistry_SetEngineCreator(1, &RegistryTestCreate);
+  EntityRegistry_RegisterEngineClasses();
+  const std::vector<uint8_t> body = EntityBaseWriter_Block(EntityBaseWriterBlock{});
+  struct Row {
+    const char* label;
+    bool networked, host;
+    size_t made;  // entities made from the two chunks
+  } rows[] = {
+      {"alone", false, true, 2},
+      {"host", true, true, 2},
+      {"client", true, false, 1},
+  };
+  uint32_t guid = 3000;
+  for (const Row& r : rows) {
+    NetGameSetup setup;
+    setup.networked = r.networked;
+    setup.host = r.host;
+    ASSERT_TRUE(NetGame_BeginWith(setup, [](NetMessage*) { return true; })) << r.label;
+    g_registryTestMade.clear();
+    g_registryTestRuntimeMade.clear();
+    EXPECT_TRUE(LoadChunk(0, guid, 32768, body)) << r.label;  // not refused
+    EXPECT_TRUE(LoadChunk(0, guid + 1, 1, body)) << r.label;
+    EXPECT_EQ(g_registryTestMade.size(), r.made) << r.label;
+    // The client's engine-class entity is still made; the runtime part runs
+    // on every machine.
+    ASSERT_FALSE(g_registryTestMade.empty()) << r.label;
+    EXPECT_EQ(g_registryTestMade.back()->guid, guid + 1) << r.label;
+    EXPECT_EQ(g_registryTestRuntimeMade, (std::vector<EntityGuid>{guid})) << r.label;
+    for (RecordingEntity* e : g_registryTestMade) made_.push_back(e);
+    g_registryTestMade.clear();
+    NetGame_End();
+    guid += 10;
+  }
+}
+
 TEST_F(EntityRegistryTest, LookAtTriggersAskForAnAnnounce) {
   EntityRegistry_RegisterEngineClasses();
   StartGame();

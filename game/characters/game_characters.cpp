@@ -39,7 +39,12 @@ bool g_traceCharacters = false;
 }  // namespace
 
 void GameCharacters_RegisterClasses() {
-  EntityRegistry_RegisterEntity(EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
+  // A level's soldiers are the host's: a network client shows each as the
+  // body the host's Character announces (messages 152 and 153). The level's
+  // player Character is still made everywhere (a match's first player takes
+  // it and every machine follows his state).
+  EntityRegistry_RegisterEntity(
+      EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, &CharacterNet_DescribeClass, true});
   EntityRegistry_RegisterEntity(
       EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
   EntityRegistry_RegisterRuntime(

@@ -231,6 +231,16 @@ const AttribSet* Vehicle_GetSeatDefinition(const Vehicle* vehicle, uint32_t seat
 // An occupant's network transform: detached from its parent (the vehicle)
 // where its model stands, and its transform sent.
 void Vehicle_SendOccupantTransform(Character* character);
+// A network client makes no Character of a level's rider (the host's rides
+// there): the body the host's records make is seated here as the host's
+// Character seats its own, attached to the vehicle at the seat bone, so
+// that a client that joined after the host seated him sees him ride. True
+// when the copy was attached here; false on the authority, for a Character
+// of this machine, without a copy or when it is attached already.
+bool Vehicle_SeatBodyCopy(Vehicle* v, EntityGuid id, uint32_t bone);
+// A message for a seated copy's moves (its sit, a commander's set-up),
+// handed straight to the body as the host's Character relays its own.
+void Vehicle_HandToBodyCopy(EntityGuid id, uint16_t type, const void* payload, uint32_t length);
 // The vehicle transform that puts a seat (its bone's place in the
 // vehicle's frame) onto a wanted position and orientation.
 void Vehicle_TransformForSeat(const Vec3& seatPosition, const Matrix3& seatRotation, const Vec3& position,

@@ -17,6 +17,9 @@
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/vehicles/bases/vehicle.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/game_object.h"
+#include "network/base/net_game.h"
 #include "network/base/net_message.h"
 #include "resources/blueprint.h"
 
@@ -178,10 +181,51 @@ void Vehicle_SendOccupantTransform(Character* c) {
   c->SetTransform(c->GetWorldPosition(), c->GetOrientation(), true);
 }
 
+bool Vehicle_SeatBodyCopy(Vehicle* v, EntityGuid id, uint32_t bone) {
+  if (!NetGame_IsNetworked() || NetGame_IsAuthority() || id == kEntityGuidNone || CharacterRegistry_Find(id))
+    return false;
+  GameObject* body = GameObject_FindByGuid(id);
+  if (!body || body->IsAttached() || !BodyHasBone(v, bone)) return false;
+  const uint32_t payload[2] = {v->guid, bone};
+  Vehicle_HandToBodyCopy(id, 180, payload, sizeof(payload));
+  return body->IsAttached();
+}
+
+void Vehicle_HandToBodyCopy(EntityGuid id, uint16_t type, const void* payload, uint32_t length) {
+  RuntimeObject* body = EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), id);
+  if (!body) return;
+  NetMessage* m = NetMessage_Alloc(type, length, 0, payload);
+  if (!m) return;
+  if (length && !m->payload) {
+    NetMessage_Free(m);
+    return;
+  }
+  m->destination = kNetDestLocalObject;
+  m->target = id;
+  m->sender = kNetMachineLocal;
+  m->time = GameClock_Time();
+  body->HandleMessage(m);
+  NetMessage_Free(m);
+}
+
+// A living copy sits as the host's rider does.
+static void SeatCopy(Vehicle* v, EntityGuid id, const AttribSet* def, uint32_t seat) {
+  if (!Vehicle_SeatBodyCopy(v, id, AttribSet_GetHash(def, kSeatAttrBone, 0))) return;
+  GameObject* body = GameObject_FindByGuid(id);
+  const uint32_t sit = AttribSet_GetHash(def, kSeatAttrSitMove, 0);
+  if (!body || !(body->GetHealth() > 0.0f) || !sit) return;
+  uint8_t payload[20] = {};
+  const uint32_t words[4] = {NameHash_Compute(kPassengerIdle), 0, sit, v->guid};
+  std::memcpy(payload, words, 16);
+  payload[16] = v->classId == kVehicleClassTruck && seat > 1 ? 1 : 0;
+  Vehicle_HandToBodyCopy(id, 186, payload, sizeof(payload));
+}
+
 void Vehicle::SeatOccupant(EntityGuid characterId, uint32_t seatDefinition, uint32_t seat) {
   if (seat >= kVehicleSeatCount || !seatDefinition) return;
   const AttribSet* def = Blueprint_FindProperty(kVehicleBlueprintClass, seatDefinition);
   Character* c = characterId != kEntityGuidNone ? CharacterRegistry_Find(characterId) : nullptr;
+  if (def && !c) SeatCopy(this, characterId, def, seat);
   if (!def || !c) return;
   AttachToSeat(this, c, def);
   if (!BodyHasBone(this, AttribSet_GetHash(def, kSeatAttrBone, 0))) return;

@@ -6,6 +6,7 @@
 
 #include "app/console.h"
 #include "entity/core/entity_set.h"
+#include "entity/objects/game_object.h"
 #include "foundation/streams/attrib_set.h"
 #include "foundation/streams/chunk_stream.h"
 #include "foundation/streams/record_reader.h"
@@ -212,6 +213,19 @@ void Tank::Update() {
 void Tank_SeatCommander(Tank* t) {
   const AttribSet* bp = Vehicle_Blueprint(t);
   Character* c = TankCommander(t);
+  if (bp && !c && Vehicle_SeatBodyCopy(t, t->commanderId, AttribSet_GetHash(bp, kTankAttrCommanderBone, 0))) {
+    // A client's copy of the host's commander, set up as the host's is.
+    GameObject* body = GameObject_FindByGuid(t->commanderId);
+    const uint32_t idle = AttribSet_GetHash(bp, kTankCommanderSetupKeys[0], 0);
+    if (body && body->GetHealth() > 0.0f && idle) {
+      uint32_t setup[4];
+      for (uint32_t i = 0; i < 4; ++i) setup[i] = AttribSet_GetHash(bp, kTankCommanderSetupKeys[i], 0);
+      Vehicle_HandToBodyCopy(t->commanderId, kTankCommanderSetupMessage, setup, sizeof(setup));
+      uint8_t action[60] = {};
+      std::memcpy(action, &kMoveTankCommanderIdle, 4);
+      Vehicle_HandToBodyCopy(t->commanderId, kCharacterActionMessage, action, sizeof(action));
+    }
+  }
   if (!bp || !c) return;
   const uint32_t bone = AttribSet_GetHash(bp, kTankAttrCommanderBone, 0);
   PhysicalObject_AttachToParent(c, t->guid, bone, true);

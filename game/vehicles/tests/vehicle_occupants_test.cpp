@@ -122,6 +122,76 @@ TEST_F(VehicleOccupantsTest, TakingASeatAttachesAtTheBoneAndSendsTheSittingOrLyi
   }
 }
 
+// A body that records what is handed to it; an attach message sets it on
+// its parent as the model's attach would.
+class HandedBody : public GameEntityBody {
+ public:
+  explicit HandedBody(EntityGuid id)
+      : EntityCore(kActorClassIdForCopies, id), GameEntityBody(kActorClassIdForCopies, id) {
+    health = 100.0f;
+  }
+  bool HandleMessage(NetMessage* m) override {
+    if (!m) return false;
+    handed.push_back(m->type);
+    senders.push_back(m->sender);
+    if (m->type == 180 && m->payloadLength >= 4) std::memcpy(&parentGuid, m->payload, 4);
+    if (m->type == 186 && m->payloadLength >= 4) std::memcpy(&firstWord, m->payload, 4);
+    return true;
+  }
+  static constexpr uint16_t kActorClassIdForCopies = 32769;
+  std::vector<uint16_t> handed;
+  std::vector<uint32_t> senders;
+  uint32_t firstWord = 0;
+};
+
+// A network client has no Character of a rider the host seated: the
+// client's vehicle seats the body copy itself (attached at the seat bone,
+// then the sitting move), handed to it and not routed; the authority, or a
+// client whose rider has a Character there, leaves copies alone.
+TEST_F(VehicleOccupantsTest, AClientSeatsTheBodyCopyOfARiderWithoutACharacter) {
+  struct Case {
+    const char* name;
+    bool networked, host, alive;
+    std::vector<uint16_t> handed;
+  } cases[] = {
+      {"client, living rider", true, false, true, {180, 186}},
+      {"client, dead rider", true, false, false, {180}},
+      {"host", true, true, true, {}},
+      {"alone", false, true, true, {}},
+  };
+  EntityGuid id = 9600;
+  for (const Case& c : cases) {
+    NetGame_End();
+    NetGameSetup setup;
+    setup.networked = c.networked;
+    setup.host = c.host;
+    ASSERT_TRUE(NetGame_BeginWith(setup, [](NetMessage*) { return true; })) << c.name;
+    NetDeliveryHooks_Install(&recorder);
+    TestVehicle* v = MakeVehicle(kVehicleClassTruck, 7400 + id % 100);
+    auto* copy = Keep(new HandedBody(id));
+    if (!c.alive) copy->health = 0.0f;
+    recorder.routed.clear();
+    v->SeatOccupant(copy->guid, kSeatFull, 2);
+    EXPECT_EQ(copy->handed, c.handed) << c.name;
+    EXPECT_EQ(copy->IsAttached(), !c.handed.empty()) << c.name;
+    if (!c.handed.empty()) {
+      EXPECT_EQ(copy->parentGuid, v->guid) << c.name;
+      for (uint32_t sender : copy->senders) EXPECT_EQ(sender, kNetMachineLocal) << c.name;
+    }
+    if (c.handed.size() > 1) EXPECT_EQ(copy->firstWord, NameHash_Compute("Corvane_Move_VehiclePassengerIdle")) << c.name;
+    // Nothing about the copy leaves this machine, and the vehicle keeps no
+    // occupant that is not its Character.
+    EXPECT_TRUE(recorder.Of(180).empty()) << c.name;
+    EXPECT_TRUE(recorder.Of(186).empty()) << c.name;
+    EXPECT_EQ(v->occupants[2], kEntityGuidNone) << c.name;
+    // Seated once: a second seating hands nothing more.
+    const size_t before = copy->handed.size();
+    v->SeatOccupant(copy->guid, kSeatFull, 2);
+    EXPECT_EQ(copy->handed.size(), before) << c.name;
+    ++id;
+  }
+}
+
 TEST_F(VehicleOccupantsTest, LeavingSendsTheTransformClearsOnlyTheSeatMarksAndSharesTheTarget) {
   TestVehicle* v = MakeVehicle(kVehicleClassPassengerCar, 7310);
   auto* c = Keep(new Character(9220));
