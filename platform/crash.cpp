@@ -26,8 +26,12 @@ const int kPlatCrashSignals[5] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 std::atomic<PlatCrashHandler> g_platCrashHandler{nullptr};
 std::atomic<int32_t> g_platCrashForcedDebugger{-1};
 long g_platCrashZoneOffset = 0;  // seconds east of UTC
-char g_platCrashProgramName[256] = "program";
-char g_platCrashProgramFolder[4096] = "";
+// The program's file name and folder, read once at install.
+struct PlatCrashProgram {
+  char name[256] = "program";
+  char folder[4096] = "";
+};
+PlatCrashProgram g_platCrashProgram;
 alignas(16) uint8_t g_platCrashAltStack[64 * 1024];
 bool g_platCrashInstalled = false;
 
@@ -250,16 +254,16 @@ bool PlatCrash_Install(PlatCrashHandler handler) {
     const char* slash = strrchr(path, '/');
     const char* base = slash ? slash + 1 : path;
     size_t folderLen = slash ? size_t(slash - path) : 0;
-    if (folderLen < sizeof(g_platCrashProgramFolder)) {
-      memcpy(g_platCrashProgramFolder, path, folderLen);
-      g_platCrashProgramFolder[folderLen] = 0;
+    if (folderLen < sizeof(g_platCrashProgram.folder)) {
+      memcpy(g_platCrashProgram.folder, path, folderLen);
+      g_platCrashProgram.folder[folderLen] = 0;
     }
     size_t len = strlen(base);
     const char* dot = strrchr(base, '.');
     if (dot && dot != base) len = size_t(dot - base);
-    if (len >= sizeof(g_platCrashProgramName)) len = sizeof(g_platCrashProgramName) - 1;
-    memcpy(g_platCrashProgramName, base, len);
-    g_platCrashProgramName[len] = 0;
+    if (len >= sizeof(g_platCrashProgram.name)) len = sizeof(g_platCrashProgram.name) - 1;
+    memcpy(g_platCrashProgram.name, base, len);
+    g_platCrashProgram.name[len] = 0;
   }
   void* warm[4];
   backtrace(warm, 4);
@@ -453,8 +457,8 @@ void PlatCrash_SleepMs(uint32_t ms) {
 
 uint32_t PlatCrash_ThreadId() { return uint32_t(syscall(SYS_gettid)); }
 uint32_t PlatCrash_ProcessId() { return uint32_t(getpid()); }
-const char* PlatCrash_ProgramName() { return g_platCrashProgramName; }
-const char* PlatCrash_ProgramFolder() { return g_platCrashProgramFolder; }
+const char* PlatCrash_ProgramName() { return g_platCrashProgram.name; }
+const char* PlatCrash_ProgramFolder() { return g_platCrashProgram.folder; }
 
 void PlatCrash_WriteStderr(const char* text) {
   if (text) PlatCrash_Write(2, text, uint32_t(strlen(text)));

@@ -97,8 +97,13 @@ void WriteAll(int fd, const char* s) {
 struct Box {
   std::string caption, text;
 };
-std::mutex g_boxLock;
-std::vector<Box> g_boxes;
+// The boxes shown (the last 64) and the presenter a window installs.
+struct MessageBoxes {
+  std::mutex lock;
+  std::vector<Box> shown;
+  std::atomic<PlatMessageBoxPresenter> presenter{nullptr};
+};
+MessageBoxes g_boxes;
 }  // namespace
 
 namespace {
@@ -134,23 +139,19 @@ void PlatSys_Exit(int32_t code) {
 }
 void PlatSys_WriteStderr(const char* utf8) { WriteAll(2, utf8); }
 
-namespace {
-std::atomic<PlatMessageBoxPresenter> g_boxPresenter{nullptr};
-}
-
-void PlatSys_SetMessageBoxPresenter(PlatMessageBoxPresenter presenter) { g_boxPresenter.store(presenter); }
+void PlatSys_SetMessageBoxPresenter(PlatMessageBoxPresenter presenter) { g_boxes.presenter.store(presenter); }
 
 int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t flags) {
   std::string line = std::string("[") + (caption ? caption : "") + "] " + (text ? text : "") + "\n";
   WriteAll(2, line.c_str());
   {
-    std::lock_guard<std::mutex> l(g_boxLock);
-    if (g_boxes.size() >= 64) g_boxes.erase(g_boxes.begin());
-    g_boxes.push_back(Box{caption ? caption : "", text ? text : ""});
+    std::lock_guard<std::mutex> l(g_boxes.lock);
+    if (g_boxes.shown.size() >= 64) g_boxes.shown.erase(g_boxes.shown.begin());
+    g_boxes.shown.push_back(Box{caption ? caption : "", text ? text : ""});
   }
   // Shown to the user while a presenter is installed (it blocks until the
   // box is answered); a box that could not be shown is answered OK.
-  if (PlatMessageBoxPresenter presenter = g_boxPresenter.load()) {
+  if (PlatMessageBoxPresenter presenter = g_boxes.presenter.load()) {
     const int32_t answer = presenter(caption ? caption : "", text ? text : "", flags);
     if (answer > 0) return answer;
   }
@@ -158,21 +159,21 @@ int32_t PlatSys_MessageBox(const char* caption, const char* text, uint32_t flags
 }
 
 uint32_t PlatSys_MessageBoxCount() {
-  std::lock_guard<std::mutex> l(g_boxLock);
-  return uint32_t(g_boxes.size());
+  std::lock_guard<std::mutex> l(g_boxes.lock);
+  return uint32_t(g_boxes.shown.size());
 }
 
 bool PlatSys_MessageBoxAt(uint32_t i, const char** caption, const char** text) {
-  std::lock_guard<std::mutex> l(g_boxLock);
-  if (i >= g_boxes.size()) return false;
-  if (caption) *caption = g_boxes[i].caption.c_str();
-  if (text) *text = g_boxes[i].text.c_str();
+  std::lock_guard<std::mutex> l(g_boxes.lock);
+  if (i >= g_boxes.shown.size()) return false;
+  if (caption) *caption = g_boxes.shown[i].caption.c_str();
+  if (text) *text = g_boxes.shown[i].text.c_str();
   return true;
 }
 
 void PlatSys_MessageBoxReset() {
-  std::lock_guard<std::mutex> l(g_boxLock);
-  g_boxes.clear();
+  std::lock_guard<std::mutex> l(g_boxes.lock);
+  g_boxes.shown.clear();
 }
 
 bool PlatSys_FillRandom(void* out, uint32_t size) {

@@ -327,7 +327,12 @@ RuntimeObject* RegistryObjectOf(RuntimeObjectHandle* h) { return reinterpret_cas
 
 class EntityFrameworkServices : public EntityServices {
  public:
-  bool NetGameHasMachine() override { return NetGame_Get() != nullptr; }
+  // A class unknown here is made or refused by the load itself.
+  bool NetGameMakesEntity(uint32_t index) override {
+    if (!NetGame_Get()) return false;
+    const EntityClassEntry* entry = EntityRegistry_EntityAt(index);
+    return !entry || !entry->ownerOnly || !NetGame_IsNetworked() || NetGame_IsAuthority();
+  }
   bool NetGameHasMessageHook() override { return NetGame_IsRunning(); }
   EntityHandle* Entity_FindByGuid(uint32_t guid) override { return RegistryHandleOf(::Entity_FindByGuid(guid)); }
   bool EntityCore_AcceptsReload(EntityHandle* e) override { return RegistryEntityOf(e)->CanReload(); }
@@ -354,10 +359,6 @@ class EntityFrameworkServices : public EntityServices {
         return entry->classId < kEntityRegistryEngineCapacity && g_registryEngineCreators[entry->classId];
     }
     return true;
-  }
-  bool EntityClass_MadeHere(uint32_t index) override {
-    const EntityClassEntry* entry = EntityRegistry_EntityAt(index);
-    return !entry || !entry->ownerOnly || !NetGame_IsNetworked() || NetGame_IsAuthority();
   }
   RuntimeObjectHandle* ObjectTable_FindById(uint32_t guid) override {
     return reinterpret_cast<RuntimeObjectHandle*>(EntitySet_FindRuntimeByGuid(EntitySets_Runtime(), guid));

@@ -137,8 +137,7 @@ bool EntityChunk_CreateFromBody(const ChunkHeader& header, const void* body, uin
 
   // The host's own entities are none of a client's: nothing is refused,
   // the runtime part below still runs.
-  const bool madeHere = classIndex >= svc->EntityClass_Count() || svc->EntityClass_MadeHere(classIndex);
-  if (svc->NetGameHasMachine() && !(flags & kEntityChunkNoEntity) && madeHere) {
+  if (!(flags & kEntityChunkNoEntity) && svc->NetGameMakesEntity(classIndex)) {
     if (EntityHandle* existing = svc->Entity_FindByGuid(guid)) {
       if (svc->Entity_ClassId(existing) != classId) {
         EntityChunkRefuse(header, "GUID held by another class");

@@ -38,9 +38,14 @@ class EntityServices {
  public:
   virtual ~EntityServices() = default;
 
-  // The network game's machine object and message hook (set up for every
-  // game session, networked or not).
-  virtual bool NetGameHasMachine() { return false; }
+  // Whether this machine makes the level entity of a class: the network
+  // game's machine object is set up (for every game session, networked or
+  // not) and the class's entity lives here. A class whose entity lives only
+  // where the game state is owned (the host, or the one machine of a game
+  // played alone) is left out of a network client's loads: the host's
+  // entity sends the client its runtime copy. The message hook is set up
+  // with the machine.
+  virtual bool NetGameMakesEntity(uint32_t /*classIndex*/) { return false; }
   virtual bool NetGameHasMessageHook() { return false; }
 
   // Entities.
@@ -62,12 +67,6 @@ class EntityServices {
   // built yet is registered without a creator.
   virtual const char* EntityClass_Name(uint32_t /*classIndex*/) { return nullptr; }
   virtual bool EntityClass_CanCreate(uint32_t /*classIndex*/) { return false; }
-  // Whether this machine makes the level entity of the class at an index.
-  // A class whose entity lives only where the game state is owned (the
-  // host, or the one machine of a game played alone) is left out of a
-  // network client's loads: the host's entity sends the client its
-  // runtime copy.
-  virtual bool EntityClass_MadeHere(uint32_t /*classIndex*/) { return true; }
 
   // Runtime objects (dead ones are not found).
   virtual RuntimeObjectHandle* ObjectTable_FindById(uint32_t /*guid*/) { return nullptr; }

@@ -30,7 +30,7 @@ struct FakeEntity {
 
 class RecordingEntities : public EntityServices {
  public:
-  bool NetGameHasMachine() override { return machine; }
+  bool NetGameMakesEntity(uint32_t) override { return machine; }
   bool NetGameHasMessageHook() override { return hook; }
   EntityHandle* Entity_FindByGuid(uint32_t guid) override {
     for (FakeEntity& e : entities)
