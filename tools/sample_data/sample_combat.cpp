@@ -10,6 +10,8 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/fsfx_preset_writer.h"
+#include "tools/skin_mesh_writer.h"
+#include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_hud.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/sample_data/sample_tank_gun.h"
@@ -510,7 +512,28 @@ constexpr uint32_t kOrbitAngleStart = 0x9EE8AACCu;
 constexpr uint32_t kOrbitAngleEnd = 0x5BE556FEu;
 constexpr uint32_t kOrbitMinClear = 0x3D28DFDFu;
 constexpr uint32_t kShotMinDistance = 0x6512250Du;
+// The model that flies the bullet's path in the shots.
+constexpr uint32_t kRuleBulletModel = 0xB6827FD3u;
 }  // namespace
+
+void SampleCombat_BulletModel(ChunkBuilder& b) {
+  SkinnedModelDesc model;
+  model.name = kSampleBulletModel;
+  model.parents = {-1};
+  model.locals.resize(1);
+  ModelWriter_Hskn(b, model);
+  // A round 4 cm across and 12 cm long, its point forward (+z): seen from
+  // the fly-by's 1.5 m behind it, a brass square at the view's centre.
+  SkinMeshDesc mesh;
+  const uint32_t brass = NameHash_Compute("sample bullet brass");
+  const float lo[3] = {-0.02f, -0.02f, -0.06f}, hi[3] = {0.02f, 0.02f, 0.06f};
+  SkinMeshWriter_AddBox(&mesh, brass, lo, hi, 0);
+  SkinMeshWriter_Resource(b, kSampleBulletModel, mesh);
+  MaterialWriterRecord record{brass, 0, {}, 0, 0, 0, 0};
+  const float colour[4] = {0.9f, 0.5f, 0.08f, 0.0f};
+  for (int k = 0; k < 4; ++k) record.albedo[k] = colour[k];
+  TableChunkWriter_Materials(b, 29, {record});
+}
 
 void SampleCombat_AddBulletCamKey(BlueprintWriterProperty* soldier) {
   soldier->set.entries.push_back(H(NameHash_Compute("BulletCamBlueprint"), kSoldierKillRules));
@@ -526,7 +549,8 @@ std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules() {
   // sequence: no shot of the shooter, the fly-by, then the hit through the
   // X-ray view.
   rules.properties.push_back(
-      Named(kSoldierKillRules, {H(NameHash_Compute("Sequence.01"), "soldier kill fly-by"), F(kShotMinDistance, 10.0f)}));
+      Named(kSoldierKillRules, {H(NameHash_Compute("Sequence.01"), "soldier kill fly-by"), F(kShotMinDistance, 10.0f),
+                                H(kRuleBulletModel, kSampleBulletModel)}));
   rules.properties.push_back(Named("soldier kill fly-by", {H(NameHash_Compute("travel.01"), "sample fly-by"),
                                                            H(NameHash_Compute("hit.01"), "sample x-ray")}));
   phases.properties.push_back(Named(

@@ -1821,6 +1821,8 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
   SampleHudAwareness_Model(b);
+  // The bullet camera's round, after the level's own materials.
+  SampleCombat_BulletModel(b);
   // The flag level's flag model, after the level's own materials.
   if (flags) SampleFlag_Model(b);
   // The trip mines lie in the campaign's yard only: a team match's running
