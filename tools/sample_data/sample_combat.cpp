@@ -13,6 +13,7 @@
 #include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_shots.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/sample_data/sample_tank_gun.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr uint32_t kWeaponPicture = 0x602B7D68u;  // the HUD's and the loadout's image key
 constexpr uint32_t kKillIcon = 0x8B16AD2Fu;       // the kill feed's icon of the weapon
 constexpr uint32_t kWeaponType = 0x51DDE356u;
+constexpr uint32_t kThrowArcEffect = 0x32D3284Cu;  // a thrown item's arc while aimed
 constexpr uint32_t kAmmoType = 0xA2AC3708u;
 constexpr uint32_t kMagazine = 0x1DFDA195u;
 constexpr uint32_t kPellets = 0xBDF7C4B3u;
@@ -172,7 +174,8 @@ void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items) {
       {I(kWeaponType, 7), F(NameHash_Compute("Timer"), 2.5f), F(0x3E470834u, 150.0f), F(0xEAE512D6u, 2.0f),
        F(0x5C3EDFA5u, 6.0f), H(0xDE875A88u, "grenade blast"), F(0xDA28923Eu, 14.0f), F(0x6324AADAu, 10.0f),
        H(0x29494A90u, "muzzle"), F(NameHash_Compute("Mass"), 0.5f), F(0xD97F79B9u, 0.2f), B(0x45819193u, true),
-       H(kItemAnimTableEntry, "sample grenade anims"), H(kWeaponPicture, kSampleHudGrenadeImage)}));
+       H(kItemAnimTableEntry, "sample grenade anims"), H(kWeaponPicture, kSampleHudGrenadeImage),
+       H(kThrowArcEffect, kSampleThrowArc)}));
 }
 
 std::vector<SampleItemClip> SampleCombat_GrenadeClips() {
