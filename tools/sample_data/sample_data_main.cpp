@@ -1451,6 +1451,25 @@ std::vector<uint8_t> SampleLightImage(const uint8_t rgba[4], bool cube) {
   for (size_t at = 128; at + 4 <= image.size(); at += 4) std::memcpy(image.data() + at, rgba, 4);
   return image;
 }
+// The caustics' alpha: 32 x 32 white texels whose alpha ripples as the
+// cube of the product of two waves across and down, narrow bright crests
+// on dark troughs.
+std::vector<uint8_t> SampleCausticsImage() {
+  constexpr uint32_t kSide = 32;
+  DdsDesc d;
+  d.width = d.height = kSide;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float u = (float(x) + 0.5f) / kSide, v = (float(y) + 0.5f) / kSide;
+      const float wave = 0.5f + 0.5f * std::sin(6.2831853f * u) * std::sin(6.2831853f * v);
+      const float a = wave * wave * wave;
+      uint8_t* t = image.data() + 128 + (size_t(y) * kSide + x) * 4;
+      t[0] = t[1] = t[2] = 0xFF;
+      t[3] = uint8_t(a * 255.0f + 0.5f);
+    }
+  return image;
+}
 void SampleDynamicLights(ChunkBuilder& b) {
   // The wall lamp's projection cube, a rose glass that lets the red through
   // and a third of the green and blue, and the projector's magenta slide.
@@ -1530,6 +1549,26 @@ void SampleDynamicLights(ChunkBuilder& b) {
   projector.projectorTextureHash = NameHash_ComputeNoExtension("Textures\\slide.tga");
   for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
+  // A caustics projector (7835) 3 m above the floor behind the player's
+  // start (out of the start view), pointing straight down: a pale blue
+  // light over its 40-degree frustum whose caustics (two layers of a
+  // rippled alpha, five tiles across, drifting) lay a moving net of light
+  // and shade on the floor.
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\caustics.dds", SampleCausticsImage());
+  DynamicLightWriterBody caustics = projector;
+  caustics.position[0] = -3.0f;
+  caustics.position[2] = -6.0f;
+  caustics.colour[0] = 0.6f;
+  caustics.colour[1] = 0.85f;
+  caustics.colour[2] = 1.0f;
+  caustics.intensity = 30.0f;
+  caustics.projectorTextureHash = 0;
+  caustics.causticsOn = true;
+  caustics.causticsTextureHash = NameHash_ComputeNoExtension("Textures\\caustics.dds");
+  caustics.causticsValues[0] = 0.2f;
+  caustics.causticsValues[1] = -0.3f;
+  caustics.causticsValues[2] = 0.2f;
+  TableChunkWriter_Entity(b, 0, 7835, 71, DynamicLightWriter_Body(caustics));
 }
 // The corona's sprite: 32 x 32, white (the corona's colour tints it), its
 // alpha a round glow, full at the centre and falling smoothly to nothing at
