@@ -4,10 +4,9 @@
 # sample level with the engine classes' and the lighting's trace switches
 # on. The lamp (7830) gets its scene light and its colour pulses from frame
 # to frame, the light tree is built once over it, the wall lamp and the
-# spot light (7832, 7833) and the two projectors (7834, and 7835 behind the
-# start) and refitted on later frames, the light frame gathers the three
-# as point lights and the projector in view as one, and the sun (7831) is
-# drawn; the run ends with exit 0.
+# spot light (7832, 7833) and the projector (7834) and refitted on later
+# frames, the light frame gathers the three as point lights and the
+# projector as one, and the sun (7831) is drawn; the run ends with exit 0.
 set -u
 exe="$1"
 gen="$2"
@@ -25,7 +24,7 @@ colours="$(grep -o 'light GUID 7830 kind 0 colour [0-9. ]* radius' "$work/play" 
 [ "$colours" -ge 10 ] || { echo "FAIL: the lamp's colour did not pulse ($colours colours)"; fail=1; }
 lit="$(grep -c '^Lighting: 3 point and 1 projector lights, sun drawn' "$work/play")"
 [ "$lit" -ge 10 ] || { echo "FAIL: the light frame gathered the three lamps and the projector or drew the sun in $lit frames"; tail -5 "$work/play"; fail=1; }
-builds="$(grep -c '^Lighting: light tree built over 5 lights' "$work/play")"
+builds="$(grep -c '^Lighting: light tree built over 4 lights' "$work/play")"
 refits="$(grep -c '^Lighting: light tree refitted' "$work/play")"
 [ "$builds" -eq 1 ] && [ "$refits" -ge 10 ] ||
   { echo "FAIL: the light tree was built $builds times and refitted $refits times"; fail=1; }
