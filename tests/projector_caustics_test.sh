@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end run of a projector's caustics: the program ($1) on the sample
-# game root made by the sample-data generator ($2) starts the sample level
-# and places the player behind his start, looking along +z at the floor
+# game root made by the sample-data generator ($2) starts the effects level
+# (the sample level with its placed effects and this projector) and places
+# the player behind his start, looking along +z at the floor
 # under projector 7835 (3 m up, pointing down, a pale blue light whose
 # caustics texture lays a drifting net on the floor); frames are probed with
 # $3. The footprint is brighter and bluer than the sand beside it, its net
@@ -14,7 +15,7 @@ probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" caustics
 script() {  # script FRAMES: the level, the player placed, FRAMES frames more
   wait_lines 400 'start-up waits'
-  printf 'Core.StartGame Sample\\Sample\n'
+  printf 'Core.StartGame SampleFx\\SampleFx\n'
   wait_lines 100 'the level loads'
   printf 'Corvane.Test.PlaceCharacter 6002 -1 0 -11 0\n'
   wait_lines "$1" 'the fade-in ends, the caustics drift'

@@ -1470,7 +1470,7 @@ std::vector<uint8_t> SampleCausticsImage() {
     }
   return image;
 }
-void SampleDynamicLights(ChunkBuilder& b) {
+void SampleDynamicLights(ChunkBuilder& b, bool caustics) {
   // The wall lamp's projection cube, a rose glass that lets the red through
   // and a third of the green and blue, and the projector's magenta slide.
   const uint8_t rose[4] = {255, 85, 85, 255}, magenta[4] = {255, 40, 255, 255};
@@ -1549,26 +1549,29 @@ void SampleDynamicLights(ChunkBuilder& b) {
   projector.projectorTextureHash = NameHash_ComputeNoExtension("Textures\\slide.tga");
   for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
-  // A caustics projector (7835) 3 m above the floor behind the player's
-  // start (out of the start view), pointing straight down: a pale blue
-  // light over its 40-degree frustum whose caustics (two layers of a
-  // rippled alpha, five tiles across, drifting) lay a moving net of light
-  // and shade on the floor.
+  // The effects level's caustics projector (7835) 3 m above the floor
+  // behind the player's start (out of the start view), pointing straight
+  // down: a pale blue light over its 40-degree frustum whose caustics (two
+  // layers of a rippled alpha, five tiles across, drifting) lay a moving
+  // net of light and shade on the floor. One more light in the level's
+  // query tree changes how its visibility walk draws random numbers, so
+  // the campaign's yard keeps its four.
+  if (!caustics) return;
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\caustics.dds", SampleCausticsImage());
-  DynamicLightWriterBody caustics = projector;
-  caustics.position[0] = -3.0f;
-  caustics.position[2] = -6.0f;
-  caustics.colour[0] = 0.6f;
-  caustics.colour[1] = 0.85f;
-  caustics.colour[2] = 1.0f;
-  caustics.intensity = 30.0f;
-  caustics.projectorTextureHash = 0;
-  caustics.causticsOn = true;
-  caustics.causticsTextureHash = NameHash_ComputeNoExtension("Textures\\caustics.dds");
-  caustics.causticsValues[0] = 0.2f;
-  caustics.causticsValues[1] = -0.3f;
-  caustics.causticsValues[2] = 0.2f;
-  TableChunkWriter_Entity(b, 0, 7835, 71, DynamicLightWriter_Body(caustics));
+  DynamicLightWriterBody net = projector;
+  net.position[0] = -3.0f;
+  net.position[2] = -6.0f;
+  net.colour[0] = 0.6f;
+  net.colour[1] = 0.85f;
+  net.colour[2] = 1.0f;
+  net.intensity = 30.0f;
+  net.projectorTextureHash = 0;
+  net.causticsOn = true;
+  net.causticsTextureHash = NameHash_ComputeNoExtension("Textures\\caustics.dds");
+  net.causticsValues[0] = 0.2f;
+  net.causticsValues[1] = -0.3f;
+  net.causticsValues[2] = 0.2f;
+  TableChunkWriter_Entity(b, 0, 7835, 71, DynamicLightWriter_Body(net));
 }
 // The corona's sprite: 32 x 32, white (the corona's colour tints it), its
 // alpha a round glow, full at the centre and falling smoothly to nothing at
@@ -1925,7 +1928,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // ---- physical support: a conveyor and a joint on the prop
   SamplePhysicalSupport(b);
   // ---- dynamic lights
-  SampleDynamicLights(b);
+  SampleDynamicLights(b, fx);
   SampleCoronas(b);
   SampleArmedVehicles(b);
   // ---- fog and sky: a grey-blue fog from 20 to 200 units at density 0.8
