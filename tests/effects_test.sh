@@ -3,7 +3,7 @@
 # the sample game root made by the sample-data generator ($2) plays the
 # sample level with the effects' trace switch on. The level brings the smoke
 # template with its emitter, particle and trail definitions, and the shots'
-# muzzle flash, impact and tracer (with its embers), the beacon's flame, the footsteps' dust, the ping's smoke and the trip mines' blast, into their stores, and the level set-up builds the one effect limit group of the
+# muzzle flash, impact and tracer (with its embers), the beacon's flame, the footsteps' dust, the ping's smoke, the trip mines' blast and the grenade's throw arc (its trail), into their stores, and the level set-up builds the one effect limit group of the
 # effect-groups blueprint over the smoke template; the run ends with exit 0.
 set -u
 exe="$1"
@@ -16,6 +16,6 @@ source "$(dirname "$0")/sample_run_support.sh" effects
 } >"$work/start.txt"
 "$exe" -novid -fixedstep -frames=570 -exec="$work/start.txt" >"$work/play" 2>&1
 [ $? -eq 0 ] || { echo "FAIL: level run exit code"; tail -20 "$work/play"; fail=1; }
-need "Effects: 8 templates, 11 emitter, 10 particle and 2 trail definitions; 1 limit groups over 1 templates" \
+need "Effects: 9 templates, 11 emitter, 10 particle and 3 trail definitions; 1 limit groups over 1 templates" \
   "$work/play" "the level's effect records or its limit group are missing"
 exit $fail

@@ -8,10 +8,13 @@
 # out of his hands while he holds the grenade: a press of the fire button
 # while he cooks it fires nothing, and once the throw is done he takes the
 # rifle back and its next press fires it. The same run twice prints the
-# same lines.
+# same lines. Cooked a while longer, the grenade's throw arc shows its
+# predicted flight: a cyan line from his hand up past the crosshair and
+# down towards the soldier.
 set -u
 exe="$1"
 gen="$2"
+probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" grenade
 {
   printf 'Corvane.TraceCombat 1\n'
@@ -71,4 +74,16 @@ run "$work/two"
 lines() { grep '^Corvane\.' "$1"; }
 diff <(lines "$work/one") <(lines "$work/two") >/dev/null ||
   { echo "FAIL: the same run printed other lines"; diff <(lines "$work/one") <(lines "$work/two"); fail=1; }
+# The arc: the throw key held to frame 745, the picture of frame 735 (the
+# arc has faded in most of its second); near the top of its rise, over the
+# soldier's dark body, and on its fall, over the sand, its pixels are the
+# line's cyan (blue and green far over red).
+sed 's/^700 key up 0x54$/745 key up 0x54/' "$work/keys.txt" >"$work/arc-keys.txt"
+"$exe" -novid -fixedstep -frames=735 -exec="$work/throw.txt" -input="$work/arc-keys.txt" -shot="$work/arc.png" >"$work/arc" 2>&1 ||
+  { echo "FAIL: arc run exit code"; tail -20 "$work/arc"; fail=1; }
+for box in "937 575 945 585" "918 735 926 745"; do
+  read -r r g b < <("$probe" "$work/arc.png" $box mean | cut -d' ' -f3-)
+  echo "throw arc at $box: $r $g $b"
+  [ "$b" -gt $((r + 80)) ] && [ "$g" -gt $((r + 60)) ] || { echo "FAIL: no throw arc drawn at $box ($r $g $b)"; fail=1; }
+done
 exit $fail

@@ -4,8 +4,9 @@
 # with the skinned renderer's trace on; every frame's opaque and translucent
 # model passes run the bodies' render hooks, the run ends with exit 0 and
 # the device's live-object report holds nothing of the model decals. A
-# long scoped kill's bullet camera shows the soldier through the X-ray view:
-# his bones inside the window's black.
+# long scoped kill's bullet camera flies its bullet model along the path
+# and shows the soldier through the X-ray view: his bones inside the
+# window's black.
 set -u
 exe="$1"
 gen="$2"
@@ -166,6 +167,19 @@ awk -v w="$window" -v r="$kr" -v g="$kg" -v b="$kb" -v ribs="$ribs" -v side="$si
   d = r - b; if (d < 0) d = -d
   exit !(w < 15 && r + g + b > 100 && d < 10 && ribs > side + 100) }' ||
   { echo "FAIL: the X-ray window does not show the soldier's bones inside its black"; fail=1; }
+# The fly-by before the hit: the camera rides behind the bullet and looks
+# at it, so the rules' bullet model (a brass round 4 cm across and 12 cm
+# long) is drawn a little left of the view's centre, on the tracer's yellow
+# streak: its pixels are a dark brass (red over green over blue, under 0.6
+# of the pale streak's brightness beside it).
+xray_run 810
+need "^Corvane.TraceCombat: bullet camera for 6002" "$work/xray810" "the fly-by's run played no bullet camera"
+read -r br bg bb < <("$probe" "$work/xray810.png" 926 526 938 554 mean | cut -d' ' -f3-)
+read -r tr tg tb < <("$probe" "$work/xray810.png" 945 526 960 554 mean | cut -d' ' -f3-)
+echo "Bullet model: round $br $bg $bb, streak beside it $tr $tg $tb"
+awk -v r="$br" -v g="$bg" -v b="$bb" -v tr="$tr" -v tg="$tg" -v tb="$tb" 'BEGIN {
+  exit !(r > g && g > b + 20 && r > b + 40 && r + g + b < 0.6 * (tr + tg + tb)) }' ||
+  { echo "FAIL: the fly-by does not draw the bullet model on its path"; fail=1; }
 # Through the scope, before the shot: the near plane clears the shooter's
 # own head around the eyes, so the picture is the yard magnified (sky above,
 # ground at the side) with soldier 6001 a dark block 300 px wide below the

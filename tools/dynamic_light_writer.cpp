@@ -120,9 +120,9 @@ std::vector<uint8_t> DynamicLightWriter_Body(const DynamicLightWriterBody& b) {
     LightF32(out, 0.0f);
     LightF32(out, 1.0f);
     if (v >= 18) {
-      out.push_back(0);
-      LightU32(out, 0);
-      LightZeros(out, 12);
+      out.push_back(b.causticsOn ? 1 : 0);
+      LightU32(out, b.causticsTextureHash);
+      for (float f : b.causticsValues) LightF32(out, f);
     }
   }
   if (v >= 12) out.push_back(b.hasState);

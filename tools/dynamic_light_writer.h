@@ -31,6 +31,11 @@ struct DynamicLightWriterBody {
   uint32_t projectorTextureHash = 0;
   float projectorTiling[2] = {4.0f, 4.0f};
   float projectorNear = 0.0f, projectorFar = 0.0f;
+  // Version 18: a projector's caustics (on, the alpha texture's hash, the
+  // two drift speeds and the scale).
+  bool causticsOn = false;
+  uint32_t causticsTextureHash = 0;
+  float causticsValues[3] = {0, 0, 0};
   float cyclePeriod = 10.0f;
   uint32_t lightShaftGuid = 999;
   uint32_t interactionFlags = 0;

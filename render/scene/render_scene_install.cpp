@@ -15,6 +15,7 @@
 #include "render/scene/queue/occluders.h"
 #include "render/scene/queue/render_model_ops.h"
 #include "render/scene/queue/render_queue.h"
+#include "render/scene/queue/scene_model_list.h"
 #include "resources/materials/material_table.h"
 #include "resources/models/skinned_model.h"
 // sun shadows and instanced scenery
@@ -72,7 +73,11 @@ class RenderSceneService final : public SceneService {
   // A model instance going away takes its decals off the model-decal lists.
   void RemoveModel(ModelInstance* instance) override {
     RenderEffectsWorldSteps_Get()->ModelDecals_DetachModel(instance);
+    SceneModelList_Remove(instance);
   }
+  // The previews' models join the frame's scene model list (drawn at the
+  // queue's flush).
+  void SceneModelList_Add(ModelInstance* instance, uint32_t kind) override { ::SceneModelList_Add(instance, kind); }
   void VisibilityRemoveObject(int32_t* handle) override { Visibility_RemoveObject(handle); }
   int32_t VisRecordClone(int32_t id) override { return Visibility_CloneObject(id); }
   void VisRecordPool_MarkChanged() override { Coronas_MarkChanged(); }
@@ -229,9 +234,26 @@ void Scene_DrawSubtitles() { AudioWorld_Get()->Subtitle_Draw(); }
 
 namespace {
 
+// The scene model list's models, drawn into the open queue in every model
+// pass; the list is the frame's and empties.
+constexpr uint32_t kSceneModelAllPasses = 0xFFFFFFFFu;
+void DrawSceneModels(bool trace) {
+  const uint32_t n = SceneModelList_Count();
+  if (trace && n) Console_PrintfNarrow("RenderQueue: %u scene models", n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const SceneModelEntry* e = SceneModelList_Entry(i);
+    if (!e) break;
+    if (trace)
+      Console_PrintfNarrow("RenderQueue:   scene model %08x kind %u", e->instance->modelHashes[0], e->kind);
+    ModelInstance_RefreshPose(e->instance, 0, reinterpret_cast<void*>(uintptr_t(kSceneModelAllPasses)));
+  }
+  SceneModelList_Clear();
+}
+
 void QueueFlush() {
   const RenderQueueState* s = RenderQueue_State();
   const bool trace = g_traceQueue && s->open;
+  if (s->open) DrawSceneModels(trace);
   if (trace) Console_PrintfNarrow("RenderQueue: %u entries", s->count);
   RenderQueue_Flush();
   RunBodyRenderHooks(false);
@@ -284,6 +306,7 @@ void RenderSceneInit() {
 }
 void RenderSceneShutdown() {
   RenderQueue_Reset();
+  SceneModelList_Clear();
   Occluders_Reset();
 }
 

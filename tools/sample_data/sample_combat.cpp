@@ -10,7 +10,10 @@
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
 #include "tools/fsfx_preset_writer.h"
+#include "tools/skin_mesh_writer.h"
+#include "tools/table_chunk_writer.h"
 #include "tools/sample_data/sample_hud.h"
+#include "tools/sample_data/sample_shots.h"
 #include "tools/sample_data/sample_sounds.h"
 #include "tools/sample_data/sample_tank_gun.h"
 
@@ -19,6 +22,7 @@ namespace {
 constexpr uint32_t kWeaponPicture = 0x602B7D68u;  // the HUD's and the loadout's image key
 constexpr uint32_t kKillIcon = 0x8B16AD2Fu;       // the kill feed's icon of the weapon
 constexpr uint32_t kWeaponType = 0x51DDE356u;
+constexpr uint32_t kThrowArcEffect = 0x32D3284Cu;  // a thrown item's arc while aimed
 constexpr uint32_t kAmmoType = 0xA2AC3708u;
 constexpr uint32_t kMagazine = 0x1DFDA195u;
 constexpr uint32_t kPellets = 0xBDF7C4B3u;
@@ -170,7 +174,8 @@ void SampleCombat_AddGrenade(BlueprintWriterBlueprint* items) {
       {I(kWeaponType, 7), F(NameHash_Compute("Timer"), 2.5f), F(0x3E470834u, 150.0f), F(0xEAE512D6u, 2.0f),
        F(0x5C3EDFA5u, 6.0f), H(0xDE875A88u, "grenade blast"), F(0xDA28923Eu, 14.0f), F(0x6324AADAu, 10.0f),
        H(0x29494A90u, "muzzle"), F(NameHash_Compute("Mass"), 0.5f), F(0xD97F79B9u, 0.2f), B(0x45819193u, true),
-       H(kItemAnimTableEntry, "sample grenade anims"), H(kWeaponPicture, kSampleHudGrenadeImage)}));
+       H(kItemAnimTableEntry, "sample grenade anims"), H(kWeaponPicture, kSampleHudGrenadeImage),
+       H(kThrowArcEffect, kSampleThrowArc)}));
 }
 
 std::vector<SampleItemClip> SampleCombat_GrenadeClips() {
@@ -510,7 +515,28 @@ constexpr uint32_t kOrbitAngleStart = 0x9EE8AACCu;
 constexpr uint32_t kOrbitAngleEnd = 0x5BE556FEu;
 constexpr uint32_t kOrbitMinClear = 0x3D28DFDFu;
 constexpr uint32_t kShotMinDistance = 0x6512250Du;
+// The model that flies the bullet's path in the shots.
+constexpr uint32_t kRuleBulletModel = 0xB6827FD3u;
 }  // namespace
+
+void SampleCombat_BulletModel(ChunkBuilder& b) {
+  SkinnedModelDesc model;
+  model.name = kSampleBulletModel;
+  model.parents = {-1};
+  model.locals.resize(1);
+  ModelWriter_Hskn(b, model);
+  // A round 4 cm across and 12 cm long, its point forward (+z): seen from
+  // the fly-by's 1.5 m behind it, a brass square at the view's centre.
+  SkinMeshDesc mesh;
+  const uint32_t brass = NameHash_Compute("sample bullet brass");
+  const float lo[3] = {-0.02f, -0.02f, -0.06f}, hi[3] = {0.02f, 0.02f, 0.06f};
+  SkinMeshWriter_AddBox(&mesh, brass, lo, hi, 0);
+  SkinMeshWriter_Resource(b, kSampleBulletModel, mesh);
+  MaterialWriterRecord record{brass, 0, {}, 0, 0, 0, 0};
+  const float colour[4] = {0.9f, 0.5f, 0.08f, 0.0f};
+  for (int k = 0; k < 4; ++k) record.albedo[k] = colour[k];
+  TableChunkWriter_Materials(b, 29, {record});
+}
 
 void SampleCombat_AddBulletCamKey(BlueprintWriterProperty* soldier) {
   soldier->set.entries.push_back(H(NameHash_Compute("BulletCamBlueprint"), kSoldierKillRules));
@@ -526,7 +552,8 @@ std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules() {
   // sequence: no shot of the shooter, the fly-by, then the hit through the
   // X-ray view.
   rules.properties.push_back(
-      Named(kSoldierKillRules, {H(NameHash_Compute("Sequence.01"), "soldier kill fly-by"), F(kShotMinDistance, 10.0f)}));
+      Named(kSoldierKillRules, {H(NameHash_Compute("Sequence.01"), "soldier kill fly-by"), F(kShotMinDistance, 10.0f),
+                                H(kRuleBulletModel, kSampleBulletModel)}));
   rules.properties.push_back(Named("soldier kill fly-by", {H(NameHash_Compute("travel.01"), "sample fly-by"),
                                                            H(NameHash_Compute("hit.01"), "sample x-ray")}));
   phases.properties.push_back(Named(

@@ -72,3 +72,7 @@ constexpr const char* kSampleBinocularsFocusPreset = "binoculars focus";
 // ("BulletCamBlueprint"), so that a long scoped kill plays a fly-by.
 std::vector<BlueprintWriterBlueprint> SampleCombat_BulletCamRules();
 void SampleCombat_AddBulletCamKey(BlueprintWriterProperty* soldier);
+// The rules' bullet model ("sample bullet"): a one-bone brass round with
+// its mesh and material.
+void SampleCombat_BulletModel(ChunkBuilder& b);
+constexpr const char* kSampleBulletModel = "sample bullet";

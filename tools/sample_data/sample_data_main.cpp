@@ -1451,7 +1451,26 @@ std::vector<uint8_t> SampleLightImage(const uint8_t rgba[4], bool cube) {
   for (size_t at = 128; at + 4 <= image.size(); at += 4) std::memcpy(image.data() + at, rgba, 4);
   return image;
 }
-void SampleDynamicLights(ChunkBuilder& b) {
+// The caustics' alpha: 32 x 32 white texels whose alpha ripples as the
+// cube of the product of two waves across and down, narrow bright crests
+// on dark troughs.
+std::vector<uint8_t> SampleCausticsImage() {
+  constexpr uint32_t kSide = 32;
+  DdsDesc d;
+  d.width = d.height = kSide;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float u = (float(x) + 0.5f) / kSide, v = (float(y) + 0.5f) / kSide;
+      const float wave = 0.5f + 0.5f * std::sin(6.2831853f * u) * std::sin(6.2831853f * v);
+      const float a = wave * wave * wave;
+      uint8_t* t = image.data() + 128 + (size_t(y) * kSide + x) * 4;
+      t[0] = t[1] = t[2] = 0xFF;
+      t[3] = uint8_t(a * 255.0f + 0.5f);
+    }
+  return image;
+}
+void SampleDynamicLights(ChunkBuilder& b, bool caustics) {
   // The wall lamp's projection cube, a rose glass that lets the red through
   // and a third of the green and blue, and the projector's magenta slide.
   const uint8_t rose[4] = {255, 85, 85, 255}, magenta[4] = {255, 40, 255, 255};
@@ -1530,6 +1549,29 @@ void SampleDynamicLights(ChunkBuilder& b) {
   projector.projectorTextureHash = NameHash_ComputeNoExtension("Textures\\slide.tga");
   for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
   TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
+  // The effects level's caustics projector (7835) 3 m above the floor
+  // behind the player's start (out of the start view), pointing straight
+  // down: a pale blue light over its 40-degree frustum whose caustics (two
+  // layers of a rippled alpha, five tiles across, drifting) lay a moving
+  // net of light and shade on the floor. One more light in the level's
+  // query tree changes how its visibility walk draws random numbers, so
+  // the campaign's yard keeps its four.
+  if (!caustics) return;
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\caustics.dds", SampleCausticsImage());
+  DynamicLightWriterBody net = projector;
+  net.position[0] = -3.0f;
+  net.position[2] = -6.0f;
+  net.colour[0] = 0.6f;
+  net.colour[1] = 0.85f;
+  net.colour[2] = 1.0f;
+  net.intensity = 30.0f;
+  net.projectorTextureHash = 0;
+  net.causticsOn = true;
+  net.causticsTextureHash = NameHash_ComputeNoExtension("Textures\\caustics.dds");
+  net.causticsValues[0] = 0.2f;
+  net.causticsValues[1] = -0.3f;
+  net.causticsValues[2] = 0.2f;
+  TableChunkWriter_Entity(b, 0, 7835, 71, DynamicLightWriter_Body(net));
 }
 // The corona's sprite: 32 x 32, white (the corona's colour tints it), its
 // alpha a round glow, full at the centre and falling smoothly to nothing at
@@ -1821,6 +1863,8 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleFrame_RenderData(b);
   SampleFrame_Materials(b);
   SampleHudAwareness_Model(b);
+  // The bullet camera's round, after the level's own materials.
+  SampleCombat_BulletModel(b);
   // The flag level's flag model, after the level's own materials.
   if (flags) SampleFlag_Model(b);
   // The trip mines lie in the campaign's yard only: a team match's running
@@ -1884,7 +1928,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // ---- physical support: a conveyor and a joint on the prop
   SamplePhysicalSupport(b);
   // ---- dynamic lights
-  SampleDynamicLights(b);
+  SampleDynamicLights(b, fx);
   SampleCoronas(b);
   SampleArmedVehicles(b);
   // ---- fog and sky: a grey-blue fog from 20 to 200 units at density 0.8

@@ -175,6 +175,10 @@ void SampleShots_Effects(ChunkBuilder& b) {
   EffectTemplateWriter tracer = OneEntry(kTracer, streak, 0.2f, true);
   SampleTracerEmbers_AddTo(b, &tracer);
   EffectTemplateWriter_Write(b, tracer);
+  // The grenade's throw arc while it is cooked: the line the hand's throw
+  // would fly, kept for as long as the throw is aimed.
+  EffectTemplateWriter arc = OneEntry(kSampleThrowArc, SampleTracerStreak_WriteThrowArc(b), 30.0f, true);
+  EffectTemplateWriter_Write(b, arc);
   // The flash as an animation event: at the body's "muzzle" point.
   BlueprintWriterBlueprint events;
   events.key = kAnimEventTable;

@@ -16,6 +16,8 @@ struct AttribWriterSet;
 struct BlueprintWriterBlueprint;
 
 constexpr const char* kSampleRifleFireClip = "sample rifle fire";
+// The grenade's throw-arc effect (a trail along the predicted flight).
+constexpr const char* kSampleThrowArc = "sample throw arc";
 constexpr const char* kSampleFootstepSound = "sample footstep";
 // The event of a foot-fall in the walk clips (the skeleton's sound events
 // name its sound).

@@ -53,3 +53,22 @@ uint32_t SampleTracerStreak_Write(ChunkBuilder& b) {
   TrailDefWriter_Write(b, streak);
   return streak.hash;
 }
+
+uint32_t SampleTracerStreak_WriteThrowArc(ChunkBuilder& b) {
+  TrailDefWriter arc;
+  arc.hash = NameHash_Compute("sample throw arc trail");
+  arc.name = "sample throw arc trail";
+  // A glowing cyan line over the streak's texture, whose points the thrown
+  // item lays along its predicted flight each frame.
+  arc.colour = CurveWriter_Table(4, {0.6f, 2.4f, 3.0f, 1.0f, 0.6f, 2.4f, 3.0f, 1.0f});
+  arc.alpha = 1.0f;
+  arc.width = 0.04f;
+  arc.frames.texture = "Textures\\tracer.tga";
+  arc.tail[2] = 100.0f;
+  arc.tail[3] = 0.5f;
+  arc.tail[4] = 30.0f;
+  arc.tail[5] = 30.0f;
+  arc.flags = 0x1 | 0x10;  // spaced by distance, facing the camera
+  TrailDefWriter_Write(b, arc);
+  return arc.hash;
+}

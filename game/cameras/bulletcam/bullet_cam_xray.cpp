@@ -2,6 +2,7 @@
 #include "game/cameras/bulletcam/bullet_cam_xray.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "animation/model/attach_node.h"
 #include "animation/model/model_instance.h"
@@ -28,6 +29,8 @@
 #include "resources/services/audio_voices.h"
 
 namespace {
+// The pass mask of the bullet model's draw: every model pass.
+constexpr uint32_t kBulletModelAllPasses = 0xFFFFFFFFu;
 constexpr uint32_t kOrganHalfX = 0xf1543dd3u, kOrganHalfY = 0x263a7914u, kOrganHalfZ = 0x5b20b455u;
 constexpr uint32_t kOrganBone = 0x714f9fb5u;
 constexpr uint32_t kOrganPiece = 0xe7814c81u;
@@ -406,9 +409,16 @@ void BulletCamDirector_UpdateBulletModel(BulletCamDirector* d) {
   // 2.
   model->SetTransform(d->bulletPosition, d->bulletModelRotation);
   model->Update(-1.0f);
-  if (model->ModelTypeId() == ModelInstance::kModelInstanceTypeId)
-    ModelInstance_ProcessAnimEventsOnce(static_cast<ModelInstance*>(model));
-  ObjectModel_UpdateNodes(model);
+  if (model->ModelTypeId() == ModelInstance::kModelInstanceTypeId) {
+    // The draw step runs while the frame's render queue is open: the
+    // model's skinning refresh queues its draw in every pass, and moves its
+    // attachments with it.
+    auto* instance = static_cast<ModelInstance*>(model);
+    ModelInstance_ProcessAnimEventsOnce(instance);
+    ModelInstance_RefreshPose(instance, 0, reinterpret_cast<void*>(uintptr_t(kBulletModelAllPasses)));
+  } else {
+    ObjectModel_UpdateNodes(model);
+  }
   // 3. The trail rides on the model's tail until the exit.
   Vec3 at;
   Matrix3 bone;

@@ -22,6 +22,7 @@ constexpr uint32_t LpkMaterialsSlot = 0, LpkNormalSlot = 24, LpkAlbedoSlot = 25,
                    LpkDepthSlot = 28;
 constexpr uint32_t LpkParamsSlot = 4, LpkCascadeSlot = 5;
 constexpr uint32_t LpkPointClamp = 1, LpkLinearClamp = 3;
+constexpr uint32_t LpkProjectorCausticsSlot = 4;
 constexpr uint32_t LpkFrameBytes = 416;
 
 void LpFetch(const RasterEnv& env, uint32_t slot, uint32_t sampler, float u, float v, float out[4]) {
@@ -1099,9 +1100,23 @@ void LpProjectorVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::R
 // its distance fade, a falloff over the range along the projection axis
 // and over the cone, the projected and detail textures of a textured
 // shader, the material's response to the light from the projector's
-// place, and the shadow map's twelve comparisons in alpha (every filtering
-// takes those). The caustics shader draws as the textured one.
-template <bool kTextured>
+// place, and the shadow in alpha: the map's twelve comparisons for
+// filtering 0 and the caustics shader, the point lights' soft kernel for
+// filterings 1 to 3. The caustics shader lays its animated pattern (t4's
+// alpha) over the textured one's light.
+struct LpCausticsContext {
+  const RasterEnv* env;
+};
+float LpCausticsAlpha(float u, float v, void* context) {
+  float t[4];
+  static_cast<const LpCausticsContext*>(context)->env->Sample(LpkProjectorCausticsSlot, LpkLinearClamp, u, v, 0, 0, 0,
+                                                              0, t);
+  return t[3];
+}
+float LpProjectorMapTexel(int32_t x, int32_t y, void* context) {
+  return static_cast<const LpMapContext*>(context)->texels.First(x, y);
+}
+template <bool kTextured, uint32_t kQuality, bool kCaustics>
 bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   const uint8_t* fc = env.Constants(gpu::kStageVertex, 0, LpkFrameBytes);
   const uint8_t* k = env.Constants(gpu::kStagePixel, kProjectorParamsSlot, sizeof(ProjectorParams));
@@ -1134,15 +1149,27 @@ bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
                uvz[1] * pj.detailOffsetScale[3] + pj.detailOffsetScale[1], 0, 0, 0, 0, d);
     for (int i = 0; i < 3; ++i) tint[i] *= d[i];
   }
+  if (kCaustics) {
+    LpCausticsContext caustics{&env};
+    const float k = Projector_CausticsFactor(pj, uvz[0], uvz[1], &LpCausticsAlpha, &caustics);
+    for (int i = 0; i < 3; ++i) tint[i] *= k;
+  }
   const float f = a * pj.distanceFade;
   const Vec3 c{f * pj.lightColour[0] * tint[0], f * pj.lightColour[1] * tint[1], f * pj.lightColour[2] * tint[2]};
   LpPointSurface(env, in, fc, normal, &px);
   const Vec3 colour = LpResponse(env, px, l, c, 0.333f * (c.x + c.y + c.z));
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
-  float filterSize = 0.0f;
-  if (const uint8_t* read = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 4)) std::memcpy(&filterSize, read, 4);
+  float read[4] = {0, 0, 0, 3.0f};  // filter 2D size, cube filter size, clamp width, sun width
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, LpkShadowReadSlot, 16)) std::memcpy(read, k, 16);
+  const float filterSize = read[0];
   LpMapContext map;
   LpMap(env, LpkProjectorShadowSlot, &map);
+  if (kQuality > 0) {
+    out[3] = map.width > 0.0f ? Projector_ShadowAlphaFiltered(&LpProjectorMapTexel, &map, uint32_t(map.width), uvz[0],
+                                                              uvz[1], uvz[2], kQuality, pj.shadowStrength, read[3])
+                              : 1.0f;
+    return true;
+  }
   struct Compare {
     LpMapContext* map;
     float depth;
@@ -1166,7 +1193,7 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(0, 128));
 }
 )";
-#define ORVEX_PROJECTOR_PS(textured)                                                              \
+#define ORVEX_PROJECTOR_PS(textured, caustics)                                                            \
   "const vec2 kTaps[12] = vec2[12](vec2(-0.326212, -0.405805), vec2(-0.840144, -0.07358),\n"      \
   "  vec2(-0.695914, 0.457137), vec2(-0.203345, 0.620716), vec2(0.96234, -0.194983),\n"           \
   "  vec2(0.473434, -0.480026), vec2(0.519456, 0.767022), vec2(0.185461, -0.893124),\n"           \
@@ -1209,6 +1236,15 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   "    vec4 ds = cbVec4(4, 96);\n"                                                                \
   "    tint *= SAMPLE(2, 3, uvz.xy * ds.zw + ds.xy, vec2(0.0), vec2(0.0)).rgb;\n"                 \
   "  }\n"                                                                                         \
+  "  if (" caustics ") {\n"                                                                       \
+  "    vec4 co = cbVec4(4, 112), co2 = cbVec4(4, 128);\n"                                         \
+  "    float tiles = co.z > 0.0001 ? 1.0 / co.z : 1.0;\n"                                         \
+  "    vec2 qa = vec2(uvz.x * tiles + co.x, uvz.y * tiles + co.y);\n"                             \
+  "    vec2 qb = vec2(uvz.y * tiles - co.y, (1.0 - uvz.x) * tiles - co.x);\n"                     \
+  "    float ca = SAMPLE(4, 3, qa - floor(qa), vec2(0.0), vec2(0.0)).a;\n"                        \
+  "    float cb = SAMPLE(4, 3, qb - floor(qb), vec2(0.0), vec2(0.0)).a;\n"                        \
+  "    tint *= co2.x + co2.z * ca * cb;\n"                                                        \
+  "  }\n"                                                                                         \
   "  vec3 c = a * cbFloat(4, 172) * cbVec3(4, 160) * tint;\n"                                     \
   "  vec3 toCamera = vcbVec4(0, 384).xyz - px.position;\n"                                        \
   "  float len = length(toCamera);\n"                                                             \
@@ -1228,8 +1264,9 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   "  }\n"                                                                                         \
   "  return true;\n"                                                                              \
   "}\n"
-const char kProjectorTexturedPsText[] = ORVEX_PROJECTOR_PS("true");
-const char kProjectorUntexturedPsText[] = ORVEX_PROJECTOR_PS("false");
+const char kProjectorTexturedPsText[] = ORVEX_PROJECTOR_PS("true", "false");
+const char kProjectorUntexturedPsText[] = ORVEX_PROJECTOR_PS("false", "false");
+const char kProjectorCausticsPsText[] = ORVEX_PROJECTOR_PS("true", "true");
 #undef ORVEX_PROJECTOR_PS
 }  // namespace
 
@@ -1261,11 +1298,16 @@ void LightPrograms_Register() {
   gpu::Raster_SetRowProgram(kLightProgramPointFiltered2Ps, LpPointRow<2>);
   gpu::Raster_SetRowProgram(kLightProgramPointFiltered3Ps, LpPointRow<3>);
   gpu::Raster_SetVertexProgram(kProjectorProgramBase + kProjectorVs, LpProjectorVs);
+  using Program = gpu::RasterPixelProgram;
+  const Program texturedPs[4] = {LpProjectorPs<true, 0, false>, LpProjectorPs<true, 1, false>,
+                               LpProjectorPs<true, 2, false>, LpProjectorPs<true, 3, false>};
+  const Program untexturedPs[4] = {LpProjectorPs<false, 0, false>, LpProjectorPs<false, 1, false>,
+                                 LpProjectorPs<false, 2, false>, LpProjectorPs<false, 3, false>};
   for (uint32_t f = 0; f < 4; ++f) {
-    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorTexturedPs0 + f, LpProjectorPs<true>);
-    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorUntexturedPs0 + f, LpProjectorPs<false>);
+    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorTexturedPs0 + f, texturedPs[f]);
+    gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorUntexturedPs0 + f, untexturedPs[f]);
   }
-  gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorCausticsPs, LpProjectorPs<true>);
+  gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorCausticsPs, LpProjectorPs<true, 0, true>);
   static const std::string textured = std::string(kSunCommonText) + kProjectorTexturedPsText;
   static const std::string untextured = std::string(kSunCommonText) + kProjectorUntexturedPsText;
   gpu::Glsl_SetProgram(gpu::kStageVertex, kProjectorProgramBase + kProjectorVs, kProjectorVsText);
@@ -1273,5 +1315,6 @@ void LightPrograms_Register() {
     gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorTexturedPs0 + f, textured.c_str());
     gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorUntexturedPs0 + f, untextured.c_str());
   }
-  gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorCausticsPs, textured.c_str());
+  static const std::string caustics = std::string(kSunCommonText) + kProjectorCausticsPsText;
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorCausticsPs, caustics.c_str());
 }

@@ -1,5 +1,7 @@
 #include "render/scene/lighting/projectors.h"
 
+#include "render/scene/lighting/light_shading.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -305,6 +307,24 @@ float Projector_ShadowAlphaBasic(float u, float v, float size, float strength,
   float sum = 0.0f;
   for (const auto& t : kPjShadowTaps) sum += compare(u + t[0] * size, v + t[1] * size, context);
   return 1.0f - sum * strength / 12.0f;
+}
+
+float Projector_CausticsFactor(const ProjectorParams& p, float u, float v,
+                               float (*alpha)(float u, float v, void* context), void* context) {
+  const float scale = p.causticOffsets[2];
+  const float tiles = scale > 1e-4f ? 1.0f / scale : 1.0f;
+  const auto wrap = [](float f) { return f - std::floor(f); };
+  const float a = alpha(wrap(u * tiles + p.causticOffsets[0]), wrap(v * tiles + p.causticOffsets[1]), context);
+  const float b = alpha(wrap(v * tiles - p.causticOffsets[1]), wrap((1.0f - u) * tiles - p.causticOffsets[0]), context);
+  return p.causticOffsets2[0] + p.causticOffsets2[2] * a * b;
+}
+
+float Projector_ShadowAlphaFiltered(ProjectorMapTexel texel, void* context, uint32_t size, float u, float v, float z,
+                                    uint32_t quality, float strength, float sunWidth) {
+  if (!(strength > 0.0f)) return 1.0f;
+  // The whole map is the face: no clamp width.
+  const float lit = CubeShadow_FilteredLitWith(texel, context, size, u, v, z, quality, 0.0f, sunWidth);
+  return 1.0f - strength * (1.0f - lit);
 }
 
 // ---- the frame -----------------------------------------------------------------------------

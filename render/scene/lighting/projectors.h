@@ -136,3 +136,18 @@ bool Projector_ProjectPixel(const ProjectorParams& params, float px, float py, f
 // (u, v), spaced by the 2D filter size) x strength / 12; 1 for strength 0.
 float Projector_ShadowAlphaBasic(float u, float v, float filterSize, float strength,
                                  float (*compare)(float u, float v, void* context), void* context);
+// The caustics' factor on a projector's light at its (u, v): two layers of
+// the caustics texture's alpha, tiled 1 / scale times across the projection
+// (`g_xCausticOffsets`.z the scale), the first drifting by the offsets'
+// (x, y) and the second, turned a quarter and mirrored, against it; their
+// product rides on the floor `g_xCausticOffsets2`.x with the gain .z. The
+// lookups wrap; `alpha` reads the texture at a point of [0, 1) x [0, 1).
+float Projector_CausticsFactor(const ProjectorParams& params, float u, float v,
+                               float (*alpha)(float u, float v, void* context), void* context);
+// The filterings 1 to 3: the point lights' soft-shadow kernel (radius 3, 5,
+// 7 texels, its softness by the blockers' distance) over the projector's
+// map, read through `texel` (the depth at texel (x, y), clamped to the
+// map); alpha = 1 - strength x (1 - the lit fraction); 1 for strength 0.
+using ProjectorMapTexel = float (*)(int32_t x, int32_t y, void* context);
+float Projector_ShadowAlphaFiltered(ProjectorMapTexel texel, void* context, uint32_t size, float u, float v, float z,
+                                    uint32_t quality, float strength, float sunWidth);

@@ -108,6 +108,60 @@ TEST(ProjectorsLayoutTest, TheBasicShadowAveragesTwelveTapsScaledByTheStrength) 
   EXPECT_FLOAT_EQ(Projector_ShadowAlphaBasic(0.4f, 0.5f, 0.01f, 0.0f, &LeftOfEdge, nullptr), 1.0f) << "no strength";
 }
 
+// A map of 32 x 32 texels whose left half holds a blocker at depth 0.2
+// (the right half is far, 1.0).
+float HalfBlocked(int32_t x, int32_t, void*) { return x < 16 ? 0.2f : 1.0f; }
+float Far(int32_t, int32_t, void*) { return 1.0f; }
+
+TEST(ProjectorsLayoutTest, TheFilteredShadowsSoftenTheEdgeByTheirKernel) {
+  for (uint32_t quality = 1; quality <= 3; ++quality) {
+    SCOPED_TRACE(quality);
+    // Deep in the blocker's half: shadowed; deep in the open half: lit.
+    EXPECT_NEAR(Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, 0.1f, 0.5f, 0.5f, quality, 1.0f, 3.0f), 0.0f, 1e-5f);
+    EXPECT_NEAR(Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, 0.9f, 0.5f, 0.5f, quality, 1.0f, 3.0f), 1.0f, 1e-5f);
+    // At the edge a part of the kernel is lit, scaled by the strength.
+    const float edge = Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, 0.5f, 0.5f, 0.5f, quality, 1.0f, 3.0f);
+    EXPECT_GT(edge, 0.05f);
+    EXPECT_LT(edge, 0.95f);
+    EXPECT_NEAR(Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, 0.5f, 0.5f, 0.5f, quality, 0.5f, 3.0f),
+                1.0f - 0.5f * (1.0f - edge), 1e-5f);
+    EXPECT_FLOAT_EQ(Projector_ShadowAlphaFiltered(&Far, nullptr, 32, 0.5f, 0.5f, 0.5f, quality, 1.0f, 3.0f), 1.0f);
+    EXPECT_FLOAT_EQ(Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, 0.1f, 0.5f, 0.5f, quality, 0.0f, 3.0f), 1.0f)
+        << "no strength";
+  }
+  // A larger kernel reaches farther from the edge.
+  const float at = 0.5f + 4.0f / 32.0f;
+  EXPECT_FLOAT_EQ(Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, at, 0.5f, 0.5f, 1, 1.0f, 3.0f), 1.0f);
+  EXPECT_LT(Projector_ShadowAlphaFiltered(&HalfBlocked, nullptr, 32, at, 0.5f, 0.5f, 3, 1.0f, 3.0f), 1.0f);
+}
+
+// The caustics texture's alpha: the point's u, so each layer tells where it read.
+float AlphaIsU(float u, float, void*) { return u; }
+float AlphaIsV(float, float v, void*) { return v; }
+
+TEST(ProjectorsLayoutTest, TheCausticsMultiplyTwoDriftingLayersOverTheirFloor) {
+  ProjectorParams p{};
+  p.causticOffsets[2] = 0.25f;  // four tiles across
+  p.causticOffsets2[0] = 0.1f;
+  p.causticOffsets2[2] = 1.0f;
+  // At rest: the first layer reads (4u, 4v), the second (4v, 4(1 - u)), wrapped.
+  EXPECT_FLOAT_EQ(Projector_CausticsFactor(p, 0.1f, 0.2f, &AlphaIsU, nullptr), 0.1f + 0.4f * 0.8f);
+  EXPECT_FLOAT_EQ(Projector_CausticsFactor(p, 0.1f, 0.2f, &AlphaIsV, nullptr), 0.1f + 0.8f * 0.6f);
+  // Past a tile the lookups wrap: a tile on, the same factor.
+  EXPECT_NEAR(Projector_CausticsFactor(p, 0.35f, 0.45f, &AlphaIsU, nullptr),
+              Projector_CausticsFactor(p, 0.1f, 0.2f, &AlphaIsU, nullptr), 1e-5f);
+  // With time the layers drift against each other: the first by the
+  // offsets, the second the other way.
+  p.causticOffsets[0] = 0.05f;
+  EXPECT_FLOAT_EQ(Projector_CausticsFactor(p, 0.1f, 0.2f, &AlphaIsU, nullptr), 0.1f + 0.45f * 0.8f);
+  EXPECT_NEAR(Projector_CausticsFactor(p, 0.1f, 0.2f, &AlphaIsV, nullptr), 0.1f + 0.8f * 0.55f, 1e-5f);
+  // No scale counts as one tile; the floor and gain are the second offsets'.
+  ProjectorParams q{};
+  q.causticOffsets2[0] = 0.5f;
+  q.causticOffsets2[2] = 2.0f;
+  EXPECT_FLOAT_EQ(Projector_CausticsFactor(q, 0.25f, 0.5f, &AlphaIsU, nullptr), 0.5f + 2.0f * 0.25f * 0.5f);
+}
+
 class ProjectorsTest : public RenderTest {
  protected:
   CameraSnapshot cameras_;  // put back after TearDown
