@@ -60,7 +60,9 @@ in_play() {
   printf 'Corvane.Test.LocalPlayer\n'
   hold play
   printf 'Corvane.Test.PlaceCharacter local 0 0 -12 0\n'
-  wait_lines 60 "the view settles"
+  # A joiner fades into its level for 1.5 s of play, which may still run
+  # here: 150 paced frames outlast it.
+  wait_lines 150 "the view settles"
   printf 'Render.GrabScreenshot\n'
   hold defended
   wait_lines 90 "the notice shows"

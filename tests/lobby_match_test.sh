@@ -651,7 +651,9 @@ check4() {
   for k in 1 2 3 4; do need "^Wren-$k\$" "$h" "4: the host lists Wren-$k"; done
   need '^Lobby: state 2 -> 11$' "$h" "4: the vote started the host's match"
   need '^Lobby: state 14 -> 15$' "$h" "4: the host in the match"
-  [ "$(answers Vote.HasVoted "$work/out4-2")" = 1 ] || { echo "FAIL: 4: the caller's yes did not go with its call"; fail=1; }
+  # (Its polls run on until every other process saw the vote, which may have
+  # passed and been cleared by the last of them.)
+  answered Vote.HasVoted 1 "$work/out4-2" || { echo "FAIL: 4: the caller's yes did not go with its call"; fail=1; }
   for k in 1 2 3 4; do
     f="$work/out4-$k"
     grep -q "Cannot call a vote\|Vote is not valid\|Unrecognised vote type" "$f" &&
