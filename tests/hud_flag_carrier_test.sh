@@ -144,6 +144,9 @@ one_host() {
 }
 one_client() {
   hold side
+  # A joiner fades into its level for 1.5 s of play, with no world update:
+  # a take placed in it is never seen. 150 paced frames outlast it.
+  wait_lines 150 "the joiner's fade"
   printf 'Exec.SkipUnless %s %s\n' "$(gate side0)" "$(take_steps local 0 | wc -l)"
   take_steps local 0
   wait_lines 400 "the host looks"
