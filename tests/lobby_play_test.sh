@@ -157,11 +157,15 @@ migrant_host_lines() {  # $1: exec file
     printf 'Network.Lobby.GetPlayerName 1\n'
     hold asked; } >"$1"
 }
-migrant_client_lines() {  # $1: exec file
+migrant_client_lines() {  # $1: exec file, $2: process
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
     wait_lines 400 "the start-up load"
     hold mlobby
+    # One member after the other: two joins at once may list their members
+    # in other orders on the host and in the store, whose order the
+    # migration follows.
+    [ "$2" = 3 ] && hold mjoin3
     printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
     local t
     for t in 1 2 3; do
@@ -189,7 +193,7 @@ migrate() {
     "$exe" -novid -ip="$net.11" -exec="$work/mhost.txt" -frames=$(($(wc -l <"$work/mhost.txt") + 30)) >"$work/mout-1" 2>&1 &
   pids+=($!)
   for k in 2 3; do
-    migrant_client_lines "$work/mclient-$k.txt"
+    migrant_client_lines "$work/mclient-$k.txt" "$k"
     : >"$work/mout-$k"
     QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
       "$exe" -novid -ip="$net.1$k" -exec="$work/mclient-$k.txt" \
@@ -198,6 +202,7 @@ migrate() {
   done
   local m1="$work/mout-1" m2="$work/mout-2" m3="$work/mout-3"
   await mlobby 150 "migration: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$m1"
+  await mjoin3 150 "migration: the first member did not join" has '^Lobby: state 6 -> 2$' "$m2"
   await mjoined 240 "migration: not every process counts three members in its lobby page" \
     eval 'members 3 "$m1" "$m2" "$m3" && has "^> Frontend.Lobby.EnterLobby\$" "$m2" && has "^> Frontend.Lobby.EnterLobby\$" "$m3"'
   await heard 60 "migration: the host's line did not reach both members" \
