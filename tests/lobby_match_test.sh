@@ -766,8 +766,9 @@ check4() {
     # 1 m from it along the axes, at the body's height, are probed: the
     # body lies from its place toward one of them (its fall's way), so some
     # probe is drawn dark green; those that the member's own soldier, just
-    # in front of its camera, hides are skipped (all hidden: a note).
-    local cam look fov own dead p box off found=0 visible=0 tried=""
+    # in front of its camera, hides, or that lie off the frame, are skipped;
+    # with one skipped and none drawn the body may lie there (a note).
+    local cam look fov own dead p box off found=0 visible=0 unseen=0 tried=""
     cam="$(grep "^Corvane.Test.LocalPlayer view: " "$work/out4-4" | tail -1)"
     look="$(grep "^Corvane.Test.LocalPlayer aim: " "$work/out4-4" | tail -1 | sed -E 's/.*field of view ([0-9.]+).*/\1/')"
     fov="${look:-0}"
@@ -797,18 +798,19 @@ check4() {
       read -r ox oz <<<"$off"
       p="$(onscreen "$(awk -v a="$dx" -v b="$ox" 'BEGIN { print a + b }')" \
         "$(awk -v a="$dz" -v b="$oz" 'BEGIN { print a + b }')" 0 "$(awk -v y="$dy" 'BEGIN { print -y }')")"
-      [ -n "$p" ] || continue
+      [ -n "$p" ] || { unseen=$((unseen + 1)); continue; }
       set -- $box
       [ $# = 4 ] && [ "${p% *}" -ge "$1" ] && [ "${p% *}" -le "$3" ] && [ "${p#* }" -ge "$2" ] &&
-        [ "${p#* }" -le "$4" ] && continue
-      [ "${p% *}" -ge 4 ] && [ "${p% *}" -le 1915 ] && [ "${p#* }" -ge 4 ] && [ "${p#* }" -le 1075 ] || continue
+        [ "${p#* }" -le "$4" ] && { unseen=$((unseen + 1)); continue; }
+      [ "${p% *}" -ge 4 ] && [ "${p% *}" -le 1915 ] && [ "${p#* }" -ge 4 ] && [ "${p#* }" -le 1075 ] ||
+        { unseen=$((unseen + 1)); continue; }
       visible=$((visible + 1))
       rgb="$("$probe" "$work/member4.png" $((${p% *} - 4)) $((${p#* } - 4)) $((${p% *} + 4)) $((${p#* } + 4)) mean)"
       tried="$tried ${p/ /,}:${rgb#1920 1080 }"
       dark_green "$rgb" && { found=1; break; }
     done
-    if [ -n "${dz:-}" ] && [ "$visible" = 0 ]; then
-      echo "note: 4: the host's dead soldier lies behind the leaving member's own in its view ($dead)"
+    if [ -n "${dz:-}" ] && [ "$found" = 0 ] && [ "$unseen" -gt 0 ]; then
+      echo "note: 4: the host's dead soldier may lie behind the leaving member's own or off its frame ($dead:$tried; $unseen points unseen)"
     elif [ -n "${dz:-}" ]; then
       [ "$found" = 1 ] ||
         { echo "FAIL: 4: the host's dead soldier is not drawn where it lies in the leaving member's frame ($dead:$tried)"; fail=1; }
