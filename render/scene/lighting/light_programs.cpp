@@ -393,18 +393,13 @@ void LpOneCascadeAlphaLanes(const SunlightParams& sp, const SunlightCascadeParam
   gpu::Lane_Store(alpha, a, n);
 }
 
-// The same over a row: the sun's constants, the frame's and the map read
-// once, the shadows four pixels at a time.
-void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
-  SunlightParams sp;
-  SunlightCascadeParamsPS cp;
-  LpFrame f;
-  if (!LpReadSun(env, &sp, &cp) || !LpReadFrame(env, &f)) {
-    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
-    return;
-  }
-  LpMapContext map;
-  LpMap(env, LpkMapSlot0, &map);
+// A row of the sun's pixels four at a time: each kept pixel's graph values
+// and row terms read, its colour through the lanes and its shadow's alpha
+// from alphaOf(group, n, alpha), the cascade comparisons of the row's
+// program.
+template <typename AlphaOf>
+void LpSunLanes(const RasterEnv& env, const LpFrame& f, const SunlightParams& sp, const RasterPixel* in,
+                uint32_t count, float* out, bool* keep, AlphaOf&& alphaOf) {
   LpSunRowGraphs rg;
   LpSunRowRead(env, f, sp, in, count, keep, &rg);
   LpRowTerms kept;
@@ -419,7 +414,7 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
   auto shade = [&]() {
     float alpha[gpu::kRasterLanes];
     LpColourLanes(env, light, group, graph, n, &kept, to);
-    LpOneCascadeAlphaLanes(sp, cp, map, group, n, alpha);
+    alphaOf(group, n, alpha);
     for (uint32_t k = 0; k < n; ++k) to[k][3] = alpha[k];
     n = 0;
   };
@@ -429,6 +424,23 @@ void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t co
     if (n == gpu::kRasterLanes) shade();
   }
   if (n) shade();
+}
+
+// The same over a row: the sun's constants, the frame's and the map read
+// once, the shadows four pixels at a time.
+void LpSunOneCascadeRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep) {
+  SunlightParams sp;
+  SunlightCascadeParamsPS cp;
+  LpFrame f;
+  if (!LpReadSun(env, &sp, &cp) || !LpReadFrame(env, &f)) {
+    for (uint32_t i = 0; i < count; ++i) keep[i] = false;
+    return;
+  }
+  LpMapContext map;
+  LpMap(env, LpkMapSlot0, &map);
+  LpSunLanes(env, f, sp, in, count, out, keep, [&](const LpSunPixel* const* group, uint32_t n, float* alpha) {
+    LpOneCascadeAlphaLanes(sp, cp, map, group, n, alpha);
+  });
 }
 
 // One pixel of the sun over two cascades blended, its constants and the
@@ -531,30 +543,9 @@ void LpSunBlendedRow(const RasterEnv& env, const RasterPixel* in, uint32_t count
   LpMapContext map0, map1;
   LpMap(env, LpkMapSlot0, &map0);
   LpMap(env, LpkMapSlot1, &map1);
-  LpSunRowGraphs rg;
-  LpSunRowRead(env, f, sp, in, count, keep, &rg);
-  LpRowTerms kept;
-  const LpLanesLight light{gpu::Lane_Splat(sp.lightDir[0]),    gpu::Lane_Splat(sp.lightDir[1]),
-                           gpu::Lane_Splat(sp.lightDir[2]),    gpu::Lane_Splat(sp.lightColour[0]),
-                           gpu::Lane_Splat(sp.lightColour[1]), gpu::Lane_Splat(sp.lightColour[2]),
-                           gpu::Lane_Splat(sp.lightColour[3])};
-  const LpSunPixel* group[gpu::kRasterLanes];
-  const float* graph[gpu::kRasterLanes];
-  float* to[gpu::kRasterLanes];
-  uint32_t n = 0;
-  auto shade = [&]() {
-    float alpha[gpu::kRasterLanes];
-    LpColourLanes(env, light, group, graph, n, &kept, to);
+  LpSunLanes(env, f, sp, in, count, out, keep, [&](const LpSunPixel* const* group, uint32_t n, float* alpha) {
     LpBlendedAlphaLanes(sp, cp, map0, map1, group, n, alpha);
-    for (uint32_t k = 0; k < n; ++k) to[k][3] = alpha[k];
-    n = 0;
-  };
-  for (uint32_t i = 0, j = 0; i < count; ++i) {
-    if (!keep[i]) continue;
-    group[n] = &rg.px[i], graph[n] = rg.graph + 4 * j++, to[n++] = out + i * 4 * gpu::kRasterTargets;
-    if (n == gpu::kRasterLanes) shade();
-  }
-  if (n) shade();
+  });
 }
 
 // The sun's programs in GLSL for a device on the graphics card
