@@ -90,10 +90,13 @@ bool SeenCovered(uint32_t id) {
   return id < kProfileTutorialFlags && id < Progress().tutorialFlagCount;
 }
 
+// The body the local player controls: in the bodies' set by the body's own
+// id, which is not the player's entity id.
 Actor* LocalActor() {
-  const uint32_t id = GamePlayerLocal_Get()->LocalPlayerEntityId();
-  if (id == 999) return nullptr;
-  return GameCharactersBodies_Get()->ActorSet_FindByGuid(id);
+  GamePlayerLocal* local = GamePlayerLocal_Get();
+  if (local->LocalPlayerEntityId() == 999) return nullptr;
+  const uint32_t body = local->LocalPlayer_BodyId();
+  return body == 999 ? nullptr : GameCharactersBodies_Get()->ActorSet_FindByGuid(body);
 }
 
 float DefaultMeasure(const char16_t* text, const float rect[4], float size, uint32_t flags) {

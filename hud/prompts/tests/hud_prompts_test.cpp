@@ -5,12 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "animation/character/char_anim_ctrl.h"
+#include "animation/services/game_characters_bodies.h"
 #include "animation/services/game_player_local.h"
 #include "app/console.h"
 #include "app/input/input_layer.h"
 #include "foundation/text/name_hash.h"
 #include "game/flow/profile/profile.h"
 #include "game/flow/services/game_entities_player_info.h"
+#include "game/characters/actor/actor.h"
 #include "game/flow/services/game_player_controllers.h"
 #include "game/player/controller/player_controller.h"
 #include "hud/prompts/hud_prompts.h"
@@ -25,6 +28,7 @@
 namespace {
 
 constexpr uint32_t kPlayer = 7;
+constexpr uint32_t kBody = 41;  // the body the local player controls
 constexpr uint32_t kTexts = 0x1234u;
 
 class PromptPlayer : public GameEntitiesPlayerInfo, public GamePlayerLocal, public GamePlayerControllers {
@@ -32,7 +36,16 @@ class PromptPlayer : public GameEntitiesPlayerInfo, public GamePlayerLocal, publ
   uint32_t LocalPlayerEntityId() override { return kPlayer; }
   bool IsLocalPlayerEntity(uint32_t id) override { return id == kPlayer; }
   PlayerController* LocalPlayer_Controller() override { return &pc; }
+  uint32_t LocalPlayer_BodyId() override { return bodyId; }
   PlayerController pc;
+  uint32_t bodyId = 999;
+};
+
+// The bodies by their own ids.
+class PromptBodies : public GameCharactersBodies {
+ public:
+  Actor* ActorSet_FindByGuid(uint32_t guid) override { return body && guid == body->guid ? body : nullptr; }
+  Actor* body = nullptr;
 };
 
 struct Printed {
@@ -253,6 +266,37 @@ TEST_F(HudPromptTest, GameEventsFollowTheirTable) {
   HudPrompt_OnGameEvent(1, 999);
   EXPECT_EQ(HudPrompt_Manager()->actionHead, nullptr);
   EXPECT_FALSE(HudPrompt_IsActionEnabled(80));
+}
+
+// The prompts that ask for the local player's body find it by the body's
+// own id, not the player's: event 4 passes only while the body moves slowly,
+// and a weapon's action prompt needs the body.
+TEST_F(HudPromptTest, TheLocalBodyIsFoundByItsOwnId) {
+  PromptBodies bodies;
+  GameCharactersBodies_Install(&bodies);
+  Actor body(kBody);
+  body.animController = new CharAnimCtrl(&body);
+  bodies.body = &body;
+  EXPECT_FALSE(HudPrompt_IsEventAllowed(4)) << "no body controlled yet";
+  HudPrompt_PushWeaponAction(0x51u);
+  EXPECT_EQ(HudPrompt_Manager()->actionHead, nullptr);
+  player.bodyId = kBody;
+  const struct {
+    int32_t current, next;
+    float blend;
+    bool allowed;
+  } rows[] = {{0, 1, 0.0f, true}, {1, 2, 0.5f, true}, {1, 2, 0.8f, false}, {2, 2, 0.0f, false}};
+  for (const auto& r : rows) {
+    body.animController->currentSpeed = r.current, body.animController->nextSpeed = r.next;
+    body.animController->speedBlend = r.blend;
+    EXPECT_EQ(HudPrompt_IsEventAllowed(4), r.allowed) << r.current << " " << r.next << " " << r.blend;
+  }
+  HudPrompt_PushWeaponAction(0x51u);
+  EXPECT_EQ(Ids(HudPrompt_Manager()->actionHead), (std::vector<int32_t>{22}));
+  player.bodyId = 999;
+  delete body.animController;
+  body.animController = nullptr;
+  GameCharactersBodies_Install(nullptr);
 }
 
 TEST_F(HudPromptTest, OnceOnlyTutorialsWaitForTheirConditions) {
