@@ -108,12 +108,15 @@ diff <(lines "$work/throw_headless") <(lines "$work/throw_window") >/dev/null ||
 # that fails (the device held to feature level 10_1) shows its box, says
 # it on standard error as headless, and is still waiting seconds later,
 # where headless it is answered at once and the run stops with exit code 1.
+# The box may be drawn by a process the program forks, which holds the
+# program's instance lock as long as it lives: the program runs in a group
+# of its own, and the whole group goes.
 cat >"$work/box.sh" <<'BOX'
-QUILLFEN_GPU_FEATURE_LEVEL=10_1 "$1" -window -winsize=320,180 -novid -fixedstep -frames=5 >"$2" 2>&1 &
+QUILLFEN_GPU_FEATURE_LEVEL=10_1 setsid "$1" -window -winsize=320,180 -novid -fixedstep -frames=5 >"$2" 2>&1 &
 pid=$!
 for _ in $(seq 1 100); do grep -q "^\[Quillfen\]" "$2" && break; sleep 0.1; done
 sleep 2
-if kill -0 "$pid" 2>/dev/null; then echo "box waits"; kill -KILL "$pid"; fi
+if kill -0 "$pid" 2>/dev/null; then echo "box waits"; kill -KILL -- "-$pid"; fi
 wait "$pid"
 exit 0
 BOX
