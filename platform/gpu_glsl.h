@@ -8,7 +8,10 @@
 // (pos in clip space as the rasteriser's vertex programs write it; v0, v1
 // the eight varyings) and a pixel text
 //   bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3)
-// (false discards). What they read is declared by the backend's prelude:
+// (false discards). A wide pair (the rasteriser's RasterWideVertex) opens
+// both texts with "#define ORVEX_MORE_VARYINGS 1" and "vec4 g_more[4];":
+// the vertex text writes g_more (zero before it runs), the pixel text reads
+// it interpolated. What they read is declared by the backend's prelude:
 // vertex bytes (vbWord, vbFloat, vbByte, vbSnorm16 at a byte offset into
 // the vertex), constants (cbHas, cbFloat, cbVec4, cbUint of a stage and
 // slot), the pixel's place (gl_FragCoord: the pixel centre, y down), the

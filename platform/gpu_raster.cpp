@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -32,6 +33,9 @@ RasterVertexProgram g_vertexPrograms[kRasterPrograms] = {};
 RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
 RasterRowProgram g_rowPrograms[kRasterPrograms] = {};
 RasterComputeProgram g_computePrograms[kRasterPrograms] = {};
+// The numbers whose programs are registered wide (RasterWideVertex).
+bool g_wideVertex[kRasterPrograms] = {};
+bool g_widePixel[kRasterPrograms] = {};
 bool g_on = false;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
@@ -887,13 +891,27 @@ void SetProgram(Fn* table, uint32_t number, Fn fn, const char* stage) {
 
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
   SetProgram(g_vertexPrograms, number, fn, "vertex");
+  if (number < kRasterPrograms) g_wideVertex[number] = false;
 }
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
   // A row form belongs to the pixel program it was given for.
   if (number < kRasterPrograms && g_pixelPrograms[number] != fn) g_rowPrograms[number] = nullptr;
   SetProgram(g_pixelPrograms, number, fn, "pixel");
+  if (number < kRasterPrograms) g_widePixel[number] = false;
 }
-void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn) { SetProgram(g_rowPrograms, number, fn, "row"); }
+void Raster_SetWideVertexProgram(uint32_t number, RasterVertexProgram fn) {
+  SetProgram(g_vertexPrograms, number, fn, "vertex");
+  if (number < kRasterPrograms) g_wideVertex[number] = fn != nullptr;
+}
+void Raster_SetWidePixelProgram(uint32_t number, RasterPixelProgram fn) {
+  if (number < kRasterPrograms) g_rowPrograms[number] = nullptr;
+  SetProgram(g_pixelPrograms, number, fn, "pixel");
+  if (number < kRasterPrograms) g_widePixel[number] = fn != nullptr;
+}
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn) {
+  if (number < kRasterPrograms && g_widePixel[number]) return;  // a wide pixel program has no row form
+  SetProgram(g_rowPrograms, number, fn, "row");
+}
 RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_rowPrograms[number] : nullptr; }
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
   SetProgram(g_computePrograms, number, fn, "compute");
@@ -1648,10 +1666,15 @@ void RasterDepth_Store(const DepthBuf& d, uint8_t* at, float z) {
   const uint32_t v = uint32_t(std::nearbyint((z < 0 ? 0 : z > 1 ? 1 : z) * 65535.0f));
   at[0] = uint8_t(v), at[1] = uint8_t(v >> 8);
 }
+struct SetupMore;
 struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
   RasterRowProgram row;  // the pixel program's row form, or null
+  // A wide pixel program's draw: its pixels are RasterWidePixels, their
+  // further varyings set up per triangle in more[triangle's more].
+  bool wide;
+  const SetupMore* more;
   Target targets[kRasterTargets];
   uint32_t targetCount;  // bound colour targets the rasteriser can write (the first ones)
   DepthBuf depth;
@@ -2054,6 +2077,7 @@ struct Screen {
   float x, y, z;
   float rw;  // 1 / clip w
   const float* v;
+  const float* more;  // a wide draw's further varyings, else null
 };
 
 // Edge function of (a, b) at p: positive inside a clockwise (y down) triangle.
@@ -2079,6 +2103,12 @@ struct SetupTriangle {
   float ddx[kRasterVaryings], ddy[kRasterVaryings];  // the screen-space case
   float dpx[kRasterVaryings], dpy[kRasterVaryings];  // the varyings over w, per pixel (perspective)
   float dw[3][2];
+  uint32_t more;  // a wide draw's: its further varyings in Pipeline::more
+};
+// A wide draw's further varyings of a triangle, over w (each w 1 for the
+// screen-space planes), in the order of SetupTriangle::s.
+struct SetupMore {
+  float vw[3][kRasterMoreVaryings];
 };
 
 bool Setup(const Pipeline& p, Screen s0, Screen s1, Screen s2, uint32_t cull, bool frontCcw, SetupTriangle* t) {
@@ -2212,10 +2242,12 @@ RowBatch& ThreadRowBatch() {
 // row program (kBatch) or shaded one by one, its varyings perspective-correct
 // (kPerspective, the triangle's own flag) or screen-space planes: FillRows
 // picks the form, so the pixel's loop tests neither.
-template <bool kBatch, bool kPerspective>
+template <bool kBatch, bool kPerspective, bool kWide = false>
 void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
+  static_assert(!(kBatch && kWide), "a wide pixel program has no row form");
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
-  RasterPixel single{};
+  std::conditional_t<kWide, RasterWidePixel, RasterPixel> single{};
+  const SetupMore* more = kWide ? &p.more[t.more] : nullptr;
   if (!kPerspective) {
     std::memcpy(single.ddx, t.ddx, sizeof single.ddx);
     std::memcpy(single.ddy, t.ddy, sizeof single.ddy);
@@ -2256,6 +2288,9 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
 #else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
 #endif
+        if constexpr (kWide)
+          for (uint32_t k = 0; k < kRasterMoreVaryings; ++k)
+            single.more[k] = w0 * more->vw[0][k] + w1 * more->vw[1][k] + w2 * more->vw[2][k];
       } else {
         // v = P / Q with P the varying over w and Q = 1 / w, both planes in
         // screen space; dv = (dP - v dQ) / Q.
@@ -2281,6 +2316,9 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
           px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
         }
 #endif
+        if constexpr (kWide)
+          for (uint32_t k = 0; k < kRasterMoreVaryings; ++k)
+            single.more[k] = (w0 * more->vw[0][k] + w1 * more->vw[1][k] + w2 * more->vw[2][k]) * rq;
       }
       if (kBatch) RowPixel(p, batch, x, y, t.front);
       else ShadePixel(p, px, x, y, t.front);
@@ -2324,7 +2362,10 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   const int32_t y0 = t.y0 > rowBegin ? t.y0 : rowBegin, y1 = t.y1 < rowEnd ? t.y1 : rowEnd;
   if (y0 >= y1) return;
   const bool batch = p.row && p.ps;
-  if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
+  if (p.wide && p.ps) {
+    if (t.perspective) FillRowsOf<false, true, true>(p, t, y0, y1);
+    else FillRowsOf<false, false, true>(p, t, y0, y1);
+  } else if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
   else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
   else if (t.perspective) FillRowsOf<false, true>(p, t, y0, y1);
   else FillRowsOf<false, false>(p, t, y0, y1);
@@ -2411,7 +2452,9 @@ void Line(const Pipeline& p, const Screen& a, const Screen& b) {
   const float dx = b.x - a.x, dy = b.y - a.y;
   const float len = std::fmax(std::fabs(dx), std::fabs(dy));
   const int32_t steps = int32_t(len) > 0 ? int32_t(len) : 1;
-  RasterPixel px{};
+  // A wide pixel program reads a wide pixel (its further varyings zero
+  // after a vertex program that is not wide).
+  RasterWidePixel px{};
   for (uint32_t k = 0; k < kRasterVaryings; ++k) {
     px.ddx[k] = len > 0 ? (b.v[k] - a.v[k]) / len : 0.0f;
     px.ddy[k] = px.ddx[k];
@@ -2423,6 +2466,8 @@ void Line(const Pipeline& p, const Screen& a, const Screen& b) {
     px.x = float(x) + 0.5f, px.y = float(y) + 0.5f;
     px.z = a.z + (b.z - a.z) * t;
     for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+    if (a.more && b.more)
+      for (uint32_t k = 0; k < kRasterMoreVaryings; ++k) px.more[k] = a.more[k] + (b.more[k] - a.more[k]) * t;
     ShadePixel(p, px, x, y, true);
   }
 }
@@ -2666,8 +2711,8 @@ RasterPool::~RasterPool() {
   for (std::thread& t : threads_) t.join();
 }
 
-// Clip space to the viewport.
-Screen ToScreen(const Viewport& vp, const RasterVertex& r) {
+// Clip space to the viewport (`wide`: with the vertex's further varyings).
+Screen ToScreen(const Viewport& vp, const RasterWideVertex& r, bool wide) {
   Screen s;
   const float cw = r.pos[3] != 0.0f ? r.pos[3] : 1.0f;
   s.x = vp.x + (r.pos[0] / cw * 0.5f + 0.5f) * vp.width;
@@ -2675,26 +2720,29 @@ Screen ToScreen(const Viewport& vp, const RasterVertex& r) {
   s.z = vp.minDepth + r.pos[2] / cw * (vp.maxDepth - vp.minDepth);
   s.rw = r.pos[3] != 0.0f ? 1.0f / r.pos[3] : 1.0f;
   s.v = r.v;
+  s.more = wide ? r.more : nullptr;
   return s;
 }
 
-RasterVertex Lerp(const RasterVertex& a, const RasterVertex& b, float t) {
-  RasterVertex o;
+RasterWideVertex Lerp(const RasterWideVertex& a, const RasterWideVertex& b, float t, bool wide) {
+  RasterWideVertex o;
   for (int k = 0; k < 4; ++k) o.pos[k] = a.pos[k] + (b.pos[k] - a.pos[k]) * t;
   for (uint32_t k = 0; k < kRasterVaryings; ++k) o.v[k] = a.v[k] + (b.v[k] - a.v[k]) * t;
+  if (wide)
+    for (uint32_t k = 0; k < kRasterMoreVaryings; ++k) o.more[k] = a.more[k] + (b.more[k] - a.more[k]) * t;
   return o;
 }
 
 // Clips a triangle to the near plane (z >= 0 in clip space, which also
 // keeps w > 0 for a perspective projection): 0, 3 or 4 vertices.
-uint32_t ClipNear(const RasterVertex in[3], RasterVertex out[4]) {
+uint32_t ClipNear(const RasterWideVertex* const in[3], RasterWideVertex out[4], bool wide) {
   uint32_t n = 0;
   for (int i = 0; i < 3; ++i) {
-    const RasterVertex& a = in[i];
-    const RasterVertex& b = in[(i + 1) % 3];
+    const RasterWideVertex& a = *in[i];
+    const RasterWideVertex& b = *in[(i + 1) % 3];
     const bool ina = a.pos[2] >= 0.0f, inb = b.pos[2] >= 0.0f;
     if (ina) out[n++] = a;
-    if (ina != inb) out[n++] = Lerp(a, b, a.pos[2] / (a.pos[2] - b.pos[2]));
+    if (ina != inb) out[n++] = Lerp(a, b, a.pos[2] / (a.pos[2] - b.pos[2]), wide);
   }
   return n;
 }
@@ -2731,6 +2779,11 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     return !(e && e[0] == '0' && e[1] == 0);
   }();
   p.row = p.ps && rowsOn ? g_rowPrograms[psShader->Program()] : nullptr;
+  // A wide pixel program's pixels carry the further varyings, which a wide
+  // vertex program writes (else they stay zero).
+  p.wide = p.ps && g_widePixel[psShader->Program()];
+  if (p.wide) p.row = nullptr;
+  const bool wideVertex = g_wideVertex[vsShader->Program()];
   // The pixel stage's views and samplers, resolved once for the draw's
   // pixels (the draw runs on the calling thread, so one table serves).
   static RasterBindings bindings;
@@ -2845,20 +2898,32 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     p.biasSlope = rd.slopeScaledDepthBias;
     p.biasClamp = rd.depthBiasClamp;
   }
-  RasterVertex rv[3];
+  RasterWideVertex rv[3];
   std::vector<SetupTriangle> setup;
+  std::vector<SetupMore> setupMore;  // a wide draw's, one per triangle
   uint64_t covered = 0;
-  auto add = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& d) {
+  auto add = [&](const RasterWideVertex& a, const RasterWideVertex& b, const RasterWideVertex& d) {
     SetupTriangle t;
-    if (!Setup(p, ToScreen(vp, a), ToScreen(vp, b), ToScreen(vp, d), rd.cullMode, frontCcw, &t)) return;
-    // The varyings live on in t.vw and t.ddx/ddy; the vertices do not.
-    for (Screen& sc : t.s) sc.v = nullptr;
+    if (!Setup(p, ToScreen(vp, a, p.wide), ToScreen(vp, b, p.wide), ToScreen(vp, d, p.wide), rd.cullMode, frontCcw,
+               &t))
+      return;
+    if (p.wide) {
+      // In the set-up's (clockwise) order of the vertices, over w.
+      SetupMore m;
+      for (int i = 0; i < 3; ++i)
+        for (uint32_t k = 0; k < kRasterMoreVaryings; ++k) m.vw[i][k] = t.s[i].more[k] * t.s[i].rw;
+      t.more = uint32_t(setupMore.size());
+      setupMore.push_back(m);
+    }
+    // The varyings live on in t.vw and t.ddx/ddy (and the wide draw's
+    // setupMore); the vertices do not.
+    for (Screen& sc : t.s) sc.v = nullptr, sc.more = nullptr;
     covered += uint64_t(t.x1 - t.x0) * uint64_t(t.y1 - t.y0);
     setup.push_back(t);
   };
   // Runs the vertex program on the draw's vertex k; false past the index
   // or vertex buffer (the validation reported those draws).
-  auto fetch = [&](uint32_t k, RasterVertex* out) {
+  auto fetch = [&](uint32_t k, RasterWideVertex* out) {
     uint32_t id = start + k;
     if (indices) {
       const uint64_t at = uint64_t(id) * indexSize;
@@ -2873,18 +2938,21 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
       if (stride == 0 || at + stride > vbytes) return false;
       vertex = vmem + at;
     }
-    *out = RasterVertex{};
+    // A wide vertex program writes the further varyings; a wide pixel
+    // program after a plain one reads them zero.
+    static_cast<RasterVertex&>(*out) = RasterVertex{};
+    if (wideVertex || p.wide) std::memset(out->more, 0, sizeof out->more);
     vs(p.env, vertex, id, out);
     return true;
   };
-  auto triangle = [&](const RasterVertex& a, const RasterVertex& b, const RasterVertex& d) {
+  auto triangle = [&](const RasterWideVertex& a, const RasterWideVertex& b, const RasterWideVertex& d) {
     if (a.pos[2] >= 0.0f && b.pos[2] >= 0.0f && d.pos[2] >= 0.0f) {
       add(a, b, d);
       return;
     }
-    const RasterVertex three[3] = {a, b, d};
-    RasterVertex poly[4];
-    const uint32_t n = ClipNear(three, poly);
+    const RasterWideVertex* const three[3] = {&a, &b, &d};
+    RasterWideVertex poly[4];
+    const uint32_t n = ClipNear(three, poly, p.wide);
     if (n >= 3) add(poly[0], poly[1], poly[2]);
     if (n == 4) add(poly[0], poly[2], poly[3]);
   };
@@ -2894,7 +2962,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     for (uint32_t k = 0; k < count; ++k) {
       if (!fetch(k, &rv[k % 3])) break;
       if (k < 2) continue;
-      const RasterVertex &a = rv[(k - 2) % 3], &b = rv[(k - 1) % 3], &d = rv[k % 3];
+      const RasterWideVertex &a = rv[(k - 2) % 3], &b = rv[(k - 1) % 3], &d = rv[k % 3];
       if ((k - 2) & 1) triangle(b, a, d);
       else triangle(a, b, d);
     }
@@ -2905,7 +2973,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (!ok) break;
     if (per == 2) {
       if (rv[0].pos[2] < 0.0f || rv[1].pos[2] < 0.0f) continue;  // behind the near plane
-      const Screen a = ToScreen(vp, rv[0]), b = ToScreen(vp, rv[1]);
+      const Screen a = ToScreen(vp, rv[0], p.wide), b = ToScreen(vp, rv[1], p.wide);
       const float lx0 = std::fmax(std::fmin(a.x, b.x) - 1.0f, float(p.clip[0]));
       const float ly0 = std::fmax(std::fmin(a.y, b.y) - 1.0f, float(p.clip[1]));
       const float lx1 = std::fmin(std::fmax(a.x, b.x) + 1.0f, float(p.clip[2]));
@@ -2918,6 +2986,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     triangle(rv[0], rv[1], rv[2]);
   }
   if (setup.empty()) return;
+  p.more = setupMore.data();
   // A texture the program reads has its waiting clear written out first
   // when that costs less than testing the tiles of the reads: its waiting
   // texels at most a few times the pixels the draw may cover (a shadow

@@ -107,6 +107,28 @@ struct RasterTexelsScratch {
   alignas(8) unsigned char bytes[64];
 };
 
+// A wide pair of programs carries kRasterMoreVaryings varyings beside the
+// eight (a surface whose pixels need its texture coordinates, tangent frame
+// and vertex light as well, the water's): registered through
+// Raster_SetWideVertexProgram, the vertex program is given a
+// RasterWideVertex and writes `more` too; registered through
+// Raster_SetWidePixelProgram, the pixel program is given a RasterWidePixel
+// with `more` interpolated with perspective (no derivatives; zero after a
+// vertex program that is not wide). Each casts what it is given:
+//
+//   auto& out = static_cast<RasterWideVertex&>(*vertexOut);
+//   const auto& in = static_cast<const RasterWidePixel&>(pixel);
+//
+// Only the wide draws pay for the wider set; a wide pixel program has no
+// row form.
+constexpr uint32_t kRasterMoreVaryings = 16;  // a multiple of 4, as the eight
+struct RasterWideVertex : RasterVertex {
+  float more[kRasterMoreVaryings];
+};
+struct RasterWidePixel : RasterPixel {
+  float more[kRasterMoreVaryings];
+};
+
 // What a program may read while it runs: the bound constants and textures.
 struct RasterEnv {
   const Context* context;
@@ -192,6 +214,10 @@ using RasterComputeProgram = void (*)(const RasterEnv& env, const uint32_t group
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
 void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn);
+// The wide forms (see RasterWideVertex); setting the plain form of a number
+// makes it plain again.
+void Raster_SetWideVertexProgram(uint32_t number, RasterVertexProgram fn);
+void Raster_SetWidePixelProgram(uint32_t number, RasterPixelProgram fn);
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn);
 uint32_t Raster_ProgramClashes();
 // The registered programs (null for none), for tests that run one pixel.

@@ -646,16 +646,27 @@ ivec2 viewSize_(sampler2D t, ivec4 vi) { return vi.z == 0 ? ivec2(0) : textureSi
   return s;
 }
 
+// A wide program's text defines ORVEX_MORE_VARYINGS and its g_more[4]:
+// sixteen further varyings (the rasteriser's RasterWideVertex).
 const char kVertexMain[] = R"(
 out vec4 vv0;
 out vec4 vv1;
+#ifdef ORVEX_MORE_VARYINGS
+out vec4 vvMore[4];
+#endif
 void main() {
   vec4 pos = vec4(0.0), v0 = vec4(0.0), v1 = vec4(0.0);
   g_vbAt = uVbBase + gl_VertexID * uVbStride;
   g_ibAt = uIbInfo.x + (uIbInfo.w + (uIbInfo.z != 0 ? gl_InstanceID / uIbInfo.z : 0)) * uIbInfo.y;
+#ifdef ORVEX_MORE_VARYINGS
+  for (int i = 0; i < 4; ++i) g_more[i] = vec4(0.0);
+#endif
   vsMain(gl_VertexID, pos, v0, v1);
   vv0 = v0;
   vv1 = v1;
+#ifdef ORVEX_MORE_VARYINGS
+  for (int i = 0; i < 4; ++i) vvMore[i] = g_more[i];
+#endif
   // y down and depth from 0 as the device has them.
   gl_Position = vec4(pos.x, -pos.y, 2.0 * pos.z - pos.w, pos.w);
 }
@@ -676,6 +687,9 @@ float biasedDepth() {
 const char kPixelMain[] = R"(
 in vec4 vv0;
 in vec4 vv1;
+#ifdef ORVEX_MORE_VARYINGS
+in vec4 vvMore[4];
+#endif
 out vec4 out0;
 out vec4 out1;
 out vec4 out2;
@@ -685,6 +699,9 @@ void main() {
   gl_FragDepth = biasedDepth();
 #endif
   vec4 o0 = vec4(0.0, 0.0, 0.0, 1.0), o1 = o0, o2 = o0, o3 = o0;
+#ifdef ORVEX_MORE_VARYINGS
+  for (int i = 0; i < 4; ++i) g_more[i] = vvMore[i];
+#endif
   if (!psMain(vv0, vv1, o0, o1, o2, o3)) discard;
   out0 = o0;
   out1 = o1;

@@ -1202,6 +1202,79 @@ TEST_F(RasterClip, VaryingsFollowThePerspective) {
   }
 }
 
+namespace {
+// A wide pair: the vertex program writes the clip vertex's four varyings
+// into the last four of the further ones as well (the others 0.75),
+// and the pixel program shows those.
+void WideClipVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t id, gpu::RasterVertex* out) {
+  ClipVs(env, vertex, id, out);
+  auto* wide = static_cast<gpu::RasterWideVertex*>(out);
+  for (float& m : wide->more) m = 0.75f;
+  std::memcpy(wide->more + gpu::kRasterMoreVaryings - 4, out->v, 16);
+}
+bool WidePs(const gpu::RasterEnv&, const gpu::RasterPixel& in, float out[]) {
+  const auto& wide = static_cast<const gpu::RasterWidePixel&>(in);
+  for (int k = 0; k < 4; ++k) out[k] = wide.more[gpu::kRasterMoreVaryings - 4 + k];
+  return true;
+}
+enum : uint32_t { kWideClipVs = 46, kWidePs = 47 };
+}  // namespace
+
+TEST_F(RasterClip, AWideDrawCarriesItsFurtherVaryingsAsItCarriesTheEight) {
+  gpu::Raster_SetWideVertexProgram(kWideClipVs, WideClipVs);
+  gpu::Raster_SetWidePixelProgram(kWidePs, WidePs);
+  gpu::Shader* plainVs = Own(MakeShader(gpu::kStageVertex, kClipVs));
+  gpu::Shader* wideVs = Own(MakeShader(gpu::kStageVertex, kWideClipVs));
+  gpu::Shader* plainPs = Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs));
+  gpu::Shader* widePs = Own(MakeShader(gpu::kStagePixel, kWidePs));
+  ctx->SetRasterizerState(NoCull());
+  // Perspective (w from 1 to 3), screen-space planes (every w 1), and a
+  // triangle whose apex lies behind the near plane (the cut's new vertices
+  // take interpolated varyings); each varying different at each vertex.
+  struct Case {
+    const char* what;
+    ClipVertex v[6];
+    uint32_t n;
+  };
+  const Case cases[] = {
+      {"perspective",
+       {{{-1, 1, 0, 1}, {0, 0.2f, 1, 1}},
+        {{3, 3, 0, 3}, {1, 0.6f, 0, 1}},
+        {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}},
+        {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}},
+        {{-1, -1, 0, 1}, {0, 0.1f, 0.3f, 1}},
+        {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}}},
+       6},
+      {"screen space", {{{-1, 1, 0, 1}, {0, 0.3f, 1, 1}}, {{1, 1, 0, 1}, {1, 0.7f, 0, 1}}, {{-1, -1, 0, 1}, {0.5f, 1, 0.2f, 1}}}, 3},
+      {"cut at the near plane",
+       {{{-1, -1, 0.5f, 1}, {1, 0, 0.2f, 1}}, {{1, -1, 0.5f, 1}, {0, 1, 0.4f, 1}}, {{0, 1, -0.5f, 1}, {0.5f, 0.5f, 1, 1}}},
+       3},
+  };
+  auto draw = [&](const Case& c, gpu::Shader* vs, gpu::Shader* ps) {
+    const float clear[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+    ctx->SetShader(gpu::kStageVertex, vs);
+    ctx->SetShader(gpu::kStagePixel, ps);
+    DrawClip(c.v, c.n);
+    return std::vector<uint8_t>(target->SubresourceMemory(0), target->SubresourceMemory(0) + 8 * 8 * 4);
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> plain = draw(c, plainVs, plainPs), wide = draw(c, wideVs, widePs);
+    EXPECT_EQ(plain, wide) << c.what;
+    uint32_t lit = 0;
+    for (size_t i = 0; i < plain.size(); i += 4) lit += plain[i + 3] != 0;
+    EXPECT_GT(lit, 8u) << c.what << ": the triangle covers pixels";
+    // After a plain vertex program the further varyings read zero.
+    const std::vector<uint8_t> zero = draw(c, plainVs, widePs);
+    for (size_t i = 0; i < zero.size(); i += 4)
+      if (plain[i + 3]) {
+        EXPECT_EQ(zero[i] + zero[i + 1] + zero[i + 2] + zero[i + 3], 0) << c.what << " texel " << i / 4;
+      }
+  }
+  gpu::Raster_SetVertexProgram(kWideClipVs, nullptr);
+  gpu::Raster_SetPixelProgram(kWidePs, nullptr);
+}
+
 TEST_F(RasterClip, ClearsFillWideColourAndDepth) {
   gpu::Resource* wide = nullptr;
   gpu::Resource* depth = nullptr;

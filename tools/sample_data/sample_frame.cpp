@@ -59,6 +59,21 @@ struct Builder {
     const float one = 1.0f;
     for (uint32_t i = count - n; i < count; ++i) std::memcpy(&vertices[size_t(i) * 72 + 56 + 12], &one, 4);
   }
+  // The last n vertices of a surface facing up take texture coordinates 0
+  // from their place across the floor (one repeat every `tile` metres of x
+  // and z) and the tangent frame that follows them: the tangent along +x,
+  // the binormal along +z (cross(tangent, normal) x -1, the normal being -y).
+  void SetFloorCoordinates(uint32_t n, float tile) {
+    for (uint32_t i = count - n; i < count; ++i) {
+      uint8_t* v = &vertices[size_t(i) * 72];
+      float p[3];
+      std::memcpy(p, v, 12);
+      const float uv[2] = {p[0] / tile, p[2] / tile};
+      std::memcpy(v + 40, uv, 8);
+      const int16_t tangent[4] = {32767, 0, 0, -32767};
+      std::memcpy(v + 24, tangent, 8);
+    }
+  }
   // The last n vertices' alpha.
   void SetAlpha(uint32_t n, uint8_t alpha) {
     for (uint32_t i = count - n; i < count; ++i) vertices[size_t(i) * 72 + 15] = alpha;
@@ -157,6 +172,7 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
     const float up[3] = {0, -1, 0};
     g.Quad(a, bb, c, d, up, Colour{255, 255, 255});
     g.SetLitByAmbient(4);
+    g.SetFloorCoordinates(4, 2.0f);
   }
   items.push_back({at, begin() - at, NameHash_Compute(kWaterMaterial), {-10, -5, -0.06f, -0.04f, 7, 13}});
   // A pane of rose glass standing on the floor ahead of the player's start,
@@ -226,6 +242,84 @@ const char* const kSampleFrameScorchMaterial = "sample scorch render";
 const float kSampleFrameScorchAlbedo[3] = {0.40f, 0.36f, 0.32f};
 const float kSampleFrameBoneAlbedo[3] = {0.90f, 0.86f, 0.72f};
 
+namespace {
+const char* const kSampleFrameWaterNormalMap = "Textures\\water_ripples.dds";
+const char* const kSampleFrameWaterReflection = "Textures\\water_sky.dds";
+
+void SampleFrame_WaterTextures(ChunkBuilder& b) {
+  // The ripples: two wave trains crossing, whole waves across the tile so
+  // that it repeats seamlessly; the slope of their height in x (alpha) and
+  // y (green) about one half, as the water's pixel program reads them
+  // (x = 2 (alpha - 0.5), y = -2 (green - 0.5)). 16 x 16 texels and
+  // their mips, each the box filter of the one above.
+  constexpr uint32_t kSide = 16, kMips = 5;
+  DdsDesc ripples;
+  ripples.width = ripples.height = kSide;
+  ripples.mips = kMips;
+  std::vector<uint8_t> image = DdsWriter_Image(ripples);
+  std::vector<float> level(kSide * kSide * 2);
+  for (uint32_t y = 0; y < kSide; ++y)
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const float u = (float(x) + 0.5f) / kSide, v = (float(y) + 0.5f) / kSide, tau = 6.2831853f;
+      // h = 0.03 sin(tau (2u + v)) + 0.024 sin(tau (u - 2v)), its slope per texture unit.
+      const float a = std::cos(tau * (2 * u + v)), c = std::cos(tau * (u - 2 * v));
+      level[(y * kSide + x) * 2 + 0] = -tau * (0.03f * 2 * a + 0.024f * c);
+      level[(y * kSide + x) * 2 + 1] = -tau * (0.03f * a - 0.024f * 2 * c);
+    }
+  size_t at = 128;
+  for (uint32_t m = 0, side = kSide; m < kMips; ++m, side = side > 1 ? side / 2 : 1) {
+    for (uint32_t t = 0; t < side * side; ++t) {
+      const float sx = std::clamp(level[t * 2], -0.9f, 0.9f), sy = std::clamp(level[t * 2 + 1], -0.9f, 0.9f);
+      const uint8_t texel[4] = {128, uint8_t(std::lround((0.5f - 0.5f * sy) * 255.0f)), 255,
+                                uint8_t(std::lround((0.5f + 0.5f * sx) * 255.0f))};
+      std::memcpy(image.data() + at + 4 * t, texel, 4);
+    }
+    at += size_t(side) * side * 4;
+    if (side == 1) continue;
+    const uint32_t half = side / 2;
+    std::vector<float> next(size_t(half) * half * 2);
+    for (uint32_t y = 0; y < half; ++y)
+      for (uint32_t x = 0; x < half; ++x)
+        for (uint32_t k = 0; k < 2; ++k)
+          next[(y * half + x) * 2 + k] =
+              0.25f * (level[((2 * y) * side + 2 * x) * 2 + k] + level[((2 * y) * side + 2 * x + 1) * 2 + k] +
+                       level[((2 * y + 1) * side + 2 * x) * 2 + k] + level[((2 * y + 1) * side + 2 * x + 1) * 2 + k]);
+    level.swap(next);
+  }
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\water_ripples.dds", image);
+  // The sky the pool reflects (up is -y, which the water's lookup turns to
+  // the cube's +y): deep blue overhead paling to the horizon, slate grey
+  // below it. Six faces of 16 x 16, each texel coloured by the height of
+  // its direction.
+  DdsDesc sky;
+  sky.width = sky.height = kSide;
+  sky.caps2 = 0xFE00, sky.slices = 6;
+  std::vector<uint8_t> cube = DdsWriter_Image(sky);
+  for (uint32_t face = 0; face < 6; ++face)
+    for (uint32_t y = 0; y < kSide; ++y)
+      for (uint32_t x = 0; x < kSide; ++x) {
+        const float s = 2.0f * (float(x) + 0.5f) / kSide - 1.0f, u = 2.0f * (float(y) + 0.5f) / kSide - 1.0f;
+        // The direction's y over its length on each face (+x -x +y -y +z -z).
+        const float dy = face == 2 ? 1.0f : face == 3 ? -1.0f : -u;
+        const float across = face == 2 || face == 3 ? s * s + u * u : 1.0f + s * s;
+        const float up = dy / std::sqrt(dy * dy + across);
+        float rgb[3];
+        if (up >= 0.0f) {
+          const float t = std::sqrt(up);
+          const float horizon[3] = {0.78f, 0.84f, 0.90f}, zenith[3] = {0.22f, 0.42f, 0.80f};
+          for (int k = 0; k < 3; ++k) rgb[k] = horizon[k] + (zenith[k] - horizon[k]) * t;
+        } else {
+          const float ground[3] = {0.36f, 0.40f, 0.44f};
+          for (int k = 0; k < 3; ++k) rgb[k] = ground[k];
+        }
+        uint8_t* t = cube.data() + 128 + (size_t(face) * kSide * kSide + size_t(y) * kSide + x) * 4;
+        for (int k = 0; k < 3; ++k) t[k] = uint8_t(std::lround(rgb[k] * 255.0f));
+        t[3] = 255;
+      }
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\water_sky.dds", cube);
+}
+}  // namespace
+
 void SampleFrame_Materials(ChunkBuilder& b) {
   auto material = [](uint32_t id, const float albedo[3]) {
     MaterialWriterRecord m{id, 0, {}, 0, 0, 0, 0};
@@ -235,11 +329,15 @@ void SampleFrame_Materials(ChunkBuilder& b) {
   };
   const float white[3] = {1.0f, 1.0f, 1.0f}, face[3] = {0.62f, 0.45f, 0.34f};
   const float rock[3] = {0.46f, 0.44f, 0.40f}, tree[3] = {0.16f, 0.34f, 0.10f}, bush[3] = {0.28f, 0.44f, 0.14f};
-  // The pool's water: still scrolls, a slow swell on both axes, deep blue-green
-  // fog that closes within 20 cm, a pale sky reflection.
+  // The pool's water: its ripples' normal map drifting slowly, a slow swell
+  // on both axes, deep blue-green fog that closes within 20 cm, the sky's
+  // cube reflected pale.
+  SampleFrame_WaterTextures(b);
   MaterialWriterRecord water = material(NameHash_Compute(kWaterMaterial), white);
   water.water = true;
-  const float l[13] = {0, 0, 1, 0, 0, 1, 4.0f, 0.2f, 0.5f, 0.3f, 0.01f, 0.8f, 1.2f};
+  water.textureHash[1] = NameHash_ComputeNoExtension(kSampleFrameWaterNormalMap);
+  water.textureHash[4] = NameHash_ComputeNoExtension(kSampleFrameWaterReflection);
+  const float l[13] = {0.02f, 0.01f, 1, 0, 0, 1, 4.0f, 0.2f, 0.5f, 0.3f, 0.01f, 0.8f, 1.2f};
   const float m[6] = {0.008f, 0.6f, 0.9f, 0.05f, 0.22f, 0.26f};
   const float q[6] = {0.55f, 0.62f, 0.70f, 0.50f, 0.70f, 0.72f};
   std::memcpy(water.blockL, l, sizeof l);
