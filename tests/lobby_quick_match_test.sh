@@ -94,12 +94,21 @@ need '^Automatch: state 6 -> 1$' "$h" "the host's Yes did not search again"
 need '^Automatch: state 5 -> 3$' "$h" "the host did not accept to host"
 need '^Lobby: member added 2$' "$h" "the member did not join the host's lobby"
 need '^Automatch: state 3 -> 10$' "$h" "the host's quick match did not complete"
-# The member: its first search found one lobby, the host's, and joined it;
-# never asked again nor to host, its quick match waits in the lobby for
-# the start.
-[ "$(sed -n 's/^Automatch: state \([0-9]* -> [0-9]*\)$/\1/p' "$m" | tr '\n' ,)" = "0 -> 1,1 -> 4,4 -> 2,2 -> 8," ] ||
-  { echo "FAIL: the member's quick match went $(sed -n 's/^Automatch: state //p' "$m" | tr '\n' ,)"; fail=1; }
-need '^Automatch: result 0 ping [0-9]* quality ' "$m" "the member's search did not weigh the host's lobby"
+# The member: its first search found one lobby, the host's, weighed it and
+# joined it, never hosting; its quick match waits in the lobby for the
+# start. (Where the first search's measured ping puts the lobby below the
+# quality asked for, as on a loaded machine, the member relaxes and
+# searches again before it joins.)
+path="$(sed -n 's/^Automatch: state \([0-9]* -> [0-9]*\)$/\1/p' "$m" | tr '\n' ,)"
+case "$path" in
+  "0 -> 1,1 -> 4,4 -> 2,2 -> 8,") ;;
+  "0 -> 1,1 -> 4,4 -> 5,"*"1 -> 4,4 -> 2,2 -> 8,")
+    [[ "$path" != *"-> 3,"* ]] || { echo "FAIL: the member's quick match went $path"; fail=1; } ;;
+  *) echo "FAIL: the member's quick match went $path"; fail=1 ;;
+esac
+first="$(sed -n '1,/^Automatch: state 4 -> /p' "$m")"
+grep -q '^Automatch: result 0 ping [0-9]* quality ' <<<"$first" ||
+  { echo "FAIL: the member's first search did not find and weigh the host's lobby"; fail=1; }
 need '^Lobby: state 6 -> 2$' "$m" "the member is not in the host's lobby"
 [ "$(answers Network.Matchmaking.AutomatchActive "$m")" = 1 ] || { echo "FAIL: the member's quick match is not waiting"; fail=1; }
 grep -q '^Lobby: leaving' "$m" && { echo "FAIL: the member left the lobby"; grep '^Lobby: leaving' "$m"; fail=1; }
