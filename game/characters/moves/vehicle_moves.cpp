@@ -34,12 +34,11 @@ void FaceSlot(Actor* a) {
   if (a) a->facing[0].state = 1;
 }
 
-// The clip held to its end, handed to the controller afterwards.
+// The clip held to its end under the animation controller's move-state node.
 void HoldStart(GameMove* m, uint32_t anim, float blendIn, float blendOut, bool blendFlag) {
   GameMove_SetAnim(m, anim);
   GameMoveAnim_SetHold(m, true);
   GameMoveAnim_SetControllerHandover(m, true);
-  GameMove_Anim(m)->controllerNode = 0;
   GameMoveAnim_SetBlend(m, blendIn, blendOut, blendFlag);
 }
 
@@ -241,7 +240,6 @@ bool PassengerIdleMove::Enter(const MoveRequest* request) {
     flags |= kMovePersistent | kMoveSearchEveryFrame;
     GameMoveAnim_SetBlend(this, 0.0f, 0.0f, true);
     GameMoveAnim_SetControllerHandover(this, true);
-    GameMove_Anim(this)->controllerNode = 0;
     if (self) Actor_PollWeaponItem(self);
   }
   if (self && (self->spawnFlags & 0x2))
