@@ -160,7 +160,9 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
     inst->time = startPhase;
     AnimInstance_UpdatePhase(inst, false);
   }
-  if (blendFlag) AnimInstance_Pause(inst);
+  // With the blend flag the clip holds still while it fades in; one without
+  // a fade-in is in at once and plays (a rider's seated loop).
+  if (blendFlag && blendIn > 0.0f) AnimInstance_Pause(inst);
 
   if (layer) {
     FadeLink* layerWeight = GameMoveAnimWeight(true, 0.0f, 0.0f);
