@@ -9,7 +9,9 @@
 # seats' cab moves, the driver (seat 0) to the truck's left, his mate
 # (seat 1) to its right; the rider on the back (seat 2) jumps off by the
 # tailgate: he stands up, walks to the tailgate, jumps and lands on the
-# ground behind the truck. The player, back south of the truck (-9 0 37),
+# ground behind the truck, each clip of his seat and his way off under the
+# animation controller's move-state node, which leaves with it
+# ("Corvane.Test.BodyLayers"). The player, back south of the truck (-9 0 37),
 # sees the rider standing behind it where a run without the checkpoint (the
 # crew seated) shows the sand. The same script twice gives the same lines.
 set -u
@@ -24,13 +26,13 @@ script() {
     printf 'Core.StartGame Sample\\Sample\n'
     wait_lines 5 "the level starts"
     printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
-    wait_lines 1000 "the truck drives to its road's end"
-    printf 'Corvane.Test.ListCharacters\n'
+    wait_lines 999 "the truck drives to its road's end"
+    printf 'Corvane.Test.ListCharacters\nCorvane.Test.BodyLayers 7605\n'
     if [ "$1" = off ]; then printf 'Corvane.Test.PlaceCharacter 6002 -1 0 5.5 0\n'
     else printf 'Corvane.Test.PlaceCharacter 6002 -9 0 37 0\n'; fi
     wait_lines 20 "the checkpoint releases the seats"
     printf 'Corvane.Test.PlaceCharacter 6002 -9 0 37 0\n'
-    wait_lines 210 "the crew gets off"
+    for i in $(seq 1 42); do printf 'Corvane.Test.BodyLayers 7605\n'; wait_lines 4 "the crew gets off"; done
     printf 'Corvane.Test.ListCharacters\n'
   } >"$work/$1.txt"
 }
@@ -68,6 +70,25 @@ done
 chain=$(grep -oE 'body 7605 ends move "Corvane_Move_VehiclePassengerDismount[A-Za-z]*"' "$out" | cut -d'"' -f2 | paste -sd' ')
 [ "$chain" = "Corvane_Move_VehiclePassengerDismountStand Corvane_Move_VehiclePassengerDismountWalk Corvane_Move_VehiclePassengerDismountJump Corvane_Move_VehiclePassengerDismountLand" ] ||
   { echo "FAIL: the back rider's way off: $chain"; fail=1; }
+# The back rider's body's layers: seated, the seat's clip under the
+# animation controller's move-state node; then each clip of his way off
+# under a move-state node of its own, in turn; none held at the model's
+# root, and once he has landed neither node nor clip is left.
+grep -E "^Corvane.Test.BodyLayers: body 7605 " "$out" |
+  awk '
+    /BodyLayers: body 7605 clip / { atRoot = 1 }
+    function under(clip) { return index($0, "(move state)") && index($0, " clips " clip " ") }
+    !stage && under("sample idle") { stage = 1 }
+    stage == 1 && under("sample truck stand up") { stage = 2 }
+    stage == 2 && under("sample truck walk back") { stage = 3 }
+    stage == 3 && under("sample truck jump") { stage = 4 }
+    stage == 4 && under("sample truck land") { stage = 5 }
+    END { exit !(stage == 5 && !atRoot) }' ||
+  { echo "FAIL: the back rider's seat and way off do not play under the move-state node"
+    grep -E "BodyLayers: body 7605 .*(4d4f|clip )" "$out"; fail=1; }
+last=$(grep '^Corvane.Test.BodyLayers: body 7605 ' "$out" | tail -7)
+grep -q ' node 571c179b ' <<<"$last" && ! grep -qE 'node 4d4f|sample truck| clip ' <<<"$last" ||
+  { echo "FAIL: a vehicle move's clip stays on the back rider's model once he has landed"; echo "$last"; fail=1; }
 # Their places afterwards, on the ground: the driver and his mate on either
 # side of the truck, the back rider behind it (its back is east, +x: the
 # truck came west along the road's last stretch).
@@ -93,7 +114,7 @@ seated=$("$probe" "$work/seated.png" 354 195 362 228 mean | cut -d' ' -f3-)
 awk -v a="$off" -v b="$seated" 'BEGIN { split(a, x, " "); split(b, y, " ")
   exit !(x[2] > x[1] && y[1] - x[1] > 40 && y[1] > y[3] && y[1] > 130) }' ||
   { echo "FAIL: the rider off the truck is not seen behind it (off $off, seated $seated)"; fail=1; }
-lines='^Vehicle 7601: occupant|^Corvane.Test.ListCharacters: character 760[345]|760[345] (enters|ends) move'
+lines='^Vehicle 7601: occupant|^Corvane.Test.ListCharacters: character 760[345]|760[345] (enters|ends) move|^Corvane.Test.BodyLayers: body 7605'
 diff <(grep -E "$lines" "$work/off") <(grep -E "$lines" "$work/again") >/dev/null ||
   { echo "FAIL: the same script printed other lines"; fail=1; }
 exit $fail

@@ -11,7 +11,9 @@
 # Getting out (a second run, the squad dead): the player steps into the
 # checkpoint halfway up the yard, whose script releases the crews' seats;
 # the car's driver gets out by his seat's dismount move, a step out of the
-# car's right side, and stands on the floor beside it, where the player,
+# car's right side, and stands on the floor beside it (his seat's and his
+# dismount's clips each under the animation controller's move-state node,
+# which leaves with them, "Corvane.Test.BodyLayers"), where the player,
 # back behind the car (-8 0 -11), sees him: in the picture of frame 760
 # ($3 probes it) the soldier stands between the crate and the car where a
 # third run (the same without the checkpoint, the driver seated) shows the
@@ -41,13 +43,13 @@ out_script() {
     printf 'Core.StartGame Sample\\Sample\n'
     wait_lines 5 "the level starts"
     printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
-    wait_lines 150 "the level fades in"
-    printf 'Corvane.Test.ListCharacters\n'
+    wait_lines 149 "the level fades in"
+    printf 'Corvane.Test.ListCharacters\nCorvane.Test.BodyLayers 8401\n'
     if [ "$1" = out ]; then printf 'Corvane.Test.PlaceCharacter 6002 -1 0 5.5 0\n'
     else printf 'Corvane.Test.PlaceCharacter 6002 -8 0 -11 0\n'; fi
     wait_lines 20 "the checkpoint releases the seats"
     printf 'Corvane.Test.PlaceCharacter 6002 -8 0 -11 0\n'
-    wait_lines 100 "the driver gets out"
+    for i in $(seq 1 20); do printf 'Corvane.Test.BodyLayers 8401\n'; wait_lines 4 "the driver gets out"; done
     printf 'Corvane.Test.ListCharacters\n'
   } >"$work/$1.txt"
 }
@@ -76,6 +78,24 @@ grep -E "^Corvane.Test.ListCharacters: character 8401 |^Vehicle 8400: occupant 8
     END { exit stage != 6 }' ||
   { echo "FAIL: the released driver does not get out by the dismount move and stand beside the car"
     grep -E "ListCharacters: character 8401|8401 gets out|body 8401 (enters|ends)|checkpoint" "$out"; fail=1; }
+# His body's layers: seated, the seat's clip under the animation
+# controller's move-state node (nothing of the moves held at the model's
+# root); getting out, the dismount's clip under a move-state node of its
+# own; out, neither node nor clip is left, and the controller's locomotion
+# poses him.
+grep -E "^Corvane.Test.BodyLayers: body 8401 |body 8401 (enters|ends) move" "$out" |
+  awk '
+    /BodyLayers: body 8401 clip / { atRoot = 1 }
+    !stage && /node 4d4f[0-9a-f]* \(move state\) .* clips sample idle / { stage = 1; next }
+    stage == 1 && /enters move "Corvane_Move_VehiclePassengerDismount"/ { stage = 2; next }
+    stage == 2 && /node 4d4f[0-9a-f]* \(move state\) .* clips sample car dismount / { stage = 3; next }
+    stage == 3 && /ends move "Corvane_Move_VehiclePassengerDismount"/ { stage = 4; next }
+    END { exit !(stage == 4 && !atRoot) }' ||
+  { echo "FAIL: the driver's seat and dismount clips do not play under the move-state node"
+    grep -E "BodyLayers: body 8401 .*(4d4f|clip )|body 8401 (enters|ends)" "$out"; fail=1; }
+last=$(grep '^Corvane.Test.BodyLayers: body 8401 ' "$out" | tail -7)
+grep -q ' node 571c179b ' <<<"$last" && ! grep -qE 'node 4d4f|sample car dismount| clip ' <<<"$last" ||
+  { echo "FAIL: a vehicle move's clip stays on the driver's model once he is out"; echo "$last"; fail=1; }
 # Without the checkpoint he stays on his seat.
 need "^Corvane.Test.ListCharacters: character 8401 body at (-6.00 -1.00 0.00)" "$work/seated" "the driver seated without the release"
 [ -z "$(grep 'gets out' "$work/seated")" ] || { echo "FAIL: a driver got out without the release"; fail=1; }
@@ -86,7 +106,7 @@ inside=$("$probe" "$work/seated.png" 502 195 514 235 mean | cut -d' ' -f3-)
 awk -v a="$outside" -v b="$inside" 'BEGIN { split(a, x, " "); split(b, y, " ")
   exit !(x[2] > x[1] && y[1] - x[1] > 40 && y[1] > y[2] && y[1] > 140) }' ||
   { echo "FAIL: the driver out of the car is not seen beside it (out $outside, seated $inside)"; fail=1; }
-lines='^Vehicle 8400|^Corvane.Test.ListCharacters|8401 (enters|ends) move'
+lines='^Vehicle 8400|^Corvane.Test.ListCharacters|8401 (enters|ends) move|^Corvane.Test.BodyLayers: body 8401'
 diff <(grep -E "$lines" "$work/out") <(grep -E "$lines" "$work/again") >/dev/null ||
   { echo "FAIL: the same script printed other lines"; fail=1; }
 exit $fail

@@ -163,7 +163,7 @@ diff <(grep -E "^Vehicle |^Corvane.Test.(LocalPlayer|HitVehicle)" "$work/first")
   printf '860 pad 0 stick right 1.0 0.0\n918 pad 0 stick right 0.0 -0.5\n928 pad 0 stick right 0.0 0.0\n'
   printf '950 pad 0 trigger right 1.0\n955 pad 0 trigger right 0.0\n'
   # On to the right and up past the arcs, the trigger again, and off.
-  printf '970 pad 0 stick right 1.0 0.0\n1030 pad 0 stick right 0.0 1.0\n1090 pad 0 stick right 0.0 0.0\n'
+  printf '970 pad 0 stick right 1.0 0.0\n1030 pad 0 stick right 0.0 1.0\n1099 pad 0 stick right 0.0 0.0\n'
   printf '1100 pad 0 trigger right 1.0\n1105 pad 0 trigger right 0.0\n'
   printf '1140 pad 0 button 0x1000 down\n1150 pad 0 button 0x1000 up\n'
 } >"$work/turret_pad.txt"

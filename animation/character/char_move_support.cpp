@@ -73,13 +73,23 @@ void CharAnimCtrl_ClearRootOffset(CharAnimCtrl* c) {
   if (c) c->rootOffset = 1e30f;
 }
 
-uint32_t CharAnimCtrl_PrepareHandover(CharAnimCtrl* c, float blendIn, bool blendFlag, float blendOut) {
+uint32_t CharAnimCtrl_PrepareHandover(CharAnimCtrl* c, float blendIn, bool blendFlag, float blendOut, bool holdsEnd) {
   if (!c || !c->model) return 0;
+  // A held pose before gives way: it fades out beneath the new node.
+  AnimBlendNode* previous = c->stateNodeId ? AnimSet_FindBlendNode(&c->model->animSet, c->stateNodeId) : nullptr;
+  if (previous && previous->inLink && previous->inLink->TypeId() == kLinkGroupFade) {
+    auto* held = static_cast<GroupFadeLink*>(previous->inLink);
+    if (held->holdsEnd) {
+      held->holdsEnd = 0;
+      BlendLink_SetFadeTimes(held, held->fadeInTime, blendIn > 0.0f ? blendIn : 0.0f);
+    }
+  }
   GroupFadeLink* link = new GroupFadeLink();
   BlendLink_SetFadeTimes(link, blendIn > 0.0f ? blendIn : 0.0f, blendOut > 0.0f ? blendOut : 0.0f);
   link->fadeWeight = blendIn > 0.0f ? 0.0f : 1.0f;
   link->needTimeLeft = 1;
   link->keepAlive = 1;
+  link->holdsEnd = holdsEnd ? 1 : 0;
   link->playOnFadeIn = blendFlag ? 0 : 1;
   if (blendFlag) link->stageWord |= kFadePlayOnIn;
   // Enabled, removed once empty, a fresh id: the node of the move before

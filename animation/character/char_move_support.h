@@ -36,13 +36,18 @@ void CharAnimCtrl_ResetOverrideLayer(CharAnimCtrl* c, bool immediate);
 // still until the fade-in is done, else it plays from the start) and fades
 // it out over blendOut once its clip has no more than that left; the faded
 // node's clips are stopped and the empty node leaves the model. Answers the
-// node's id, 0 without a model. The move plays its clip under the node and
-// hands the node over (TakeOverNode): the cell's holding clip and item pose
-// (unless the move plays a weapon layer of its own) play under it too.
+// node's id, 0 without a model. With holdsEnd the node keeps its clip's
+// last frame once it has played (a dead body's held pose, which none of
+// the controller's own replaces) until the next hand-over comes over it,
+// which fades it out beneath over its own blend-in. The move plays its clip
+// under the node and hands the node over (TakeOverNode): the cell's holding
+// clip and item pose (unless the move plays a weapon layer of its own) play
+// under it too.
 constexpr uint32_t kCharMoveStateGroup = 0x4D4F5645;
 constexpr uint32_t kCharMoveStateSortKey = 0x8000;  // where a move's own clip plays
 constexpr uint32_t kCharHandoverKept = 0x1, kCharHandoverBlendsOut = 0x4, kCharHandoverMoveClip = 0x8;
-uint32_t CharAnimCtrl_PrepareHandover(CharAnimCtrl* c, float blendIn, bool blendFlag, float blendOut);
+uint32_t CharAnimCtrl_PrepareHandover(CharAnimCtrl* c, float blendIn, bool blendFlag, float blendOut,
+                                      bool holdsEnd = false);
 void CharAnimCtrl_TakeOverNode(CharAnimCtrl* c, uint32_t nodeId, bool layerPresent);
 
 // The vertical root offset: a start blends towards offset over blendTime

@@ -26,6 +26,7 @@ BlendLink* GroupFadeLink::Clone() const {
   l->playOnFadeIn = playOnFadeIn;
   l->needTimeLeft = needTimeLeft;
   l->keepAlive = keepAlive;
+  l->holdsEnd = holdsEnd;
   l->wasFadingOut = wasFadingOut;
   return l;
 }
@@ -38,7 +39,7 @@ void GroupFadeLink::Update(float dt, AnimNode* prev) {
       GroupLinkSetStage(this, kFadeStageIdle);
       fadeWeight = 0.0f;
     } else {
-      const bool active = GroupLinkHasActiveChild(group, needTimeLeft != 0, fadeOutTime);
+      const bool active = holdsEnd || GroupLinkHasActiveChild(group, needTimeLeft != 0, fadeOutTime);
       const uint32_t stage = (stageWord & kFadePending) ? NextStage() : Stage();
       if (active && (stage == kFadeStageIdle || stage == kFadeStageOut)) {
         wasFadingOut = stage == kFadeStageOut;

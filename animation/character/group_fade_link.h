@@ -25,5 +25,8 @@ class GroupFadeLink : public PlayingFadeLink {
   uint8_t playOnFadeIn = 0;
   uint8_t needTimeLeft = 0;
   uint8_t keepAlive = 0;
+  // A child held at its end keeps the group in (a body's last pose that
+  // nothing else replaces); cleared when something is to come over it.
+  uint8_t holdsEnd = 0;
   bool wasFadingOut = false;
 };

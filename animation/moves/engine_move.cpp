@@ -5,6 +5,7 @@
 
 #include "animation/moves/move_manager.h"
 #include "animation/moves/move_request.h"
+#include "animation/moves/root_blends.h"
 #include "entity/objects/game_object.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/time/clock.h"
@@ -67,9 +68,15 @@ bool EngineMove::UpdateRotationBlend(float dt, Quat* out) {
   return rotationBlend->Step(dt, out);
 }
 
-bool EngineMove::GetRootVelocity(float /*dt*/, Vec3* out) {
+// The clip's root velocity is its body's: it moves the owner the way the
+// owner faces (out of the clip's root rotation, into the owner's frame).
+bool EngineMove::GetRootVelocity(float dt, Vec3* out) {
   *out = Vec3{0, 0, 0};
-  return anim && anim->State() == kPartRunning && anim->RootVelocity(out);
+  Vec3 local{0, 0, 0};
+  if (!anim || anim->State() != kPartRunning || !anim->RootVelocity(&local)) return false;
+  const Matrix3 owner = manager && manager->owner ? manager->owner->GetOrientation() : Matrix3_Identity();
+  EngineMove_GetRootVelocity(this, nullptr, dt, owner, out);
+  return true;
 }
 
 bool EngineMove::StartAnimation() { return EngineMove_StartAnimation(this); }

@@ -386,3 +386,67 @@ TEST_F(MoveFrameworkTest, PartTriggersAndAFailedAnimationStart) {
   EXPECT_EQ(m->current, nullptr);
   EXPECT_EQ(delivery.Types(), "187 188");
 }
+
+namespace {
+// An animation part with a fixed root velocity and root rotation.
+class RootClipPart : public MoveAnim {
+ public:
+  bool RootVelocity(Vec3* v) override {
+    *v = velocity;
+    return true;
+  }
+  bool SampleRoot(float, Vec3* p, Quat* r) override {
+    *p = Vec3{0, 0, 0};
+    *r = rotation;
+    return true;
+  }
+  Vec3 velocity{0, 0, 0};
+  Quat rotation = Quat_Identity();
+};
+class RootClipMove : public EngineMove {
+ public:
+  RootClipMove(MoveManager* m, uint32_t id) { EngineMove_Construct(this, m, id); }
+};
+}  // namespace
+
+// A clip's root motion is its body's own: a body facing elsewhere steps
+// the way it faces (a rider stepping out of a seat turned with its vehicle
+// steps out to the vehicle's side), taken out of the clip's own root turn.
+TEST_F(MoveFrameworkTest, TheClipsRootVelocityMovesTheOwnerTheWayItFaces) {
+  constexpr float kQuarter = 1.5707964f;
+  const float h = std::sqrt(0.5f);
+  struct Case {
+    const char* what;
+    float ownerYaw;
+    Quat clipRoot;
+    Vec3 expected;
+  } cases[] = {
+      {"facing +z", 0.0f, Quat_Identity(), Vec3{-2, 0, 0}},
+      {"facing -x", -kQuarter, Quat_Identity(), Vec3{0, 0, -2}},
+      {"facing +x", kQuarter, Quat_Identity(), Vec3{0, 0, 2}},
+      // The clip's root has turned a quarter itself: its velocity is in that frame.
+      {"facing +z, clip root turned", 0.0f, Quat{0, h, 0, h}, Vec3{0, 0, -2}},
+  };
+  MoveTestObject* o = MakeObject(710);
+  auto* move = new RootClipMove(Mgr(o), 51);  // the manager's tree owns it
+  RootClipPart part;
+  part.velocity = Vec3{-2, 0, 0};
+  move->anim = &part;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Matrix3 facing;
+    Matrix3_FromEuler(Vec3{0, c.ownerYaw, 0}, &facing);
+    o->SetTransform(Vec3{0, 0, 0}, facing);
+    part.rotation = c.clipRoot;
+    Vec3 v{9, 9, 9};
+    part.SetState(kPartIdle);
+    EXPECT_FALSE(move->GetRootVelocity(0.1f, &v));  // not playing: none
+    EXPECT_EQ(Vec3_Length(v), 0.0f);
+    part.SetState(kPartRunning);
+    ASSERT_TRUE(move->GetRootVelocity(0.1f, &v));
+    EXPECT_NEAR(v.x, c.expected.x, 1e-4f);
+    EXPECT_NEAR(v.y, c.expected.y, 1e-4f);
+    EXPECT_NEAR(v.z, c.expected.z, 1e-4f);
+  }
+  move->anim = nullptr;
+}

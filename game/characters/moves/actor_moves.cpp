@@ -68,8 +68,8 @@ void ActorMoveBody::TriggerAnimEvents(uint32_t bits) { CharAnim_FireEvents(actor
 
 // The controller's state node of the move's clip: the clip blends in and
 // out with it over the controller's own layers.
-uint32_t ActorMoveBody::PrepareHandover(float blendIn, bool blendFlag, float blendOut) {
-  return CharAnimCtrl_PrepareHandover(actor->animController, blendIn, blendFlag, blendOut);
+uint32_t ActorMoveBody::PrepareHandover(float blendIn, bool blendFlag, float blendOut, bool holdsEnd) {
+  return CharAnimCtrl_PrepareHandover(actor->animController, blendIn, blendFlag, blendOut, holdsEnd);
 }
 void ActorMoveBody::TakeOverNode(uint32_t nodeId, uint32_t, bool layerPresent) {
   CharAnimCtrl_TakeOverNode(actor->animController, nodeId, layerPresent);

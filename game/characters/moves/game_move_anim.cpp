@@ -2,6 +2,7 @@
 // the phase range and the release of a looping clip.
 #include "game/characters/moves/game_move_anim.h"
 
+#include "animation/character/group_fade_link.h"
 #include "animation/face/face_anim_set.h"
 #include "animation/face/face_data.h"
 #include "animation/model/model_instance.h"
@@ -103,9 +104,12 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
   bool hold = (flags & kGameMoveAnimHold) != 0;
   uint32_t option = playOption;
   float in = blendIn, out = blendOut;
-  const uint32_t handoverNode =
-      controllerHandover && controllerNode && b->HasAnimController() ? b->PrepareHandover(blendIn, blendFlag, blendOut)
-                                                                        : 0;
+  // A dead body's held clip without a blend-out is its last pose (the
+  // vehicle deaths): nothing of the controller's comes after it.
+  const bool holdsEnd = hold && !loop && blendOut <= 0.0f && b->Health() <= 0.0f;
+  const uint32_t handoverNode = controllerHandover && b->HasAnimController()
+                                    ? b->PrepareHandover(blendIn, blendFlag, blendOut, holdsEnd)
+                                    : 0;
   AnimBlendNode* handoverParent = handoverNode ? AnimSet_FindBlendNode(set, handoverNode) : nullptr;
   if (controllerHandover && b->HasAnimController() && (handoverParent || keepWithoutHandoverNode)) {
     parent = handoverParent;
@@ -156,7 +160,9 @@ bool GameMoveAnim::Start(ModelInstance* m, bool loop) {
     inst->time = startPhase;
     AnimInstance_UpdatePhase(inst, false);
   }
-  if (blendFlag) AnimInstance_Pause(inst);
+  // With the blend flag the clip holds still while it fades in; one without
+  // a fade-in is in at once and plays (a rider's seated loop).
+  if (blendFlag && blendIn > 0.0f) AnimInstance_Pause(inst);
 
   if (layer) {
     FadeLink* layerWeight = GameMoveAnimWeight(true, 0.0f, 0.0f);
@@ -201,10 +207,22 @@ bool GameMoveAnim::Advance(float) {
   return playing;
 }
 
+namespace {
+// The weight a looping clip ends by: its own, or, for a clip handed over
+// without one, its state node's link.
+const BlendLink* GameMoveAnimReleaseWeight(const GameMoveAnim* a, const AnimInstance* inst) {
+  if (inst->inLink || !a->controllerHandover || !a->model || inst->parentId == kAnimRootNodeId) return inst->inLink;
+  const AnimBlendNode* node = AnimSet_FindBlendNode(&a->model->animSet, inst->parentId);
+  return node ? node->inLink : nullptr;
+}
+}  // namespace
+
 void GameMoveAnim::Release() {
   AnimInstance* inst = GameMoveAnim_GetInstance(this);
-  if (!inst || !(inst->flags & kNodeLoop) || !inst->inLink || !inst->inLink->IsFadeLink()) return;
-  const auto* weight = static_cast<const FadeLink*>(inst->inLink);
+  if (!inst || !(inst->flags & kNodeLoop)) return;
+  const BlendLink* link = GameMoveAnimReleaseWeight(this, inst);
+  if (!link || !link->IsFadeLink()) return;
+  const auto* weight = static_cast<const FadeLink*>(link);
   if (weight->fadeOutTime <= 0.0f) {
     if (inst->PendingState() <= kPlayFinished) inst->SetPending(kPlayFinished);
     return;
@@ -266,6 +284,9 @@ void GameMoveAnim_ApplyBlendTimes(GameMoveAnim* a) {
   // its own: the node's link blends it.
   else if (node && !node->inLink && a->controllerHandover && node->parentId != kAnimRootNodeId)
     node = AnimSet_FindBlendNode(&a->model->animSet, node->parentId);
-  if (node && node->inLink && node->inLink->IsFadeLink())
-    BlendLink_SetFadeTimes(static_cast<FadeLink*>(node->inLink), a->blendIn, a->blendOut);
+  if (!node || !node->inLink || !node->inLink->IsFadeLink()) return;
+  BlendLink_SetFadeTimes(static_cast<FadeLink*>(node->inLink), a->blendIn, a->blendOut);
+  // A forced blend-out takes a held last pose away too.
+  if (node->inLink->TypeId() == kLinkGroupFade && a->blendOut > 0.0f)
+    static_cast<GroupFadeLink*>(node->inLink)->holdsEnd = 0;
 }

@@ -73,10 +73,6 @@ class GameMoveAnim : public MoveAnim {
   // model (1), or leaves with the move (0: the stance moves, whose last pose
   // is the one the controller's cell of the new stance plays).
   uint8_t keepWithoutHandoverNode = 1;
-  // The controller takes the handed-over clip under a state node of its own
-  // (1), or the clip stays held at the model's root (0: the vehicle moves,
-  // whose riders keep their seat and dismount poses from it).
-  uint8_t controllerNode = 1;
   uint32_t layerInstanceId = 0;
   float layerFadeInEnd = 0.0f;
   float layerFadeOutStart = 1.0f;

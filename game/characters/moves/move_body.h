@@ -64,9 +64,12 @@ class MoveBody {
   virtual uint32_t WeaponPose(const uint32_t /*keys*/[5]) { return 0; }
   virtual uint32_t ProposedWeaponPose() { return 0; }
   // Prepares the controller to take over a move's animation (blend-in,
-  // blend flag; its hand-over blend-out and flags) and answers the id of
-  // its current state node, 0 when none.
-  virtual uint32_t PrepareHandover(float /*blendIn*/, bool /*blendFlag*/, float /*blendOut*/) { return 0; }
+  // blend flag; its hand-over blend-out and flags; whether its state node
+  // keeps the clip's last frame) and answers the id of its current state
+  // node, 0 when none.
+  virtual uint32_t PrepareHandover(float /*blendIn*/, bool /*blendFlag*/, float /*blendOut*/, bool /*holdsEnd*/) {
+    return 0;
+  }
   // Hands a blend node over to the controller with the weapon pose.
   virtual void TakeOverNode(uint32_t /*nodeId*/, uint32_t /*pose*/, bool /*layerPresent*/) {}
   // Plays the body's animation-event effects of the bits.

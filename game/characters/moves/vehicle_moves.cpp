@@ -34,12 +34,11 @@ void FaceSlot(Actor* a) {
   if (a) a->facing[0].state = 1;
 }
 
-// The clip held to its end, handed to the controller afterwards.
+// The clip held to its end under the animation controller's move-state node.
 void HoldStart(GameMove* m, uint32_t anim, float blendIn, float blendOut, bool blendFlag) {
   GameMove_SetAnim(m, anim);
   GameMoveAnim_SetHold(m, true);
   GameMoveAnim_SetControllerHandover(m, true);
-  GameMove_Anim(m)->controllerNode = 0;
   GameMoveAnim_SetBlend(m, blendIn, blendOut, blendFlag);
 }
 
@@ -87,7 +86,7 @@ uint32_t PlayOverlay(ModelInstance* model, uint32_t anim, uint32_t playFlags) {
   if (!model || !anim) return 0;
   AnimInstance* inst = AnimSet_PlayAnim(&model->animSet, anim, playFlags, 1, anim, new BlendLink(), nullptr, model);
   if (!inst) return 0;
-  inst->phase = 0.5f;
+  inst->time = 0.5f;  // the phase follows the normalised time
   AnimInstance_UpdatePhase(inst, false);
   return anim;
 }
@@ -241,7 +240,6 @@ bool PassengerIdleMove::Enter(const MoveRequest* request) {
     flags |= kMovePersistent | kMoveSearchEveryFrame;
     GameMoveAnim_SetBlend(this, 0.0f, 0.0f, true);
     GameMoveAnim_SetControllerHandover(this, true);
-    GameMove_Anim(this)->controllerNode = 0;
     if (self) Actor_PollWeaponItem(self);
   }
   if (self && (self->spawnFlags & 0x2))
@@ -261,7 +259,7 @@ bool PassengerIdleMove::BeginParts() {
     phaseRandomised = 1;
     float r = Random_Float01();
     r = r < 0.0f ? 0.0f : (r > 1.0f ? 1.0f : r);
-    inst->phase = r;
+    inst->time = r;
     AnimInstance_UpdatePhase(inst, false);
   }
   return true;
@@ -274,7 +272,7 @@ bool PassengerIdleMove::UpdateParts(float dt) {
     AnimSet* set = &manager->model->animSet;
     if (AnimInstance* overlay = overlayId ? AnimSet_FindInstance(set, overlayId) : nullptr) {
       const float step = 0.01f * Time_GetScale();
-      overlay->phase = PassengerIdle_OverlayPhase(overlay->phase, vehicles->Vehicle_Speed(self->spawnVehicleId), step);
+      overlay->time = PassengerIdle_OverlayPhase(overlay->time, vehicles->Vehicle_Speed(self->spawnVehicleId), step);
       AnimInstance_UpdatePhase(overlay, false);
     } else if (self->spawnVehicleId != kEntityGuidNone) {
       const uint32_t key = vehicles->Vehicle_BlueprintKey(self->spawnVehicleId);

@@ -3,7 +3,8 @@
 // it in, and out once only its blend-out is left, after which neither the
 // node nor the clip stays on the model; a second hand-over comes over the
 // first, which leaves on its own; a move cut short fades the node over the
-// forced blend-out.
+// forced blend-out; a looping clip ends with its move through its node; a
+// dead body's held last pose stays until the next hand-over.
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/char_move_support.h"
 #include "animation/character/group_fade_link.h"
@@ -136,29 +137,90 @@ TEST_F(MovesHandoverTest, TheForcedBlendOutOfAMoveCutShortReachesItsStateNode) {
   part.Reset();
 }
 
+// A looping clip handed over (a rider's seat, a walk to the tailgate) has
+// no weight of its own: the move's release ends it through its state node,
+// at once without a blend-out, else one blend-out on, and the node leaves
+// with it instead of holding the loop over the controller for good.
+TEST_F(MovesHandoverTest, ALoopingClipEndsWithItsMoveThroughItsStateNode) {
+  for (const float out : {0.0f, 0.2f}) {
+    SCOPED_TRACE(out);
+    GameMoveAnim part;
+    Prepare(&part, "revive_loop", 0.0f, out);
+    ASSERT_TRUE(part.Start(model_, true));
+    const uint32_t node = actor_->animController->stateNodeId, clip = part.instanceId;
+    ASSERT_NE(Node(node), nullptr);
+    ASSERT_EQ(Clip(clip)->parentId, node);
+    Run(1.6f);  // looping past its end
+    ASSERT_NE(Clip(clip), nullptr);
+    EXPECT_FLOAT_EQ(Weight(node), 1.0f);
+    part.Release();
+    part.Reset();
+    Run(0.1f);
+    if (out > 0.0f) {
+      ASSERT_NE(Node(node), nullptr);
+      EXPECT_LT(Weight(node), 1.0f);
+    }
+    Run(0.4f);
+    EXPECT_EQ(Node(node), nullptr);
+    EXPECT_EQ(Clip(clip), nullptr);
+  }
+}
+
+// A dead body's held clip without a blend-out (a death in a vehicle, its
+// dead pose) is its last pose: the node keeps it once played, until the
+// next hand-over comes over it, beneath which it fades out and leaves. A
+// living body's held clip leaves once played, onto the controller's pose.
+TEST_F(MovesHandoverTest, ADeadBodysHeldPoseStaysUntilTheNextHandOverComesOverIt) {
+  for (const bool dead : {true, false}) {
+    SCOPED_TRACE(dead ? "dead" : "alive");
+    actor_->health = dead ? 0.0f : 100.0f;
+    GameMoveAnim pose, next;
+    Prepare(&pose, "revive_end", 0.0f, 0.0f);
+    pose.flags &= ~kGameMoveAnimBlend;
+    ASSERT_TRUE(pose.Start(model_, false));
+    const uint32_t held = actor_->animController->stateNodeId, clip = pose.instanceId;
+    Run(1.5f);
+    EXPECT_EQ(Node(held) != nullptr, dead);
+    EXPECT_EQ(Clip(clip) != nullptr, dead);
+    if (!dead) continue;
+    EXPECT_TRUE(Clip(clip)->IsFinished());
+    EXPECT_FLOAT_EQ(Weight(held), 1.0f);
+    Run(2.0f);
+    ASSERT_NE(Node(held), nullptr);
+    pose.Reset();
+    Prepare(&next, "revive_start", 0.2f, 0.0f);
+    ASSERT_TRUE(next.Start(model_, false));
+    ASSERT_NE(actor_->animController->stateNodeId, held);
+    Run(0.1f);
+    ASSERT_NE(Node(held), nullptr);  // fading out beneath the new one
+    EXPECT_LT(Weight(held), 1.0f);
+    Run(0.2f);
+    EXPECT_EQ(Node(held), nullptr);
+    EXPECT_EQ(Clip(clip), nullptr);
+    next.Reset();
+  }
+  actor_->health = 100.0f;
+}
+
 // A controller with nothing beneath the node to blend over prepares
-// nothing; a move that keeps its clip (the vehicle moves' riders) and a
-// controller without a model play the clip as the move's own, at the root.
+// nothing; with a controller without a model the clip plays as the move's
+// own, at the root.
 TEST_F(MovesHandoverTest, WithoutAStateNodeTheClipPlaysAsTheMovesOwn) {
   ModelInstance* bare = ModelInstance_Construct(Hash("soldier"));
   actor_->animController->model = bare;
   EXPECT_EQ(CharAnimCtrl_PrepareHandover(actor_->animController, 0.2f, true, 0.2f), 0u);
   EXPECT_EQ(bare->animSet.root->firstChild, nullptr);
   delete bare;
-  for (const bool modelLess : {true, false}) {
-    SCOPED_TRACE(modelLess ? "no model" : "the move keeps its clip");
-    actor_->animController->model = modelLess ? nullptr : model_;
-    actor_->animController->stateNodeId = 0;
-    GameMoveAnim part;
-    Prepare(&part, "revive_start", 0.2f, 0.3f);
-    part.controllerNode = modelLess ? 1 : 0;
-    ASSERT_TRUE(part.Start(model_, false));
-    EXPECT_EQ(actor_->animController->stateNodeId, 0u);
-    ASSERT_NE(Clip(part.instanceId), nullptr);
-    EXPECT_EQ(Clip(part.instanceId)->parentId, kAnimRootNodeId);
-    const uint32_t id = part.instanceId;
-    part.Reset();
-    AnimSet_RemoveById(&model_->animSet, id);
-  }
+  actor_->animController->model = nullptr;
+  actor_->animController->stateNodeId = 0;
+  GameMoveAnim part;
+  Prepare(&part, "revive_start", 0.2f, 0.3f);
+  ASSERT_TRUE(part.Start(model_, false));
+  EXPECT_EQ(actor_->animController->stateNodeId, 0u);
+  ASSERT_NE(Clip(part.instanceId), nullptr);
+  EXPECT_EQ(Clip(part.instanceId)->parentId, kAnimRootNodeId);
+  const uint32_t id = part.instanceId;
+  part.Reset();
+  AnimSet_RemoveById(&model_->animSet, id);
   actor_->animController->model = model_;
 }

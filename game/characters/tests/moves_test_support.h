@@ -86,7 +86,7 @@ class MovesTestBody : public MoveBody {
     return pose;
   }
   uint32_t ProposedWeaponPose() override { return proposedPose; }
-  uint32_t PrepareHandover(float in, bool flag, float out) override {
+  uint32_t PrepareHandover(float in, bool flag, float out, bool) override {
     handoverIn = in;
     handoverOut = out;
     handoverFlag = flag;

@@ -4,7 +4,10 @@
 // speed overlay drifts with the vehicle and leaves with an interrupted
 // seat; the commander's hatch cycle tells the tank, and a vehicle death
 // without a request hands its pose on empty; the seat keeps the animation
-// controller's own layer off until the body is out.
+// controller's own layer off until the body is out, and with the
+// controller its loop plays under the move-state node from a random point.
+#include <cmath>
+
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/moves/root_blends.h"
 #include "animation/playback/anim_node.h"
@@ -209,4 +212,49 @@ TEST_F(MovesVehicleTest, TheSeatSwitchesTheControllersLayerOffUntilTheLandingEnd
   }
   MoveController_EndCurrentFromOutside(a->moveController);
   EXPECT_EQ(a->animController->upperBodyWeight, 1.0f);
+}
+
+// With the body's animation controller the seat's loop plays under the
+// controller's move-state node, from a random point of it, and loops (it
+// is in at once: nothing holds it still); the stand-up comes over it under
+// a node of its own, and the seat's node leaves with its loop.
+TEST_F(MovesVehicleTest, TheSeatLoopsUnderTheMoveStateNodeAndLeavesForTheWayOut) {
+  Actor* a = MakeActor(kCarrier);
+  ModelInstance* model = a->moveController->model;
+  a->animController = new CharAnimCtrl(a);
+  a->animController->model = model;
+  // The controller's locomotion beneath the moves' layers.
+  AnimSet_PlayAnim(&model->animSet, Hash("walk_out"), kNodeFirstFreeId, 0x30000, Hash("walk_out"), new BlendLink(),
+                   nullptr, model);
+  a->spawnVehicleId = kTruck;
+  a->netValues[kSeatStandAnim] = Hash("stand");
+  PassengerIdleRequest r{};
+  r.head.moveId = Hash("Corvane_Move_VehiclePassengerIdle");
+  r.idleAnim = Hash("seat");
+  r.vehicleId = kTruck;
+  ASSERT_TRUE(a->HandleMessage(Message(kMoveMsgStart, a->guid, &r, sizeof r)));
+  a->moveController->Update();
+  const AnimInstance* seat = GameMoveAnim_GetInstance(Now(a)->moveAnim);
+  ASSERT_NE(seat, nullptr);
+  const uint32_t seatNode = a->animController->stateNodeId;
+  ASSERT_NE(seatNode, 0u);
+  EXPECT_EQ(seat->parentId, seatNode);
+  const uint32_t seatClip = seat->id;
+  const float start = seat->time;
+  EXPECT_GT(start, 0.0f);  // a random point of the loop, not its start
+  ModelInstance_Update(model, 0.25f);
+  EXPECT_NEAR(std::fmod(seat->time - start + 1.0f, 1.0f), 0.25f, 1e-3f);
+  a->netReceived[1] = 1;  // the vehicle chose the stand chain
+  a->moveController->Update();
+  ASSERT_STREQ(Current(a), "Corvane_Move_VehiclePassengerDismountStand");
+  const uint32_t standNode = a->animController->stateNodeId;
+  EXPECT_NE(standNode, seatNode);
+  for (int i = 0; i < 4; ++i) ModelInstance_Update(model, 0.05f);
+  EXPECT_EQ(AnimSet_FindBlendNode(&model->animSet, seatNode), nullptr);
+  EXPECT_EQ(AnimSet_FindInstance(&model->animSet, seatClip), nullptr);
+  ASSERT_NE(AnimSet_FindBlendNode(&model->animSet, standNode), nullptr);
+  MoveManager_StopCurrent(a->moveController);
+  a->animController->model = nullptr;  // the fixture's model
+  delete a->animController;
+  a->animController = nullptr;
 }
