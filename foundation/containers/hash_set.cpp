@@ -175,9 +175,14 @@ bool HashSet_Init(HashSet* set, uint32_t buckets, HashSetKeyFn keyOf) {
 
 bool HashSet_Add(HashSet* set, void* item) {
   if (!set->buckets || !set->keyOf) return false;
+  return HashSet_AddKeyed(set, item, set->keyOf(item));
+}
+
+bool HashSet_AddKeyed(HashSet* set, void* item, uint32_t key) {
+  if (!set->buckets || !set->keyOf) return false;
   HashSetNode* node = NodeAlloc(set);
   if (!node) return false;
-  node->key = set->keyOf(item);
+  node->key = key;
   HashSetNode** head = ChainOf(set, node->key);
   node->item = item;
   node->next = *head;
@@ -190,7 +195,12 @@ bool HashSet_Add(HashSet* set, void* item) {
 
 bool HashSet_Remove(HashSet* set, void* item) {
   if (!set->buckets || !set->keyOf) return false;
-  for (HashSetNode** link = ChainOf(set, set->keyOf(item)); *link; link = &(*link)->next) {
+  return HashSet_RemoveKeyed(set, item, set->keyOf(item));
+}
+
+bool HashSet_RemoveKeyed(HashSet* set, void* item, uint32_t key) {
+  if (!set->buckets || !set->keyOf) return false;
+  for (HashSetNode** link = ChainOf(set, key); *link; link = &(*link)->next) {
     HashSetNode* node = *link;
     if (node->item != item || node->removed) continue;
     if (set->iterationCount > 0) {

@@ -76,6 +76,10 @@ void HashSet_UseNodeBlocks(HashSet* set);
 // Links a new node at the head of the item's chain; no duplicate test. False
 // when there are no buckets or no node could be allocated.
 bool HashSet_Add(HashSet* set, void* item);
+// HashSet_Add and HashSet_Remove for an owner that has the item's key at
+// hand (it must be what the key function gives now).
+bool HashSet_AddKeyed(HashSet* set, void* item, uint32_t key);
+bool HashSet_RemoveKeyed(HashSet* set, void* item, uint32_t key);
 // Removes the node holding this item pointer (not one already flagged).
 // During a walk it is only flagged. False when the item is not in the set.
 bool HashSet_Remove(HashSet* set, void* item);

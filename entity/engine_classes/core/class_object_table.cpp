@@ -172,14 +172,15 @@ bool ClassObjectTable_Init(ClassObjectTable* table, uint32_t buckets) {
 bool ClassObjectTable_Insert(ClassObjectTable* table, Entity* entity) {
   if (ClassObjectTable_Find(table, entity->guid)) return false;
   if (!table->hash.buckets || !Slots_Reserve(table)) return false;
-  if (!HashSet_Add(&table->hash, entity)) return false;
-  Slots_Place(table, entity->guid, entity);
+  const uint32_t guid = entity->guid;
+  if (!HashSet_AddKeyed(&table->hash, entity, guid)) return false;
+  Slots_Place(table, guid, entity);
   ++table->slotsUsed;
   return true;
 }
 
 bool ClassObjectTable_Remove(ClassObjectTable* table, Entity* entity) {
-  if (!HashSet_Remove(&table->hash, entity)) return false;
+  if (!HashSet_RemoveKeyed(&table->hash, entity, entity->guid)) return false;
   Slots_Remove(table, entity);
   return true;
 }
