@@ -170,11 +170,28 @@ bool ClassObjectTable_Init(ClassObjectTable* table, uint32_t buckets) {
 }
 
 bool ClassObjectTable_Insert(ClassObjectTable* table, Entity* entity) {
-  if (ClassObjectTable_Find(table, entity->guid)) return false;
   if (!table->hash.buckets || !Slots_Reserve(table)) return false;
+  // One probe both tests for a live twin (as a find would) and reaches the
+  // empty slot where a GUID without members goes.
   const uint32_t guid = entity->guid;
+  const bool findable =
+      !EntityLevel_IsClearing() && !(guid == kHashSetNoneId && !table->hash.option);
+  uint32_t i = Slot_Home(table, guid);
+  bool twin = false;
+  for (;; i = (i + 1) & table->slotMask) {
+    const ClassObjectTableSlot& s = table->slots[i];
+    if (!s.entity) break;
+    if (s.guid == guid) {
+      if (findable && !s.pending) return false;
+      twin = true;
+    }
+  }
   if (!HashSet_AddKeyed(&table->hash, entity, guid)) return false;
-  Slots_Place(table, guid, entity);
+  if (twin) {
+    Slots_Place(table, guid, entity);  // ahead of its older members
+  } else {
+    table->slots[i] = ClassObjectTableSlot{guid, EntityCore_IsPending(entity) ? 1u : 0u, entity};
+  }
   ++table->slotsUsed;
   return true;
 }
