@@ -94,7 +94,56 @@ void IndexUnlink(HashSet* set, HashSetNode* node) {
   }
 }
 
+// ---- nodes ------------------------------------------------------------------
+
+// A block: the link to the next block, then its nodes.
+struct NodeBlock {
+  NodeBlock* next;
+  HashSetNode nodes[kHashSetNodesPerBlock];
+};
+
+HashSetNode* NodeAlloc(HashSet* set) {
+  if (!set->nodeBlocksWanted) return static_cast<HashSetNode*>(Heap_Alloc(sizeof(HashSetNode)));
+  if (!set->spareNodes) {
+    auto* block = static_cast<NodeBlock*>(Heap_Alloc(sizeof(NodeBlock)));
+    if (!block) return nullptr;
+    block->next = static_cast<NodeBlock*>(set->nodeBlocks);
+    set->nodeBlocks = block;
+    // Linked so that the block is handed out in address order.
+    for (uint32_t i = kHashSetNodesPerBlock; i-- > 0;) {
+      block->nodes[i].next = set->spareNodes;
+      set->spareNodes = &block->nodes[i];
+    }
+  }
+  HashSetNode* node = set->spareNodes;
+  set->spareNodes = node->next;
+  return node;
+}
+
+void NodeFree(HashSet* set, HashSetNode* node) {
+  if (!set->nodeBlocksWanted) {
+    Heap_Free(node);
+    return;
+  }
+  node->next = set->spareNodes;
+  set->spareNodes = node;
+}
+
+void NodeBlocksRelease(HashSet* set) {
+  for (auto* block = static_cast<NodeBlock*>(set->nodeBlocks); block;) {
+    NodeBlock* next = block->next;
+    Heap_Free(block);
+    block = next;
+  }
+  set->nodeBlocks = nullptr;
+  set->spareNodes = nullptr;
+}
+
 }  // namespace
+
+void HashSet_UseNodeBlocks(HashSet* set) {
+  if (set->elementCount == 0) set->nodeBlocksWanted = true;
+}
 
 void HashSet_EnableIndex(HashSet* set) {
   set->indexWanted = true;
@@ -126,9 +175,14 @@ bool HashSet_Init(HashSet* set, uint32_t buckets, HashSetKeyFn keyOf) {
 
 bool HashSet_Add(HashSet* set, void* item) {
   if (!set->buckets || !set->keyOf) return false;
-  auto* node = static_cast<HashSetNode*>(Heap_Alloc(sizeof(HashSetNode)));
+  return HashSet_AddKeyed(set, item, set->keyOf(item));
+}
+
+bool HashSet_AddKeyed(HashSet* set, void* item, uint32_t key) {
+  if (!set->buckets || !set->keyOf) return false;
+  HashSetNode* node = NodeAlloc(set);
   if (!node) return false;
-  node->key = set->keyOf(item);
+  node->key = key;
   HashSetNode** head = ChainOf(set, node->key);
   node->item = item;
   node->next = *head;
@@ -141,7 +195,12 @@ bool HashSet_Add(HashSet* set, void* item) {
 
 bool HashSet_Remove(HashSet* set, void* item) {
   if (!set->buckets || !set->keyOf) return false;
-  for (HashSetNode** link = ChainOf(set, set->keyOf(item)); *link; link = &(*link)->next) {
+  return HashSet_RemoveKeyed(set, item, set->keyOf(item));
+}
+
+bool HashSet_RemoveKeyed(HashSet* set, void* item, uint32_t key) {
+  if (!set->buckets || !set->keyOf) return false;
+  for (HashSetNode** link = ChainOf(set, key); *link; link = &(*link)->next) {
     HashSetNode* node = *link;
     if (node->item != item || node->removed) continue;
     if (set->iterationCount > 0) {
@@ -149,7 +208,7 @@ bool HashSet_Remove(HashSet* set, void* item) {
     } else {
       IndexUnlink(set, node);
       *link = node->next;
-      Heap_Free(node);
+      NodeFree(set, node);
       --set->elementCount;
     }
     return true;
@@ -181,7 +240,7 @@ void HashSet_PurgeRemoved(HashSet* set) {
       if (node->removed) {
         IndexUnlink(set, node);
         *link = node->next;
-        Heap_Free(node);
+        NodeFree(set, node);
         --set->elementCount;
       } else {
         link = &node->next;
@@ -200,7 +259,7 @@ void HashSet_Clear(HashSet* set) {
     HashSetNode* node = set->buckets[b];
     while (node) {
       HashSetNode* next = node->next;
-      Heap_Free(node);
+      NodeFree(set, node);
       node = next;
     }
     set->buckets[b] = nullptr;
@@ -224,29 +283,10 @@ void HashSet_Destroy(HashSet* set) {
   set->elementCount = 0;
   IndexDrop(set);
   set->indexWanted = false;
+  NodeBlocksRelease(set);
+  set->nodeBlocksWanted = false;
 }
 
 HashSetWalk::HashSetWalk(HashSet* set) : set_(set) { HashSet_BeginIteration(set_); }
 
 HashSetWalk::~HashSetWalk() { HashSet_EndIteration(set_); }
-
-void* HashSetWalk::Next() {
-  if (!set_->buckets) return nullptr;
-  for (;;) {
-    if (!started_) {
-      started_ = true;
-      bucket_ = 0;
-      node_ = set_->bucketCount ? set_->buckets[0] : nullptr;
-    } else if (node_) {
-      node_ = node_->next;
-    }
-    while (!node_) {
-      if (++bucket_ >= set_->bucketCount) {
-        bucket_ = set_->bucketCount;
-        return nullptr;
-      }
-      node_ = set_->buckets[bucket_];
-    }
-    if (!node_->removed) return node_->item;
-  }
-}

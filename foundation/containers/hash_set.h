@@ -48,7 +48,17 @@ struct HashSet {
   uint32_t indexCapacity = 0;
   uint32_t indexCount = 0;
   bool indexWanted = false;
+  // Node blocks (HashSet_UseNodeBlocks): nodes are carved from blocks of
+  // kHashSetNodesPerBlock and a freed node goes to the spare list for the
+  // next add, so a set that fills and empties again (a class table over a
+  // level) does not go to the heap per node. The blocks are freed by
+  // HashSet_Destroy only.
+  bool nodeBlocksWanted = false;
+  void* nodeBlocks = nullptr;         // chain of blocks, newest first
+  HashSetNode* spareNodes = nullptr;  // free nodes, linked through next
 };
+
+constexpr uint32_t kHashSetNodesPerBlock = 64;
 
 // Bucket array of `buckets` heads (rounded up to a power of two, at least 1)
 // from the aligned heap. False when it cannot be allocated (the set is then
@@ -60,9 +70,16 @@ void HashSet_EnableIndex(HashSet* set);
 // The first node of the key's chain that carries the key (flagged or not),
 // or null; the nodes after it are the chain's.
 HashSetNode* HashSet_FirstNodeOf(const HashSet* set, uint32_t key);
+// From now on nodes come from blocks and freed nodes are kept for reuse
+// (for sets whose members come and go in bulk). Call before the first add.
+void HashSet_UseNodeBlocks(HashSet* set);
 // Links a new node at the head of the item's chain; no duplicate test. False
 // when there are no buckets or no node could be allocated.
 bool HashSet_Add(HashSet* set, void* item);
+// HashSet_Add and HashSet_Remove for an owner that has the item's key at
+// hand (it must be what the key function gives now).
+bool HashSet_AddKeyed(HashSet* set, void* item, uint32_t key);
+bool HashSet_RemoveKeyed(HashSet* set, void* item, uint32_t key);
 // Removes the node holding this item pointer (not one already flagged).
 // During a walk it is only flagged. False when the item is not in the set.
 bool HashSet_Remove(HashSet* set, void* item);
@@ -78,7 +95,7 @@ void HashSet_PurgeRemoved(HashSet* set);
 // Frees every node; the bucket array stays. During a walk every node is
 // flagged instead (freed when the walk ends), so the walk stays valid.
 void HashSet_Clear(HashSet* set);
-// Clear and release the bucket array.
+// Clear and release the bucket array (and the node blocks).
 void HashSet_Destroy(HashSet* set);
 
 // A walk over every item not removed, in bucket order. Holds the set's
@@ -90,8 +107,8 @@ class HashSetWalk {
   ~HashSetWalk();
   HashSetWalk(const HashSetWalk&) = delete;
   HashSetWalk& operator=(const HashSetWalk&) = delete;
-  // Next item, or null at the end.
-  void* Next();
+  // Next item, or null at the end. Inline: walkers call it once an item.
+  inline void* Next();
 
  private:
   HashSet* set_;
@@ -99,3 +116,24 @@ class HashSetWalk {
   HashSetNode* node_ = nullptr;
   bool started_ = false;
 };
+
+inline void* HashSetWalk::Next() {
+  if (!set_->buckets) return nullptr;
+  for (;;) {
+    if (!started_) {
+      started_ = true;
+      bucket_ = 0;
+      node_ = set_->bucketCount ? set_->buckets[0] : nullptr;
+    } else if (node_) {
+      node_ = node_->next;
+    }
+    while (!node_) {
+      if (++bucket_ >= set_->bucketCount) {
+        bucket_ = set_->bucketCount;
+        return nullptr;
+      }
+      node_ = set_->buckets[bucket_];
+    }
+    if (!node_->removed) return node_->item;
+  }
+}

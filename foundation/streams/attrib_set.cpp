@@ -75,6 +75,20 @@ inline const AttribEntry* FindInSet(const AttribSet* set, NameHash key) {
   return nullptr;
 }
 
+// The first entry of the key along the parent chain (what Resolve starts
+// from), or null.
+inline const AttribEntry* FindFirst(const AttribSet* set, NameHash key) {
+  uint32_t depth = 0;
+  for (const AttribSet* s = set; s && depth < kAttribMaxChainDepth; s = s->parent, ++depth) {
+    if (const AttribEntry* e = FindInSet(s, key)) return e;
+  }
+  return nullptr;
+}
+
+// An entry that gives its own value: the getters' common case, answered
+// without Resolve.
+inline bool IsOwnValue(const AttribEntry* e) { return e->mode == kAttribMode_Set || e->mode == kAttribMode_SetConvert; }
+
 // The lookup without copies: *result points at a stored value, or at scratch
 // when the value had to be computed (numbers only, so scratch never owns a
 // string). depth counts the sets already passed.
@@ -280,30 +294,42 @@ bool AttribSet_Find(const AttribSet* set, NameHash key, AttribValue* out) {
 }
 
 int32_t AttribSet_GetInt(const AttribSet* set, NameHash key, int32_t defaultValue) {
+  const AttribEntry* e = FindFirst(set, key);
+  if (!e) return defaultValue;
+  if (IsOwnValue(e)) return e->value.type == kAttribType_Int ? e->value.i : defaultValue;
   AttribValue scratch;
   const AttribValue* r = nullptr;
-  if (set && Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Int) return r->i;
+  if (Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Int) return r->i;
   return defaultValue;
 }
 
 float AttribSet_GetFloat(const AttribSet* set, NameHash key, float defaultValue) {
+  const AttribEntry* e = FindFirst(set, key);
+  if (!e) return defaultValue;
+  if (IsOwnValue(e)) return e->value.type == kAttribType_Float ? e->value.f : defaultValue;
   AttribValue scratch;
   const AttribValue* r = nullptr;
-  if (set && Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Float) return r->f;
+  if (Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Float) return r->f;
   return defaultValue;
 }
 
 bool AttribSet_GetBool(const AttribSet* set, NameHash key, bool defaultValue) {
+  const AttribEntry* e = FindFirst(set, key);
+  if (!e) return defaultValue;
+  if (IsOwnValue(e)) return e->value.type == kAttribType_Bool ? e->value.b != 0 : defaultValue;
   AttribValue scratch;
   const AttribValue* r = nullptr;
-  if (set && Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Bool) return r->b != 0;
+  if (Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Bool) return r->b != 0;
   return defaultValue;
 }
 
 uint32_t AttribSet_GetHash(const AttribSet* set, NameHash key, uint32_t defaultValue) {
+  const AttribEntry* e = FindFirst(set, key);
+  if (!e) return defaultValue;
+  if (IsOwnValue(e)) return e->value.type == kAttribType_Hash ? e->value.hash : defaultValue;
   AttribValue scratch;
   const AttribValue* r = nullptr;
-  if (set && Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Hash) return r->hash;
+  if (Resolve(set, key, &scratch, &r, 0) && r->type == kAttribType_Hash) return r->hash;
   return defaultValue;
 }
 

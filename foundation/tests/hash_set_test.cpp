@@ -200,3 +200,71 @@ TEST(HashSetIndex, AnswersAsTheChainsThroughGrowthRemovalsAndClears) {
   }
   EXPECT_EQ(Heap_LiveBlocks(), live) << "nodes or index leaked";
 }
+
+// A set whose nodes come from blocks answers as one whose nodes come from the
+// heap through adds spanning several blocks, removals inside and outside
+// walks and clears (a walk still open over a clear too); a node it frees is
+// the next one it hands out, and destroying it leaves the heap as it was.
+TEST(HashSetNodeBlocks, AnswerAsHeapNodesAndReuseFreedNodes) {
+  const int64_t live = Heap_LiveBlocks();
+  {
+    HashSet plain, blocks;
+    ASSERT_TRUE(HashSet_Init(&plain, 16, ThingKey));
+    ASSERT_TRUE(HashSet_Init(&blocks, 16, ThingKey));
+    HashSet_UseNodeBlocks(&blocks);
+    std::vector<Thing> things(3 * kHashSetNodesPerBlock + 5);
+    for (size_t i = 0; i < things.size(); ++i) things[i].id = uint32_t(i % 50);  // keys held several times
+    auto agree = [&] {
+      ASSERT_EQ(blocks.elementCount, plain.elementCount);
+      for (uint32_t key = 0; key < 52; ++key) ASSERT_EQ(HashSet_Find(&blocks, key), HashSet_Find(&plain, key));
+      std::multiset<const void*> a, b;
+      {
+        HashSetWalk wa(&plain), wb(&blocks);
+        while (void* item = wa.Next()) a.insert(item);
+        while (void* item = wb.Next()) b.insert(item);
+      }
+      ASSERT_EQ(a, b);
+    };
+    for (int round = 0; round < 3; ++round) {
+      for (Thing& t : things) {
+        ASSERT_TRUE(HashSet_Add(&plain, &t));
+        ASSERT_TRUE(HashSet_Add(&blocks, &t));
+      }
+      agree();
+      for (size_t i = 0; i < things.size(); i += 4) {
+        EXPECT_TRUE(HashSet_Remove(&plain, &things[i]));
+        EXPECT_TRUE(HashSet_Remove(&blocks, &things[i]));
+      }
+      agree();
+      {
+        HashSetWalk wa(&plain), wb(&blocks);
+        for (size_t i = 1; i < things.size(); i += 4) {
+          EXPECT_TRUE(HashSet_Remove(&plain, &things[i]));
+          EXPECT_TRUE(HashSet_Remove(&blocks, &things[i]));
+        }
+        EXPECT_EQ(HashSet_Find(&blocks, things[1].id), HashSet_Find(&plain, things[1].id));
+        EXPECT_EQ(blocks.elementCount, plain.elementCount);  // flagged nodes still count
+      }
+      agree();
+      // The node freed last is the next one handed out.
+      Thing first{51}, second{51};
+      ASSERT_TRUE(HashSet_Add(&blocks, &first));
+      const HashSetNode* node = HashSet_FirstNodeOf(&blocks, 51);
+      ASSERT_TRUE(HashSet_Remove(&blocks, &first));
+      ASSERT_TRUE(HashSet_Add(&blocks, &second));
+      EXPECT_EQ(HashSet_FirstNodeOf(&blocks, 51), node);
+      ASSERT_TRUE(HashSet_Remove(&blocks, &second));
+      agree();
+      {
+        HashSetWalk wa(&plain), wb(&blocks);
+        HashSet_Clear(&plain);
+        HashSet_Clear(&blocks);
+        EXPECT_EQ(wb.Next(), nullptr);
+      }
+      agree();
+    }
+    HashSet_Destroy(&plain);
+    HashSet_Destroy(&blocks);
+  }
+  EXPECT_EQ(Heap_LiveBlocks(), live) << "node blocks leaked or freed twice";
+}

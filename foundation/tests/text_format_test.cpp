@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -161,6 +162,44 @@ TEST(TextFormat, HugeFieldsStayInsideScratchAndBuffer) {
   // A huge "*" width for a string is bounded by the buffer.
   n = String_Format(buf, "%*s", sizeof(buf), 1, 2000000000, "x");
   EXPECT_EQ(n, sizeof(buf) - 1);
+}
+
+// The numeric conversions give the standard library's text byte for byte:
+// every format of the table over every value, against snprintf (floats the
+// formatter writes itself and those it hands on, cut to the scratch area).
+TEST(TextFormat, NumbersMatchTheStandardLibrary) {
+  const char* floatFormats[] = {"%f", "%.3f", "%.0f", "%.f", "%#.0f", "%+.2f", "% .1f", "%010.3f", "%-10.2f|",
+                                "%+08.1f", "%8.3f", "%e", "%.2e", "%E", "%+012.3E", "%g", "%.3g", "%.0g",
+                                "%G", "%#g", "%-12g|", "%010g", "%.17g", "%.20f", "%.40e", "%.110f"};
+  const double floats[] = {0.0, -0.0, 1.0, -1.5, 0.25, 1.005, 2.5, 0.5, 1e-7, 123456.789, -9.999999,
+                           0.125, 1e21, 6.02214076e23, -1.7976931348623157e308, 5e-324, 3.14159265358979,
+                           1e300, 999.9995, 0.1 + 0.2, INFINITY, -INFINITY, NAN};
+  for (const char* f : floatFormats) {
+    for (double v : floats) {
+      // The conversion is cut to the scratch area; a "|" after it follows.
+      std::string conversion = f;
+      const bool bar = conversion.back() == '|';
+      if (bar) conversion.pop_back();
+      char want[512];
+      std::snprintf(want, sizeof(want), conversion.c_str(), v);
+      const std::string expected = std::string(want).substr(0, 120) + (bar ? "|" : "");
+      char got[256];
+      String_Format(got, f, sizeof(got), 1, v);
+      EXPECT_EQ(std::string(got), expected) << f << " of " << v;
+    }
+  }
+  const char* intFormats[] = {"%d", "%5d", "%-5d|", "%05d", "%+d", "% d", "%.3d", "%08.3d", "%.0d",
+                              "%x", "%08x", "%#x", "%#010X", "%o", "%#o", "%u", "%12u", "%-+7d|"};
+  const int ints[] = {0, 1, -1, 7, 42, -42, 100, 65535, 2147483647, -2147483647 - 1};
+  for (const char* f : intFormats) {
+    for (int v : ints) {
+      char want[64];
+      std::snprintf(want, sizeof(want), f, v);
+      char got[64];
+      String_Format(got, f, sizeof(got), 1, v);
+      EXPECT_EQ(std::string(got), std::string(want)) << f << " of " << v;
+    }
+  }
 }
 
 // The log goes through the engine's formatter, so its meanings hold there

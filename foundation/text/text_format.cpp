@@ -1,15 +1,20 @@
 // The bounded printf-style formatter, narrow and wide.
 //
 // Ordinary characters, the string/character conversions and the integer
-// conversions are written here; floating-point conversions are rebuilt for
-// their value and handed to snprintf. Numbers go through a small scratch
-// area on the stack.
+// conversions are written here; a finite floating-point value without the
+// "#" flag is converted by std::to_chars (the same text as printf's, digit
+// for digit) and padded here, anything else is rebuilt as a conversion for
+// its value and handed to snprintf. Numbers go through a small scratch area
+// on the stack.
 // Nothing is allocated, nothing is written at or past `size`, and a value of
 // the wrong kind (or a missing one) is read as 0 or as a null string.
 #include "foundation/text/text_format.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -76,6 +81,19 @@ bool IsPointerKind(const FormatArg* a) {
 
 uint64_t PointerBits(const FormatArg* a) { return uint64_t(reinterpret_cast<uintptr_t>(a->p)); }
 
+// Decimal text of a non-negative int (at most kMaxFieldValue) at out; returns
+// the end.
+char* AppendSmallInt(char* out, int v) {
+  char tmp[12];
+  int n = 0;
+  do {
+    tmp[n++] = char('0' + v % 10);
+    v /= 10;
+  } while (v > 0);
+  while (n > 0) *out++ = tmp[--n];
+  return out;
+}
+
 // Appends the flags, width and precision of `spec` to `out` (at least 40 chars).
 char* AppendFieldText(char* out, const ConversionSpec& spec, bool withPrecision) {
   if (spec.minus) *out++ = '-';
@@ -83,10 +101,11 @@ char* AppendFieldText(char* out, const ConversionSpec& spec, bool withPrecision)
   if (spec.space) *out++ = ' ';
   if (spec.hash) *out++ = '#';
   if (spec.zero) *out++ = '0';
-  if (spec.width >= 0) out += snprintf(out, 12, "%d", spec.width);
+  if (spec.width >= 0) out = AppendSmallInt(out, spec.width);
   if (withPrecision) {
     if (spec.precision >= 0) {
-      out += snprintf(out, 13, ".%d", spec.precision);
+      *out++ = '.';
+      out = AppendSmallInt(out, spec.precision);
     } else if (spec.bareDot) {
       *out++ = '.';
     }
@@ -95,10 +114,38 @@ char* AppendFieldText(char* out, const ConversionSpec& spec, bool withPrecision)
   return out;
 }
 
+// Builds the text of one conversion piece by piece, cut to `limit`
+// characters: the scratch area, as snprintf's result would be, or less when
+// an integer is written straight into the caller's buffer (the scratch text
+// cut to the room left is the same characters).
+struct ScratchWriter {
+  char* out;
+  int limit = kScratchChars;
+  bool terminate = true;  // a terminator after the text (inside the scratch area)
+  int n = 0;
+  void Fill(char c, int count) {
+    if (count > limit - n) count = limit - n;
+    if (count <= 0) return;
+    std::memset(out + n, c, size_t(count));
+    n += count;
+  }
+  void Copy(const char* text, int count) {
+    if (count > limit - n) count = limit - n;
+    if (count <= 0) return;
+    std::memcpy(out + n, text, size_t(count));
+    n += count;
+  }
+  int End() {
+    if (terminate) out[n] = 0;
+    return n;
+  }
+};
+
 // Writes one integer conversion (d i u o x X) into `scratch` with printf's
 // rules for the flags, width and precision; returns its length (cut to the
 // scratch area, as snprintf's result would be).
-int FormatInteger(char* scratch, char conversion, const ConversionSpec& spec, bool negative, uint64_t magnitude) {
+int FormatInteger(char* scratch, char conversion, const ConversionSpec& spec, bool negative, uint64_t magnitude,
+                  int limit = kScratchChars, bool terminate = true) {
   // Digits, least significant last, right-aligned in `digits`.
   char digits[24];
   char* end = digits + sizeof(digits);
@@ -114,12 +161,21 @@ int FormatInteger(char* scratch, char conversion, const ConversionSpec& spec, bo
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
     uint64_t v = magnitude;
-    while (v >= 100) {
+    while (v > 0xFFFFFFFFu) {
       const uint32_t pair = uint32_t(v % 100) * 2;
       v /= 100;
       *--d = kPairs[pair + 1];
       *--d = kPairs[pair];
     }
+    // The rest in 32 bits, whose division by 100 is cheaper.
+    uint32_t v32 = uint32_t(v);
+    while (v32 >= 100) {
+      const uint32_t pair = (v32 % 100) * 2;
+      v32 /= 100;
+      *--d = kPairs[pair + 1];
+      *--d = kPairs[pair];
+    }
+    v = v32;
     if (v >= 10) {
       *--d = kPairs[v * 2 + 1];
       *--d = kPairs[v * 2];
@@ -152,22 +208,58 @@ int FormatInteger(char* scratch, char conversion, const ConversionSpec& spec, bo
   const int pad = spec.width > body ? spec.width - body : 0;
   const bool zeroPad = spec.zero && !spec.minus && spec.precision < 0 && !spec.bareDot;
 
-  int n = 0;
-  auto put = [&](char c, int count) {
-    for (; count > 0 && n < kScratchChars; --count) scratch[n++] = c;
-  };
-  if (!spec.minus && !zeroPad) put(' ', pad);
-  for (int i = 0; i < nprefix; ++i) put(prefix[i], 1);
-  if (zeroPad) put('0', pad);
-  put('0', zeros);
-  for (const char* c = d; c < end; ++c) put(*c, 1);
-  if (spec.minus) put(' ', pad);
-  scratch[n] = 0;
-  return n;
+  ScratchWriter w{scratch, limit, terminate};
+  if (!spec.minus && !zeroPad) w.Fill(' ', pad);
+  w.Copy(prefix, nprefix);
+  if (zeroPad) w.Fill('0', pad);
+  w.Fill('0', zeros);
+  w.Copy(d, ndigits);
+  if (spec.minus) w.Fill(' ', pad);
+  return w.End();
 }
 
-// Formats one numeric conversion into `scratch`; returns its length.
-int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, const FormatArg* a) {
+// A finite value of e E f g G without "#": the digits from std::to_chars
+// (printf's own text for the same precision), then sign, padding and zeros
+// as printf places them. False (nothing written) when the digits do not fit
+// the conversion buffer; the caller then asks snprintf.
+bool FormatFloatDigits(char* scratch, char conversion, const ConversionSpec& spec, double v, int* length) {
+  char digits[352];
+  const int precision = spec.precision >= 0 ? spec.precision : (spec.bareDot ? 0 : 6);
+  std::chars_format style = std::chars_format::fixed;
+  if (conversion == 'e' || conversion == 'E') style = std::chars_format::scientific;
+  if (conversion == 'g' || conversion == 'G') style = std::chars_format::general;
+  const bool negative = std::signbit(v);
+  const std::to_chars_result r = std::to_chars(digits, digits + sizeof(digits), negative ? -v : v, style, precision);
+  if (r.ec != std::errc()) return false;
+  const int ndigits = int(r.ptr - digits);
+  if (conversion == 'E' || conversion == 'G') {
+    for (int i = 0; i < ndigits; ++i)
+      if (digits[i] == 'e') digits[i] = 'E';
+  }
+  char sign = 0;
+  if (negative)
+    sign = '-';
+  else if (spec.plus)
+    sign = '+';
+  else if (spec.space)
+    sign = ' ';
+  const int body = ndigits + (sign ? 1 : 0);
+  const int pad = spec.width > body ? spec.width - body : 0;
+  ScratchWriter w{scratch};
+  if (!spec.minus && !spec.zero) w.Fill(' ', pad);
+  if (sign) w.Copy(&sign, 1);
+  if (!spec.minus && spec.zero) w.Fill('0', pad);
+  w.Copy(digits, ndigits);
+  if (spec.minus) w.Fill(' ', pad);
+  *length = w.End();
+  return true;
+}
+
+// Formats one numeric conversion into `scratch`; returns its length. An
+// integer conversion (d i o u x X p) may be given a smaller limit and no
+// terminator, to write straight into the caller's buffer.
+int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, const FormatArg* a,
+                 int limit = kScratchChars, bool terminate = true) {
   char fmt[64];
   char* p = fmt;
   *p++ = '%';
@@ -197,7 +289,7 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
           v = int64_t(static_cast<short>(v));
         }
       }
-      return FormatInteger(scratch, conversion, spec, v < 0, v < 0 ? 0 - uint64_t(v) : uint64_t(v));
+      return FormatInteger(scratch, conversion, spec, v < 0, v < 0 ? 0 - uint64_t(v) : uint64_t(v), limit, terminate);
     }
     case 'o':
     case 'u':
@@ -225,7 +317,7 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
           v = uint16_t(v);
         }
       }
-      return FormatInteger(scratch, conversion, spec, false, v);
+      return FormatInteger(scratch, conversion, spec, false, v, limit, terminate);
     }
     case 'p': {
       // 16 upper-case hex digits without "0x"; only "-" and the width apply.
@@ -241,7 +333,7 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
       hex.minus = spec.minus;
       hex.width = spec.width;
       hex.precision = 16;
-      return FormatInteger(scratch, 'X', hex, false, v);
+      return FormatInteger(scratch, 'X', hex, false, v, limit, terminate);
     }
     default: {  // e E f g G
       double v = 0.0;
@@ -254,6 +346,8 @@ int FormatNumber(char* scratch, char conversion, const ConversionSpec& spec, con
           v = double(a->u);
         }
       }
+      int length = 0;
+      if (!spec.hash && std::isfinite(v) && FormatFloatDigits(scratch, conversion, spec, v, &length)) return length;
       p = AppendFieldText(p, spec, true);
       *p++ = conversion;
       *p = 0;
@@ -343,7 +437,10 @@ uint32_t FormatImpl(Ch* buffer, const Ch* format, uint32_t size, FormatArgList& 
   const Ch* f = format;
   while (*f != 0 && !out.Full()) {
     if (*f != Ch('%')) {
-      out.Put(*f++);
+      // A run of ordinary characters, as far as the room allows.
+      do {
+        out.buffer[out.pos++] = *f++;
+      } while (*f != 0 && *f != Ch('%') && out.pos < size);
       continue;
     }
     const Ch* specStart = f++;
@@ -431,9 +528,24 @@ uint32_t FormatImpl(Ch* buffer, const Ch* format, uint32_t size, FormatArgList& 
       case Ch('x'):
       case Ch('X'):
       case Ch('p'): {
+        if constexpr (sizeof(Ch) == 1) {
+          if (conv != 'e' && conv != 'E' && conv != 'f' && conv != 'g' && conv != 'G') {
+            // An integer goes straight into the buffer.
+            const uint32_t room = size - out.pos;
+            const int limit = room < uint32_t(kScratchChars) ? int(room) : kScratchChars;
+            out.pos += uint32_t(FormatNumber(out.buffer + out.pos, char(conv), spec, NextValue(values), limit, false));
+            break;
+          }
+        }
         char scratch[kScratchChars + 1];
         int n = FormatNumber(scratch, char(conv), spec, NextValue(values));
-        for (int i = 0; i < n && !out.Full(); ++i) out.Put(Ch(uint8_t(scratch[i])));
+        if (uint32_t(n) > size - out.pos) n = int(size - out.pos);
+        if constexpr (sizeof(Ch) == 1) {
+          std::memcpy(out.buffer + out.pos, scratch, size_t(n));
+        } else {
+          for (int i = 0; i < n; ++i) out.buffer[out.pos + uint32_t(i)] = Ch(uint8_t(scratch[i]));
+        }
+        out.pos += uint32_t(n);
         break;
       }
       case Ch('%'):

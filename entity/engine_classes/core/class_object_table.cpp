@@ -90,7 +90,7 @@ void ClassTables_Unlist(ClassObjectTable* table) {
 // Room for one more member: false when a larger array could not be had.
 bool Slots_Reserve(ClassObjectTable* t) {
   const uint32_t count = t->slotMask ? t->slotMask + 1 : 0;
-  if (count && (t->slotsUsed + 1) * 2 <= count) return true;
+  if (count && uint64_t(t->slotsUsed + 1) * 4 <= uint64_t(count) * 3) return true;
   const uint32_t grown = count ? count * 2 : kClassTableFirstSlots;
   if (grown == 0 || grown > (1u << 30)) return false;
   auto* slots = static_cast<ClassObjectTableSlot*>(Heap_AllocArray(sizeof(ClassObjectTableSlot), grown));
@@ -106,7 +106,7 @@ bool Slots_Reserve(ClassObjectTable* t) {
   // members in their order.
   if (old) {
     uint32_t start = 0;
-    while (old[start].entity) ++start;  // at most half full: an empty one exists
+    while (old[start].entity) ++start;  // at most 3/4 full: an empty one exists
     for (uint32_t k = 0; k < count; ++k) {
       const ClassObjectTableSlot& s = old[(start + k) % count];
       if (!s.entity) continue;
@@ -163,20 +163,41 @@ bool ClassObjectTable_Init(ClassObjectTable* table, uint32_t buckets) {
   table->slots = nullptr;
   table->slotMask = table->slotShift = table->slotsUsed = 0;
   ClassTables_List(table);
-  return HashSet_Init(&table->hash, buckets, &ClassTableKey);
+  if (!HashSet_Init(&table->hash, buckets, &ClassTableKey)) return false;
+  // A class's instances come and go with the levels: their nodes are kept.
+  HashSet_UseNodeBlocks(&table->hash);
+  return true;
 }
 
 bool ClassObjectTable_Insert(ClassObjectTable* table, Entity* entity) {
-  if (ClassObjectTable_Find(table, entity->guid)) return false;
   if (!table->hash.buckets || !Slots_Reserve(table)) return false;
-  if (!HashSet_Add(&table->hash, entity)) return false;
-  Slots_Place(table, entity->guid, entity);
+  // One probe both tests for a live twin (as a find would) and reaches the
+  // empty slot where a GUID without members goes.
+  const uint32_t guid = entity->guid;
+  const bool findable =
+      !EntityLevel_IsClearing() && !(guid == kHashSetNoneId && !table->hash.option);
+  uint32_t i = Slot_Home(table, guid);
+  bool twin = false;
+  for (;; i = (i + 1) & table->slotMask) {
+    const ClassObjectTableSlot& s = table->slots[i];
+    if (!s.entity) break;
+    if (s.guid == guid) {
+      if (findable && !s.pending) return false;
+      twin = true;
+    }
+  }
+  if (!HashSet_AddKeyed(&table->hash, entity, guid)) return false;
+  if (twin) {
+    Slots_Place(table, guid, entity);  // ahead of its older members
+  } else {
+    table->slots[i] = ClassObjectTableSlot{guid, EntityCore_IsPending(entity) ? 1u : 0u, entity};
+  }
   ++table->slotsUsed;
   return true;
 }
 
 bool ClassObjectTable_Remove(ClassObjectTable* table, Entity* entity) {
-  if (!HashSet_Remove(&table->hash, entity)) return false;
+  if (!HashSet_RemoveKeyed(&table->hash, entity, entity->guid)) return false;
   Slots_Remove(table, entity);
   return true;
 }

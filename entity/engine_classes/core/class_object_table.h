@@ -35,7 +35,7 @@ static_assert(sizeof(ClassObjectTableSlot) == 16);
 struct ClassObjectTable {
   HashSet hash;  // Entity members; its option byte is the allow-999 flag
   // The members not flagged removed, by GUID, open-addressed (linear
-  // probes, at most half full, grown as members come): Find reads one or
+  // probes, at most 3/4 full, grown as members come): Find reads one or
   // two slots instead of a chain of nodes. Members of one GUID lie along
   // their probe in the chain's order, newest first.
   ClassObjectTableSlot* slots = nullptr;
