@@ -67,24 +67,29 @@ grey='[ "$b" -ge "$r" ] && [ "$r" -gt 60 ]'
 red='[ "$r" -ge $((2 * g)) ] && [ "$r" -gt 40 ]'
 ground='! [ "$b" -ge "$r" ] && ! [ "$r" -ge $((2 * g)) ]'
 
-# ---- laying: still holding T, the fly camera rises over him (the Up
-# arrow) and looks down (the mouse); the mine has not been placed.
-{ cat "$work/lay.keys"; printf '735 key down 0x26\n750 key up 0x26\n755 mouse move 0 400\n'; } >"$work/up.keys"
-rise=('Camera.FlyCam.Behaviour.UseAccel 0' 'Player.FlyCam 1')
-for i in $(seq 30); do rise+=('\\ the camera rises and turns'); done
-run lay 221 up.keys "${rise[@]}"
+# ---- laying: still holding T, he switches to the fly camera (fast, and
+# without its easing), which rises over him (the Up arrow), flies on over
+# his body (W, too short a press to move him) and looks down before him
+# (the mouse); the mine has not been placed.
+{ cat "$work/lay.keys"; printf '735 key down 0x26\n740 key up 0x26\n745 key down 0x57\n748 key up 0x57\n755 mouse move 0 550\n'; } \
+  >"$work/up.keys"
+rise=('Camera.FlyCam.Behaviour.UseAccel 0' 'Camera.FlyCam.Behaviour.Move.Normal 40' 'Player.FlyCam 1')
+for i in $(seq 50); do rise+=('\\ the camera rises, flies and turns'); done
+run lay 220 up.keys "${rise[@]}"
 need 'Corvane.TraceCombat: 6002 puts weapon 06119dfb away' "$work/lay" "the rifle does not go away for the mine"
 if grep -q 'owner 6002) placed' "$work/lay"; then echo "FAIL: the mine was placed while the wire was laid"; fail=1; fi
-# The anchor's charge (a grey box) 0.6 m before his start and the wire's
-# red past its middle, where it rises towards the post's point (from the
-# charge it runs along the ground); the ground beside the wire. The post itself
-# stands before his feet, behind his body from above and behind.
-end="$(sed -n 's/^Corvane.Test.LocalPlayer: body 6002 at \([0-9.]*\) .*/\1/p' "$work/lay" | tail -1)"
-[ -n "$end" ] && awk -v x="$end" 'BEGIN { exit !(x > 10 && x < 12) }' ||
-  { echo "FAIL: he did not strafe along the wire (at ${end:-?})"; grep 'LocalPlayer' "$work/lay"; fail=1; end=11; }
-near="$(awk -v x="$end" 'BEGIN { printf "%.2f", 8.4 + 0.6 * (x - 8.4) }')"
+# The anchor's charge (a grey box) 0.6 m before his start, the wire's red
+# past its middle, where it rises towards the post's point (from the charge
+# it runs along the ground), the post at its end 0.6 m before his feet, and
+# the ground beside the wire.
+read -r bx bz <<<"$(sed -n 's/^Corvane.Test.LocalPlayer: body 6002 at \([0-9.]*\) [-0-9.]* \([0-9.]*\),.*/\1 \2/p' "$work/lay" | tail -1)"
+awk -v x="${bx:-0}" -v z="${bz:-0}" 'BEGIN { exit !(x > 10 && x < 12 && z > 8.8 && z < 9) }' ||
+  { echo "FAIL: he did not strafe along the wire (at ${bx:-?} ${bz:-?})"; grep 'LocalPlayer' "$work/lay"; fail=1; bx=11 bz=8.9; }
+near="$(awk -v x="$bx" 'BEGIN { printf "%.2f", 8.4 + 0.6 * (x - 8.4) }')"
+post="$(awk -v z="$bz" 'BEGIN { printf "%.2f", z + 0.6 }')"
 look lay "preview's charge" 8.4 -0.1 9.5 "$grey"
 look lay "preview's wire" "$near" -0.12 9.5 "$red" 4
+look lay "preview's end post" "$bx" -0.5 "$post" "$grey"
 look lay "ground beside the preview" "$near" 0 10.3 "$ground"
 
 # ---- laid: the key let go, then he stands back south-west of the wire,
