@@ -63,6 +63,19 @@ look() {
   echo "FAIL: $1: the $2 is not drawn at $p ($rgb)"
   fail=1
 }
+# bare RUN WHAT X Y Z ROWS: no row within ROWS of the point is the wire's
+# red (nothing of the wire reaches there).
+bare() {
+  local p rgb r g b px py dy
+  p="$(pixel "$work/$1" "$3" "$4" "$5")"
+  [ -n "$p" ] || { echo "FAIL: $1: the view does not hold the $2"; fail=1; return; }
+  read -r px py <<<"$p"
+  for dy in $(seq "-$6" "$6"); do
+    rgb="$("$probe" "$work/$1.png" $((px - 1)) $((py + dy)) $((px + 1)) $((py + dy + 1)) mean | cut -d' ' -f3-)"
+    read -r r g b <<<"$rgb"
+    [ "$r" -ge $((2 * g)) ] && { echo "FAIL: $1: the wire reaches the $2 at $px $((py + dy)) ($rgb)"; fail=1; return; }
+  done
+}
 grey='[ "$b" -ge "$r" ] && [ "$r" -gt 60 ]'
 red='[ "$r" -ge $((2 * g)) ] && [ "$r" -gt 40 ]'
 ground='! [ "$b" -ge "$r" ] && ! [ "$r" -ge $((2 * g)) ]'
@@ -110,6 +123,9 @@ look laid "laid charge" "$ax" -0.1 9.5 "$grey"
 look laid "laid wire" "$near" -0.12 9.5 "$red" 4
 look laid "laid post" "$ex" -0.3 9.5 "$grey"
 look laid "ground before the wire" "$near" 0 8.6 "$ground"
+# The wire model is longer than this wire: stretched to its end, it stops
+# at the post.
+bare laid "ground past the post" "$(awk -v e="$ex" 'BEGIN { printf "%.2f", e + 0.35 }')" -0.14 9.5 4
 if grep -q "trap $mine sees" "$work/laid"; then echo "FAIL: the laid mine went off with nobody on the wire"; fail=1; fi
 
 # ---- set off: as in the level's own mine's run, soldier 6001 stands by
