@@ -7,11 +7,11 @@
 # to the spot before his feet. Seen from above while he still holds the
 # key, the frame draws the wire's preview: the charge at the anchor, the
 # red wire and the post at its end. Let go, the key fixes the wire: the
-# mine is placed (owner 6002) and arms, and from behind the player sees
+# mine is placed (owner 6002) and arms, and standing back the player sees
 # its charge, wire and post in the level. A soldier who hears a shot at
 # the far waypoint walks there, crosses the wire and sets it off: its
 # blast (the trip mine's class: 20 within its radius) wounds him, its
-# smoke shows and its bang is heard. The same script prints the same
+# effect is drawn and its bang is heard. The same script prints the same
 # lines twice.
 set -u
 exe="$1"
@@ -19,9 +19,9 @@ gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" tripmine-lay
 source "$(dirname "$0")/view_probe_support.sh"
-# run NAME FRAMES LINES...: the level started, the player at the wire's
-# start, the lines after FRAMES frames more, then 30 frames (with the keys
-# of $work/lay.keys and, for a run whose key is let go, $work/fix.keys).
+# run NAME FRAMES KEYS LINES...: the level started, the player at the
+# wire's start, the lines after FRAMES frames more, then 30 frames, with
+# the keys and mouse of $work/KEYS.
 run() {
   local name="$1" frames="$2" keys="$3"
   shift 3
