@@ -11,8 +11,9 @@
 # its charge, wire and post in the level. A soldier who hears a shot at
 # the far waypoint walks there, crosses the wire and sets it off: its
 # blast (the trip mine's class: 20 within its radius) wounds him, its
-# effect is drawn and its bang is heard. The same script prints the same
-# lines twice.
+# effect is drawn and its bang is heard. A wire strafed far past its reach
+# is called off, and the same mine is laid again. The same script prints
+# the same lines twice.
 set -u
 exe="$1"
 gen="$2"
@@ -127,6 +128,21 @@ look laid "ground before the wire" "$near" 0 8.6 "$ground"
 # at the post.
 bare laid "ground past the post" "$(awk -v e="$ex" 'BEGIN { printf "%.2f", e + 0.35 }')" -0.14 9.5 4
 if grep -q "trap $mine sees" "$work/laid"; then echo "FAIL: the laid mine went off with nobody on the wire"; fail=1; fi
+
+# ---- too long: he strafes on far past the wire's reach (10 m; 2 s beyond
+# 1.05 times that the laying is called off): nothing is placed and the
+# rifle comes back. Let go and pressed again, T lays the same mine where
+# he now stands: the cancel used none of it.
+printf '650 key down 0x4D\n652 key up 0x4D\n665 key down 0x54\n705 key down 0x44\n860 key up 0x44\n1000 key up 0x54\n1010 key down 0x54\n1080 key up 0x54\n' \
+  >"$work/long.keys"
+run long 610 long.keys
+events="$(grep -E '^Corvane.Trace(Combat: 6002 (puts|takes) weapon|Traps: trap [0-9]* .*owner 6002\) placed)' "$work/long" |
+  sed -E 's/.*(puts|takes) weapon.*/\1/; s/.*placed$/placed/' | tr '\n' ' ')"
+[ "$events" = "puts takes puts placed takes " ] ||
+  { echo "FAIL: the over-long wire is not called off and the mine laid again: $events"; cat "$work/long"; fail=1; }
+again="$(sed -n 's/^Corvane.TraceTraps: trap [0-9]* wire from \([0-9.]*\) .*/\1/p' "$work/long")"
+awk -v x="${again:-0}" 'BEGIN { exit !(x > 19) }' ||
+  { echo "FAIL: the mine laid again is not where he stands (${again:-none})"; grep 'wire from\|LocalPlayer:' "$work/long"; fail=1; }
 
 # ---- set off: as in the level's own mine's run, soldier 6001 stands by
 # the yard's north-east corner facing south, the player fires a shot at the
