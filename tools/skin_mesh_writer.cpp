@@ -75,17 +75,23 @@ uint16_t SmwHalf(float f) {
 }  // namespace
 
 void SkinMeshWriter_AddBox(SkinMeshDesc* mesh, uint32_t material, const float lo[3], const float hi[3], uint8_t bone) {
+  SkinMeshWriter_AddSpan(mesh, material, lo, hi, bone, bone, 0.0f);
+}
+
+void SkinMeshWriter_AddSpan(SkinMeshDesc* mesh, uint32_t material, const float lo[3], const float hi[3], uint8_t nearBone,
+                            uint8_t farBone, float farBoneZ) {
   SkinMeshDesc& m = *mesh;
   const size_t firstIndex = m.indices.size();
   auto vertex = [&](float x, float y, float z, const float n[3]) {
     uint8_t v[36] = {};
-    const uint16_t h[4] = {SmwHalf(x), SmwHalf(y), SmwHalf(z), 0};
+    const bool far = z == hi[2];
+    const uint16_t h[4] = {SmwHalf(x), SmwHalf(y), SmwHalf(far ? z - farBoneZ : z), 0};
     std::memcpy(v, h, 8);
     uint32_t packed = 3u << 30;
     for (int c = 0; c < 3; ++c) packed |= uint32_t((n[c] * 0.5f + 0.5f) * 1023.0f + 0.5f) << (10 * c);
     std::memcpy(v + 16, &packed, 4);
     v[28] = 255;
-    v[32] = bone;
+    v[32] = far ? farBone : nearBone;
     m.vertexBytes.insert(m.vertexBytes.end(), v, v + 36);
     ++m.vertexCount;
   };

@@ -42,6 +42,11 @@ SkinMeshDesc SkinMeshWriter_Triangles(const std::vector<uint32_t>& materials);
 // hi, model space), its faces' normals outwards, every vertex on bone `bone`
 // alone.
 void SkinMeshWriter_AddBox(SkinMeshDesc* mesh, uint32_t material, const float lo[3], const float hi[3], uint8_t bone);
+// The same box with its far face (z = hi[2]) on bone `farBone`, written in
+// that bone's frame (the bone at rest farBoneZ along z), and the rest on
+// `nearBone`: moving the far bone stretches the box along z.
+void SkinMeshWriter_AddSpan(SkinMeshDesc* mesh, uint32_t material, const float lo[3], const float hi[3], uint8_t nearBone,
+                            uint8_t farBone, float farBoneZ);
 // Seeds of the skin mesh fuzz target: payloads with and without extra
 // blocks and an empty one.
 std::vector<std::vector<uint8_t>> SkinMeshWriter_FuzzSeeds();

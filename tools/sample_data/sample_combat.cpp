@@ -192,12 +192,26 @@ BlueprintWriterBlueprint SampleCombat_WeaponAnimTables() {
   b.properties.push_back(Named("sample grenade anims",
                                {H(0xA7450D16u, "sample grenade raise"), H(0xA7415390u, "sample grenade cook"),
                                 H(0x418F2235u, "sample grenade throw"), H(0x3A086B2Au, "sample grenade throw")}));
+  // The trip mine's set-down (state 5), its wire laid (6) and fixed (7).
+  b.properties.push_back(Named(kSampleTripMineAnims, {H(0x3F888632u, "sample trip set"), H(0xE5E8C827u, "sample trip lay"),
+                                                      H(0x87D15D66u, "sample trip fix")}));
   return b;
 }
 
 void SampleCombat_AddGrenades(BlueprintWriterProperty* loadout) {
   loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("item"), 1), int32_t(NameHash_Compute("sample grenade"))));
   loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("itemcount"), 1), 2));
+}
+
+std::vector<SampleItemClip> SampleCombat_TripMineClips() {
+  return {{"sample trip set", 0.6f, {{kItemEventReady, 0.1f, 0.1f, 6}, {kItemEventRelease, 0.45f, 0.45f, 6}}},
+          {"sample trip lay", 1.0f, {}},
+          {"sample trip fix", 0.6f, {{kItemEventRelease, 0.3f, 0.3f, 6}, {kItemEventHandsFree, 0.5f, 0.5f, 6}}}};
+}
+
+void SampleCombat_AddTripMines(BlueprintWriterProperty* loadout) {
+  loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("item"), 2), int32_t(NameHash_Compute("sample trip mine"))));
+  loadout->set.entries.push_back(I(Attrib_NumberedKey(NameHash_Compute("itemcount"), 2), 1));
 }
 
 void SampleCombat_AddBinoculars(BlueprintWriterProperty* loadout) {
@@ -234,7 +248,7 @@ const std::vector<SampleBinding>& Bindings() {
       {"key crouch press", 1, 'C', 0}, {"key prone", 1, 'Z', 0}, {"key cover", 1, 'Q', 0}, {"key fast", 1, 0x10, 0},
       {"key rifle", 1, '1', 0}, {"key pistol", 1, '2', 0}, {"key grenade", 1, 'G', 0}, {"key pause", 1, 0x1B, 0},
       {"key binoculars", 1, 'B', 0}, {"key search", 1, 'V', 0}, {"key empty lung", 1, 'F', 0},
-      {"key ping press", 1, 'N', 0},
+      {"key ping press", 1, 'N', 0}, {"key trip mine", 1, 'M', 0},
       {"key throw", 1, 'T', 0}, {"key throw press", 1, 'T', 0},
       {"mouse fire press", 1, 256, 0}, {"pad fire press", 1, 14, 0},
       {"photo move ud", 4, 'E', 'Q'}, {"photo action 21", 1, 'X', 0}, {"photo save", 1, 'F', 0},
@@ -297,6 +311,8 @@ BlueprintWriterProperty SampleCombat_KeyMouseMap() {
       {"cover", "key cover"},     {"fast", "key fast"},           {"weapon_rifle", "key rifle"},
       {"weapon_pistol", "key pistol"}, {"select_grenade", "key grenade"}, {"pause", "key pause"},
       {"use_item", "key throw"}, {"binoculars", "key binoculars"}, {"search", "key search"},
+      // M takes the trip mine in hand (T then lays it).
+      {"select_trip", "key trip mine"},
       // F through the scope holds the breath, and again lets it go.
       {"empty_lung", "key empty lung"}};
   for (const auto& [action, binding] : buttons) e.push_back(Bind(action, binding));

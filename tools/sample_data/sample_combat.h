@@ -47,6 +47,14 @@ struct SampleItemClip {
 };
 std::vector<SampleItemClip> SampleCombat_GrenadeClips();
 BlueprintWriterBlueprint SampleCombat_WeaponAnimTables();
+// The trip mine's laying on the body: its set-down (the mine in the hand
+// at 0.1, set down at the anchor at 0.45), the wire laid (looping while the
+// key is held) and fixed (the wire's end let go at 0.3, the hands free at
+// 0.5); the weapon animation table that names them for the item's states;
+// and one trip mine ("sample trip mine") in a loadout's second item.
+std::vector<SampleItemClip> SampleCombat_TripMineClips();
+constexpr const char* kSampleTripMineAnims = "sample trip mine anims";
+void SampleCombat_AddTripMines(BlueprintWriterProperty* loadout);
 // The loadout's pistol slot and its rounds.
 void SampleCombat_AddSidearm(BlueprintWriterProperty* loadout);
 // The player's binoculars in its loadout's fourth weapon slot.

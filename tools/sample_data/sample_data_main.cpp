@@ -399,6 +399,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, SampleVehiclesPlay_DismountClip(), 1.5f, 0, 1.0f);
   for (const SampleTruckCrewClip& c : SampleTruckCrew_Clips()) SampleClip(b, c.name, c.x, c.z, c.seconds);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
+  for (const SampleItemClip& c : SampleCombat_TripMineClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
   // The rifle's shot: the muzzle flash's event (bit 4) as it fires.
   SampleClip(b, kSampleRifleFireClip, 0, 0, 0.3f, {{0x10u, 0.0f, 0.0f, 6}});
   SampleShots_FootstepEvents(b, "sample character");
@@ -614,7 +615,10 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     p.set.entries.push_back(AttribWriterEntry::Make(0x7398D996u, AttribWriterValue::Int(30)));
     SampleCombat_AddSidearm(&p);
     SampleCombat_AddGrenades(&p);
-    if (std::string(name) == "scout") SampleCombat_AddBinoculars(&p);
+    if (std::string(name) == "scout") {
+      SampleCombat_AddTripMines(&p);
+      SampleCombat_AddBinoculars(&p);
+    }
     // A rifleman's corpse leaves nothing for the searcher: no loot list,
     // and no share of rounds for the searcher's own weapon.
     if (std::string(name) == "rifleman")
@@ -710,11 +714,16 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
     mine.set.entries.push_back(AttribWriterEntry::Make(boxKeys[i], AttribWriterValue::Float(i % 2 ? 1.0f : -1.0f)));
   // The sample trip mine: a trip-mine definition (mode 1) whose blast (of
   // the grenade's kind) wounds within 2 m and shows and sounds as the blast
-  // effect; its charge, anchor and wire models.
+  // effect; its charge, anchor and wire models. It is also the trip-mine
+  // item (weapon type 9) the player carries, laid by the animations of its
+  // table and ordered after the grenade among his items (priority 1), so
+  // that the grenade stays the one in hand.
   BlueprintWriterProperty& tripMine = weapons.properties.emplace_back();
   tripMine.key = tripMine.set.key = NameHash_Compute("sample trip mine");
   tripMine.set.name = "sample trip mine";
-  tripMine.set.entries = {AttribWriterEntry::Make(0x51DDE356u, AttribWriterValue::Int(8)),
+  tripMine.set.entries = {AttribWriterEntry::Make(0x51DDE356u, AttribWriterValue::Int(9)),
+                          AttribWriterEntry::Make(NameHash_Compute("Priority"), AttribWriterValue::Int(1)),
+                          AttribWriterEntry::Make(0xB039C7ADu, AttribWriterValue::Hash(NameHash_Compute(kSampleTripMineAnims))),
                           AttribWriterEntry::Make(0x8060C0E6u, AttribWriterValue::Int(1)),
                           AttribWriterEntry::Make(0x5CE659D4u, AttribWriterValue::Float(0.5f)),
                           AttribWriterEntry::Make(0x3E470834u, AttribWriterValue::Float(20.0f)),
@@ -1301,7 +1310,8 @@ void SampleTripMine(ChunkBuilder& b) {
   point.bone = 0;
   point.position[1] = -kTripWireHeight;
   ModelWriter_Hmpt(b, "sample trip anchor", {point});
-  // The wire: two bones, the second at its far end.
+  // The wire: two bones, the second at its far end, which carries the far
+  // face of its box (a wire laid longer or shorter stretches to its end).
   const float length = kTripAnchor[0] - kTripCharge[0];
   SkinnedModelDesc cord;
   cord.name = "sample trip wire";
@@ -1311,7 +1321,7 @@ void SampleTripMine(ChunkBuilder& b) {
   ModelWriter_Hskn(b, cord);
   SkinMeshDesc cordMesh;
   const float cordLo[3] = {-0.03f, -0.03f, 0.0f}, cordHi[3] = {0.03f, 0.03f, length};
-  SkinMeshWriter_AddBox(&cordMesh, wire, cordLo, cordHi, 0);
+  SkinMeshWriter_AddSpan(&cordMesh, wire, cordLo, cordHi, 0, 1, length);
   SkinMeshWriter_Resource(b, "sample trip wire", cordMesh);
   MaterialWriterRecord metalRecord{metal, 0, {}, 0, 0, 0, 0}, wireRecord{wire, 0, {}, 0, 0, 0, 0};
   const float grey[4] = {0.55f, 0.55f, 0.6f, 0.0f}, red[4] = {0.9f, 0.1f, 0.1f, 0.0f};

@@ -179,12 +179,20 @@ Trap* Trap_PlaceFromRecord(const TrapPlacement& record, EntityGuid owner) {
   Trap* t = Trap_FindByGuid(TrapItem_CreateTrapEntity(r, owner));
   if (!t) return nullptr;
   t->ApplyBlueprint(def);
+  // The charge set down shows as the item showed it while it was laid: the
+  // definition's model (its physics blueprint). Without a model its body
+  // would leave the drawn set, and a trip mine's anchor and wire with it.
+  if (t->models[0] == 0) t->models[0] = AttribSet_GetHash(def, kAttrPhysicsBlueprint, 0);
   // The first enabling announces the state to everybody (message 153); an
   // entity announced before sends it here.
   const bool announced = (t->coreFlags & kCoreFlagStateAnnounced) != 0;
   t->InitialiseState();
   if (announced) GameEntity_SendState(t, kEntityGuidNone, true);
   Trace(t, "placed");
+  if (g_traceTraps && r.wire)
+    Console_PrintfNarrow("Corvane.TraceTraps: trap %u wire from %.2f %.2f %.2f to %.2f %.2f %.2f", t->guid,
+                         double(r.point.x), double(r.point.y), double(r.point.z), double(r.endPoint.x),
+                         double(r.endPoint.y), double(r.endPoint.z));
   return t;
 }
 

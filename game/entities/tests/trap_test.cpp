@@ -59,6 +59,8 @@ namespace {
 constexpr uint32_t kTrapDef = 0x7001u;      // a mine with a 2 s delay and a 1 m box
 constexpr uint32_t kBlindDef = 0x7002u;     // mode 2: no detection
 constexpr uint32_t kTripDef = 0x7003u;      // mode 1: a trip mine
+constexpr uint32_t kChargeDef = 0x7004u;    // a trip mine with its charge's model
+constexpr uint32_t kChargeModel = 0x5A5Au;
 constexpr uint32_t kCountedKind = 0x8001u;  // a damage kind that counts for the achievement
 constexpr uint32_t kOtherFaction = kFactionGerman;
 constexpr uint32_t kOwnFaction = kFactionAllied;
@@ -129,6 +131,9 @@ class TrapTest : public SquadMarkupTest {
     add(weapons, kTrapDef, MineEntries(3));
     add(weapons, kBlindDef, MineEntries(2));
     add(weapons, kTripDef, MineEntries(1));
+    std::vector<AttribWriterEntry> charge = MineEntries(1);
+    charge.push_back(H(0x0035E57Du, kChargeModel));
+    add(weapons, kChargeDef, charge);
     BlueprintWriterBlueprint kinds;
     kinds.key = kDamageTypeBlueprint;
     add(kinds, kCountedKind, {B(0xE2AF55FBu, false)});
@@ -345,6 +350,23 @@ TEST_F(TrapTest, PlacementsRefuseBadRecordsAndMendRotations) {
   EXPECT_EQ(mine->classId, kTripMineClassId);
   EXPECT_FLOAT_EQ(static_cast<TripMine*>(mine)->wireEnd.x, 3.0f);
   EXPECT_TRUE(Matrix3_NearlyEqual(mine->GetOrientation(), Matrix3_Identity()));
+}
+
+// A charge laid at run time has no model of a level's record: it shows the
+// one its definition names (the model the item showed while laying it),
+// and a definition without one leaves it without.
+TEST_F(TrapTest, ALaidChargeShowsItsDefinitionsModel) {
+  TrapPlacement p;
+  p.itemId = kChargeDef;
+  p.wire = true;
+  p.endPoint = Vec3{3, 0, 0};
+  Trap* mine = Keep(Trap_PlaceFromRecord(p, 999));
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->models[0], kChargeModel);
+  p.itemId = kTripDef;
+  Trap* bare = Keep(Trap_PlaceFromRecord(p, 999));
+  ASSERT_NE(bare, nullptr);
+  EXPECT_EQ(bare->models[0], 0u);
 }
 
 TEST_F(TrapTest, WithoutTheGameEntitiesServiceTheItemsStepMakesNothing) {
