@@ -1,0 +1,33 @@
+// The software rasteriser's programs of the skin effect's opaque draw: the
+// lit vertex program (the skin vertex program's position and world normal,
+// with the skinned position before the world transform for the noise) and
+// the deferred pixel program, which dissolves the model through the noise
+// texture and the cut plane as the effect's parameters say and fills the
+// geometry buffers like the world mesh's fill (the material's albedo
+// modifier as albedo, the fill's fixed ambient, no texture).
+//
+//   SkinEffectPrograms_Register();   // with the renderer's other programs
+//
+// The noise texture (pixel slot 3) is read texel by texel, its coordinates
+// wrapped, whatever sampler is bound. The refraction programs and the
+// translucent pass's forward program are not run here: their draws are
+// skipped.
+#pragma once
+#include <cstdint>
+
+namespace gpu {
+struct RasterEnv;
+struct RasterPixel;
+}  // namespace gpu
+struct SkinEffectParams;
+
+void SkinEffectPrograms_Register();
+// The mean noise n of the deferred program at object-space point P: the
+// red channel of the noise texture at P.xy k + o'x, P.yz k + o'y and
+// P.zx k + o'z, times 0.333 (k = g_fParams.x, o' = g_fOffset.xyz).
+float SkinEffectPrograms_Noise(const gpu::RasterEnv& env, const float p[3], const SkinEffectParams& params);
+// Whether the deferred program keeps the pixel at object-space point P
+// (world point W): not where e > 0 with the noise and no secondary look,
+// nor behind the cut plane.
+bool SkinEffectPrograms_Keeps(const gpu::RasterEnv& env, const float p[3], const float w[3],
+                              const SkinEffectParams& params);
