@@ -291,6 +291,7 @@ void SkinEffect_BindSubmesh(SkinEffectDrawState* state, ModelInstance* model, co
   }
   SetShader(kGpuStageVertex, vs);
   SetShader(kGpuStagePixel, ps);
+  if (ps == g_effectObjects.forwardPs) SkinRenderer_BindForwardParams(first);
   if (g_effectStaging.filled) {
     GpuConstantBuffer_Update(g_effectObjects.constants, kSkinEffectParamsBytes, &g_effectStaging.params);
     Render_BindConstantBuffer(kGpuStageVertex, kSkinEffectParamsSlot, g_effectObjects.constants);

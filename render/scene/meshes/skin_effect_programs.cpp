@@ -55,20 +55,25 @@ float SeNoiseAt(const RasterEnv& env, float u, float v) {
   return t[0];
 }
 
-bool SkinEffectDeferredPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+// The effect part of the lit draws: whether the pixel stays (the object
+// space point in varyings 3-5, its world point by "SkinConstants"' world).
+bool SeEffectKeeps(const RasterEnv& env, const RasterPixel& in) {
   const uint8_t* k = env.Constants(gpu::kStagePixel, kSkinEffectParamsSlot, kSkinEffectParamsBytes);
-  if (k) {
-    SkinEffectParams params;
-    std::memcpy(&params, k, sizeof params);
-    const float p[3] = {in.v[3], in.v[4], in.v[5]};
-    float w[3] = {p[0], p[1], p[2]};
-    if (const uint8_t* s = env.Constants(gpu::kStageVertex, kSkinConstantsSlot, kSkinConstantsBytes)) {
-      for (int j = 0; j < 3; ++j)
-        w[j] = p[0] * SeFloat(s + 4 * j) + p[1] * SeFloat(s + 16 + 4 * j) + p[2] * SeFloat(s + 32 + 4 * j) +
-               SeFloat(s + 48 + 4 * j);
-    }
-    if (!SkinEffectPrograms_Keeps(env, p, w, params)) return false;
+  if (!k) return true;
+  SkinEffectParams params;
+  std::memcpy(&params, k, sizeof params);
+  const float p[3] = {in.v[3], in.v[4], in.v[5]};
+  float w[3] = {p[0], p[1], p[2]};
+  if (const uint8_t* s = env.Constants(gpu::kStageVertex, kSkinConstantsSlot, kSkinConstantsBytes)) {
+    for (int j = 0; j < 3; ++j)
+      w[j] = p[0] * SeFloat(s + 4 * j) + p[1] * SeFloat(s + 16 + 4 * j) + p[2] * SeFloat(s + 32 + 4 * j) +
+             SeFloat(s + 48 + 4 * j);
   }
+  return SkinEffectPrograms_Keeps(env, p, w, params);
+}
+
+bool SkinEffectDeferredPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  if (!SeEffectKeeps(env, in)) return false;
   float albedo[3] = {1.0f, 1.0f, 1.0f};
   if (const uint8_t* prim = env.Constants(gpu::kStagePixel, kPrimitiveConstantsSlot, 80))
     std::memcpy(albedo, prim + 64, sizeof albedo);
@@ -84,6 +89,45 @@ bool SkinEffectDeferredPs(const RasterEnv& env, const RasterPixel& in, float out
   uint32_t vw = 0, vh = 0;
   env.ViewSize(0, &vw, &vh);
   out[8] = albedo[0], out[9] = albedo[1], out[10] = albedo[2], out[11] = vh ? 0.5f / float(vh) : 0.0f;
+  return true;
+}
+// The forward lighting of the translucent pass: the albedo (the material's
+// albedo modifier from "PrimitiveConstants", times the vertex colour) lit
+// by the primitive's probe light (its SH rows) and the sun of
+// "SkinForwardParams", with the material's opacity; not fogged.
+void SeForwardColour(const RasterEnv& env, const float colour[3], const float normal[3], float out[4]) {
+  float sh[12] = {}, albedo[3] = {colour[0], colour[1], colour[2]};
+  if (const uint8_t* prim = env.Constants(gpu::kStagePixel, kPrimitiveConstantsSlot, 80)) {
+    std::memcpy(sh, prim, sizeof sh);
+    for (int c = 0; c < 3; ++c) albedo[c] *= SeFloat(prim + 64 + 4 * c);
+  }
+  float sunDir[3] = {0, 0, 0}, sunColour[3] = {0, 0, 0}, alpha = 1.0f;
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kSkinForwardParamsSlot, kSkinForwardParamsBytes)) {
+    std::memcpy(sunDir, k, 12);
+    alpha = SeFloat(k + 12);
+    std::memcpy(sunColour, k + 16, 12);
+  }
+  float n[3] = {normal[0], normal[1], normal[2]};
+  const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0.0f)
+    for (float& c : n) c /= len;
+  WorldMesh_LitColour(albedo, n, sh, sunDir, sunColour, out);
+  out[3] = alpha;
+}
+
+// The skinned renderer's translucent submeshes (the skin vertex program's
+// varyings: 0-2 the vertex colour, 3-5 the world normal).
+bool SkinForwardPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  SeForwardColour(env, in.v, in.v + 3, out);
+  return true;
+}
+
+// The skin effect's translucent colour draw: its effect part, then the
+// forward lighting (the lit vertex program's varyings).
+bool SkinEffectForwardPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
+  if (!SeEffectKeeps(env, in)) return false;
+  const float white[3] = {1.0f, 1.0f, 1.0f};
+  SeForwardColour(env, white, in.v, out);
   return true;
 }
 }  // namespace
@@ -106,4 +150,6 @@ bool SkinEffectPrograms_Keeps(const RasterEnv& env, const float p[3], const floa
 void SkinEffectPrograms_Register() {
   gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderSkinEffectLitVs, SkinEffectLitVs);
   gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderSkinEffectDeferredPs, SkinEffectDeferredPs);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderSkinEffectForwardPs, SkinEffectForwardPs);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderSkinForwardPs, SkinForwardPs);
 }

@@ -1,17 +1,23 @@
-// The software rasteriser's programs of the skin effect's opaque draw: the
-// lit vertex program (the skin vertex program's position and world normal,
-// with the skinned position before the world transform for the noise) and
-// the deferred pixel program, which dissolves the model through the noise
-// texture and the cut plane as the effect's parameters say and fills the
-// geometry buffers like the world mesh's fill (the material's albedo
-// modifier as albedo, the fill's fixed ambient, no texture).
+// The software rasteriser's programs of the skin effect's lit draws and of
+// the skinned translucent pass: the lit vertex program (the skin vertex
+// program's position and world normal, with the skinned position before the
+// world transform for the noise); the deferred pixel program, which
+// dissolves the model through the noise texture and the cut plane as the
+// effect's parameters say and fills the geometry buffers like the world
+// mesh's fill (the material's albedo modifier as albedo, the fill's fixed
+// ambient, no texture); the forward pixel program of the effect's
+// translucent colour draw (the same effect part); and the skinned
+// renderer's forward program of its translucent submeshes. The forward
+// lighting is a plain one: the albedo modifier lit by the primitive's probe
+// light ("PrimitiveConstants"' SH rows, as the lit transparent items take
+// it) and the sun of "SkinForwardParams" (N.L), its alpha the material's
+// opacity (the albedo modifier's fourth value), not fogged, no texture.
 //
 //   SkinEffectPrograms_Register();   // with the renderer's other programs
 //
 // The noise texture (pixel slot 3) is read texel by texel, its coordinates
-// wrapped, whatever sampler is bound. The refraction programs and the
-// translucent pass's forward program are not run here: their draws are
-// skipped.
+// wrapped, whatever sampler is bound. The refraction programs are not run
+// here: their draws are skipped.
 #pragma once
 #include <cstdint>
 
