@@ -1019,7 +1019,16 @@ void SampleWorldObjects(ChunkBuilder& b) {
   BlueprintWriterBlueprint wind;
   wind.key = 0x0037B008u;
   wind.properties.push_back(WorldObjectsWriter_WindSettings(NameHash_Compute("sample wind"), WindSettingsWriter{10, 2}));
-  BlueprintWriter_WriteChunk(b, 3, true, {wind});
+  // The ghost image's shared dissolve definition: the timed dissolve through
+  // the noise (mode 1) of the level's noise texture.
+  BlueprintWriterBlueprint ghost;
+  ghost.key = 0xBE07CD4Eu;
+  BlueprintWriterProperty& dissolve = ghost.properties.emplace_back();
+  dissolve.key = dissolve.set.key = 0x8DA90F41u;
+  dissolve.set.entries.push_back(AttribWriterEntry::Make(0x87ab6833u, AttribWriterValue::Int(1)));
+  dissolve.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("texture"),
+                                                         AttribWriterValue::Hash(NameHash_ComputeNoExtension("Textures\\ghost_noise.dds"))));
+  BlueprintWriter_WriteChunk(b, 3, true, {wind, ghost});
   WindAffectorWriterBody affector;
   affector.base.blueprintEntry = NameHash_Compute("sample wind");
   affector.base.blueprintKey = 0x0037B008u;
@@ -1608,9 +1617,40 @@ std::vector<uint8_t> SampleCoronaImage() {
 // to the HDR scene: a few times the lit wall's). A corona names its sprite
 // by its index in the file's texture list ("TEXT"); without a list every
 // index falls to texture slot 0, whichever texture was registered first.
+// The ghost image's dissolve noise (the list's second texture, found by its
+// name): 64 x 64 texels of smooth value noise over a wrapping 8 x 8
+// lattice, grey, opaque.
+std::vector<uint8_t> SampleGhostNoiseImage() {
+  constexpr uint32_t kSide = 64, kCells = 8, kCell = kSide / kCells;
+  DdsDesc d;
+  d.width = d.height = kSide;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  uint8_t* texels = image.data() + 128;  // past the header
+  auto lattice = [](uint32_t i, uint32_t j) {
+    uint32_t h = (i % kCells) * 374761393u + (j % kCells) * 668265263u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return float((h ^ (h >> 16)) & 0xFFu) / 255.0f;
+  };
+  auto smooth = [](float t) { return t * t * (3.0f - 2.0f * t); };
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t x = 0; x < kSide; ++x) {
+      const uint32_t i = x / kCell, j = y / kCell;
+      const float fx = smooth((float(x % kCell) + 0.5f) / kCell), fy = smooth((float(y % kCell) + 0.5f) / kCell);
+      const float top = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * fx;
+      const float bottom = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * fx;
+      uint8_t* t = texels + (size_t(y) * kSide + x) * 4;
+      t[0] = t[1] = t[2] = uint8_t((top + (bottom - top) * fy) * 255.0f + 0.5f);
+      t[3] = 0xFF;
+    }
+  }
+  return image;
+}
+constexpr const char* kSampleGhostNoise = "Textures\\ghost_noise.dds";
+
 void SampleCoronas(ChunkBuilder& b) {
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\corona.dds", SampleCoronaImage());
-  TableChunkWriter_TextureList(b, {"Textures\\corona.dds"});
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\ghost_noise.dds", SampleGhostNoiseImage());
+  TableChunkWriter_TextureList(b, {"Textures\\corona.dds", kSampleGhostNoise});
   CoronaDesc glow;
   const float colour[3] = {2.0f, 1.6f, 1.0f}, size = 0.3f, position[3] = {0.0f, -3.0f, 6.0f},
               axis[3] = {0.0f, 0.0f, 1.0f};

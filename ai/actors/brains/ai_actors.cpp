@@ -12,6 +12,7 @@
 #include "foundation/ids/entity_ids.h"
 #include "game/characters/services/game_entities_squads.h"
 #include "ai/actors/perception/known_target.h"
+#include "ai/actors/perception/sight_sensor.h"
 #include "entity/core/entity_set.h"
 #include "game/characters/character/character.h"
 #include "game/characters/character/character_agent.h"
@@ -90,9 +91,11 @@ bool AIActorsService::AIKnowledge_LastLossOfSight(uint32_t bodyId, bool* seen, V
   *seen = false;
   if (bodyId == 999) return false;
   const AIKnownTarget* latest = nullptr;
+  Character* target = nullptr;
   EntitySetBucketWalk walk(CharacterRegistry(), true);
   while (void* item = walk.Next()) {
     Character* c = static_cast<Character*>(static_cast<Entity*>(item));
+    if (c->guid == bodyId) target = c;
     if (c->guid == bodyId || !EntityCore_IsRunning(c) || !(c->health > 0.0f)) continue;
     AIActorBrain* brain = ActorBrain(c->behaviour);
     AIKnownTarget* known = brain && brain->targeting ? AIKnowledge_FindTarget(brain->targeting, bodyId, false) : nullptr;
@@ -105,5 +108,12 @@ bool AIActorsService::AIKnowledge_LastLossOfSight(uint32_t bodyId, bool* seen, V
   }
   if (!latest) return false;
   *lastKnown = latest->knownPos;
+  // The soldiers remember the point they look at (his eyes): he stood below
+  // it by the height his eyes have over his feet.
+  if (target) {
+    AISightCandidate c;
+    AISightCandidate_Fill(&c, target, latest->knownPos);
+    lastKnown->y += c.position.y - c.aimPoint.y;
+  }
   return true;
 }

@@ -141,6 +141,17 @@ bool GameEntityBody::TestQuery(const RayQuery& query, RayHit* hit) { return Game
 BodyRenderHook* BodyRenderHook_Current() { return g_renderHookStack; }
 BodyRenderHook* BodyRenderHooks_FirstListed() { return g_renderHooksListed; }
 
+void BodyRenderHook_List(BodyRenderHook* hook) {
+  if (!hook || hook->listed) return;
+  hook->listNext = g_renderHooksListed;
+  g_renderHooksListed = hook;
+  hook->listed = 1;
+}
+
+void BodyRenderHook_Unlist(BodyRenderHook* hook) {
+  if (hook) BodyRenderHookRemove(hook);
+}
+
 void BodyRenderHooks_DrawListed() {
   for (BodyRenderHook* h = g_renderHooksListed; h; h = h->listNext)
     if (h->IsActive()) h->Render();

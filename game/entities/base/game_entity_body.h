@@ -67,6 +67,10 @@ BodyRenderHook* BodyRenderHooks_FirstListed();
 // The renderer's pass over the listed hooks: each active one draws its
 // model (the effect object, else the dissolve controller's queue).
 void BodyRenderHooks_DrawListed();
+// A hook of an owner that is not a body (the ghost image's) put in the list
+// of listed hooks, or taken off both lists.
+void BodyRenderHook_List(BodyRenderHook* hook);
+void BodyRenderHook_Unlist(BodyRenderHook* hook);
 
 class GameEntityBody : public GameObject {
  public:

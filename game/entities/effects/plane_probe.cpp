@@ -14,8 +14,20 @@
 namespace {
 
 // A value in [a, b] from the engine's generator.
-float RandomIn(float a, float b) { return a + (b - a) * float(Random_Next() >> 1) * (1.0f / 2147483648.0f); }
-uint32_t RandomVariant() { return (Random_Next() >> 1) & 7; }
+// The controllers draw from a two-word generator of their own (main
+// thread): a dissolve is a look, and drawing its thresholds and variants
+// from the shared generator would move every later draw of the game's (the
+// soldiers' aim among them) whenever a ghost shows.
+// With it, the draw queue's frame and whether its pool is made.
+struct ProbeModule {
+  Random random{0x2545F491u, 0x9E3779B9u};
+  uint32_t queueFrame = 0;
+  bool poolReady = false;
+};
+ProbeModule g_probe;
+uint32_t ProbeRandom() { return Random_Step(&g_probe.random); }
+float RandomIn(float a, float b) { return a + (b - a) * float(ProbeRandom() >> 1) * (1.0f / 2147483648.0f); }
+uint32_t RandomVariant() { return (ProbeRandom() >> 1) & 7; }
 
 BoneEffect* FindBoneEffect(const PlaneProbe* probe) {
   EffectInstance* e = Fx_FindDirectEffect(probe->boneEffectId);
@@ -64,8 +76,6 @@ struct SkinEffectRecord {
 SkinEffectRecord g_records[kSkinEffectQueueCapacity];
 SkinEffectRecord* g_free = nullptr;
 SkinEffectRecord* g_queue = nullptr;
-uint32_t g_queueFrame = 0;
-bool g_poolReady = false;
 
 void QueueReturnAll() {
   while (g_queue) {
@@ -333,14 +343,14 @@ void PlaneProbe_GetShaderValues(const PlaneProbe* probe, float time, SkinEffectV
 }
 
 void SkinEffectQueue_Init() {
-  if (g_poolReady) return;
+  if (g_probe.poolReady) return;
   g_free = nullptr;
   g_queue = nullptr;
   for (uint32_t i = kSkinEffectQueueCapacity; i-- > 0;) {
     g_records[i].next = g_free;
     g_free = &g_records[i];
   }
-  g_poolReady = true;
+  g_probe.poolReady = true;
 }
 
 uint32_t SkinEffectQueue_Count() {
@@ -354,9 +364,9 @@ void PlaneProbe_QueueDraw(PlaneProbe* probe, ModelInstance* model) {
   SceneService* scene = SceneService_Get();
   // A second pass that did not run leaves last frame's records: dropped.
   const uint32_t frame = FrameClock_Get().frameCounter;
-  if (frame != g_queueFrame) {
+  if (frame != g_probe.queueFrame) {
     QueueReturnAll();
-    g_queueFrame = frame;
+    g_probe.queueFrame = frame;
   }
   Vec3 camera;
   Matrix3 orientation;

@@ -285,6 +285,29 @@ TEST_F(GhostImageTest, HidingByMessageDissolvesSlowlyAndAPlayerWalkingUpFast) {
   EXPECT_EQ(b->probe->effectsOn, 0);
 }
 
+TEST_F(GhostImageTest, TheModelPassesDrawTheGhostWhileItShowsOrDissolvesAndNoLongerOnceGone) {
+  Keep(new CharacterDouble(kCharacter, model_));
+  GhostImageBody* b = Body(Vec3{0, 0, 0});
+  ASSERT_NE(b->probe, nullptr);
+  // Whether the passes' list of hooks holds the ghost's, active.
+  auto drawn = [&] {
+    for (BodyRenderHook* h = BodyRenderHooks_FirstListed(); h; h = h->listNext)
+      if (h == &b->hook) return h->IsActive();
+    return false;
+  };
+  EXPECT_FALSE(drawn()) << "placed, not shown yet";
+  Frames(b, 1);
+  ASSERT_TRUE(b->shown);
+  EXPECT_TRUE(drawn()) << "shown";
+  b->HandleMessage(State(false, Vec3{0, 0, 0}));
+  Frames(b, 1);
+  EXPECT_TRUE(drawn()) << "dissolving";
+  PlaneProbe_UpdateBy(b->probe, 10.0f);  // the rise runs out
+  Frames(b, 1);
+  EXPECT_EQ(b->probe->state, kPlaneProbeDissolved);
+  EXPECT_FALSE(drawn()) << "gone";
+}
+
 TEST_F(GhostImageTest, ASecondStateMovesTheGhostWithoutRebuildingAndAMissingBodyKeepsTheModel) {
   GhostImageBody* b = Body(Vec3{0, 0, 0});
   EXPECT_EQ(b->model, nullptr) << "no character body yet: nothing to copy";

@@ -1,6 +1,7 @@
 #include "game/entities/world/ghost_image.h"
 
 #include "animation/services/game_player_local.h"
+#include "app/console.h"
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -26,8 +27,26 @@
 #include "resources/blueprint.h"
 
 namespace {
-ModelInstance* g_ghostPartnerModel = nullptr;
-bool g_ghostMaterialHook = false;
+// ModelInstance_RefreshPose without the skinning hand-off.
+constexpr uint32_t kGhostPoseOnly = 0x2000000u;
+// The partner's drawn ghost model, the material hook and the trace switch.
+struct GhostGlobals {
+  ModelInstance* partnerModel = nullptr;
+  bool materialHook = false;
+  bool trace = false;
+};
+GhostGlobals g_ghost;
+
+// "Entities.TraceGhosts": a line when the ghost's visibility or shown flag
+// changes and every frame its dissolve runs, with the controller's state
+// and dissolve amount (state 9: no controller).
+void GhostTrace(const GhostImageBody* b, const char* what) {
+  if (!g_ghost.trace) return;
+  Console_PrintfNarrow("Entities.TraceGhosts: frame %u ghost %u %s: visible %d shown %d at (%.2f %.2f %.2f) state %u %.3f",
+                       FrameClock_Get().frameCounter, b->guid, what, b->visible ? 1 : 0, b->shown ? 1 : 0,
+                       double(b->ghostPosition.x), double(b->ghostPosition.y), double(b->ghostPosition.z),
+                       b->probe ? b->probe->state : 9u, b->probe ? double(b->probe->amount) : 0.0);
+}
 
 ClassObjectTable* GhostImageTable() {
   static ClassObjectTable table;
@@ -208,6 +227,7 @@ GhostImageBody* GhostImageBody_FindByGuid(EntityGuid guid) {
 }
 
 GhostImageBody::GhostImageBody(EntityGuid id) : EntityCore(kGhostImageClassId, id), PlacedObject(id) {
+  hook.body = this;
   if (history) {
     TransformHistory_Free(history);
     Heap_Free(history);
@@ -217,7 +237,8 @@ GhostImageBody::GhostImageBody(EntityGuid id) : EntityCore(kGhostImageClassId, i
 }
 
 GhostImageBody::~GhostImageBody() {
-  if (g_ghostPartnerModel && g_ghostPartnerModel == model) g_ghostPartnerModel = nullptr;
+  BodyRenderHook_Unlist(&hook);
+  if (g_ghost.partnerModel && g_ghost.partnerModel == model) g_ghost.partnerModel = nullptr;
   if (probe) {
     PlaneProbe_Finish(probe);
     Fx_QueueRemove(&probe->boneEffectId);
@@ -276,11 +297,15 @@ bool GhostImageBody_HandleMessage(GhostImageBody* b, NetMessage* m) {
   } else if (b->visible && b->shown && b->probe) {
     GhostDissolve(b, 1.0f, true);
   }
+  const bool changed = b->visible != s.visible;
   b->visible = s.visible;
+  if (changed) GhostTrace(b, s.visible ? "placed" : "hidden");
   return true;
 }
 
 void GhostImageBody_Update(GhostImageBody* b) {
+  const bool wasShown = b->shown;
+  const uint32_t before = b->probe ? b->probe->state : 9u;
   if (b->visible && b->model) {
     ModelInstance_Update(b->model, GameClock_Step());
     if (b->model->animSet.changeCounter != b->lastAnimCounter) {
@@ -307,21 +332,52 @@ void GhostImageBody_Update(GhostImageBody* b) {
     if (PlaneProbe_IsAtRest(b->probe)) PlaneProbe_Finish(b->probe);
     b->notSolid = b->probe->state != kPlaneProbeSolid;
   }
+  // The renderer's model passes draw the ghost while it is shown or dissolving.
+  if (GhostImageBody_Draw(b)) BodyRenderHook_List(&b->hook);
+  else BodyRenderHook_Unlist(&b->hook);
+  if (b->shown != wasShown) GhostTrace(b, b->shown ? "shown" : "withdrawn");
+  else if (b->probe && (b->probe->state == kPlaneProbeRising || b->probe->state == kPlaneProbeFalling))
+    GhostTrace(b, "dissolving");
+  else if (b->probe && b->probe->state != before && (before == kPlaneProbeRising || before == kPlaneProbeFalling))
+    GhostTrace(b, b->probe->state == kPlaneProbeDissolved ? "dissolved" : "solid");
   // The partner's ghost is the one another player's machine tints.
   if (!NetGame_IsNetworked() || GamePlayerLocal_Get()->LocalPlayerEntityId() == 999 ||
       GhostIsLocalPlayers(b->characterGuid))
     return;
-  if ((b->visible && b->shown) || b->notSolid) g_ghostPartnerModel = b->model;
-  else if (g_ghostPartnerModel == b->model) g_ghostPartnerModel = nullptr;
+  if ((b->visible && b->shown) || b->notSolid) g_ghost.partnerModel = b->model;
+  else if (g_ghost.partnerModel == b->model) g_ghost.partnerModel = nullptr;
 }
 
 bool GhostImageBody_Draw(GhostImageBody* b) {
   if (!b->model || GamePlayerLocal_Get()->LocalPlayerEntityId() == 999) return false;
   const bool dissolving = b->probe && b->probe->state != kPlaneProbeSolid && !PlaneProbe_IsAtRest(b->probe);
-  if (!(b->visible && b->shown) && !dissolving) return false;
-  ModelInstance_RefreshPose(b->model, 0, nullptr);
-  if (b->probe && PlaneProbe_Check(b->probe)) PlaneProbe_QueueDraw(b->probe, b->model);
-  return true;
+  return (b->visible && b->shown) || dissolving;
+}
+
+void GhostImageBody_DrawModel(GhostImageBody* b) {
+  if (!b->model) return;
+  ModelInstance_SetTransform(b->model, b->ghostPosition, b->ghostRotation);
+  if (!b->probe || !PlaneProbe_Check(b->probe)) {
+    // Solid (or without a dissolve definition) the model draws as any
+    // other, each pass its own submeshes.
+    ModelInstance_RefreshPose(b->model, 0, reinterpret_cast<void*>(intptr_t(-1)));
+    return;
+  }
+  // Dissolving either way, the pose is made ready for the skin-effect pass,
+  // which draws the model through the noise with the controller's values.
+  ModelInstance_RefreshPose(b->model, kGhostPoseOnly, nullptr);
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  if (b->hook.drawnFrame != frame) {
+    b->hook.drawnFrame = frame;
+    PlaneProbe_QueueDraw(b->probe, b->model);
+  } else if (!PlaneProbe_IsAtRest(b->probe)) {
+    SceneService_Get()->PlaneEffect_Render(b->model, b->probe);
+  }
+}
+
+bool GhostRenderHook::IsActive() { return body && GhostImageBody_Draw(body); }
+void GhostRenderHook::Render() {
+  if (body) GhostImageBody_DrawModel(body);
 }
 
 void GhostImageBody_UpdateBounds(GhostImageBody* b, Aabb* out) {
@@ -330,11 +386,12 @@ void GhostImageBody_UpdateBounds(GhostImageBody* b, Aabb* out) {
   ModelInstance_GetBounds(b->model, out);
 }
 
-ModelInstance* GhostImage_PartnerModel() { return g_ghostPartnerModel; }
-void GhostImage_SetMaterialHook(bool installed) { g_ghostMaterialHook = installed; }
+ModelInstance* GhostImage_PartnerModel() { return g_ghost.partnerModel; }
+bool* GhostImage_TraceFlag() { return &g_ghost.trace; }
+void GhostImage_SetMaterialHook(bool installed) { g_ghost.materialHook = installed; }
 
 bool GhostImage_ModelColour(const ModelInstance* model, float out4[4]) {
-  if (!g_ghostMaterialHook || !model || model != g_ghostPartnerModel) return false;
+  if (!g_ghost.materialHook || !model || model != g_ghost.partnerModel) return false;
   out4[0] = 1.0f;
   out4[1] = 0.0f;
   out4[2] = 0.0f;

@@ -14,6 +14,7 @@
 
 #include "entity/core/entity_core.h"
 #include "entity/placed/placed_object.h"
+#include "game/entities/base/game_entity_body.h"
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 
@@ -78,6 +79,19 @@ bool GhostImage_SendStateIfDue(GhostImage* ghost);
 bool GhostImage_HandleMessage(GhostImage* ghost, NetMessage* message);
 bool GhostImage_BuildNetDescriptor(uint32_t messageType, uint32_t classId);
 
+class GhostImageBody;
+// The body's hook in the renderer's model passes: listed while the ghost is
+// drawn (shown, or dissolving either way), it draws the still model, through
+// the skin-effect pass with the dissolve controller's values while it is
+// not solid.
+class GhostRenderHook final : public BodyRenderHook {
+ public:
+  bool IsActive() override;
+  void Render() override;
+  GhostImageBody* body = nullptr;
+  uint32_t drawnFrame = 0xFFFFFFFFu;  // the frame of the pass that queued the model
+};
+
 class GhostImageBody : public PlacedObject {
  public:
   explicit GhostImageBody(EntityGuid guid);
@@ -96,6 +110,7 @@ class GhostImageBody : public PlacedObject {
   Vec3 ghostPosition{0, 0, 0};
   Matrix3 ghostRotation = Matrix3_Identity();
   uint32_t lastAnimCounter = 0;
+  GhostRenderHook hook;
 };
 
 EntitySet* GhostImageBody_Set();
@@ -104,13 +119,20 @@ GhostImageBody* GhostImageBody_FindByGuid(EntityGuid guid);
 RuntimeObject* GhostImageBody_CreateOnState(NetMessage* message);
 bool GhostImageBody_HandleMessage(GhostImageBody* body, NetMessage* message);
 void GhostImageBody_Update(GhostImageBody* body);
-// Whether the body would draw now (it submits its model when it does).
+// Whether the body would draw now (its hook is listed while it does).
 bool GhostImageBody_Draw(GhostImageBody* body);
+// The hook's draw in a model pass: the model placed and posed; solid, drawn
+// as any model; dissolving, the frame's first pass queues it with its
+// controller (which draws it at once through the skin-effect pass) and a
+// later one in the frame draws it again for that pass only.
+void GhostImageBody_DrawModel(GhostImageBody* body);
 void GhostImageBody_UpdateBounds(GhostImageBody* body, Aabb* out);
 
 // The ghost model of another player that is drawn now (null: none), and
 // the colour the game's model colour callback gives it while the ghost
 // material hook is installed: false for every other model.
 ModelInstance* GhostImage_PartnerModel();
+// "Entities.TraceGhosts": the bodies print their changes and dissolves.
+bool* GhostImage_TraceFlag();
 void GhostImage_SetMaterialHook(bool installed);
 bool GhostImage_ModelColour(const ModelInstance* model, float out4[4]);

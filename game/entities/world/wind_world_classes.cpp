@@ -33,6 +33,8 @@ void WindAndMarkers_Install() {
   ConsoleVariable* v =
       Console_RegisterVariable(u"Entities.TraceWind", kConsoleVarBool, ConsoleVarDesc_Bool(WindField_TraceFlag()));
   ConsoleVariable_SetHelp(v, "Prints the wind field's speed whenever it changes.");
+  v = Console_RegisterVariable(u"Entities.TraceGhosts", kConsoleVarBool, ConsoleVarDesc_Bool(GhostImage_TraceFlag()));
+  ConsoleVariable_SetHelp(v, "Prints the ghost images' changes and every frame of their dissolves.");
 }
 
 // ---- wind, ghosts and markers: the wind bullets and the HUD read, the

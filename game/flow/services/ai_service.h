@@ -45,8 +45,9 @@ class AiService {
   virtual uint32_t Squad_Id(SquadRecord* /*squad*/) { return 999; }
   // What the live AI actors with active, living brains know of a player's
   // body: *seen when one of them sees it now; else true with the last
-  // known position of the most recent loss of sight; false when none has
-  // lost it.
+  // known position of the most recent loss of sight (where the body stood:
+  // the remembered eye point less the body's eye height now); false when
+  // none has lost it.
   virtual bool AIKnowledge_LastLossOfSight(uint32_t /*bodyId*/, bool* seen, Vec3* /*lastKnown*/) {
     *seen = false;
     return false;

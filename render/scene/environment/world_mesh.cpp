@@ -444,6 +444,11 @@ bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material) {
   return true;
 }
 
+bool WorldMesh_OpenSkinnedTargets() {
+  gpu::Context* c = WmCtx();
+  return c && WmOpenScene(c);
+}
+
 void WorldMesh_EndSkinnedSubmesh() {
   // Outside the environment's pass nothing keeps the pass's objects: the
   // context holds what the draw bound.

@@ -63,6 +63,10 @@ void WorldMesh_SetMaterial(const MaterialRecord* material);
 // Binds the fill for one skinned submesh drawn with the skin vertex program
 // (false without the targets).
 bool WorldMesh_BeginSkinnedSubmesh(const MaterialRecord* material);
+// The geometry buffers bound (cleared by the frame's first fill) for a
+// skinned draw with a pixel program of its own (false without them); after
+// it, WorldMesh_EndSkinnedSubmesh.
+bool WorldMesh_OpenSkinnedTargets();
 // After the skinned submesh's draw.
 void WorldMesh_EndSkinnedSubmesh();
 void WorldMeshFill_EndPass();

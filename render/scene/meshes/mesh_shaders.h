@@ -24,7 +24,8 @@ enum MeshShaderId : uint8_t {
   kMeshShaderSkinEffectNoisyRefractionPs = 11,
   kMeshShaderSkinEffectRefractionPs = 12,
   kMeshShaderGuiLitPs = 13,  // the GUI pass's lit colour (skin_gui_pass.h)
-  kMeshShaderCount = 14,
+  kMeshShaderSkinForwardPs = 14,  // the translucent pass's lit colour (skin_effect_programs.h)
+  kMeshShaderCount = 15,
 };
 // A new shader wrapper of the program (vertex or pixel by the id), or null.
 GpuShader* MeshShader_Create(MeshShaderId id);

@@ -11,6 +11,7 @@
 #include "render/scene/meshes/skin_gui_pass.h"
 #include "render/scene/meshes/skin_mesh.h"
 #include "render/scene/meshes/skin_programs.h"
+#include "render/scene/meshes/skin_effect_programs.h"
 #include "render/scene/meshes/xray_programs.h"
 #include "render/scene/meshes/skin_renderer.h"
 #include "render/scene/meshes/xray_view.h"
@@ -89,5 +90,6 @@ void RenderSceneMeshes_Install() {
   ShadowMaps_SetCasterDrawer(&g_shadowCasters);
   SkinPrograms_Register();
   XRayPrograms_Register();
+  SkinEffectPrograms_Register();
   SkinGuiPass_RegisterPrograms();
 }

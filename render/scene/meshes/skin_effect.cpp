@@ -15,6 +15,7 @@
 #include "render/core/materials/material_draw.h"
 #include "render/core/materials/materials.h"
 #include "render/core/textures/texture_table.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/meshes/mesh_attachments.h"
 #include "render/scene/meshes/mesh_binding.h"
 #include "render/scene/meshes/mesh_shaders.h"
@@ -45,8 +46,12 @@ bool TranslucentColour(const SkinEffectDrawState* s) { return s->translucent && 
 
 // After a walk that drew: the scene copy and the noise unbound, the skin
 // renderer's defaults back.
+// The opaque colour draw: it fills the geometry buffers.
+bool DeferredColour(const SkinEffectDrawState* s) { return !s->sceneCopyPass && !s->translucent && !s->prePass; }
+
 void EffectFinishWalk(SkinEffectDrawState* state) {
   if (!state->walk.begun) return;
+  if (DeferredColour(state)) WorldMesh_EndSkinnedSubmesh();
   Render_BindShaderResource(kGpuStagePixel, kSkinEffectSceneCopySlot, nullptr);
   Render_BindShaderResource(kGpuStagePixel, kSkinEffectNoiseSlot, nullptr);
   SkinRenderer_EndContextDraw(&state->walk);
@@ -224,6 +229,7 @@ void SkinEffectDrawState_Init(SkinEffectDrawState* state, const PlaneProbe* obje
 }
 
 void SkinEffect_BeginDraw(SkinEffectDrawState* state) {
+  if (DeferredColour(state)) WorldMesh_OpenSkinnedTargets();
   mesh_binding::SetLayout(SkinRenderer_Objects()->layout);
   mesh_binding::SetRasterizer(g_effectObjects.rasterizer);
   Render_BindShaderResource(kGpuStagePixel, 0, Materials_Get()->materialsTexture);
@@ -285,6 +291,7 @@ void SkinEffect_BindSubmesh(SkinEffectDrawState* state, ModelInstance* model, co
   }
   SetShader(kGpuStageVertex, vs);
   SetShader(kGpuStagePixel, ps);
+  if (ps == g_effectObjects.forwardPs) SkinRenderer_BindForwardParams(first);
   if (g_effectStaging.filled) {
     GpuConstantBuffer_Update(g_effectObjects.constants, kSkinEffectParamsBytes, &g_effectStaging.params);
     Render_BindConstantBuffer(kGpuStageVertex, kSkinEffectParamsSlot, g_effectObjects.constants);

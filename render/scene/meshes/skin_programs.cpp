@@ -114,6 +114,11 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
 #undef ORVEX_SKIN_GLSL
 }  // namespace
 
+void SkinPrograms_SkinPosition(const uint8_t* k, const uint8_t* vertex, float out[3]) {
+  float normal[3];
+  SpSkin(k, vertex, out, normal);
+}
+
 void SkinPrograms_SkinVertex(const uint8_t* k, const uint8_t* vertex, RasterVertex* out) {
   float pos[3], normal[3];
   SpSkin(k, vertex, pos, normal);

@@ -22,3 +22,5 @@ constexpr uint8_t kMeshProgramBase = 0x30;
 void SkinPrograms_Register();
 // The skin vertex program's arithmetic on one vertex (tests call it).
 void SkinPrograms_SkinVertex(const uint8_t* constants, const uint8_t* vertex, gpu::RasterVertex* out);
+// The skinned position before the world transform (model space).
+void SkinPrograms_SkinPosition(const uint8_t* constants, const uint8_t* vertex, float out[3]);

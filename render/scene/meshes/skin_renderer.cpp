@@ -1,5 +1,8 @@
 #include "render/scene/meshes/skin_renderer.h"
 
+#include "render/scene/lights/light.h"
+#include "render/scene/shadows/shadow_cascades.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -176,6 +179,9 @@ void SkinRenderer_Init() {
   }
   o.standard = CreateRasterizer(0, 0.0f);
   o.overlay = CreateRasterizer(-192, -1.3f);
+  o.forwardPs = MeshShader_Create(kMeshShaderSkinForwardPs);
+  o.forwardParams = GpuConstantBuffer_Create(kSkinForwardParamsBytes);
+  if (o.forwardParams) o.forwardParams->SetName("SkinForwardParams");
 }
 
 void SkinRenderer_Release() {
@@ -193,6 +199,8 @@ void SkinRenderer_Release() {
   for (GpuConstantBuffer*& b : o.palettePool) GpuObject_Drop(b);
   GpuObject_Drop(o.standard);
   GpuObject_Drop(o.overlay);
+  GpuObject_Drop(o.forwardPs);
+  GpuObject_Drop(o.forwardParams);
   g_batch = SkinBatchState();
   const bool trace = g_frame.trace;
   g_frame = SkinFrameState();
@@ -321,6 +329,20 @@ void SkinRenderer_DrawModelBound(ModelInstance* model) {
 
 void SkinRenderer_BeginSubmesh(const MaterialRecord*) { SkinRenderer_RestoreDefaults(); }
 
+void SkinRenderer_BindForwardParams(const MaterialRecord* material) {
+  GpuConstantBuffer* b = g_objects.forwardParams;
+  if (!b) return;
+  float k[8] = {};
+  if (Light* sun = ShadowCascades_SunActive() ? Light_CameraLight() : nullptr) {
+    const Vec3 f = Light_Forward(*sun);
+    k[0] = -f.x, k[1] = -f.y, k[2] = -f.z;
+    k[4] = sun->colour[0], k[5] = sun->colour[1], k[6] = sun->colour[2];
+  }
+  k[3] = material ? material->albedoModifier[3] : 1.0f;
+  GpuConstantBuffer_Update(b, sizeof k, k);
+  Render_BindConstantBuffer(kGpuStagePixel, kSkinForwardParamsSlot, b);
+}
+
 void SkinRenderer_DrawSubmesh(const SkinSubmesh& s, ModelInstance* model, uint32_t startIndex, bool depthOnly,
                               bool remap) {
   const MaterialRecord* first = Material_Find(s.material, remap);
@@ -329,6 +351,12 @@ void SkinRenderer_DrawSubmesh(const SkinSubmesh& s, ModelInstance* model, uint32
   if (!depthOnly) {
     Material_BindWithShader(SkinRenderer_PairShaderKey(first, second), first, second, model);
     Material_ApplyBlendAndDepth(first);
+    // The translucent pass lights the submesh with the plain forward
+    // program (the material's own variants are not run).
+    if (SkinRenderer_TranslucentPass() && g_objects.forwardPs) {
+      SkinRenderer_BindForwardParams(first);
+      SetShader(kGpuStagePixel, g_objects.forwardPs);
+    }
     // The opaque colour pass fills the deferred targets.
     if (!SkinRenderer_TranslucentPass() && WorldMesh_BeginSkinnedSubmesh(first)) {
       DrawIndexed(s.indexCount, startIndex);

@@ -70,8 +70,19 @@ struct SkinRendererObjects {
   GpuConstantBuffer* palettePool[kSkinPalettePoolSize] = {};
   GpuRasterizerState* standard = nullptr;
   GpuRasterizerState* overlay = nullptr;
+  GpuShader* forwardPs = nullptr;              // the translucent pass's lit colour
+  GpuConstantBuffer* forwardParams = nullptr;  // "SkinForwardParams"
 };
 SkinRendererObjects* SkinRenderer_Objects();
+// "SkinForwardParams" at pixel slot 9 (32 bytes), read by the forward
+// lighting of the translucent pass (the skinned renderer's and the skin
+// effect's): the direction towards the sun at 0 (xyz) and the material's
+// opacity at 12, the sun's colour at 16 (rgb; zero without a sun).
+constexpr uint32_t kSkinForwardParamsSlot = 9;
+constexpr uint32_t kSkinForwardParamsBytes = 32;
+// Fills and binds "SkinForwardParams" for a submesh's material (its albedo
+// modifier's fourth value as the opacity, 1 without a material).
+void SkinRenderer_BindForwardParams(const MaterialRecord* material);
 
 // The batched mode's values, set by the render queue around a run of
 // instances of one model (active while it batches).

@@ -1,0 +1,39 @@
+// The software rasteriser's programs of the skin effect's lit draws and of
+// the skinned translucent pass: the lit vertex program (the skin vertex
+// program's position and world normal, with the skinned position before the
+// world transform for the noise); the deferred pixel program, which
+// dissolves the model through the noise texture and the cut plane as the
+// effect's parameters say and fills the geometry buffers like the world
+// mesh's fill (the material's albedo modifier as albedo, the fill's fixed
+// ambient, no texture); the forward pixel program of the effect's
+// translucent colour draw (the same effect part); and the skinned
+// renderer's forward program of its translucent submeshes. The forward
+// lighting is a plain one: the albedo modifier lit by the primitive's probe
+// light ("PrimitiveConstants"' SH rows, as the lit transparent items take
+// it) and the sun of "SkinForwardParams" (N.L), its alpha the material's
+// opacity (the albedo modifier's fourth value), not fogged, no texture.
+//
+//   SkinEffectPrograms_Register();   // with the renderer's other programs
+//
+// The noise texture (pixel slot 3) is read texel by texel, its coordinates
+// wrapped, whatever sampler is bound. The refraction programs are not run
+// here: their draws are skipped.
+#pragma once
+#include <cstdint>
+
+namespace gpu {
+struct RasterEnv;
+struct RasterPixel;
+}  // namespace gpu
+struct SkinEffectParams;
+
+void SkinEffectPrograms_Register();
+// The mean noise n of the deferred program at object-space point P: the
+// red channel of the noise texture at P.xy k + o'x, P.yz k + o'y and
+// P.zx k + o'z, times 0.333 (k = g_fParams.x, o' = g_fOffset.xyz).
+float SkinEffectPrograms_Noise(const gpu::RasterEnv& env, const float p[3], const SkinEffectParams& params);
+// Whether the deferred program keeps the pixel at object-space point P
+// (world point W): not where e > 0 with the noise and no secondary look,
+// nor behind the cut plane.
+bool SkinEffectPrograms_Keeps(const gpu::RasterEnv& env, const float p[3], const float w[3],
+                              const SkinEffectParams& params);

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# End-to-end run of the player's ghost image on the sample level: the
+# program ($1) on the sample game root made by the sample-data generator
+# ($2) plays at 640 x 360 with the ghosts' trace on, and grabs three frames
+# ("Render.GrabScreenshot") that the probe ($3) reads. The player (kept
+# alive) is put at -6 0 17 in the soldiers' view and seen; then he walks
+# (-input keys: A west, W north past the end of the wall at x -13, A west
+# beyond it, S south behind it), out of their sight more than 2 m from where
+# they last saw him. The ghost is placed where they last saw him, beyond the
+# wall's end, and shows once he is more than 2 m from it and the camera more
+# than 5 m. Walking on south he steps out of the wall's cover and is seen:
+# the ghost is hidden and dissolves slowly (the controller's rise at speed
+# 1.0, 5 s from solid to gone) through the level's noise texture. The
+# frames show it where its place projects (through the view-projection the
+# world-mesh trace prints): solid in the player's clothes' green while it
+# shows, holed by the noise halfway through the dissolve, gone at its end
+# (the wall's and the sky's colours where it stood). Two runs give the same
+# trace, and 1 and 7 rasteriser workers the same pictures, byte for byte.
+set -u
+exe="$1"
+gen="$2"
+probe="$3"
+source "$(dirname "$0")/sample_run_support.sh" ghost
+# The grabs' frames: shown (1044), in the dissolve's holed stretch (1174,
+# a dissolve amount of 0.4) and gone (1234); the run goes on until the
+# dissolve has run out.
+{
+  printf 'Entities.TraceGhosts 1\nRender.WorldMesh.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 100 "the level plays"
+  printf 'Corvane.Test.PlaceCharacter 6002 -6 0 17 0\n'
+  for i in $(seq 1 34); do printf 'Corvane.Test.KeepAlive 6002\n'; wait_lines 14 "seen, then the walk"; done
+  printf 'Render.GrabScreenshot\n'
+  wait_lines 152 "the dissolve runs"
+  printf 'Render.GrabScreenshot\n'
+  wait_lines 66 "the dissolve runs on"
+  printf 'Render.GrabScreenshot\n'
+  wait_lines 130 "the dissolve runs out"
+} >"$work/play.txt"
+printf '%s\n' '720 key down 0x41' '800 key up 0x41' '801 key down 0x57' '870 key up 0x57' \
+  '871 key down 0x41' '945 key up 0x41' '946 key down 0x53' '1035 key up 0x53' >"$work/walk.txt"
+run() {  # run NAME WORKERS
+  mkdir -p "$work/user_$1"
+  QUILLFEN_USER_ROOT="$work/user_$1" QUILLFEN_RASTER_WORKERS="$2" "$exe" -novid -fixedstep -frames=1370 \
+    -winsize=640,360 -exec="$work/play.txt" -input="$work/walk.txt" >"$work/$1" 2>&1 ||
+    { echo "FAIL: run $1 exit code"; tail -20 "$work/$1"; fail=1; }
+  grep '^Entities.TraceGhosts: ' "$work/$1" >"$work/$1.ghost"
+}
+run a 7
+run b 1
+cmp -s "$work/a.ghost" "$work/b.ghost" || { echo "FAIL: two runs traced other ghosts"; diff "$work/a.ghost" "$work/b.ghost"; fail=1; }
+cat "$work/a.ghost" | grep -v ' dissolving: ' || true
+trace="$work/a.ghost"
+# Placed on the ground where the soldiers last saw him (a wall's length
+# from where he was put), shown while he keeps away, then hidden and
+# dissolved.
+placed="$(grep -m1 ' placed: visible 1 shown 0 at ([-0-9.]* -*0.00 [-0-9.]*) state 1 ' <(grep -v 'at (-6.00 -*0.00 17.00)' "$trace"))"
+[ -n "$placed" ] || { echo "FAIL: the ghost was not placed where the player went out of sight"; cat "$trace"; exit 1; }
+read -r gx gy gz < <(echo "$placed" | sed -E 's/.* at \(([-0-9.]+) ([-0-9.]+) ([-0-9.]+)\).*/\1 \2 \3/')
+awk -v x="$gx" -v z="$gz" 'BEGIN { exit !((x + 6) * (x + 6) + (z - 17) * (z - 17) > 25) }' ||
+  { echo "FAIL: the ghost stands near where he was put ($gx $gz)"; fail=1; }
+need " shown: visible 1 shown 1 at ($gx $gy $gz) state 1 " "$trace" "the ghost shown at its place"
+need " hidden: visible 0 shown 1 at ($gx $gy $gz) state 2 " "$trace" "the ghost hidden when he is seen again"
+need " dissolved: visible 0 shown 1 at ($gx $gy $gz) state 0 1.000" "$trace" "the dissolve run out"
+# The slow rise: 1/300 of the amount a frame, from the hiding frame on.
+hidden=$(grep ' hidden: ' "$trace" | tail -1 | sed -E 's/.*frame ([0-9]+) .*/\1/')
+awk -v h="$hidden" '/ dissolving: / { split($0, f, "frame "); split(f[2], g, " "); n = $NF + 0
+    want = (g[1] - h) / 300; if (n - want > 0.01 || want - n > 0.01) { print "FAIL: dissolve amount " n " at frame " g[1]; bad = 1 } }
+  END { exit bad }' "$trace" || fail=1
+dissolved=$(grep -m1 ' dissolved: ' "$trace" | sed -E 's/.*frame ([0-9]+) .*/\1/')
+[ $((dissolved - hidden)) -ge 298 ] && [ $((dissolved - hidden)) -le 302 ] ||
+  { echo "FAIL: the slow dissolve took $((dissolved - hidden)) frames, not 5 s"; fail=1; }
+
+shots="$(dirname "$(grep -m1 '^Render: screenshot written to .*00000000.png' "$work/a" | sed 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/')")"
+other="$(dirname "$(grep -m1 '^Render: screenshot written to .*00000000.png' "$work/b" | sed 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/')")"
+for i in 0 1 2; do
+  [ -f "$shots/0000000$i.png" ] || { echo "FAIL: no grab $i"; grep '^Render: ' "$work/a" | tail -5; exit 1; }
+  cmp -s "$shots/0000000$i.png" "$other/0000000$i.png" || { echo "FAIL: 1 and 7 workers drew grab $i differently"; fail=1; }
+done
+# green FILE VIEW: the share (per mille) of the 2 x 2 blocks in the
+# clothes' green (green 6 over red and 11 over blue) in a box round its body, from
+# its feet to 1.7 m above them and 0.3 m to its sides, as the frame's
+# view-projection puts it.
+green() {
+  local box n=0 all=0 x y r g b
+  box="$(echo "$2 $gx $gz" | awk '{
+    for (i = 1; i <= 16; i++) m[i] = $i
+    for (k = 0; k < 3; k++) {
+      px = $17 + (k == 1 ? -0.3 : (k == 2 ? 0.3 : 0)); py = (k == 0 ? 0 : -1.7); pz = $18
+      for (j = 0; j < 4; j++) c[j] = px * m[1 + j] + py * m[5 + j] + pz * m[9 + j] + m[13 + j]
+      sx[k] = (c[0] / c[3] * 0.5 + 0.5) * 640; sy[k] = (0.5 - c[1] / c[3] * 0.5) * 360 }
+    printf "%d %d %d %d\n", sx[1], sy[2], sx[2], sy[0] }')"
+  read -r x0 y0 x1 y1 <<<"$box"
+  for ((y = y0; y < y1; y += 2)); do
+    for ((x = x0; x < x1; x += 2)); do
+      read -r r g b < <("$probe" "$1" "$x" "$y" $((x + 2)) $((y + 2)) mean | cut -d' ' -f3-)
+      [ "$g" -gt $((r + 5)) ] && [ "$g" -gt $((b + 10)) ] && n=$((n + 1))
+      all=$((all + 1))
+    done
+  done
+  # Per mille of the box's blocks (the camera moves between the grabs).
+  echo $((all ? n * 1000 / all : 0))
+}
+# Each grab's frame: the view-projection its opaque pass traced last.
+views() {
+  awk '/^WorldMesh: render 640 x 360, view-projection / { v = $0; sub(/.*view-projection /, "", v) }
+       /^Render: screenshot written to / { print v }' "$work/a"
+}
+mapfile -t view < <(views)
+[ "${#view[@]}" -eq 3 ] || { echo "FAIL: no view-projection traced for the grabs"; exit 1; }
+shown=$(green "$shots/00000000.png" "${view[0]}")
+fading=$(green "$shots/00000001.png" "${view[1]}")
+gone=$(green "$shots/00000002.png" "${view[2]}")
+echo "ghost's green blocks (per mille of its box): shown $shown, dissolving $fading, gone $gone"
+[ "$shown" -ge 300 ] || { echo "FAIL: the shown ghost is not where it stands"; fail=1; }
+[ "$fading" -lt $((shown * 3 / 4)) ] && [ "$fading" -gt $((shown / 8)) ] ||
+  { echo "FAIL: the dissolving ghost is not holed through"; fail=1; }
+[ "$gone" -le 1 ] || { echo "FAIL: the dissolved ghost still shows"; fail=1; }
+exit $fail
