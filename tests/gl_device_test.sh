@@ -7,7 +7,8 @@
 # pixel by pixel (by $3): the GL frame is the software one within a small
 # tolerance (and by $4 the window's frame with the sample's full-screen
 # preset on is probed for it). So are the level with that preset and the
-# finest shadow filtering, the front end's menu, a menu's model view and a scoped
+# finest shadow filtering, a soldier's soft shadow under the effects
+# level's slide projector, the front end's menu, a menu's model view and a scoped
 # kill's bullet camera (the X-ray window over the soldier, the wound on his
 # model), whose programs all run on the card. It skips, saying why, where
 # no X server or no GL can be had.
@@ -114,6 +115,33 @@ sky() { "$probe" "$1" 120 2 260 25 mean | awk '{ print $3 + $4 + $5 }'; }
 echo "sky: plain $(sky "$work/gl.png"), graded $(sky "$work/graded_gl.png")"
 [ "$(sky "$work/graded_gl.png")" -gt $(($(sky "$work/gl.png") + 150)) ] ||
   { echo "FAIL: the preset does not show in the GL frame"; fail=1; }
+# The effects level's slide projector (7834, 3 m over the floor) casts
+# shadows: the soldier placed in its footprint, seen from behind the player
+# at 640 x 360, throws one onto the floor. With the finest filtering it is
+# drawn both ways by the soft kernel (the projectors' pixel program 0xC4 on
+# the card), and on the card its edge is softer than filtering 0's: only
+# the pixels along it differ.
+for run in software:3 gl:3 gl:0; do
+  device="${run%:*}" filtering="${run#*:}"
+  {
+    wait_lines 400 "start-up waits"
+    printf 'Core.StartGame SampleFx\\SampleFx\n'
+    wait_lines 100 "the level loads"
+    printf 'Render.GraphicsOptions.ShadowFiltering %s\n' "$filtering"
+    printf 'Corvane.Test.PlaceCharacter 6002 -1.2 0 6.3 0\nCorvane.Test.PlaceCharacter 10000001 -3.3 0 9.0 0\n'
+    wait_lines 150 "the fade-in ends"
+  } >"$work/soft_$filtering.txt"
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/soft_$filtering.txt") + 1)) \
+    -exec="$work/soft_$filtering.txt" -shot="$work/soft_${device}_$filtering.png" >"$work/soft_${device}_$filtering" 2>&1 ||
+    { echo "FAIL: the $device soft-shadow run's exit code"; tail -20 "$work/soft_${device}_$filtering"; fail=1; }
+done
+left "$work/soft_gl_3" | grep -E '^196/|/196$' && { echo "FAIL: the projector's soft-shadow program was left to the rasteriser"; fail=1; }
+compare_frames "$work/soft_software_3.png" "$work/soft_gl_3.png" "the soft projector shadow" 640x360 1152 0.6
+read -r _ _ edge _ _ < <("$compare" "$work/soft_gl_0.png" "$work/soft_gl_3.png" 8)
+echo "the card's filterings 0 and 3: ${edge:-?} pixels past 8"
+[ "${edge:-0}" -ge 10 ] && [ "${edge:-0}" -le 200 ] ||
+  { echo "FAIL: the card's soft kernel does not soften the shadow's edge alone"; fail=1; }
 # The front end's menu (its text drawn from distance fields) both ways.
 for device in software gl; do
   windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||
