@@ -7,11 +7,11 @@
 # pixel by pixel (by $3): the GL frame is the software one within a small
 # tolerance (and by $4 the window's frame with the sample's full-screen
 # preset on is probed for it). So are the level with that preset and the
-# finest shadow filtering, a soldier's soft shadow under the effects
-# level's slide projector, the front end's menu, a menu's model view and a scoped
-# kill's bullet camera (the X-ray window over the soldier, the wound on his
-# model), whose programs all run on the card. It skips, saying why, where
-# no X server or no GL can be had.
+# finest shadow filtering, a soldier's soft shadow under the effects level's
+# slide projector, the binoculars' depth of field, the front end's menu, a
+# menu's model view and a scoped kill's bullet camera (the X-ray window
+# over the soldier, the wound on his model), whose programs all run on the
+# card. It skips, saying why, where no X server or no GL can be had.
 set -u
 exe="$1"
 gen="$2"
@@ -142,6 +142,28 @@ read -r _ _ edge _ _ < <("$compare" "$work/soft_gl_0.png" "$work/soft_gl_3.png" 
 echo "the card's filterings 0 and 3: ${edge:-?} pixels past 8"
 [ "${edge:-0}" -ge 10 ] && [ "${edge:-0}" -le 200 ] ||
   { echo "FAIL: the card's soft kernel does not soften the shadow's edge alone"; fail=1; }
+# The binoculars' focus (tests/hud_binoculars_focus_test.sh) both ways: the
+# soldier 12 m ahead sharp, the far scenery blurred by the Gaussian depth of
+# field, whose passes (pixel programs 0xF6 to 0xFA, vertex program 0xF0) run
+# on the card.
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 205 "the level loads and plays"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001
+  printf 'Corvane.Test.PlaceCharacter 6003 0 0 12 180\nRender.FSFX.Trace 1\n'
+  wait_lines 152 "the binoculars come up and settle"
+} >"$work/focus.txt"
+printf '640 key down 0x42\n' >"$work/focus-keys.txt"
+for device in software gl; do
+  windowed -novid -fixedstep -frames=$(wc -l <"$work/focus.txt") -exec="$work/focus.txt" -input="$work/focus-keys.txt" \
+    -gpu=$device -shot="$work/focus_$device.png" >"$work/focus_$device" 2>&1 ||
+    { echo "FAIL: the $device binoculars run's exit code"; tail -20 "$work/focus_$device"; fail=1; }
+  grep '^FSFX: frame' "$work/focus_$device" | tail -3 | grep -q ' gaussian depth of field$' ||
+    { echo "FAIL: the $device binoculars shot has no depth of field"; fail=1; }
+done
+left "$work/focus_gl" | grep -E '^240/|/(24[6-9]|250)$' && { echo "FAIL: the depth of field was left to the rasteriser"; fail=1; }
+compare_frames "$work/focus_software.png" "$work/focus_gl.png" "the binoculars' focus" 320x180 64 0.5
 # The front end's menu (its text drawn from distance fields) both ways.
 for device in software gl; do
   windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||

@@ -752,6 +752,62 @@ const char kFsfxMotionCompositeText[] = ORVEX_MOTION_PS(
     "  o0.a = 1.0;\n"
     "  return true;\n");
 #undef ORVEX_MOTION_PS
+// The Gaussian depth of field's passes ("DepthOfFieldConstants" at slot 2):
+// the image and its depth at the pixel's place over the target's size.
+#define ORVEX_DOF_PS(body)                                                                                  \
+  "bool finite2(vec2 p) { return !(isinf(p.x) || isnan(p.x) || isinf(p.y) || isnan(p.y)); }\n"             \
+  "#define SAMPLEAT(slot, smp, uv) (finite2(uv) ? SAMPLE(slot, smp, uv, vec2(0.0), vec2(0.0)) : vec4(0.0))\n" \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n"         \
+  "  if (!cbHas(2, 84)) return false;\n" body "}\n"
+#define ORVEX_DOF_DOWNSAMPLE(desaturate)                                                                    \
+  ORVEX_DOF_PS("  vec2 uv = gl_FragCoord.xy * cbVec4(2, 0).zw;\n"                                           \
+               "  o0 = SAMPLEAT(0, 5, uv);\n"                                                               \
+               "  if (" desaturate ") {\n"                                                                  \
+               "    float grey = (o0.r + o0.g + o0.b) * 0.3333;\n"                                          \
+               "    o0.rgb = grey + cbFloat(2, 72) * (o0.rgb - grey);\n"                                    \
+               "  }\n"                                                                                      \
+               "  float ramp = max(cbFloat(2, 76), 0.01);\n"                                                \
+               "  o0.a = clamp(1.0 - (SAMPLEAT(1, 6, uv).a - cbFloat(2, 32)) / ramp, 0.0, 1.0);\n"          \
+               "  return true;\n")
+const char kFsfxDofDownsampleText[] = ORVEX_DOF_DOWNSAMPLE("false");
+const char kFsfxDofDownsampleDesaturateText[] = ORVEX_DOF_DOWNSAMPLE("true");
+#undef ORVEX_DOF_DOWNSAMPLE
+const char kFsfxDofBlurText[] = ORVEX_DOF_PS(
+    "  vec2 uv = gl_FragCoord.xy * cbVec4(2, 0).zw, step = cbVec4(2, 48).xy;\n"
+    "  vec4 sum = vec4(0.0);\n"
+    "  for (int i = 0; i < 4; ++i) sum += SAMPLEAT(0, 5, uv + step * (float(i) - 1.5)) * 0.25;\n"
+    "  o0 = vec4(sum.rgb, sum.a * cbFloat(2, 68));\n"
+    "  return true;\n");
+// The blurred image over the frame by the depth's distance from the sharp
+// band, times the mask's alpha (slot 2, its own uv) for the masked one.
+#define ORVEX_DOF_COMPOSITE(masked)                                                                         \
+  ORVEX_DOF_PS("  vec2 uv = gl_FragCoord.xy * cbVec4(2, 16).zw;\n"                                          \
+               "  o0 = SAMPLEAT(0, 5, uv);\n"                                                               \
+               "  vec4 f = cbVec4(2, 32);\n"                                                                \
+               "  float depth = SAMPLEAT(1, 6, uv).a;\n"                                                    \
+               "  float nearA = clamp01(1.0 - (depth - f.x) / max(f.y - f.x, 0.01));\n"                     \
+               "  float farA = clamp01((depth - f.z) / max(f.w - f.z, 0.01));\n"                            \
+               "  o0.a = max(nearA, farA) * cbFloat(2, 64);\n"                                              \
+               "  if (" masked ") o0.a *= SAMPLEAT(2, 2, v0.zw).a;\n"                                       \
+               "  return true;\n")
+const char kFsfxDofCompositeText[] = ORVEX_DOF_COMPOSITE("false");
+const char kFsfxDofCompositeMaskedText[] = ORVEX_DOF_COMPOSITE("true");
+#undef ORVEX_DOF_COMPOSITE
+#undef ORVEX_DOF_PS
+// A full-screen triangle from the vertex index: the screen's uv, then the
+// mask's through its rows ("g_xTextureScaleOffset" at vertex slot 3).
+const char kFsfxTextureMaskVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  float u = float((vid << 1) & 2), v = float(vid & 2);
+  pos = vec4(u * 2.0 - 1.0, 1.0 - v * 2.0, 0.0, 1.0);
+  v0.xy = vec2(u, v);
+  if (!cbHas(3, 48)) return;
+  float tx = u - 0.5, ty = v - 0.5;
+  vec4 r0 = cbVec4(3, 0), r1 = cbVec4(3, 16), r2 = cbVec4(3, 32);
+  v0.z = r0.x * tx + r1.x * ty + r2.x + 0.5;
+  v0.w = r0.y * tx + r1.y * ty + r2.y + 0.5;
+}
+)";
 #undef ORVEX_FSFX_PS
 }  // namespace
 
@@ -770,6 +826,12 @@ void FSFX_RegisterPassPrograms() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionHalfCopy, kFsfxMotionHalfCopyText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionIteration, kFsfxMotionIterationText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionComposite, kFsfxMotionCompositeText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofDownsample, kFsfxDofDownsampleText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofDownsampleDesaturate, kFsfxDofDownsampleDesaturateText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofBlur, kFsfxDofBlurText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofComposite, kFsfxDofCompositeText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofCompositeMasked, kFsfxDofCompositeMaskedText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kFsfxProgramTextureMaskVs, kFsfxTextureMaskVsText);
   gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);
