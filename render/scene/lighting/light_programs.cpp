@@ -1326,7 +1326,7 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(0, 128));
 }
 )";
-#define ORVEX_PROJECTOR_PS(textured, caustics, quality) \
+#define ORVEX_PROJECTOR_PS(textured, caustics, quality)                                           \
   "const vec2 kTaps[12] = vec2[12](vec2(-0.326212, -0.405805), vec2(-0.840144, -0.07358),\n"      \
   "  vec2(-0.695914, 0.457137), vec2(-0.203345, 0.620716), vec2(0.96234, -0.194983),\n"           \
   "  vec2(0.473434, -0.480026), vec2(0.519456, 0.767022), vec2(0.185461, -0.893124),\n"           \
@@ -1390,11 +1390,11 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   "  o0.rgb = response(px, l, c, 0.333 * (c.x + c.y + c.z));\n"                                   \
   "  float size = cbHas(5, 4) ? cbFloat(5, 0) : 0.0, strength = cbFloat(4, 200);\n"               \
   "  o0.a = 1.0;\n"                                                                               \
-  "  if (" quality " > 0) {\n" \
-  "    float sunWidth = cbHas(5, 16) ? cbFloat(5, 12) : 3.0;\n" \
-  "    if (VIEWSIZE(3).x > 0 && strength > 0.0)\n" \
+  "  if (" quality " > 0) {\n"                                                                    \
+  "    float sunWidth = cbHas(5, 16) ? cbFloat(5, 12) : 3.0;\n"                                   \
+  "    if (VIEWSIZE(3).x > 0 && strength > 0.0)\n"                                                \
   "      o0.a = 1.0 - strength * (1.0 - softLit(uvz.x, uvz.y, uvz.z, VIEWSIZE(3).x, " quality ", 0.0, sunWidth));\n" \
-  "  } else if (VIEWSIZE(3).x > 0 && strength > 0.0) {\n" \
+  "  } else if (VIEWSIZE(3).x > 0 && strength > 0.0) {\n"                                         \
   "    float sum = 0.0;\n"                                                                        \
   "    for (int i = 0; i < 12; ++i) sum += compare3(uvz.x + kTaps[i].x * size, uvz.y + kTaps[i].y * size, uvz.z);\n" \
   "    o0.a = 1.0 - sum * strength / 12.0;\n"                                                     \
