@@ -5,14 +5,18 @@
 # once by the software rasteriser (-gpu=software) and once through OpenGL
 # (a window's default), and the two PNGs of the same frame are compared
 # pixel by pixel (by $3): the GL frame is the software one within a small
-# tolerance. So are the front end's menu, a menu's model view and a scoped
-# kill's bullet camera (the X-ray window over the soldier, the wound on his
-# model), whose programs all run on the card. It skips, saying why, where
-# no X server or no GL can be had.
+# tolerance (and by $4 the window's frame with the sample's full-screen
+# preset on is probed for it). So are the level with that preset and the
+# finest shadow filtering, a soldier's soft shadow under the effects level's
+# slide projector, the binoculars' depth of field, the front end's menu, a
+# menu's model view and a scoped kill's bullet camera (the X-ray window
+# over the soldier, the wound on his model), whose programs all run on the
+# card. It skips, saying why, where no X server or no GL can be had.
 set -u
 exe="$1"
 gen="$2"
 compare="$3"
+probe="$4"
 source "$(dirname "$0")/sample_run_support.sh" gldevice
 # -gpu takes two values; GL without a window stays with the rasteriser.
 "$exe" -gpu=vulkan -novid -fixedstep -frames=3 >"$work/badvalue" 2>&1
@@ -64,12 +68,13 @@ cmp -s "$work/gl.png" "$work/gl_window.png" || { echo "FAIL: the window does not
 # Pixel by pixel: no colour channel more than 8 of 255 apart, bar a few
 # pixels on the edges of triangles (the card's rasterisation rules are its
 # own), and a small mean difference.
-# compare_frames SOFTWARE GL WHAT SIZE MOST-PIXELS-PAST-8 MOST-MEAN
+# compare_frames SOFTWARE GL WHAT SIZE MOST-PIXELS-PAST-8 MOST-MEAN [LARGEST]
 compare_frames() {
   read -r w h over worst mean < <("$compare" "$1" "$2" 8) || { echo "FAIL: $3: the frames could not be compared"; fail=1; }
   echo "GL against software, $3: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
   [ "${w:-0}x${h:-0}" = "$4" ] || { echo "FAIL: $3: the frames are not $4"; fail=1; }
-  awk -v o="${over:-999999}" -v m="${mean:-999}" -v mo="$5" -v mm="$6" 'BEGIN { exit !(o <= mo && m <= mm) }' ||
+  awk -v o="${over:-999999}" -v m="${mean:-999}" -v mo="$5" -v mm="$6" -v wo="${worst:-999}" -v mw="${7:-255}" \
+    'BEGIN { exit !(o <= mo && m <= mm && wo <= mw) }' ||
     { echo "FAIL: $3: the GL frame differs from the software one"; fail=1; }
 }
 compare_frames "$work/software.png" "$work/gl.png" "the level" 320x180 64 0.25
@@ -80,6 +85,85 @@ left() { sed -n 's/^quillfen: GL: left to the software rasteriser (vertex\/pixel
 # and the projectors (192 to 201) among them.
 left "$work/gl_run" | grep -E '^(4[2-5]|164|19[2-9]|20[01])/|/(4[2-5]|164|19[2-9]|20[01])$' &&
   { echo "FAIL: the level's light, shadowing or projector programs were left to the rasteriser"; fail=1; }
+# The level again both ways with the sample's full-screen preset on and the
+# shadows' finest filtering, the view turning when the shot is taken: the
+# preset's gamma curve, advanced bloom and camera motion blur (pixel
+# programs 0xF3, 0x80 to 0x82, 0xEB to 0xEE) and the point lights' and
+# projectors' soft-shadow programs (0x25 to 0x27, the projectors' 0xC4 and
+# 0xC8) run on the card. The preset's contrast, curve and fed-back bloom
+# stretch the frames' last-bit differences over the overexposed frame, so
+# more pixels may differ than in the plain one, but none by much.
+{
+  printf 'Render.FSFX.Trace 1\n'
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  printf 'Render.FSFX.Activate sample grade\nRender.GraphicsOptions.ShadowFiltering 3\n'
+} >"$work/graded.txt"
+for f in $(seq 600 640); do echo "$f mouse move -200 0"; done >"$work/graded-keys.txt"
+for device in software gl; do
+  windowed -novid -fixedstep -frames=620 -exec="$work/graded.txt" -input="$work/graded-keys.txt" -gpu=$device \
+    -shot="$work/graded_$device.png" >"$work/graded_$device" 2>&1 ||
+    { echo "FAIL: the $device graded run's exit code"; tail -20 "$work/graded_$device"; fail=1; }
+  grep '^FSFX: frame' "$work/graded_$device" | tail -6 | grep -q ' motion blur$' ||
+    { echo "FAIL: the $device graded shot is not blurred by the turn"; fail=1; }
+done
+left "$work/graded_gl" | grep -E '^(3[7-9]|243|12[89]|130|196|200|23[5-8])/|/(3[7-9]|243|12[89]|130|196|200|23[5-8])$' &&
+  { echo "FAIL: the preset's passes or the soft-shadow programs were left to the rasteriser"; fail=1; }
+compare_frames "$work/graded_software.png" "$work/graded_gl.png" "the graded level" 320x180 3000 2.5 32
+# The window shows the preset: its sky is far brighter than the plain frame's.
+sky() { "$probe" "$1" 120 2 260 25 mean | awk '{ print $3 + $4 + $5 }'; }
+echo "sky: plain $(sky "$work/gl.png"), graded $(sky "$work/graded_gl.png")"
+[ "$(sky "$work/graded_gl.png")" -gt $(($(sky "$work/gl.png") + 150)) ] ||
+  { echo "FAIL: the preset does not show in the GL frame"; fail=1; }
+# The effects level's slide projector (7834, 3 m over the floor) casts
+# shadows: the soldier placed in its footprint, seen from behind the player
+# at 640 x 360, throws one onto the floor. With the finest filtering it is
+# drawn both ways by the soft kernel (the projectors' pixel program 0xC4 on
+# the card), and on the card its edge is softer than filtering 0's: only
+# the pixels along it differ.
+for run in software:3 gl:3 gl:0; do
+  device="${run%:*}" filtering="${run#*:}"
+  {
+    wait_lines 400 "start-up waits"
+    printf 'Core.StartGame SampleFx\\SampleFx\n'
+    wait_lines 100 "the level loads"
+    printf 'Render.GraphicsOptions.ShadowFiltering %s\n' "$filtering"
+    printf 'Corvane.Test.PlaceCharacter 6002 -1.2 0 6.3 0\nCorvane.Test.PlaceCharacter 10000001 -3.3 0 9.0 0\n'
+    wait_lines 150 "the fade-in ends"
+  } >"$work/soft_$filtering.txt"
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/soft_$filtering.txt") + 1)) \
+    -exec="$work/soft_$filtering.txt" -shot="$work/soft_${device}_$filtering.png" >"$work/soft_${device}_$filtering" 2>&1 ||
+    { echo "FAIL: the $device soft-shadow run's exit code"; tail -20 "$work/soft_${device}_$filtering"; fail=1; }
+done
+left "$work/soft_gl_3" | grep -E '^196/|/196$' && { echo "FAIL: the projector's soft-shadow program was left to the rasteriser"; fail=1; }
+compare_frames "$work/soft_software_3.png" "$work/soft_gl_3.png" "the soft projector shadow" 640x360 1152 0.6
+read -r _ _ edge _ _ < <("$compare" "$work/soft_gl_0.png" "$work/soft_gl_3.png" 8)
+echo "the card's filterings 0 and 3: ${edge:-?} pixels past 8"
+[ "${edge:-0}" -ge 10 ] && [ "${edge:-0}" -le 200 ] ||
+  { echo "FAIL: the card's soft kernel does not soften the shadow's edge alone"; fail=1; }
+# The binoculars' focus (tests/hud_binoculars_focus_test.sh) both ways: the
+# soldier 12 m ahead sharp, the far scenery blurred by the Gaussian depth of
+# field, whose passes (pixel programs 0xF6 to 0xFA, vertex program 0xF0) run
+# on the card.
+{
+  wait_lines 399 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 205 "the level loads and plays"
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001
+  printf 'Corvane.Test.PlaceCharacter 6003 0 0 12 180\nRender.FSFX.Trace 1\n'
+  wait_lines 152 "the binoculars come up and settle"
+} >"$work/focus.txt"
+printf '640 key down 0x42\n' >"$work/focus-keys.txt"
+for device in software gl; do
+  windowed -novid -fixedstep -frames=$(wc -l <"$work/focus.txt") -exec="$work/focus.txt" -input="$work/focus-keys.txt" \
+    -gpu=$device -shot="$work/focus_$device.png" >"$work/focus_$device" 2>&1 ||
+    { echo "FAIL: the $device binoculars run's exit code"; tail -20 "$work/focus_$device"; fail=1; }
+  grep '^FSFX: frame' "$work/focus_$device" | tail -3 | grep -q ' gaussian depth of field$' ||
+    { echo "FAIL: the $device binoculars shot has no depth of field"; fail=1; }
+done
+left "$work/focus_gl" | grep -E '^240/|/(24[6-9]|250)$' && { echo "FAIL: the depth of field was left to the rasteriser"; fail=1; }
+compare_frames "$work/focus_software.png" "$work/focus_gl.png" "the binoculars' focus" 320x180 64 0.5
 # The front end's menu (its text drawn from distance fields) both ways.
 for device in software gl; do
   windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||

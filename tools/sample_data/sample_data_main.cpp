@@ -1554,7 +1554,8 @@ void SampleDynamicLights(ChunkBuilder& b, bool caustics) {
   // A projector (7834) 3 m above the floor left of the box (clear of the
   // pool beyond it), pointing
   // straight down: its magenta slide, once over its 40-degree frustum, out
-  // to 5 m.
+  // to 5 m. In the effects level it casts the shadows of models and
+  // scenery (a soldier in its footprint throws one onto the floor).
   DynamicLightWriterBody projector;
   projector.kind = 1;
   projector.position[0] = -3.5f;
@@ -1567,7 +1568,9 @@ void SampleDynamicLights(ChunkBuilder& b, bool caustics) {
   projector.projectorTiling[0] = projector.projectorTiling[1] = 1.0f;
   projector.projectorTextureHash = NameHash_ComputeNoExtension("Textures\\slide.tga");
   for (int i = 0; i < 9; ++i) projector.rotation[i] = down[i];
-  TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(projector));
+  DynamicLightWriterBody slide = projector;
+  if (caustics) slide.interactionFlags = 0x12u;
+  TableChunkWriter_Entity(b, 0, 7834, 71, DynamicLightWriter_Body(slide));
   // The effects level's caustics projector (7835) 3 m above the floor
   // behind the player's start (out of the start view), pointing straight
   // down: a pale blue light over its 40-degree frustum whose caustics (two

@@ -644,6 +644,170 @@ const char kFsfxColourCorrectionText[] = ORVEX_FSFX_PS(
     "  o0 = SAMPLEVOLUME(1, 5, c.rgb * 0.9375 + 0.03125);\n"
     "  o0.a = cbFloat(2, 0);\n"
     "  return true;\n");
+const char kFsfxGammaText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 64)) return false;\n"
+    "  o0 = sampleAt(v0.xy);\n"
+    "  vec3 x = o0.rgb;\n"
+    "  o0.rgb = cbVec3(2, 0) + cbVec3(2, 16) * x + cbVec3(2, 32) * x * x + cbVec3(2, 48) * x * x * x;\n"
+    "  return true;\n");
+// The advanced bloom's passes: the pixel's place over the target's size.
+const char kFsfxBloomThresholdText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 92)) return false;\n"
+    "  vec4 c = sampleAt(gl_FragCoord.xy * cbVec4(2, 0).zw);\n"
+    "  vec3 t = clamp(c.rgb - cbVec3(2, 48), 0.0, 1.0) * cbFloat(2, 84);\n"
+    "  float grey = (t.r + t.g + t.b) * 0.3333;\n"
+    "  o0 = vec4(grey + cbFloat(2, 80) * (t - grey), cbFloat(2, 88));\n"
+    "  return true;\n");
+const char kFsfxBloomBlurText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 92)) return false;\n"
+    "  vec2 uv = gl_FragCoord.xy * cbVec4(2, 0).zw, step = cbVec4(2, 32).xy;\n"
+    "  vec3 sum = vec3(0.0);\n"
+    "  for (int i = 0; i < 4; ++i) sum += sampleAt(uv + step * (float(i) - 1.5)).rgb * 0.25;\n"
+    "  o0 = vec4(sum, 1.0);\n"
+    "  return true;\n");
+const char kFsfxBloomCompositeText[] = ORVEX_FSFX_PS(
+    "  if (!cbHas(2, 92)) return false;\n"
+    "  vec4 c = sampleAt(gl_FragCoord.xy * cbVec4(2, 16).zw);\n"
+    "  o0 = vec4(c.rgb * cbVec3(2, 64), 1.0);\n"
+    "  return true;\n");
+// The camera motion blur's passes ("MotionBlurConstants" at slot 2).
+#define ORVEX_MOTION_PS(body)                                                                               \
+  "vec4 sampleAt(int slot, vec2 uv) {\n"                                                                    \
+  "  if (isinf(uv.x) || isnan(uv.x) || isinf(uv.y) || isnan(uv.y)) return vec4(0.0);\n"                    \
+  "  if (slot == 0) return SAMPLE(0, 5, uv, vec2(0.0), vec2(0.0));\n"                                       \
+  "  if (slot == 1) return SAMPLE(1, 6, uv, vec2(0.0), vec2(0.0));\n"                                       \
+  "  if (slot == 2) return SAMPLE(2, 5, uv, vec2(0.0), vec2(0.0));\n"                                       \
+  "  if (slot == 3) return SAMPLE(3, 2, uv, vec2(0.0), vec2(0.0));\n"                                       \
+  "  return SAMPLE(4, 5, uv, vec2(0.0), vec2(0.0));\n"                                                      \
+  "}\n"                                                                                                     \
+  "vec4 rowsTimes(int at, vec4 p) {\n"                                                                      \
+  "  return vec4(dot(cbVec4(2, at), p), dot(cbVec4(2, at + 16), p), dot(cbVec4(2, at + 32), p),\n"          \
+  "              dot(cbVec4(2, at + 48), p));\n"                                                            \
+  "}\n"                                                                                                     \
+  "bool projectUv(int at, vec3 world, out vec2 uv) {\n"                                                     \
+  "  vec4 c = rowsTimes(at, vec4(world, 1.0));\n"                                                           \
+  "  uv = vec2(0.0);\n"                                                                                     \
+  "  if (!(abs(c.w) > 1e-6)) return false;\n"                                                               \
+  "  uv = vec2(c.x / c.w * 0.5 + 0.5, -c.y / c.w * 0.5 + 0.5);\n"                                           \
+  "  return true;\n"                                                                                        \
+  "}\n"                                                                                                     \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" body "}\n"
+// The velocity at half size: the nearest depth of the four pixels under it,
+// the point moved from the last frame's projection to this one's, packed,
+// with the noise's jitter.
+const char kFsfxMotionVelocityText[] = ORVEX_MOTION_PS(
+    "  if (!cbHas(2, 288)) return false;\n"
+    "  vec4 ss = cbVec4(2, 0), hs = cbVec4(2, 16), sw = cbVec4(2, 224), dc = cbVec4(2, 240);\n"
+    "  vec4 pu = cbVec4(2, 256), ot = cbVec4(2, 272);\n"
+    "  float depth = 0.0;\n"
+    "  for (int j = 0; j < 2; ++j)\n"
+    "    for (int i = 0; i < 2; ++i) {\n"
+    "      vec2 o = vec2(i == 0 ? -0.5 : 0.5, j == 0 ? -0.5 : 0.5);\n"
+    "      float d = sampleAt(1, (gl_FragCoord.xy * 2.0 + o) * ss.zw).a;\n"
+    "      depth = i + j == 0 ? d : min(depth, d);\n"
+    "    }\n"
+    "  vec2 ndc = gl_FragCoord.xy * sw.zw - 1.0;\n"
+    "  vec4 view = vec4(ndc.x * sw.x * depth, ndc.y * sw.y * depth, depth, 1.0);\n"
+    "  vec3 world = rowsTimes(32, view).xyz;\n"
+    "  vec2 now, before, v = vec2(0.0);\n"
+    "  if (projectUv(96, world, now) && projectUv(160, world, before)) v = now - before;\n"
+    "  float px = v.x * hs.x, py = v.y * hs.y;\n"
+    "  float len = sqrt(px * px + py * py);\n"
+    "  float c = clamp01((depth - dc.x) / dc.y);\n"
+    "  float alpha = c * (len * ot.w - 0.15) * 3.0;\n"
+    "  vec4 noise = sampleAt(3, gl_FragCoord.xy / 64.0);\n"
+    "  float scale = ot.y * (noise.a * 0.1 + 0.9) / max(len * ot.w, 1.0);\n"
+    "  o0 = vec4(v.x * scale * pu.x * c + 0.5, v.y * scale * pu.y * c + 0.5, c, alpha);\n"
+    "  return true;\n");
+const char kFsfxMotionHalfCopyText[] = ORVEX_MOTION_PS(
+    "  if (!cbHas(2, 288)) return false;\n"
+    "  vec4 hs = cbVec4(2, 16);\n"
+    "  float m = 1.0;\n"
+    "  for (int j = 0; j < 2; ++j)\n"
+    "    for (int i = 0; i < 2; ++i)\n"
+    "      m = min(m, sampleAt(2, v0.xy + vec2((i == 0 ? -0.6 : 0.6) * hs.z, (j == 0 ? -0.4 : 0.4) * hs.w)).b);\n"
+    "  o0 = sampleAt(0, v0.xy);\n"
+    "  o0.a = min(max(2.0 * pow(m, 6.0), 1.0 / 255.0), 1.0);\n"
+    "  return true;\n");
+const char kFsfxMotionIterationText[] = ORVEX_MOTION_PS(
+    "  if (!cbHas(2, 288) || !cbHas(3, 8)) return false;\n"
+    "  const float kT[4] = float[4](-0.4, -0.18, 0.18, 0.4);\n"
+    "  vec4 vel = sampleAt(2, v0.xy), centre = sampleAt(4, v0.xy), pu = cbVec4(2, 256);\n"
+    "  float vx = (vel.x - 0.5) * pu.z * cbFloat(3, 4), vy = (vel.y - 0.5) * pu.w * cbFloat(3, 4);\n"
+    "  vec3 sum = vec3(0.0);\n"
+    "  float a = 0.0;\n"
+    "  for (int i = 0; i < 4; ++i) {\n"
+    "    vec4 s = sampleAt(4, vec2(v0.x + vx * kT[i], v0.y + vy * kT[i]));\n"
+    "    sum += s.rgb * s.a;\n"
+    "    a += s.a;\n"
+    "  }\n"
+    "  vec3 b = a > 0.0 ? sum / a : centre.rgb;\n"
+    "  o0.rgb = centre.rgb + (b - centre.rgb) * vel.z * a / (a + 1.0);\n"
+    "  o0.a = vel.a;\n"
+    "  return true;\n");
+const char kFsfxMotionCompositeText[] = ORVEX_MOTION_PS(
+    "  o0 = sampleAt(0, v0.xy);\n"
+    "  vec4 blur = sampleAt(4, v0.xy);\n"
+    "  o0.rgb += (blur.rgb - o0.rgb) * blur.a;\n"
+    "  o0.a = 1.0;\n"
+    "  return true;\n");
+#undef ORVEX_MOTION_PS
+// The Gaussian depth of field's passes ("DepthOfFieldConstants" at slot 2):
+// the image and its depth at the pixel's place over the target's size.
+#define ORVEX_DOF_PS(body)                                                                                  \
+  "bool finite2(vec2 p) { return !(isinf(p.x) || isnan(p.x) || isinf(p.y) || isnan(p.y)); }\n"             \
+  "#define SAMPLEAT(slot, smp, uv) (finite2(uv) ? SAMPLE(slot, smp, uv, vec2(0.0), vec2(0.0)) : vec4(0.0))\n" \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n"         \
+  "  if (!cbHas(2, 84)) return false;\n" body "}\n"
+#define ORVEX_DOF_DOWNSAMPLE(desaturate)                                                                    \
+  ORVEX_DOF_PS("  vec2 uv = gl_FragCoord.xy * cbVec4(2, 0).zw;\n"                                           \
+               "  o0 = SAMPLEAT(0, 5, uv);\n"                                                               \
+               "  if (" desaturate ") {\n"                                                                  \
+               "    float grey = (o0.r + o0.g + o0.b) * 0.3333;\n"                                          \
+               "    o0.rgb = grey + cbFloat(2, 72) * (o0.rgb - grey);\n"                                    \
+               "  }\n"                                                                                      \
+               "  float ramp = max(cbFloat(2, 76), 0.01);\n"                                                \
+               "  o0.a = clamp(1.0 - (SAMPLEAT(1, 6, uv).a - cbFloat(2, 32)) / ramp, 0.0, 1.0);\n"          \
+               "  return true;\n")
+const char kFsfxDofDownsampleText[] = ORVEX_DOF_DOWNSAMPLE("false");
+const char kFsfxDofDownsampleDesaturateText[] = ORVEX_DOF_DOWNSAMPLE("true");
+#undef ORVEX_DOF_DOWNSAMPLE
+const char kFsfxDofBlurText[] = ORVEX_DOF_PS(
+    "  vec2 uv = gl_FragCoord.xy * cbVec4(2, 0).zw, step = cbVec4(2, 48).xy;\n"
+    "  vec4 sum = vec4(0.0);\n"
+    "  for (int i = 0; i < 4; ++i) sum += SAMPLEAT(0, 5, uv + step * (float(i) - 1.5)) * 0.25;\n"
+    "  o0 = vec4(sum.rgb, sum.a * cbFloat(2, 68));\n"
+    "  return true;\n");
+// The blurred image over the frame by the depth's distance from the sharp
+// band, times the mask's alpha (slot 2, its own uv) for the masked one.
+#define ORVEX_DOF_COMPOSITE(masked)                                                                         \
+  ORVEX_DOF_PS("  vec2 uv = gl_FragCoord.xy * cbVec4(2, 16).zw;\n"                                          \
+               "  o0 = SAMPLEAT(0, 5, uv);\n"                                                               \
+               "  vec4 f = cbVec4(2, 32);\n"                                                                \
+               "  float depth = SAMPLEAT(1, 6, uv).a;\n"                                                    \
+               "  float nearA = clamp01(1.0 - (depth - f.x) / max(f.y - f.x, 0.01));\n"                     \
+               "  float farA = clamp01((depth - f.z) / max(f.w - f.z, 0.01));\n"                            \
+               "  o0.a = max(nearA, farA) * cbFloat(2, 64);\n"                                              \
+               "  if (" masked ") o0.a *= SAMPLEAT(2, 2, v0.zw).a;\n"                                       \
+               "  return true;\n")
+const char kFsfxDofCompositeText[] = ORVEX_DOF_COMPOSITE("false");
+const char kFsfxDofCompositeMaskedText[] = ORVEX_DOF_COMPOSITE("true");
+#undef ORVEX_DOF_COMPOSITE
+#undef ORVEX_DOF_PS
+// A full-screen triangle from the vertex index: the screen's uv, then the
+// mask's through its rows ("g_xTextureScaleOffset" at vertex slot 3).
+const char kFsfxTextureMaskVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  float u = float((vid << 1) & 2), v = float(vid & 2);
+  pos = vec4(u * 2.0 - 1.0, 1.0 - v * 2.0, 0.0, 1.0);
+  v0.xy = vec2(u, v);
+  if (!cbHas(3, 48)) return;
+  float tx = u - 0.5, ty = v - 0.5;
+  vec4 r0 = cbVec4(3, 0), r1 = cbVec4(3, 16), r2 = cbVec4(3, 32);
+  v0.z = r0.x * tx + r1.x * ty + r2.x + 0.5;
+  v0.w = r0.y * tx + r1.y * ty + r2.y + 0.5;
+}
+)";
 #undef ORVEX_FSFX_PS
 }  // namespace
 
@@ -654,6 +818,20 @@ void FSFX_RegisterPassPrograms() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBrightnessContrast, kFsfxBrightnessContrastText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDesaturateTint, kFsfxDesaturateTintText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramColourCorrection, kFsfxColourCorrectionText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramGamma, kFsfxGammaText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBloomThreshold, kFsfxBloomThresholdText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBloomBlur, kFsfxBloomBlurText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBloomComposite, kFsfxBloomCompositeText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionVelocity, kFsfxMotionVelocityText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionHalfCopy, kFsfxMotionHalfCopyText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionIteration, kFsfxMotionIterationText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramMotionComposite, kFsfxMotionCompositeText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofDownsample, kFsfxDofDownsampleText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofDownsampleDesaturate, kFsfxDofDownsampleDesaturateText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofBlur, kFsfxDofBlurText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofComposite, kFsfxDofCompositeText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofCompositeMasked, kFsfxDofCompositeMaskedText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kFsfxProgramTextureMaskVs, kFsfxTextureMaskVsText);
   gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);

@@ -1002,9 +1002,140 @@ const char kConeVsText[] = ORVEX_LIGHT_VS(
     "  vec3 w = o[0].xyz * local.x + o[1].xyz * local.y + o[2].xyz * local.z + cbVec3(4, 16);\n");
 const char kBoxVsText[] = ORVEX_LIGHT_VS("  vec3 w = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(4, 96)).xyz;\n");
 #undef ORVEX_LIGHT_VS
+// The filtered shadows' soft kernel (the point lights' and the
+// projectors' filterings 1 to 3): the blockers' mean depth over the
+// search square sets the penumbra, and the quality's weights over the
+// cells within its radius (3, 5 or 7 texels) average bilinear
+// comparisons. The program defines SOFT_TEXEL(x, y), the map's depth at a
+// texel of the face, clamped to the face.
+const char kSoftShadowText[] = R"(
+const float kSoftA[28] = float[28](0.01, 0.03, 0.06, 0.07, 0.06, 0.03, 0.01, 0.03, 0.13, 0.28, 0.36, 0.28, 0.13, 0.03,
+                                   0.06, 0.28, 0.62, 0.79, 0.62, 0.28, 0.06, 0.07, 0.36, 0.79, 1.0, 0.79, 0.36, 0.07);
+const float kSoftF[5] = float[5](0.25, 0.75, 1.0, 0.75, 0.25);
+const float kSoftRings[5] = float[5](7.0, 8.0, 8.5, 9.0, 9.9);
+const float kSoftInner[25] = float[25](0.3, 0.3, 0.0, 3.0, 1.0, 0.3, 0.2, 0.2, 0.3, 1.0, 0.3, 0.1, 0.2, 0.3, 1.0,
+                                       0.3, 0.2, 0.2, 0.3, 1.0, 0.3, 0.3, 0.3, 0.3, 1.0);
+float softBox(int n, int i, int j) {
+  int ring = max(abs(i), abs(j));
+  return ring <= n ? 1.0 : (ring == n + 1 ? 0.2 : 0.0);
+}
+float softCentre(int i, int j) {
+  int ring = max(abs(i), abs(j));
+  return ring == 0 ? 1.0 : (ring == 1 ? 0.8 : 0.0);
+}
+float softWeight(int quality, float s, int i, int j) {
+  float b0 = (1.0 - s) * (1.0 - s) * (1.0 - s);
+  float b1 = 3.0 * s * (1.0 - s) * (1.0 - s);
+  float b2 = 3.0 * s * s * (1.0 - s);
+  float b3 = s * s * s;
+  int ai = abs(i), aj = abs(j);
+  if (quality == 1) {
+    if (ai > 3 || aj > 3) return 0.0;
+    float a = kSoftA[(3 - aj) * 7 + i + 3];
+    float f = (ai <= 2 && aj <= 2) ? kSoftF[i + 2] * kSoftF[j + 2] : 0.0;
+    return b3 + b2 * a + b1 * f + b0 * (i == 0 && j == 0 ? 1.0 : 0.0);
+  }
+  if (quality == 2) {
+    if (ai > 5 || aj > 5) return 0.0;
+    return b3 + b2 * softBox(3, i, j) + b1 * softBox(2, i, j) + b0 * softCentre(i, j);
+  }
+  int ring = max(ai, aj);
+  if (ring > 7) return 0.0;
+  float g = ring >= 3 ? kSoftRings[ring - 3] : kSoftInner[(j + 2) * 5 + i + 2];
+  return b3 * g + b2 * softBox(3, i, j) + b1 * softBox(2, i, j) + b0 * softCentre(i, j);
+}
+// The bilinear less-equal comparison at a point in texels.
+float softCompare(float px, float py, float z) {
+  float fx = px - 0.5, fy = py - 0.5;
+  int x0 = int(floor(fx)), y0 = int(floor(fy));
+  float tx = fx - float(x0), ty = fy - float(y0);
+  float l00 = z <= SOFT_TEXEL(x0, y0) ? 1.0 : 0.0, l10 = z <= SOFT_TEXEL(x0 + 1, y0) ? 1.0 : 0.0;
+  float l01 = z <= SOFT_TEXEL(x0, y0 + 1) ? 1.0 : 0.0, l11 = z <= SOFT_TEXEL(x0 + 1, y0 + 1) ? 1.0 : 0.0;
+  float top = l00 * (1.0 - tx) + l10 * tx;
+  float bottom = l01 * (1.0 - tx) + l11 * tx;
+  return top * (1.0 - ty) + bottom * ty;
+}
+// The lit fraction at face coordinates (u, v) of a face `size` texels
+// square, with comparison depth z.
+float softLit(float u, float v, float z, int size, int quality, float clampWidth, float sunWidth) {
+  if (size <= 0) return 1.0;
+  quality = clamp(quality, 1, 3);
+  int R = quality == 1 ? 3 : (quality == 2 ? 5 : 7);
+  u = clamp(u, clampWidth, 1.0 - 3.0 * clampWidth);
+  v = clamp(v, clampWidth, 1.0 - 3.0 * clampWidth);
+  float px = u * float(size), py = v * float(size);
+  int x0 = int(floor(px - 0.5)), y0 = int(floor(py - 0.5));
+  float blockerSum = 0.0;
+  int blockers = 0, searched = 0;
+  for (int y = y0 - R; y <= y0 + 1 + R; ++y)
+    for (int x = x0 - R; x <= x0 + 1 + R; ++x) {
+      float depth = SOFT_TEXEL(x, y);
+      ++searched;
+      if (depth < z) {
+        blockerSum += depth;
+        ++blockers;
+      }
+    }
+  if (blockers == 0) return 1.0;
+  if (blockers == searched) return 0.0;
+  float zb = blockerSum / float(blockers);
+  float w = zb != 0.0 ? clamp01(10.0 * sunWidth * (z - zb) / zb) : 1.0;
+  float s = w * w;
+  float sum = 0.0, weights = 0.0;
+  for (int j = -R; j <= R; ++j)
+    for (int i = -R; i <= R; ++i) {
+      float weight = softWeight(quality, s, i, j);
+      if (weight == 0.0) continue;
+      sum += weight * softCompare(px + float(i), py + float(j), z);
+      weights += weight;
+    }
+  return weights > 0.0 ? sum / weights : 1.0;
+}
+)";
+// The point lights' face of the atlas at slot 28, as the soft kernel reads it.
+const char kPointSoftTexelText[] = R"(
+ivec2 g_softFace = ivec2(0);
+int g_softSize = 0;
+#define SOFT_TEXEL(x, y) LOAD(28, g_softFace + clamp(ivec2(x, y), ivec2(0), ivec2(g_softSize - 1))).r
+)";
 const char kPointPsText[] = R"(
+// The atlas lookup of the pixel at p: the face's coordinates (u, v) and
+// comparison depth, w 0 for none; `face` its column and row.
+vec4 cubeShadowLookup(vec3 p, out vec2 face) {
+  float clampWidth = cbHas(5, 16) ? cbFloat(5, 8) : 0.0;
+  vec3 lp = cbVec3(4, 16);
+  vec3 d = vec3(p.x - lp.x, lp.y - p.y, p.z - lp.z);
+  vec3 a = abs(d);
+  float u, v, sgn, m, row;
+  if (a.x >= a.y && a.x >= a.z) {
+    row = 0.0, m = a.x, sgn = d.x < 0.0 ? -1.0 : 1.0;
+    u = -sgn * d.z / a.x, v = -d.y / a.x;
+  } else if (a.y >= a.z) {
+    row = 1.0, m = a.y, sgn = d.y < 0.0 ? -1.0 : 1.0;
+    u = d.x / a.y, v = sgn * d.z / a.y;
+  } else {
+    row = 2.0, m = a.z, sgn = d.z < 0.0 ? -1.0 : 1.0;
+    u = sgn * d.x / a.z, v = -d.y / a.z;
+  }
+  face = vec2(sgn < 0.0 ? 1.0 : 0.0, row);
+  float fu = clamp(0.5 * u + 0.5, clampWidth, 1.0 - clampWidth), fv = clamp(0.5 * v + 0.5, clampWidth, 1.0 - clampWidth);
+  if (!(m > 0.0)) return vec4(0.0);
+  return vec4(fu, fv, cbFloat(4, 228) / m + cbFloat(4, 224), 1.0);
+}
+// The filtered shaders' lit fraction over the pixel's face of the atlas.
+float cubeShadowSoftLit(vec3 p, int quality) {
+  vec2 face;
+  vec4 at = cubeShadowLookup(p, face);
+  ivec2 view = VIEWSIZE(28);
+  g_softSize = min(view.x / 2, view.y / 3);
+  if (at.w == 0.0 || g_softSize <= 0) return 1.0;
+  g_softFace = ivec2(face) * g_softSize;
+  return softLit(at.x, at.y, at.z, g_softSize, quality, cbHas(5, 16) ? cbFloat(5, 8) : 0.0,
+                 cbHas(5, 16) ? cbFloat(5, 12) : 3.0);
+}
 // One comparison against the cube-face atlas at slot 28.
 float cubeShadowSample(vec3 p) {
+
   float clampWidth = cbHas(5, 16) ? cbFloat(5, 8) : 0.0;
   vec3 lp = cbVec3(4, 16);
   vec3 d = vec3(p.x - lp.x, lp.y - p.y, p.z - lp.z);
@@ -1069,7 +1200,9 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
   float k = 0.333 * (c.x + c.y + c.z);
   o0.rgb = min(response(px, l, c, k), vec3(31.875));
   float strength = cbFloat(4, 236);
-  o0.a = strength > 0.0 ? 1.0 - strength * cubeShadowSample(px.position) : 1.0;
+  if (!(strength > 0.0)) o0.a = 1.0;
+  else if (POINT_QUALITY == 0) o0.a = 1.0 - strength * cubeShadowSample(px.position);
+  else o0.a = 1.0 - strength * (1.0 - cubeShadowSoftLit(px.position, POINT_QUALITY));
   return true;
 }
 )";
@@ -1184,7 +1317,7 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(0, 128));
 }
 )";
-#define ORVEX_PROJECTOR_PS(textured, caustics)                                                            \
+#define ORVEX_PROJECTOR_PS(textured, caustics, quality)                                           \
   "const vec2 kTaps[12] = vec2[12](vec2(-0.326212, -0.405805), vec2(-0.840144, -0.07358),\n"      \
   "  vec2(-0.695914, 0.457137), vec2(-0.203345, 0.620716), vec2(0.96234, -0.194983),\n"           \
   "  vec2(0.473434, -0.480026), vec2(0.519456, 0.767022), vec2(0.185461, -0.893124),\n"           \
@@ -1248,16 +1381,26 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   "  o0.rgb = response(px, l, c, 0.333 * (c.x + c.y + c.z));\n"                                   \
   "  float size = cbHas(5, 4) ? cbFloat(5, 0) : 0.0, strength = cbFloat(4, 200);\n"               \
   "  o0.a = 1.0;\n"                                                                               \
-  "  if (VIEWSIZE(3).x > 0 && strength > 0.0) {\n"                                                \
+  "  if (" quality " > 0) {\n"                                                                    \
+  "    float sunWidth = cbHas(5, 16) ? cbFloat(5, 12) : 3.0;\n"                                   \
+  "    if (VIEWSIZE(3).x > 0 && strength > 0.0)\n"                                                \
+  "      o0.a = 1.0 - strength * (1.0 - softLit(uvz.x, uvz.y, uvz.z, VIEWSIZE(3).x, " quality ", 0.0, sunWidth));\n" \
+  "  } else if (VIEWSIZE(3).x > 0 && strength > 0.0) {\n"                                         \
   "    float sum = 0.0;\n"                                                                        \
   "    for (int i = 0; i < 12; ++i) sum += compare3(uvz.x + kTaps[i].x * size, uvz.y + kTaps[i].y * size, uvz.z);\n" \
   "    o0.a = 1.0 - sum * strength / 12.0;\n"                                                     \
   "  }\n"                                                                                         \
   "  return true;\n"                                                                              \
   "}\n"
-const char kProjectorTexturedPsText[] = ORVEX_PROJECTOR_PS("true", "false");
-const char kProjectorUntexturedPsText[] = ORVEX_PROJECTOR_PS("false", "false");
-const char kProjectorCausticsPsText[] = ORVEX_PROJECTOR_PS("true", "true");
+const char* const kProjectorTexturedPsText[4] = {
+    ORVEX_PROJECTOR_PS("true", "false", "0"), ORVEX_PROJECTOR_PS("true", "false", "1"),
+    ORVEX_PROJECTOR_PS("true", "false", "2"), ORVEX_PROJECTOR_PS("true", "false", "3")};
+const char* const kProjectorUntexturedPsText[4] = {
+    ORVEX_PROJECTOR_PS("false", "false", "0"), ORVEX_PROJECTOR_PS("false", "false", "1"),
+    ORVEX_PROJECTOR_PS("false", "false", "2"), ORVEX_PROJECTOR_PS("false", "false", "3")};
+const char kProjectorCausticsPsText[] = ORVEX_PROJECTOR_PS("true", "true", "0");
+// The projector's shadow map at slot 3 as the soft kernel reads it.
+const char kProjectorSoftTexelText[] = "#define SOFT_TEXEL(x, y) LOAD(3, ivec2(x, y)).r\n";
 #undef ORVEX_PROJECTOR_PS
 }  // namespace
 
@@ -1271,8 +1414,14 @@ void LightPrograms_Register() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunOneCascadePs, oneCascade.c_str());
   gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunBlendedPs, blended.c_str());
   gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramCascadeVs, kCascadeVsText);
-  static const std::string point = std::string(kSunCommonText) + kPointPsText;
-  gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramPointPs, point.c_str());
+  static std::string point[4];
+  const uint8_t pointPs[4] = {kLightProgramPointPs, kLightProgramPointFiltered1Ps, kLightProgramPointFiltered2Ps,
+                              kLightProgramPointFiltered3Ps};
+  for (uint32_t q = 0; q < 4; ++q) {
+    point[q] = std::string(kSunCommonText) + kPointSoftTexelText + kSoftShadowText + "#define POINT_QUALITY " +
+               std::to_string(q) + "\n" + kPointPsText;
+    gpu::Glsl_SetProgram(gpu::kStagePixel, pointPs[q], point[q].c_str());
+  }
   gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramSphereVs, kSphereVsText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramConeVs, kConeVsText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kLightProgramBoxVs, kBoxVsText);
@@ -1299,13 +1448,15 @@ void LightPrograms_Register() {
     gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorUntexturedPs0 + f, untexturedPs[f]);
   }
   gpu::Raster_SetPixelProgram(kProjectorProgramBase + kProjectorCausticsPs, LpProjectorPs<true, 0, true>);
-  static const std::string textured = std::string(kSunCommonText) + kProjectorTexturedPsText;
-  static const std::string untextured = std::string(kSunCommonText) + kProjectorUntexturedPsText;
   gpu::Glsl_SetProgram(gpu::kStageVertex, kProjectorProgramBase + kProjectorVs, kProjectorVsText);
+  static std::string textured[4], untextured[4];
+  const std::string common = std::string(kSunCommonText) + kProjectorSoftTexelText + kSoftShadowText;
   for (uint32_t f = 0; f < 4; ++f) {
-    gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorTexturedPs0 + f, textured.c_str());
-    gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorUntexturedPs0 + f, untextured.c_str());
+    textured[f] = common + kProjectorTexturedPsText[f];
+    untextured[f] = common + kProjectorUntexturedPsText[f];
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorTexturedPs0 + f, textured[f].c_str());
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorUntexturedPs0 + f, untextured[f].c_str());
   }
-  static const std::string caustics = std::string(kSunCommonText) + kProjectorCausticsPsText;
+  static const std::string caustics = common + kProjectorCausticsPsText;
   gpu::Glsl_SetProgram(gpu::kStagePixel, kProjectorProgramBase + kProjectorCausticsPs, caustics.c_str());
 }
