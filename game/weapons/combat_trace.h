@@ -1,7 +1,7 @@
 // The combat trace ("Corvane.TraceCombat", off by default): one line per
 // shot, per hit on a Character, per Character killed and per bullet-camera
-// shot started, and one per reload, empty click and bullet meeting the
-// level's geometry. Shots, hits and kills are counted into the combat counters
+// shot started, one per bullet trail started and impact played, and one
+// per reload, empty click and bullet meeting the level's geometry. Shots, hits and kills are counted into the combat counters
 // whether the trace prints or not.
 //
 //   CombatTrace_Shot(shooter, weapon, origin, direction, roundsLeft);
