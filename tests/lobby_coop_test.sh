@@ -359,15 +359,22 @@ over="$("$probe" "$(picture "$m" 3)" $((${x:-0} - 6)) $((${y:-0} - 12)) $((${x:-
 # ---- a soldier's trail in the member's pictures, taken every other frame
 # while the soldiers fought back (from his sixth on): the second picture
 # after a trail the host relayed (some two frames on; a trail lasts 0.2 s)
-# draws one streak along the path the host sent, glowing yellow-white at
+# draws one streak along the path the host sent, glowing (the tracer's
+# yellow-white, or the green of the embers riding it, which outlast it) at
 # points 1.5 to 20 m along it where the last picture before it did not,
-# and nothing newly glows 8 to 14 pixels beside it (where a second trail
-# of the same shot, flown apart, would lie; the beacon's flame over the
-# yard glows in both).
-glows() {  # glows PNG X Y
+# and no streak newly glows 8 to 14 pixels beside it (where a second
+# trail of the same shot, flown apart, would lie; the beacon's flame over
+# the yard glows in both; the embers spread wider).
+streaked() {  # streaked PNG X Y: the tracer's thin streak (yellow-white)
   local r g b
   read -r r g b < <("$probe" "$1" "$2" "$3" $(($2 + 1)) $(($3 + 1)) mean | cut -d' ' -f3-)
   [ "${r:-0}" -ge 225 ] && [ "${g:-0}" -ge 205 ] && [ "${b:-255}" -lt $((${g:-0} - 20)) ]
+}
+glows() {  # glows PNG X Y: the streak, or the embers riding it (green)
+  local r g b
+  streaked "$@" && return 0
+  read -r r g b < <("$probe" "$1" "$2" "$3" $(($2 + 1)) $(($3 + 1)) mean | cut -d' ' -f3-)
+  [ "${g:-0}" -ge 170 ] && [ "${g:-0}" -ge $((${r:-255} + 60)) ] && [ "${g:-0}" -ge $((${b:-255} + 60)) ]
 }
 column() {  # column PNG X Y: a pixel from 3 above to 3 below glows
   local y
@@ -401,7 +408,7 @@ streak() {  # streak K N PATH: prints the points of PATH that glow in picture K,
       printf "%.3f %.3f\n", -b / n, a / n }')"
     for o in 8 11 14 -8 -11 -14; do
       b="$(awk -v x="$x" -v y="$y" -v nx="$nx" -v ny="$ny" -v o="$o" 'BEGIN { printf "%d %d\n", x + nx * o, y + ny * o }')"
-      glows "$png" $b && ! glows "$old" $b && { echo "beside $b"; return 1; }
+      streaked "$png" $b && ! streaked "$old" $b && { echo "beside $b"; return 1; }
     done
   done
   return 0
