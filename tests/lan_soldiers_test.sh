@@ -72,6 +72,13 @@ for f in before:1001 after:1002; do
   need "^Corvane.Test.PlaceCharacter: body ${body:-none} at" "$work/${f%:*}" "the ${f%:*} client did not set down its soldier"
 done
 need '^Corvane.Test.KillCharacter: character 6001 health 0.0, body dead$' "$h" "the host did not kill soldier 6001"
+# The clients' copies of the level's soldiers fly none of their shots (the
+# host does, and relays what they hit): a client fires only its own
+# soldier's shots, and its soldier fires none here.
+for f in before after watch; do
+  grep '^Corvane.TraceCombat: shot by ' "$work/$f" | head -3 | grep . &&
+    { echo "FAIL: the $f client flies shots of the host's soldiers"; fail=1; }
+done
 # Where the host had him when it killed him: his column is probed there.
 at="$(grep '^Corvane.Test.ListCharacters: character 6001 body at' "$h" | head -1 | sed 's/.*(\(.*\)).*/\1/')"
 read -r sx sy sz <<<"${at:-0 0 0}"

@@ -110,6 +110,12 @@ host_pings() {
 ending_last() {  # ending_last WHO KEEP TARGET
   # The soldiers hear the shot and fight back.
   printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$3"
+  # Once the member draws the trails of their shots that the host relays,
+  # he turns across the yard (their shots at him then cross his view's
+  # right half to his soldier), reports his view and takes a picture every
+  # other frame for 5 s.
+  [ "$1" = member ] && { hold firing; printf 'Corvane.Test.PlaceCharacter local 9 0 4 -85\n'; wait_lines 20 "his view turns"
+    for _ in $(seq 1 150); do printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'; done; }
   # The match runs to its one-minute limit.
   poll ended "${2:-Network.Lobby.GetNumPlayers}"; poll ended "${2:-Network.Lobby.GetNumPlayers}"
   printf 'Core.Quit\n'
@@ -171,6 +177,8 @@ await saw-first 60 "the host does not take its picture of the ping" pictures "$h
 await ping-second 60 "the host does not receive the member's second ping" pinged 502 received "$h" 2
 ends() { pinged 501 ended "$m" 1 && pinged 502 ended "$h" 1; }
 await pings-end 60 "the pings do not end with their smoke" ends
+relayed() { [ "$(grep -c '^Corvane.TraceCombat: trail of a shot relayed by the host' "$m" 2>/dev/null)" -ge 3 ]; }
+await firing 90 "the member draws no trail of the shots the host relays" relayed
 await ended 150 "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
@@ -210,15 +218,55 @@ need '^Corvane.TraceRules: match end decided, reason 1 after ' "$h" "the host do
 # The yard's soldiers, on the host that runs them, shoot at the players.
 grep -q -E "^AI.TraceActors: soldier [0-9]+ shoots at (6002|${partner:-none})\b" "$h" ||
   { echo "FAIL: the soldiers do not shoot at the players"; fail=1; }
-# The member's copies of them fire those shots there too, and it sends the
-# host none of their records: no shot of a shooter it does not own reaches
-# the host's relay, no damage of one the host's entities.
+# The member's copies of them fly none of those shots and send the host no
+# record of them (no shot of a shooter it does not own reaches the host's
+# relay, no damage of one the host's entities): the member draws what the
+# host relays.
 shooters="$(sed -n 's/^AI.TraceActors: soldier \([0-9]*\) shoots at .*/\1/p' "$h" | sort -u | tr '\n' '|')"
-grep -q -E "^Corvane.TraceCombat: shot by (${shooters%|}) weapon " "$work/member" ||
-  { echo "FAIL: the member plays no shot of the soldiers (${shooters%|})"; fail=1; }
+if grep -E "^Corvane.TraceCombat: shot by (${shooters%|}) weapon " "$m" | head -3 | grep .; then
+  echo "FAIL: the member's copies of the soldiers (${shooters%|}) fly shots of their own"; fail=1
+fi
 if grep -E 'refused: a shot of a shooter the machine does not own|^Damage message [0-9]+ from machine [0-9]+ dropped' "$h"; then
   echo "FAIL: the member reported shots of the host's soldiers"; fail=1
 fi
+# Each shot's trail once on each machine, where its shooter's machine
+# drew it: the member's relayed trails are the host's own, in order (the
+# last few may not reach him before he quits), and the host's relayed ones
+# the member's own (his soldier's). A point beyond what the wire carries
+# (512 m across, 32 m up or down) arrives held to it, so only the first
+# points are compared there.
+trails() {  # trails FILE WHO: "COUNT AX AY AZ BX BY BZ" a trail, WHO "relayed" or a shooter pattern
+  sed -n "s/^Corvane.TraceCombat: trail of a shot $2, \([0-9]*\) points from \(.*\) to \(.*\)$/\1 \2 \3/p" "$1"
+}
+same_trails() {  # same_trails WHAT SHOOTER-FILE SHOOTER-PATTERN OTHER-FILE
+  trails "$2" "$3" >"$work/fired"; trails "$4" 'relayed by the host' >"$work/drawn"
+  awk -v what="$1" 'function a(v) { return v < 0 ? -v : v }
+    function near(i) { return a(f[i] - d[i]) <= 0.05 }
+    function carried() { return a(f[5]) < 500 && a(f[6]) < 30 && a(f[7]) < 500 }
+    FILENAME == ARGV[1] { fired[++n] = $0; next } { drawn[++m] = $0 }
+    END {
+      if (n == 0 || m == 0 || m > n || m < n - 3) { printf "FAIL: %s: %d trails fired, %d drawn\n", what, n, m; exit 1 }
+      for (k = 1; k <= m; k++) {
+        split(fired[k], f, " "); split(drawn[k], d, " ")
+        if (f[1] != d[1]) bad = 1
+        for (i = 2; i <= 7; i++) if (!near(i) && (i < 5 || carried())) bad = 1
+        if (bad) { printf "FAIL: %s: trail %d fired as %s, drawn as %s\n", what, k, fired[k], drawn[k]; exit 1 }
+      }
+      printf "%s: %d trails fired, each drawn once\n", what, m }' "$work/fired" "$work/drawn"
+}
+same_trails "the host's shots on the member" "$h" 'by [0-9]*' "$m" || fail=1
+same_trails "the member's shots on the host" "$m" "by ${partner:-none}" "$h" || fail=1
+grep -v "trail of a shot by ${partner:-none}," "$m" | grep '^Corvane.TraceCombat: trail of a shot by ' &&
+  { echo "FAIL: the member draws trails of shots of his own besides his soldier's"; fail=1; }
+soldier_trails="$(grep -cE "^Corvane.TraceCombat: trail of a shot by (${shooters%|}), " "$h")"
+[ "$soldier_trails" -ge 2 ] || { echo "FAIL: the host draws $soldier_trails trails of the soldiers' shots"; fail=1; }
+# Each impact is played once on each machine: none on the member that the
+# host did not play as often (the last few may come after he quits).
+impacts() { sed -n 's/^Corvane.TraceCombat: impact of a shot by \(.*\)$/\1/p' "$1" | sort; }
+impacts "$h" >"$work/impacts-host"; impacts "$m" >"$work/impacts-member"
+awk 'FILENAME == ARGV[1] { h[$0]++; n++; next } { if (++m[$0] > h[$0]) extra = extra " [" $0 "]"; k++ }
+  END { if (extra != "" || k < n - 3) { printf "FAIL: impacts: %d on the host, %d on the member%s\n", n, k, extra; exit 1 }
+    printf "impacts: %d on the host, %d on the member\n", n, k }' "$work/impacts-host" "$work/impacts-member" || fail=1
 # The pictures: FILE's lines up to its Kth picture (the camera that took it)
 # and the picture itself.
 upto() { awk -v k="$2" '{ print } /^Render: screenshot written to / && ++n == k { exit }' "$1" >"$work/upto"; }
@@ -308,5 +356,77 @@ read -r x y <<<"$(pixel "$work/upto" $first)"
 over="$("$probe" "$(picture "$m" 3)" $((${x:-0} - 6)) $((${y:-0} - 12)) $((${x:-0} + 6)) "${y:-0}" mean |
   awk '{ print $5 - ($3 > $4 ? $3 : $4) }')"
 [ -n "$x" ] && [ "$over" -lt 60 ] || { echo "FAIL: the ping's arrow is drawn over its spot on screen (blue $over at $x $y)"; fail=1; }
+# ---- a soldier's trail in the member's pictures, taken every other frame
+# while the soldiers fought back (from his sixth on): the second picture
+# after a trail the host relayed (some two frames on; a trail lasts 0.2 s)
+# draws one streak along the path the host sent, glowing (the tracer's
+# yellow-white, or the green of the embers riding it, which outlast it) at
+# points 1.5 to 20 m along it where the last picture before it did not,
+# and no streak newly glows 8 to 14 pixels beside it (where a second
+# trail of the same shot, flown apart, would lie; the beacon's flame over
+# the yard glows in both; the embers spread wider).
+streaked() {  # streaked PNG X Y: the tracer's thin streak (yellow-white)
+  local r g b
+  read -r r g b < <("$probe" "$1" "$2" "$3" $(($2 + 1)) $(($3 + 1)) mean | cut -d' ' -f3-)
+  [ "${r:-0}" -ge 225 ] && [ "${g:-0}" -ge 205 ] && [ "${b:-255}" -lt $((${g:-0} - 20)) ]
+}
+glows() {  # glows PNG X Y: the streak, or the embers riding it (green)
+  local r g b
+  streaked "$@" && return 0
+  read -r r g b < <("$probe" "$1" "$2" "$3" $(($2 + 1)) $(($3 + 1)) mean | cut -d' ' -f3-)
+  [ "${g:-0}" -ge 170 ] && [ "${g:-0}" -ge $((${r:-255} + 60)) ] && [ "${g:-0}" -ge $((${b:-255} + 60)) ]
+}
+column() {  # column PNG X Y: a pixel from 3 above to 3 below glows
+  local y
+  for ((y = $3 - 3; y <= $3 + 3; y++)); do glows "$1" "$2" "$y" && return 0; done
+  return 1
+}
+along() {  # along "AX AY AZ BX BY BZ" S: the point S m from A toward B, and the one 0.5 m on (nothing past B)
+  awk -v l="$1" -v s="$2" 'BEGIN { split(l, v, " "); dx = v[4] - v[1]; dy = v[5] - v[2]; dz = v[6] - v[3]
+    L = sqrt(dx * dx + dy * dy + dz * dz); if (L < s + 0.5) exit 1
+    for (t = s; t <= s + 0.5; t += 0.5) printf "%.3f %.3f %.3f ", v[1] + dx * t / L, v[2] + dy * t / L, v[3] + dz * t / L }'
+}
+far() {  # far FILE X Y Z: the point lies 4 m or more from the camera of FILE's last view
+  grep '^Corvane.Test.LocalPlayer view: camera at' "$1" | tail -1 | sed 's/.*camera at \([^,]*\),.*/\1/' |
+    awk -v x="$2" -v y="$3" -v z="$4" '{ exit !(($1 - x) ^ 2 + ($2 - y) ^ 2 + ($3 - z) ^ 2 >= 16) }'
+}
+streak() {  # streak K N PATH: prints the points of PATH that glow in picture K, not in N; fails on a glow beside one
+  local png old d a b x y x2 y2 o
+  png="$(picture "$m" "$1")" old="$(picture "$m" "$2")"
+  [ -f "$png" ] && [ -f "$old" ] || return 0
+  upto "$m" "$1"
+  for d in $(seq 1.5 1 20.5); do
+    a="$(along "$3" "$d")" || break
+    read -r x y <<<"$(pixel "$work/upto" $(cut -d' ' -f1-3 <<<"$a"))"
+    read -r x2 y2 <<<"$(pixel "$work/upto" $(cut -d' ' -f4-6 <<<"$a"))"
+    [ -n "$x" ] && [ -n "$x2" ] && column "$png" "$x" "$y" && ! column "$old" "$x" "$y" || continue
+    echo "$x $y"
+    # Across the path on the picture (the unit normal of its screen line),
+    # where it is 4 m or more from the camera (narrower than 6 pixels).
+    far "$work/upto" $(cut -d' ' -f1-3 <<<"$a") || continue
+    read -r nx ny <<<"$(awk -v a="$((x2 - x))" -v b="$((y2 - y))" 'BEGIN { n = sqrt(a * a + b * b); if (n == 0) n = 1
+      printf "%.3f %.3f\n", -b / n, a / n }')"
+    for o in 8 11 14 -8 -11 -14; do
+      b="$(awk -v x="$x" -v y="$y" -v nx="$nx" -v ny="$ny" -v o="$o" 'BEGIN { printf "%d %d\n", x + nx * o, y + ny * o }')"
+      streaked "$png" $b && ! streaked "$old" $b && { echo "beside $b"; return 1; }
+    done
+  done
+  return 0
+}
+# The trails alone on the picture (no other started within 0.2 s of it).
+candidates="$(awk '/^Render: screenshot written to / { n++ }
+  /^Corvane.TraceCombat: trail of a shot / { at[++t] = n; line[t] = ($6 == "relayed") ? $13 " " $14 " " $15 " " $17 " " $18 " " $19 : "" }
+  END { for (i = 1; i <= t; i++) { if (line[i] == "" || at[i] < 6) continue; alone = 1
+      for (j = 1; j <= t; j++) if (j != i && at[j] >= at[i] - 6 && at[j] <= at[i] + 2) alone = 0
+      if (alone) print at[i] + 2, at[i], line[i] } }' "$m")"
+shown="" tried=""
+while read -r k n ax ay az bx by bz; do
+  [ -n "${k:-}" ] || continue
+  out="$(streak "$k" "$n" "$ax $ay $az $bx $by $bz")" || { echo "FAIL: a second streak beside the trail in the member's picture $k ($(tail -1 <<<"$out"))"; fail=1; continue; }
+  tried="$tried $k:$(grep -c . <<<"$out")"
+  if [ "$(grep -c . <<<"$out")" -ge 3 ]; then shown="$k"; cp "$(picture "$m" "$k")" "$work/member-trail.png"
+    echo "the member's picture $k draws the relayed trail from ($ax $ay $az) at $(tr '\n' ' ' <<<"$out")"; break; fi
+done <<<"$candidates"
+[ -n "$shown" ] || { echo "FAIL: no picture of the member draws a trail the host relayed (picture:points glowing${tried:- none})"; fail=1; }
 [ $fail -eq 0 ] && echo "Co-op lobby: a quick match of game type 2 launches on both machines, both play it and each draws the other's soldier; the member's pings smoke on both machines, the second replacing the first, and end with their smoke"
 exit $fail

@@ -1,10 +1,13 @@
 #include "game/weapons/combat_trace.h"
 
+#include <cstdio>
+
 #include "game/flow/services/damage_record.h"
 #include "app/console.h"
 #include "app/console_registry.h"
 #include "game/entities/base/game_entity.h"
 #include "game/weapons/combat_counters.h"
+#include "game/weapons/damage/damage_records.h"
 
 namespace {
 bool g_traceCombat = false;
@@ -102,4 +105,21 @@ void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segm
   if (!g_traceCombat) return;
   Console_PrintfNarrow("Corvane.TraceCombat: bullet camera for %u, rule %08x, %u path events", shooter, ruleKey,
                        segments);
+}
+
+void CombatTrace_Trail(uint32_t shooter, const ShotTrace& t) {
+  if (!g_traceCombat || t.count == 0 || t.count > kShotTraceMaxPoints) return;
+  const float* a = t.points[0];
+  const float* b = t.points[t.count - 1];
+  char by[40];
+  if (shooter == kEntityGuidNone) std::snprintf(by, sizeof by, "relayed by the host");
+  else std::snprintf(by, sizeof by, "by %u", shooter);
+  Console_PrintfNarrow("Corvane.TraceCombat: trail of a shot %s, %u points from %.2f %.2f %.2f to %.2f %.2f %.2f", by,
+                       t.count, double(a[0]), double(a[1]), double(a[2]), double(b[0]), double(b[1]), double(b[2]));
+}
+
+void CombatTrace_Impact(uint32_t shooter, const float* at) {
+  if (!g_traceCombat) return;
+  Console_PrintfNarrow("Corvane.TraceCombat: impact of a shot by %u at %.2f %.2f %.2f", shooter, double(at[0]),
+                       double(at[1]), double(at[2]));
 }

@@ -1,7 +1,7 @@
 // The combat trace ("Corvane.TraceCombat", off by default): one line per
 // shot, per hit on a Character, per Character killed and per bullet-camera
-// shot started, and one per reload, empty click and bullet meeting the
-// level's geometry. Shots, hits and kills are counted into the combat counters
+// shot started, one per bullet trail started and impact played, and one
+// per reload, empty click and bullet meeting the level's geometry. Shots, hits and kills are counted into the combat counters
 // whether the trace prints or not.
 //
 //   CombatTrace_Shot(shooter, weapon, origin, direction, roundsLeft);
@@ -14,6 +14,7 @@
 
 class GameEntity;
 struct DamageRecord;
+struct ShotTrace;
 
 bool CombatTrace_On();
 void CombatTrace_SetOn(bool on);
@@ -43,5 +44,12 @@ void CombatTrace_ProjectileExploded(uint32_t projectile, uint32_t thrower, const
 // An explosive round that burst where it struck, with the radii its
 // damage falls off between.
 void CombatTrace_RoundBurst(uint32_t shooter, uint32_t weapon, const Vec3& at, float inner, float outer);
+// A bullet's trail started: of a shot fired here by its shooter, or of one
+// another machine fired (shooter 999: the trace the host relayed), from
+// its first path point to its last.
+void CombatTrace_Trail(uint32_t shooter, const ShotTrace& trace);
+// An impact of a shot played here (the record every machine plays): its
+// shooter and its point.
+void CombatTrace_Impact(uint32_t shooter, const float* at);
 // A bullet-camera shot that started for a shooter's kill.
 void CombatTrace_BulletCamShot(uint32_t shooter, uint32_t ruleKey, uint32_t segments);

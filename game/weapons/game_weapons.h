@@ -89,6 +89,7 @@ class GameWeaponService : public GameWeaponsHands,
   bool BodyHitRecord_ReadDamage(const void* payload, uint32_t size, bool packed, DamageRecord* out) override;
   bool BodyHitRecord_ReadHealth(const void* payload, uint32_t size, bool packed, float* health) override;
   bool ImpactRecord_Decode(const void* payload, uint32_t size, bool packed, ImpactInfo* out) override;
+  void ImpactRecord_Played(const ImpactInfo& impact) override;
   // ---- damage messages received: the raw form only from this machine, the
   // damage filter, then the record applied (damage/damage_service.cpp).
   bool DamageMessage_Receive(NetMessage* message) override;

@@ -255,7 +255,9 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       // The weapons read the impact record in the game kind's form; without
       // them the fixed layout is read.
       ImpactInfo impact;
-      if (GameWeaponsDamageRecords_Get()->ImpactRecord_Decode(payload, size, !GameType_IsSinglePlayer(), &impact)) {
+      GameWeaponsDamageRecords* weapons = GameWeaponsDamageRecords_Get();
+      if (weapons->ImpactRecord_Decode(payload, size, !GameType_IsSinglePlayer(), &impact)) {
+        weapons->ImpactRecord_Played(impact);
         record.effectKey = impact.sourceDef;
         record.point = Vec3_Make(impact.position[0], impact.position[1], impact.position[2]);
         record.direction = Vec3_Make(impact.direction[0], impact.direction[1], impact.direction[2]);

@@ -19,7 +19,7 @@ struct BodyHitInfo {
 
 // What an impact record gives the impact's player: the source definition
 // (its effect set), the point, direction and normal, the impact definition,
-// the material, the entity credited and the camera shake.
+// the material, the entity credited, the camera shake and the shooter.
 struct ImpactInfo {
   uint32_t sourceDef = 0;
   float position[3] = {};
@@ -29,6 +29,7 @@ struct ImpactInfo {
   uint32_t materialId = 0;
   uint32_t owner = 999;
   uint32_t shakeDef = 0;
+  uint32_t instigator = 999;
 };
 
 class GameWeaponsDamageRecords {
@@ -82,6 +83,8 @@ class GameWeaponsDamageRecords {
   virtual bool ImpactRecord_Decode(const void* /*payload*/, uint32_t /*size*/, bool /*packed*/, ImpactInfo* /*out*/) {
     return false;
   }
+  // The impact the handler played (the weapons' combat trace tells it).
+  virtual void ImpactRecord_Played(const ImpactInfo& /*impact*/) {}
   // ---- a damage message (32855, 32856) received by a game entity: decoded,
   // passed through the damage filter and applied to its target. False when
   // it was dropped (null: taken as applied).

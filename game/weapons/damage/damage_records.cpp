@@ -292,6 +292,22 @@ void CodeArea(DamageCodec* c, AreaDamageRequest* a) {
   PackedTail(c, &a->base);
 }
 
+// A step of a path longer than the wire carries on an axis (a miss flies
+// 1000 m, the axes carry the level's reach) is shortened along its own
+// line until it fits: held axis by axis it would turn the trail aside.
+void TraceStepWithinReach(float* d) {
+  const NetVectorQuantisation& q = NetBits_VectorQuantisation();
+  const uint32_t bits[3] = {q.intBitsX, q.intBitsY, q.intBitsZ};
+  float scale = 1.0f;
+  for (int k = 0; k < 3; ++k) {
+    const float reach = float((uint64_t(1) << bits[k]) - 1);
+    const float m = std::fabs(d[k]);
+    if (m > reach && reach / m < scale) scale = reach / m;
+  }
+  if (scale < 1.0f)
+    for (int k = 0; k < 3; ++k) d[k] *= scale;
+}
+
 // False when the trace holds more points than a trace carries.
 bool CodeTrace(DamageCodec* c, ShotTrace* t) {
   if (c->writing && t->count > kShotTraceMaxPoints) return false;
@@ -305,6 +321,7 @@ bool CodeTrace(DamageCodec* c, ShotTrace* t) {
     for (uint32_t i = 0; i < t->count; ++i) {
       float d[3];
       for (int k = 0; k < 3; ++k) d[k] = t->points[i][k] - previous[k];
+      if (c->writing) TraceStepWithinReach(d);
       QVec(c, d);
       if (c->writing) {
         // The next difference starts from what the reader will hold.

@@ -5,6 +5,7 @@
 #include "game/flow/levels/game_type.h"
 #include "game/weapons/damage/damage_apply.h"
 #include "game/weapons/damage/damage_records.h"
+#include "game/weapons/combat_trace.h"
 #include "game/weapons/firing/bullet_trail.h"
 #include "game/weapons/game_weapons.h"
 #include "network/base/net_game.h"
@@ -97,7 +98,7 @@ bool GameWeaponService::DamageMessage_Receive(NetMessage* message) {
 bool GameWeaponService::EffectRecord_Start(const void* payload, uint32_t size, bool packed) {
   ShotTrace t;
   if (DamageFamily_Decode(kDamageFamilyTrace, &t, packed, payload, size)) {
-    BulletTrail_Spawn(t);
+    if (BulletTrail_Spawn(t) > 0) CombatTrace_Trail(kEntityGuidNone, t);
     return true;
   }
   Console_PrintfNarrow("Shot trace of %u bytes dropped", size);
@@ -117,5 +118,10 @@ bool GameWeaponService::ImpactRecord_Decode(const void* payload, uint32_t size, 
   out->materialId = m.materialId;
   out->owner = m.hit.base.owner;
   out->shakeDef = m.shakeDef;
+  out->instigator = m.hit.base.instigator;
   return true;
+}
+
+void GameWeaponService::ImpactRecord_Played(const ImpactInfo& impact) {
+  CombatTrace_Impact(impact.instigator, impact.position);
 }

@@ -10,6 +10,8 @@
 #include "foundation/events/event_registry.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_update.h"
+#include "game/characters/character/character.h"
+#include "game/weapons/combat_trace.h"
 #include "foundation/streams/attrib_set.h"
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/levels/game_type.h"
@@ -28,6 +30,29 @@
 namespace {
 
 FireBulletObserver g_fireBulletObserver = nullptr;
+
+// The Character that fires through the holder: its own, its body's (of the
+// same id), or the one manning the turret it belongs to; null for none.
+Character* ShootingCharacter(const WeaponHolder* h, const BulletShooter& s) {
+  if (h->character) return h->character;
+  if (h->actor) return CharacterRegistry_Find(h->actor->guid);
+  return s.passGuid != kEntityGuidNone ? CharacterRegistry_Find(s.passGuid) : nullptr;
+}
+
+// The player a shot's trace names (kNetNoPlayer: no trace is sent): the
+// host relays it to every machine that does not host that player, and on
+// the shooter's own machine the trail has started already. A player's
+// shot names the player (a client's own body stands without a Character
+// there); a soldier's the player of the machine that fires it (the
+// host's own). A gun no Character fires sends none.
+uint32_t TracePlayer(const WeaponHolder* h, const BulletShooter& s) {
+  const Actor* body = h->actor ? h->actor : s.passGuid != kEntityGuidNone ? ActorRegistry_Find(s.passGuid) : nullptr;
+  if (body && Actor_IsPlayerBody(body) && body->playerId != kEntityGuidNone) return body->playerId;
+  const Character* c = ShootingCharacter(h, s);
+  if (!c) return kNetNoPlayer;
+  if (Character_IsPlayer(c) && c->playerInfoId != kEntityGuidNone) return c->playerInfoId;
+  return NetGame_LocalPlayerId();
+}
 
 }  // namespace
 
@@ -156,8 +181,12 @@ void Firearm_FireBullet(Firearm* firearm, const Vec3& direction) {
   trace.trailCode = BulletPath_CopyToTrace(shot.path, shot.count, &trace);
   // A shot the bullet camera shows on every machine draws its own trail.
   if (shot.candidateKey && shot.bulletCamPriority) return;
-  // The host relays a player's trace to the machines that do not host him:
-  // on his own machine his trail starts here, as a soldier's does.
-  if (!shooter.playerControlled || WeaponHolder_IsOwnerLocal(h)) BulletTrail_Spawn(trace);
-  if (firearm->slot->holder->character && shooter.reports) ShotTrace_Send(trace, shooter.ownerId);
+  // The host relays the trace to the machines that do not host the player
+  // it names: here, on the shooter's machine, the trail starts now.
+  if (!shooter.playerControlled || WeaponHolder_IsOwnerLocal(h))
+    if (BulletTrail_Spawn(trace) > 0) CombatTrace_Trail(shooter.ownerId, trace);
+  // Played alone, no other machine draws it.
+  if (!shooter.reports || !NetGame_IsNetworked()) return;
+  const uint32_t player = TracePlayer(h, shooter);
+  if (player != kNetNoPlayer) ShotTrace_Send(trace, player);
 }

@@ -249,11 +249,15 @@ bool WeaponHolder_OwnerQueryB(const WeaponHolder* h) {
   return EntityQuery(h->ownerEntity, true);
 }
 
+bool WeaponHolder_IsOtherMachinesCopy(const WeaponHolder* h) {
+  return NetGame_IsNetworked() && !NetGame_IsAuthority() && NetGame_OwnerMachineOf(h->ownerId) != kNetMachineLocal;
+}
+
 void WeaponHolder_ComputeAuthority(WeaponHolder* h) {
   bool on = false;
   if (h->ownerEntity) on = false;
   else if (WeaponHolder_IsOwnerLocal(h)) on = true;
-  else on = !BodyQuery(h->ownerBody, false) && NetGame_Get() != nullptr;
+  else on = !BodyQuery(h->ownerBody, false) && NetGame_Get() != nullptr && !WeaponHolder_IsOtherMachinesCopy(h);
   WeaponHolder_SetAuthority(h, on);
 }
 

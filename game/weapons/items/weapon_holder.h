@@ -110,7 +110,15 @@ WeaponItem* WeaponHolder_FindItemByQuery(WeaponHolder* h, uint32_t key);
 bool WeaponHolder_IsOwnerLocal(const WeaponHolder* h);
 bool WeaponHolder_OwnerQueryA(const WeaponHolder* h);
 bool WeaponHolder_OwnerQueryB(const WeaponHolder* h);
-// Sets the authority bit as reading a state decides it.
+// The holder is a network client's copy of a body another machine decides
+// for (a client's copy of the level's soldiers, of another player's body):
+// the owner's machine fires its shots and sends their records, the copy
+// takes them and flies none itself.
+bool WeaponHolder_IsOtherMachinesCopy(const WeaponHolder* h);
+// Sets the authority bit as reading a state decides it: never for a
+// Character's holder; for a body's, when its owner is the local player, or
+// when it is no player's body, a network game runs and the body is not
+// another machine's (a client's copy of the host's soldier has none).
 void WeaponHolder_ComputeAuthority(WeaponHolder* h);
 
 // Streams. The readers measure the whole record first: a record that cannot

@@ -108,7 +108,7 @@ bool WeaponSlot_Select(WeaponSlot* s, uint32_t itemId, bool immediate) {
   if (WeaponHolder_HasAuthority(h)) return WeaponSlot_Switch(s, itemId, immediate, true, false);
   // A copy of a body another machine decides for (a client's copy of the
   // level's soldiers) shows the choice and asks nobody: the owner sends its own.
-  if (NetGame_IsNetworked() && !NetGame_IsAuthority() && NetGame_OwnerMachineOf(h->ownerId) != kNetMachineLocal)
+  if (WeaponHolder_IsOtherMachinesCopy(h))
     return WeaponSlot_Switch(s, itemId, true, false, false);
   if (h->ownerEntity && !s->sent) return WeaponSlot_Switch(s, itemId, true, true, false);
   PostSlotPair(s, immediate ? kMsgSlotSelectNow : kMsgSlotSelect, itemId);

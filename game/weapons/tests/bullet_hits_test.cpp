@@ -606,6 +606,9 @@ TEST(BulletPath, EventsOwnDeepCopiesAndTheTraceKeepsTheLastRicochet) {
 #include "game/flow/levels/delayed_messages.h"
 #include "game/flow/profile/stats_block.h"
 #include "game/weapons/tests/items_test_support.h"
+#include "game/characters/actor/actor.h"
+#include "game/characters/character/character.h"
+#include "game/flow/game_message_kinds.h"
 #include "foundation/text/name_hash.h"
 #include "game/weapons/projectiles/projectile_def.h"
 #include "network/base/net_message.h"
@@ -963,6 +966,68 @@ TEST_F(FireBulletTest, AShotIsHeardAsGunfireAtTheMuzzleUnlessSilenced) {
     EXPECT_EQ(Vec3_DistanceSq(gunfire[0].at, muzzle), 0.0f);
   }
   AiService_Install(aiBefore);
+  BulletFlight_SetRayCast(nullptr);
+}
+
+
+// The shot traces the host's server handler receives.
+std::vector<SentMessage> g_traces;
+bool KeepTrace(NetMessage* m) {
+  if (m->type != kGameMsgShotTraceRaw && m->type != kGameMsgShotTracePacked) return false;
+  g_traces.push_back({m->type, m->destination, m->target, {}});
+  return true;
+}
+
+// The shooter's machine starts a shot's trail itself and sends its trace to
+// the host, naming the player whose machine the relay passes by: the
+// player who fired it, or, for a soldier, the player of the machine that
+// fired it. Played alone, or without a Character behind the gun, nothing
+// is sent.
+TEST_F(FireBulletTest, TheTraceNamesThePlayerWhoseMachineDrewTheTrailAlready) {
+  Firearm* f = Weapon_Create(kRifleA, slot);
+  ASSERT_NE(f, nullptr);
+  Reserve(kAmmoId)->trailA = 0x7711u;
+  g_world = {Wall(10.0f)};
+  BulletFlight_SetRayCast(&SlabCast);
+  NetGame* g = NetGame_Get();
+  const NetGame saved = *g;
+  g->localPlayerId = 1000;
+  g->serverHandler = &KeepTrace;
+  Character shooter(holder->ownerId);
+  Actor body(holder->ownerId);
+  const struct {
+    bool networked, character, player, playerBody;
+    uint32_t target;  // 0: no trace
+  } cases[] = {
+      {true, true, false, false, 1000},  // the host's soldier: its own player
+      {true, true, true, false, 1002},   // a player's shot: his
+      {true, false, false, true, 1003},  // a player's body, without a Character here: its player
+      {true, false, false, false, 0},    // no Character fires it
+      {false, true, false, false, 0},    // played alone
+  };
+  for (const auto& c : cases) {
+    g_traces.clear();
+    g->networked = c.networked;
+    holder->character = c.character ? &shooter : nullptr;
+    holder->actor = c.playerBody ? &body : nullptr;
+    body.flags = c.playerBody ? kActorFlagPlayerBody : 0;
+    body.playerId = c.playerBody ? 1003 : kEntityGuidNone;
+    shooter.stateFlags = c.player ? kCharStatePlayer : 0;
+    shooter.playerInfoId = c.player ? 1002 : kEntityGuidNone;
+    Firearm_FireBullet(f, Vec3{0, 0, 1});
+    if (c.target == 0) {
+      EXPECT_TRUE(g_traces.empty()) << "networked " << c.networked << ", character " << c.character;
+      continue;
+    }
+    ASSERT_EQ(g_traces.size(), 1u) << "player " << c.player;
+    EXPECT_EQ(g_traces[0].target, c.target) << "player " << c.player;
+    EXPECT_EQ(g_traces[0].destination, uint32_t(kNetDestServer));
+  }
+  holder->character = nullptr;
+  holder->actor = nullptr;
+  g->networked = saved.networked;
+  g->localPlayerId = saved.localPlayerId;
+  g->serverHandler = saved.serverHandler;
   BulletFlight_SetRayCast(nullptr);
 }
 

@@ -154,6 +154,36 @@ TEST(DamageRecords, ShotTraceAccumulatesPointsAndRefusesMoreThanTwenty) {
   EXPECT_FALSE(DamageFamily_Decode(kDamageFamilyTrace, &back, true, packed, sizeof packed));
 }
 
+// A miss flies on far beyond what the wire carries on an axis: its trace
+// arrives shortened along the bullet's own line, not held axis by axis
+// (which would turn the trail aside).
+TEST(DamageRecords, AShotTraceStepBeyondTheWiresReachKeepsItsLine) {
+  const NetVectorQuantisation before = NetBits_VectorQuantisation();
+  NetVectorQuantisation q;
+  q.intBitsX = q.intBitsZ = 9;  // 511 m
+  q.intBitsY = 5;               // 31 m
+  ASSERT_TRUE(NetBits_SetVectorQuantisation(q));
+  ShotTrace t;
+  t.count = 2;
+  t.trailCode = 2;
+  const float from[3] = {0.1f, -1.5f, 8.6f}, step[3] = {391.5f, -48.4f, -918.9f};
+  for (int k = 0; k < 3; ++k) t.points[0][k] = from[k], t.points[1][k] = from[k] + step[k];
+  const Encoded packed = Encode(kDamageFamilyTrace, &t, true);
+  ShotTrace back;
+  ASSERT_TRUE(DamageFamily_Decode(kDamageFamilyTrace, &back, true, packed.bytes.data(), uint32_t(packed.bytes.size())));
+  NetBits_SetVectorQuantisation(before);
+  ASSERT_EQ(back.count, 2u);
+  float got[3], length = 0.0f, want = 0.0f;
+  for (int k = 0; k < 3; ++k) got[k] = back.points[1][k] - back.points[0][k], length += got[k] * got[k];
+  for (int k = 0; k < 3; ++k) want += step[k] * step[k];
+  length = std::sqrt(length), want = std::sqrt(want);
+  float cosine = 0.0f;
+  for (int k = 0; k < 3; ++k) cosine += got[k] / length * step[k] / want;
+  EXPECT_GT(cosine, 0.99999f) << "the step turned aside";
+  EXPECT_NEAR(got[2], -511.0f, 0.1f) << "the axis that leaves the reach first ends at its edge";
+  EXPECT_NEAR(back.points[0][0], from[0], 0.05f);
+}
+
 TEST(DamageRecords, ImpactAndExitRoundTrip) {
   ImpactRecord m;
   m.materialId = 9;

@@ -336,4 +336,44 @@ TEST_F(HolderTest, TheAuthorityIsDecidedWhenAStateIsRead) {
   EXPECT_FALSE(WeaponHolder_HasAuthority(holder)) << "an owner entity never has it";
   holder->ownerEntity = nullptr;
 }
+
+// A network client's copy of a body another machine owns (the host's
+// soldiers, another player's body) takes its owner's records and fires
+// nothing itself: only the owner's machine has the authority over it.
+TEST_F(HolderTest, OnlyTheMachineThatOwnsTheBodyHasItsAuthority) {
+  NetGame* g = NetGame_Get();
+  const NetGame saved = *g;
+  g->localPlayerId = 1001;
+  g->ownerOf = [](uint32_t guid) { return guid == 5000 ? 1001u : 1000u; };  // 5000 the local player's
+  const std::vector<uint8_t> empty = WeaponHolderWriter_State({});
+  const std::vector<uint8_t> versionZero = {0, 0, 0, 0};  // a checkpoint record of nothing
+  const struct {
+    bool networked, host;
+    uint32_t owner;
+    bool authority;
+  } cases[] = {
+      {true, true, 6003, true},     // the host's own soldier
+      {true, false, 6003, false},   // the client's copy of him
+      {true, false, 5000, true},    // a body the client's player owns
+      {false, true, 6003, true},    // played alone
+      {false, false, 6003, true},   // a game not networked asks nobody
+  };
+  for (const auto& c : cases) {
+    g->networked = c.networked;
+    g->host = c.host;
+    holder->ownerId = c.owner;
+    for (bool checkpoint : {true, false}) {
+      WeaponHolder_SetAuthority(holder, !c.authority);
+      ASSERT_TRUE(Load(holder, checkpoint ? versionZero : empty, checkpoint));
+      EXPECT_EQ(WeaponHolder_HasAuthority(holder), c.authority)
+          << "networked " << c.networked << ", host " << c.host << ", owner " << c.owner << ", checkpoint " << checkpoint;
+    }
+    EXPECT_EQ(WeaponHolder_IsOtherMachinesCopy(holder), !c.authority);
+  }
+  holder->ownerId = 5000;
+  g->networked = saved.networked;
+  g->host = saved.host;
+  g->localPlayerId = saved.localPlayerId;
+  g->ownerOf = saved.ownerOf;
+}
 }  // namespace
