@@ -8,8 +8,9 @@
 # lies on the floor where he stood, it rests there (on the
 # floor, a few metres on) and the corpse search finds it.
 # The player: he stands in the open before the soldiers, who shoot him dead
-# (frame 745); 2 s later his column is the background too and his body
-# lies on the floor. Each picture is the same bytes in a second run.
+# (frame 723; his picture alive is taken at 720, after the first hit); 2 s
+# later his column is the background too and his body lies on the floor.
+# Each picture is the same bytes in a second run.
 set -u
 exe="$1"
 gen="$2"
@@ -81,7 +82,7 @@ need "Corvane.Test.SearchCorpse: corpse 6001 searched by 6002 (marked)" "$work/r
   wait_lines 500 "the soldiers shoot him dead and he falls"
   printf 'Corvane.Test.ListCharacters\n'
 } >"$work/player.txt"
-shot 735 alive "$work/player.txt"
+shot 720 alive "$work/player.txt"
 shot 865 dead "$work/player.txt"
 shot 865 dead2 "$work/player.txt"
 shot 915 lying "$work/player.txt"

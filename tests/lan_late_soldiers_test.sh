@@ -4,8 +4,9 @@
 # sample-data generator ($2), the PNG probe ($3). The host plays the team
 # level alone, its soldiers' brains thinking there, and kills soldier 6001;
 # once his body has settled a client joins. The client makes no Character
-# of the level's soldiers: it shows the bodies the host's records make, and
-# no brain thinks for them there. It sets its soldier down at (-6 0 4)
+# of the level's soldiers, nor of the level's player Character that the
+# host's player took: it shows the bodies the host's records make, and no
+# brain thinks for them there. It sets its soldier down at (-6 0 4)
 # looking up the yard (+z): its last frame draws 6003 standing where the
 # host has him and the background above the knees where 6001 stood, and
 # it lists 6001's body dead on the floor where he fell. The riders the
@@ -51,6 +52,11 @@ need '^Corvane.Test.KillCharacter: character 6001 health 0.0, body dead$' "$h" "
 need '^AI.TraceActors: soldier 6003 ' "$h" "no brain thinks for soldier 6003 on the host"
 grep -q '^Corvane.Test.ListCharacters: character 600[013] ' "$c" &&
   { echo "FAIL: the late client made Characters of the level's soldiers"; grep 'character 600[013] ' "$c"; fail=1; }
+# Nor of the level's player Character, which the host's player took: the
+# client has the body the host's Character announces, where the host has
+# it.
+grep -q '^Corvane.Test.ListCharacters: character 6002 ' "$c" &&
+  { echo "FAIL: the late client made a Character of the host's player"; grep 'character 6002 ' "$c"; fail=1; }
 grep -q '^AI.TraceActors: soldier 600[013] ' "$c" &&
   { echo "FAIL: a brain thinks for the host's soldiers on the late client"; grep '^AI.TraceActors: soldier 600[013] ' "$c" | head -3; fail=1; }
 # Where the host has each soldier after the kill (x y z).
@@ -65,6 +71,9 @@ read -r ux uy uz <<<"$(grep '^Corvane.Test.ListCharacters: character 6001 body a
 # 6001 dead, his body on the floor (its origin some 0.2 m up) within half a
 # metre of where the host's lies.
 body() { grep "^Corvane.Test.ListCharacters: body $1 alone at" "$c" | tail -1 | tr -d '()'; }
+read -r px py pz <<<"$(host_at 6002)"
+body 6002 | awk -v x="${px:-0}" -v z="${pz:-0}" '{ if (!(($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.25)) exit 1; ok = 1 } END { exit !ok }' ||
+  { echo "FAIL: the late client does not have the host's player 6002 where the host has him (${px:-} ${pz:-}): $(body 6002)"; fail=1; }
 body 6003 | awk -v x="$sx" -v z="$sz" '{ if (!(($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.25 && $NF == "alive")) exit 1; ok = 1 } END { exit !ok }' ||
   { echo "FAIL: the late client has soldier 6003 elsewhere than the host ($sx $sy $sz) or not alive: $(body 6003)"; fail=1; }
 body 6001 | awk -v x="$kx" -v z="$kz" '{ y = $7 + 0; if (!(y < -0.1 && y > -0.3 && ($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.25 && $NF == "dead")) exit 1; ok = 1 }

@@ -159,9 +159,10 @@ await inplay 150 "both do not play the co-op match" both '^Game flow: state 8$'
 partner="$(sed -n 's/^Corvane.TraceRules: player 1001 spawns character \([0-9]*\) at .*/\1/p' "$h" | head -1)"
 # Whether FILE's last listing has soldier ID's body within 10 cm of (X, Z):
 # the copy has come to rest where he was set down (the pictures probe his
-# thighs there, a patch narrower than half a metre).
+# thighs there, a patch narrower than half a metre). The member has the
+# host's soldier as a body alone: its Character is the host's.
 stands() {  # stands FILE ID X Z
-  grep "^Corvane.Test.ListCharacters: character $2 body at" "$1" 2>/dev/null | tail -1 | tr -d '()' |
+  grep -E "^Corvane.Test.ListCharacters: (character $2 body|body $2 alone) at" "$1" 2>/dev/null | tail -1 | tr -d '()' |
     awk -v x="$3" -v z="$4" '{ if (($6 - x) ^ 2 + ($8 - z) ^ 2 < 0.01) ok = 1 } END { exit !ok }'
 }
 await sees-host 120 "the host does not see the member's soldier where he set it down" stands "$h" "${partner:-none}" 9 4

@@ -438,9 +438,10 @@ killer4() {
 }
 looked_twice() { [ "$(grep -c '^Corvane.Test.LocalPlayer: body 6002 at ' "$1")" -ge 2 ]; }
 # corpse FILE [K]: "X Y Z" of the host's soldier's body in FILE's Kth
-# listing from the end (the last by default).
+# listing from the end (the last by default); a member lists it as a body
+# alone (the Character is the host's).
 corpse() {
-  grep '^Corvane.Test.ListCharacters: character 6002 body at ' "$1" 2>/dev/null | tail -"${2:-1}" | head -1 |
+  grep -E '^Corvane.Test.ListCharacters: (character 6002 body|body 6002 alone) at ' "$1" 2>/dev/null | tail -"${2:-1}" | head -1 |
     tr -d '()' | awk '{ print $6, $7, $8 }'
 }
 # lies_still HOST MEMBER: the host's dead soldier lies still (its last two

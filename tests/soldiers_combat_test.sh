@@ -98,6 +98,23 @@ awk '
     exit wrong || late || !calm
   }' "$work/noticed" || fail=1
 
+# A shot the hit draw lets hit leaves the muzzle (1.5 m up) aimed at the
+# player's eyes (1.7 m up at -4 20): its line passes within 0.1 m of them,
+# rising to them, and every bullet that meets him meets his head (part 10).
+awk '
+  /^Corvane.TraceCombat: shot by 600[0-3] / {
+    ex = -4 - $8; ey = -1.7 - $9; ez = 20 - $10
+    t = ex * $12 + ey * $13 + ez * $14
+    dx = ex - t * $12; dy = ey - t * $13; dz = ez - t * $14
+    if (dx * dx + dy * dy + dz * dz < 0.01 && $13 < 0) aimed++
+  }
+  /^Corvane.TraceCombat: hit 6002 part / { hits++; if ($5 != 10) { body = 1; print "FAIL: a bullet meets part " $5 " of the player: " $0 } }
+  END {
+    if (!aimed) print "FAIL: no soldier shot is aimed at the player'"'"'s eyes"
+    if (!hits) print "FAIL: no bullet meets the player"
+    exit !aimed || !hits || body
+  }' "$work/noticed" || { grep '^Corvane.TraceCombat: \(shot by 600\|hit 6002\)' "$work/noticed"; fail=1; }
+
 # ---- flanked: the squad in cover from the player to their north, the
 # player turns up at their east side (16 0 4); the covers no longer cover
 # them and they leave them for others, from which one shoots him

@@ -39,14 +39,14 @@ bool g_traceCharacters = false;
 }  // namespace
 
 void GameCharacters_RegisterClasses() {
-  // A level's soldiers are the host's: a network client shows each as the
-  // body the host's Character announces (messages 152 and 153). The level's
-  // player Character is still made everywhere (a match's first player takes
-  // it and every machine follows his state).
+  // A level's soldiers and its player Character (the one a match's first
+  // player takes) are the host's: a network client shows each as the body
+  // the host's Character announces (messages 152 and 153), as it shows the
+  // Characters the host spawns for the other players.
   EntityRegistry_RegisterEntity(
       EntityClassEntry{kCharacterClassId, kCharacterClassName, &Character_Create, &CharacterNet_DescribeClass, true});
   EntityRegistry_RegisterEntity(
-      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, &CharacterNet_DescribeClass});
+      EntityClassEntry{kPlayerCharacterClassId, kPlayerCharacterClassName, &Character_Create, &CharacterNet_DescribeClass, true});
   EntityRegistry_RegisterRuntime(
       RuntimeClassEntry{kActorClassId, kCharacterClassName, &Actor_Create, &Actor_Create, nullptr});
 }

@@ -145,6 +145,7 @@ class GameWeaponService : public GameWeaponsHands,
   int32_t WeaponItem_MagazineCount(WeaponHolder* holder, uint32_t itemId) override;
   bool WeaponItem_NeedsNoReload(WeaponHolder* holder, uint32_t itemId) override;
   bool WeaponItem_CanUse(WeaponHolder* holder, uint32_t itemId) override;
+  bool WeaponItem_MuzzlePoint(WeaponHolder* holder, uint32_t itemId, Vec3* out) override;
   // The player's item step: an item's count gone, and its use asked for
   // (action 1, as a soldier's use asks).
   bool WeaponItem_IsEmpty(WeaponHolder* holder, uint32_t itemId) override;

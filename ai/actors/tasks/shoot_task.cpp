@@ -257,11 +257,16 @@ void BTShootAtTargetNode::Fire(float dt) {
       BTShootAtTargetDef* def = ShootDef(this);
       const bool alternate = def && def->altFire && GameWeaponsCombat_Get()->WeaponItem_HasAltFire(holder, weapon);
       // The burst leaves along the Character's aim: point it where the brain
-      // aims (the target, or a miss point beside it) before the trigger.
+      // aims (the target, or a miss point beside it) before the trigger,
+      // aimed from where the bullets leave (the gun's muzzle, below and
+      // ahead of the eyes: aimed from the eyes, a shot at the eyes would
+      // pass as far below them as the muzzle is).
       if (c) {
-        Vec3 muzzle = brain->EyesOf(c), rotationAxis;
+        Vec3 muzzle = brain->EyesOf(c), bone;
         Matrix3 rotation;
-        if (brain->MuzzleTransform(false, &rotationAxis, &rotation)) muzzle = rotationAxis;
+        if (!GameWeaponsCombat_Get()->WeaponItem_MuzzlePoint(holder, weapon, &muzzle) &&
+            brain->MuzzleTransform(false, &bone, &rotation))
+          muzzle = bone;
         Vec3 aim;
         brain->GetShotDirection(muzzle, &aim);
         if (Vec3_LengthSq(aim) > 0.0f) c->aimOffset = aim;

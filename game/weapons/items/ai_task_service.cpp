@@ -1,5 +1,6 @@
 // The weapon service calls of the actor brain's tasks.
 #include "game/weapons/game_weapons.h"
+#include "game/weapons/firing/firearm_fire.h"
 #include "game/weapons/items/weapon_base.h"
 #include "game/weapons/items/thrown_item.h"
 #include "game/weapons/items/weapon_holder.h"
@@ -53,6 +54,13 @@ bool GameWeaponService::WeaponItem_NeedsNoReload(WeaponHolder* holder, uint32_t 
   Firearm* f = Firearm_Cast(TaskItem(holder, itemId));
   // Only a firearm that can reload and whose clip lacks rounds needs one.
   return !f || !f->props.canReload || Weapon_GetClipRounds(f) >= f->clipCapacity;
+}
+
+bool GameWeaponService::WeaponItem_MuzzlePoint(WeaponHolder* holder, uint32_t itemId, Vec3* out) {
+  Firearm* f = Firearm_Cast(TaskItem(holder, itemId));
+  if (!f) return false;
+  Firearm_GetMuzzlePoint(f, out, true);
+  return true;
 }
 
 bool GameWeaponService::WeaponItem_CanUse(WeaponHolder* holder, uint32_t itemId) {

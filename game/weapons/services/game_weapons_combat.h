@@ -20,6 +20,9 @@ class GameWeaponsCombat {
   virtual int32_t WeaponItem_MagazineCount(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return 1; }
   virtual bool WeaponItem_HasAltFire(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return false; }
   virtual ModelInstance* WeaponItem_AttachedModel(WeaponHolder* /*holder*/, uint32_t /*itemId*/) { return nullptr; }
+  // The point a firearm's bullets leave from, as its fire takes it (false
+  // for an item that is no firearm): where a soldier's aimed shot starts.
+  virtual bool WeaponItem_MuzzlePoint(WeaponHolder* /*holder*/, uint32_t /*itemId*/, Vec3* /*out*/) { return false; }
   virtual void WeaponItem_StopFiring(WeaponHolder* /*holder*/, uint32_t /*itemId*/) {}
 };
 

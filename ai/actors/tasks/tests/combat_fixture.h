@@ -115,6 +115,12 @@ class CombatWeapons : public AIActorSlotWeapons {
   int32_t WeaponItem_MagazineCount(WeaponHolder*, uint32_t) override { return magazine; }
   bool WeaponItem_HasAltFire(WeaponHolder*, uint32_t) override { return altFire; }
   void WeaponItem_StopFiring(WeaponHolder*, uint32_t) override { ++stops; }
+  bool WeaponItem_MuzzlePoint(WeaponHolder*, uint32_t, Vec3* out) override {
+    if (hasMuzzlePoint) *out = muzzlePoint;
+    return hasMuzzlePoint;
+  }
+  bool hasMuzzlePoint = false;
+  Vec3 muzzlePoint{0, 0, 0};
   uint32_t itemType = 0;
   int32_t fireMode = 0;
   int32_t magazine = 10;

@@ -1,6 +1,8 @@
 // The shoot-at-target task: the first aim, reloads, the pauses between
 // shots, the sniper's count and the friendly-fire hold.
 #include "ai/actors/tasks/tests/combat_fixture.h"
+#include "ai/actors/perception/ai_targeting.h"
+#include "ai/actors/perception/known_target.h"
 #include "foundation/ids/entity_ids.h"
 #include "foundation/streams/curve.h"
 
@@ -190,6 +192,52 @@ TEST_F(ShootTaskTest, AMateInTheLineOfFireHoldsTheShotAndStopsARunningOneOnce) {
   EXPECT_FALSE(n->CanShoot());
   mate->faction = foe->faction;  // not a mate any more
   EXPECT_TRUE(n->CanShoot());
+}
+
+// A shot the hit draw lets hit is aimed from the point the gun's bullets
+// leave (below and ahead of the eyes), so that it passes through the
+// target's eyes; without a firearm's muzzle the brain's muzzle bone, else
+// the shooter's own eyes, are where it is aimed from.
+TEST_F(ShootTaskTest, AHitIsAimedFromTheGunsMuzzleAtTheTargetsEyes) {
+  Character* foe = MakeCharacter(630);
+  foe->faction = character->faction + 1;
+  foe->position = Vec3{0, -1.7f, 10};  // the fixture's eyes are the position
+  foe->health = 100.0f;
+  character->position = Vec3{0, 0, 0};
+  character->stateFlags |= kCharStateWeaponRaised;
+  soldier.CreateTargeting();
+  ASSERT_NE(soldier.targeting, nullptr);
+  AIKnownTarget record;
+  record.entityId = foe->guid;
+  soldier.targeting->currentTarget = &record;
+  soldier.hitChance = 100.0f;
+
+  struct Case {
+    bool firearm, bone;
+    Vec3 from;
+  } cases[] = {
+      {true, true, {0.1f, -1.5f, 0.7f}},  // the firearm's muzzle, over the bone
+      {false, true, {0.2f, -1.4f, 0.5f}},  // the brain's muzzle bone
+      {false, false, {0, 0, 0}},           // the shooter's eyes
+  };
+  for (const Case& k : cases) {
+    combat.hasMuzzlePoint = k.firearm;
+    combat.muzzlePoint = Vec3{0.1f, -1.5f, 0.7f};
+    soldier.hasMuzzle = k.bone;
+    soldier.muzzle = Vec3{0.2f, -1.4f, 0.5f};
+    character->aimOffset = Vec3{0, 0, 1};
+    BTShootAtTargetNode* n = Shoot();
+    ASSERT_TRUE(n->Start());
+    n->targetId = foe->guid;
+    float elapsed = 0.0f;
+    ASSERT_TRUE(RunToShot(n, 0.05f, &elapsed));
+    const Vec3 expect = Vec3_Normalized(Vec3_Sub(foe->position, k.from));
+    EXPECT_NEAR(character->aimOffset.x, expect.x, 1e-5f) << k.firearm << k.bone;
+    EXPECT_NEAR(character->aimOffset.y, expect.y, 1e-5f) << k.firearm << k.bone;
+    EXPECT_NEAR(character->aimOffset.z, expect.z, 1e-5f) << k.firearm << k.bone;
+    n->Stop();
+  }
+  soldier.targeting->currentTarget = nullptr;
 }
 
 TEST_F(ShootTaskTest, NoWeaponOrADeadTargetFails) {
