@@ -29,13 +29,17 @@
 namespace gpu {
 
 namespace {
-RasterVertexProgram g_vertexPrograms[kRasterPrograms] = {};
-RasterPixelProgram g_pixelPrograms[kRasterPrograms] = {};
-RasterRowProgram g_rowPrograms[kRasterPrograms] = {};
-RasterComputeProgram g_computePrograms[kRasterPrograms] = {};
-// The numbers whose programs are registered wide (RasterWideVertex).
-bool g_wideVertex[kRasterPrograms] = {};
-bool g_widePixel[kRasterPrograms] = {};
+// The registered programs by number, and the numbers whose programs are
+// registered wide (RasterWideVertex).
+struct RasterProgramTable {
+  RasterVertexProgram vertex[kRasterPrograms] = {};
+  RasterPixelProgram pixel[kRasterPrograms] = {};
+  RasterRowProgram row[kRasterPrograms] = {};
+  RasterComputeProgram compute[kRasterPrograms] = {};
+  bool wideVertex[kRasterPrograms] = {};
+  bool widePixel[kRasterPrograms] = {};
+};
+RasterProgramTable g_programs;
 bool g_on = false;
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; }
@@ -890,41 +894,41 @@ void SetProgram(Fn* table, uint32_t number, Fn fn, const char* stage) {
 }  // namespace
 
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn) {
-  SetProgram(g_vertexPrograms, number, fn, "vertex");
-  if (number < kRasterPrograms) g_wideVertex[number] = false;
+  SetProgram(g_programs.vertex, number, fn, "vertex");
+  if (number < kRasterPrograms) g_programs.wideVertex[number] = false;
 }
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn) {
   // A row form belongs to the pixel program it was given for.
-  if (number < kRasterPrograms && g_pixelPrograms[number] != fn) g_rowPrograms[number] = nullptr;
-  SetProgram(g_pixelPrograms, number, fn, "pixel");
-  if (number < kRasterPrograms) g_widePixel[number] = false;
+  if (number < kRasterPrograms && g_programs.pixel[number] != fn) g_programs.row[number] = nullptr;
+  SetProgram(g_programs.pixel, number, fn, "pixel");
+  if (number < kRasterPrograms) g_programs.widePixel[number] = false;
 }
 void Raster_SetWideVertexProgram(uint32_t number, RasterVertexProgram fn) {
-  SetProgram(g_vertexPrograms, number, fn, "vertex");
-  if (number < kRasterPrograms) g_wideVertex[number] = fn != nullptr;
+  SetProgram(g_programs.vertex, number, fn, "vertex");
+  if (number < kRasterPrograms) g_programs.wideVertex[number] = fn != nullptr;
 }
 void Raster_SetWidePixelProgram(uint32_t number, RasterPixelProgram fn) {
-  if (number < kRasterPrograms) g_rowPrograms[number] = nullptr;
-  SetProgram(g_pixelPrograms, number, fn, "pixel");
-  if (number < kRasterPrograms) g_widePixel[number] = fn != nullptr;
+  if (number < kRasterPrograms) g_programs.row[number] = nullptr;
+  SetProgram(g_programs.pixel, number, fn, "pixel");
+  if (number < kRasterPrograms) g_programs.widePixel[number] = fn != nullptr;
 }
 void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn) {
-  if (number < kRasterPrograms && g_widePixel[number]) return;  // a wide pixel program has no row form
-  SetProgram(g_rowPrograms, number, fn, "row");
+  if (number < kRasterPrograms && g_programs.widePixel[number]) return;  // a wide pixel program has no row form
+  SetProgram(g_programs.row, number, fn, "row");
 }
-RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_rowPrograms[number] : nullptr; }
+RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_programs.row[number] : nullptr; }
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
-  SetProgram(g_computePrograms, number, fn, "compute");
+  SetProgram(g_programs.compute, number, fn, "compute");
 }
 RasterComputeProgram Raster_ComputeProgram(uint32_t number) {
-  return number < kRasterPrograms ? g_computePrograms[number] : nullptr;
+  return number < kRasterPrograms ? g_programs.compute[number] : nullptr;
 }
 uint32_t Raster_ProgramClashes() { return g_programClashes.load(std::memory_order_relaxed); }
 RasterVertexProgram Raster_VertexProgram(uint32_t number) {
-  return number < kRasterPrograms ? g_vertexPrograms[number] : nullptr;
+  return number < kRasterPrograms ? g_programs.vertex[number] : nullptr;
 }
 RasterPixelProgram Raster_PixelProgram(uint32_t number) {
-  return number < kRasterPrograms ? g_pixelPrograms[number] : nullptr;
+  return number < kRasterPrograms ? g_programs.pixel[number] : nullptr;
 }
 namespace {
 void FinishDeferredDraws();
@@ -2760,7 +2764,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const Shader* vsShader = c->shaders_[kStageVertex];
   const Shader* psShader = c->shaders_[kStagePixel];
   if (!vsShader || vsShader->Program() >= kRasterPrograms) return;
-  const RasterVertexProgram vs = g_vertexPrograms[vsShader->Program()];
+  const RasterVertexProgram vs = g_programs.vertex[vsShader->Program()];
   if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
               c->topology_ != kTopologyTriangleStrip))
     return;
@@ -2770,7 +2774,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const DrawTimer timer(psShader ? psShader->Program() : kRasterPrograms);
   Pipeline p{};
   p.env.context = c;
-  p.ps = psShader && psShader->Program() < kRasterPrograms ? g_pixelPrograms[psShader->Program()] : nullptr;
+  p.ps = psShader && psShader->Program() < kRasterPrograms ? g_programs.pixel[psShader->Program()] : nullptr;
   if (psShader && !p.ps) return;  // a program the rasteriser does not know
   // QUILLFEN_RASTER_ROWS=0 runs every pixel program one pixel at a time
   // (to compare the two forms' pictures).
@@ -2778,12 +2782,12 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     const char* e = std::getenv("QUILLFEN_RASTER_ROWS");
     return !(e && e[0] == '0' && e[1] == 0);
   }();
-  p.row = p.ps && rowsOn ? g_rowPrograms[psShader->Program()] : nullptr;
+  p.row = p.ps && rowsOn ? g_programs.row[psShader->Program()] : nullptr;
   // A wide pixel program's pixels carry the further varyings, which a wide
   // vertex program writes (else they stay zero).
-  p.wide = p.ps && g_widePixel[psShader->Program()];
+  p.wide = p.ps && g_programs.widePixel[psShader->Program()];
   if (p.wide) p.row = nullptr;
-  const bool wideVertex = g_wideVertex[vsShader->Program()];
+  const bool wideVertex = g_programs.wideVertex[vsShader->Program()];
   // The pixel stage's views and samplers, resolved once for the draw's
   // pixels (the draw runs on the calling thread, so one table serves).
   static RasterBindings bindings;
@@ -3145,7 +3149,7 @@ bool RasterEnv::StoreUnordered(uint32_t slot, uint32_t x, uint32_t y, const floa
 void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   const Shader* cs = context ? Raster::ComputeShader(context) : nullptr;
   if (!cs || cs->Program() >= kRasterPrograms) return;
-  const RasterComputeProgram fn = g_computePrograms[cs->Program()];
+  const RasterComputeProgram fn = g_programs.compute[cs->Program()];
   if (!fn) return;
   Deferred().Finish();
   const DrawTimer timer(kRasterPrograms + 1);

@@ -64,11 +64,14 @@ in_play() {
   # here: 150 paced frames outlast it.
   wait_lines 150 "the view settles"
   printf 'Render.GrabScreenshot\n'
-  hold defended
+  # The client's own steps wait on what it printed: a slow client (under
+  # the thread checker) learns the defence and the return later than the
+  # host.
+  hold client-defended
   wait_lines 90 "the notice shows"
   countdown
   printf 'Render.GrabScreenshot\n'
-  hold back
+  hold client-back
   wait_lines 30 "the score table"
   scores
   countdown
@@ -86,7 +89,11 @@ done
 await joined 120 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
 await play 120 "not both in play with the flag out" in_play
 await defended 200 "the flag was not defended" has '^Corvane.TraceRules: team [01] defended the flag for 60 s' "$h"
+await client-defended 120 "the client did not tell the defence" \
+  has '^Corvane.TraceRules: the flag placed at [0-9.]* s stood its 60 s$' "$c"
 await back 90 "the flag did not come back" placed 2
+client_placed() { [ "$(grep -c "^Corvane.TraceRules: the host's flag placement: " "$c")" -ge "$1" ]; }
+await client-back 90 "the client did not see the flag come back" client_placed 2
 await quit 200 "the host did not end" has '^Quillfen: shutting down after ' "$h"
 for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
 for k in host client; do
