@@ -50,7 +50,10 @@ in_play() {
   hold back
   wait_lines 30 "the HUD draws the new flag"
   scores
-  countdown; } >"$work/host.txt"
+  countdown
+  # The host stays until the client's last picture: a client whose host
+  # has gone is no longer in the match.
+  hold client-done; } >"$work/host.txt"
 { wait_lines 480 "start-up"
   printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 12\nFrontend.ServerSettings.Update\n'
   printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
@@ -74,7 +77,11 @@ in_play() {
   hold client-back
   wait_lines 30 "the score table"
   scores
+  # The client's own display ends by its own count, which runs behind the
+  # host's on a slow client: read it again for some seconds.
+  for _ in $(seq 1 12); do countdown; wait_lines 30 "the display ends"; done
   countdown
+  wait_lines 60 "the view comes back from its black"
   printf 'Render.GrabScreenshot\n'
   hold quit; } >"$work/client.txt"
 
@@ -94,6 +101,8 @@ await client-defended 120 "the client did not tell the defence" \
 await back 90 "the flag did not come back" placed 2
 client_placed() { [ "$(grep -c "^Corvane.TraceRules: the host's flag placement: " "$c")" -ge "$1" ]; }
 await client-back 90 "the client did not see the flag come back" client_placed 2
+client_pictures() { [ "$(ls "$QUILLFEN_USER_ROOT"/LocalAppData/*"$base-client"/sshots/*.png 2>/dev/null | wc -l)" -ge 3 ]; }
+await client-done 120 "the client did not take its last picture" client_pictures
 await quit 200 "the host did not end" has '^Quillfen: shutting down after ' "$h"
 for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
 for k in host client; do
@@ -149,7 +158,8 @@ fi
 placement="$(sed -n "s/^Corvane.TraceRules: the host's flag placement: \(.*\) s$/\1/p" "$c" | head -1)"
 [ -n "$placement" ] && has "^Corvane.TraceRules: the flag placed at $placement s stood its 60 s$" "$c" ||
   { echo "FAIL: the client did not tell the defence of the host's placement (${placement:-none})"; fail=1; }
-shown="$(grep -A1 -x '> Corvane.Player.DisplayRespawnTimer' "$c" | grep -v -E '^(--|> )' | tr '\n' ' ')"
+reads="$(grep -A1 -x '> Corvane.Player.DisplayRespawnTimer' "$c" | grep -v -E '^(--|> )')"
+shown="$(printf '%s\n' "$reads" | sed -n '1p;$p' | tr '\n' ' ')"
 left="$(grep -A1 -x '> Corvane.Player.RespawnTimer' "$c" | sed -n 's/^Corvane.Player.RespawnTimer: //p' | head -1)"
 [ "$shown" = "Corvane.Player.DisplayRespawnTimer: true Corvane.Player.DisplayRespawnTimer: false " ] &&
   [ "${left:-0}" -ge 1 ] && [ "${left:-0}" -le 30 ] ||
