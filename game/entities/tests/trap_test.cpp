@@ -116,6 +116,14 @@ class CountingShakes final : public CameraService {
 
 class TrapTest : public SquadMarkupTest {
  protected:
+  // A wired charge of definition def laid at the origin, its wire to (3, 0, 0).
+  Trap* LayWired(uint32_t def) {
+    TrapPlacement p;
+    p.itemId = def;
+    p.wire = true;
+    p.endPoint = Vec3{3, 0, 0};
+    return Keep(Trap_PlaceFromRecord(p, 999));
+  }
   void SetUp() override {
     SquadMarkupTest::SetUp();
     ASSERT_TRUE(Time_SetFixedStep(0.1f));
@@ -356,15 +364,10 @@ TEST_F(TrapTest, PlacementsRefuseBadRecordsAndMendRotations) {
 // one its definition names (the model the item showed while laying it),
 // and a definition without one leaves it without.
 TEST_F(TrapTest, ALaidChargeShowsItsDefinitionsModel) {
-  TrapPlacement p;
-  p.itemId = kChargeDef;
-  p.wire = true;
-  p.endPoint = Vec3{3, 0, 0};
-  Trap* mine = Keep(Trap_PlaceFromRecord(p, 999));
+  Trap* mine = LayWired(kChargeDef);
   ASSERT_NE(mine, nullptr);
   EXPECT_EQ(mine->models[0], kChargeModel);
-  p.itemId = kTripDef;
-  Trap* bare = Keep(Trap_PlaceFromRecord(p, 999));
+  Trap* bare = LayWired(kTripDef);
   ASSERT_NE(bare, nullptr);
   EXPECT_EQ(bare->models[0], 0u);
 }
@@ -524,11 +527,7 @@ TEST_F(TrapTest, TheWireBoxIsThinAndLiftedAboveTheWire) {
 }
 
 TEST_F(TrapTest, ATripMineSeesWhoCrossesItsWire) {
-  TrapPlacement p;
-  p.itemId = kTripDef;
-  p.wire = true;
-  p.endPoint = Vec3{3, 0, 0};
-  Trap* mine = Keep(Trap_PlaceFromRecord(p, 999));
+  Trap* mine = LayWired(kTripDef);
   ASSERT_NE(mine, nullptr);
   mine->faction = kOwnFaction;
   EXPECT_TRUE(Trap_AcceptsTarget(mine, Target(4600, Vec3{1.5f, 0, 0})));
