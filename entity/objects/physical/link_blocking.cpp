@@ -96,6 +96,7 @@ float LinkScanEntry(const Aabb& box, const Vec3& s, const Vec3& d) {
   int best = -1;
   for (int axis = 0; axis < 3; ++axis)
     if (!inside[axis] && (best < 0 || entry[axis] > entry[best])) best = axis;
+  if (best < 0) return 0.0f;
   const float t = entry[best];
   for (int axis = 0; axis < 3; ++axis) {
     if (axis == best || (!inside[axis] && entry[axis] == t)) continue;

@@ -178,7 +178,9 @@ TEST_F(VehicleOccupantsTest, AClientSeatsTheBodyCopyOfARiderWithoutACharacter) {
       EXPECT_EQ(copy->parentGuid, v->guid) << c.name;
       for (uint32_t sender : copy->senders) EXPECT_EQ(sender, kNetMachineLocal) << c.name;
     }
-    if (c.handed.size() > 1) EXPECT_EQ(copy->firstWord, NameHash_Compute("Corvane_Move_VehiclePassengerIdle")) << c.name;
+    if (c.handed.size() > 1) {
+      EXPECT_EQ(copy->firstWord, NameHash_Compute("Corvane_Move_VehiclePassengerIdle")) << c.name;
+    }
     // Nothing about the copy leaves this machine, and the vehicle keeps no
     // occupant that is not its Character.
     EXPECT_TRUE(recorder.Of(180).empty()) << c.name;
