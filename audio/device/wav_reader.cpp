@@ -34,6 +34,9 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 
 // Reads `bytes` bytes of 32-bit entries into a new table.
 bool ReadTable(WavReader* r, uint32_t bytes, uint32_t** out, uint32_t* count, bool bigEndian) {
+  // A table that runs past the file's end is refused before its room is
+  // taken: its size is the file's own word.
+  if (uint64_t(r->stream->Tell()) + bytes > r->limit) return false;
   uint32_t* table = static_cast<uint32_t*>(AlignedAlloc(bytes ? bytes : 4, 16));
   if (!table) return false;
   if (!ReadExact(r, table, bytes)) {

@@ -86,6 +86,12 @@ TEST(WavReaderTest, FilesFromTheWriterParseOrAreRefused) {
       {"data past the file under a huge RIFF size",
        WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", pcm), WavWriter_ChunkSized("data", tone, 0xC0000000u)}, 0xFFFFFFF0u),
        false, 0},
+      // Refused before its room is taken (the fuzz target's memory limit
+      // catches a 2 GB table taken first).
+      {"packet table past the file",
+       WavWriter_Riff("XWMA", {WavWriter_Chunk("fmt ", WavWriter_RawFormat(0x161, 2, 44100, 6000, 2230, 16)),
+                               WavWriter_ChunkSized("dpds", {0, 16, 0, 0}, 0x80000000u)}),
+       false, 0},
       {"not RIFF", {'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, false, 0},
       {"XMA2 chunk", WavWriter_Riff("WAVE", {WavWriter_Chunk("XMA2", {0, 0})}), false, 0},
       {"format over 52 bytes", WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", std::vector<uint8_t>(54, 0))}), false, 0},
