@@ -209,24 +209,38 @@ const DeviceBackend* g_backend = nullptr;
 }  // namespace
 Resource::Resource(Kind kind, uint32_t dimension) : Object(kind), dimension_(dimension) {}
 namespace {
+bool g_commitWritten = false;
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 // Zeroed texel memory. Large textures (the shadow maps, the screen-sized
 // targets) are mapped in huge pages where the system offers them: their
-// first writes fault a fraction as often.
+// first writes fault a fraction as often. `commit` gives the memory its
+// pages now (zeroed, as the first writes would find them) instead of at
+// those first writes.
 constexpr uint64_t kHugePage = uint64_t(2) << 20;
-uint8_t* TexelMemory(uint64_t bytes, uint64_t* mapped) {
+uint8_t* TexelMemory(uint64_t bytes, bool commit, uint64_t* mapped) {
   *mapped = 0;
   if (bytes >= 2 * kHugePage) {
     const uint64_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
       madvise(p, size_t(size), MADV_HUGEPAGE);
+      // A system without the advice has its pages faulted in by writing
+      // the zeros they hold (nobody else sees the mapping yet).
+      if (commit && madvise(p, size_t(size), MADV_POPULATE_WRITE) != 0) std::memset(p, 0, size_t(size));
       *mapped = size;
       return static_cast<uint8_t*>(p);
     }
   }
-  return static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
+  void* p = std::calloc(1, size_t(bytes));
+  if (p && commit) std::memset(p, 0, size_t(bytes));
+  return static_cast<uint8_t*>(p);
 }
 }  // namespace
+
+void SetCommitWrittenTextures(bool on) { g_commitWritten = on; }
+bool CommitWrittenTextures() { return g_commitWritten; }
 
 Resource::~Resource() {
   if (backendData_ && g_backend && g_backend->forget) g_backend->forget(this);
@@ -382,7 +396,9 @@ int32_t Device::CreateTexture(uint32_t dimension, const TextureDesc& in, const S
     return kErrOutOfMemory;
   }
   r->bytes_ = total;
-  r->memory_ = TexelMemory(total, &r->mappedBytes_);
+  r->memory_ = TexelMemory(
+      total, g_commitWritten && (desc.bindFlags & (kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess)),
+      &r->mappedBytes_);
   if (!r->memory_) {
     r->Release();
     return kErrOutOfMemory;
