@@ -83,7 +83,19 @@ bool Resident(const uint8_t* p, uint64_t bytes) {
   return true;
 }
 
-TEST_F(GpuStandIn, WrittenTexturesCommittedAtCreationReadZeroAndTheirInitialData) {
+TEST_F(GpuStandIn, WrittenTexturesUpToTheScreenAreCommittedAtCreationAndReadZeroOrTheirData) {
+  // The screen: a back buffer of 2048 x 1024.
+  const uint32_t window = PlatWindow_Create("t", 0, 0, kPlatStylePopup, 0, nullptr);
+  gpu::Adapter* a = dev->GetAdapter();
+  gpu::Factory* f = a->GetFactory();
+  gpu::SwapChainDesc d{};
+  d.mode = gpu::ModeDesc{2048, 1024, 60, 1, gpu::kFmtR8G8B8A8UnormSrgb, 0, 0};
+  d.sampleCount = 1;
+  d.bufferCount = 1;
+  d.window = window;
+  d.windowed = 1;
+  gpu::SwapChain* sc = nullptr;
+  ASSERT_EQ(f->CreateSwapChain(dev, d, &sc), gpu::kOk);
   struct Case {
     uint32_t w, h, bind;
     bool initial, committed;
@@ -92,6 +104,7 @@ TEST_F(GpuStandIn, WrittenTexturesCommittedAtCreationReadZeroAndTheirInitialData
       {2048, 1024, gpu::kBindRenderTarget | gpu::kBindShaderResource, false, true},  // mapped in huge pages
       {2048, 1024, gpu::kBindDepthStencil, true, true},
       {300, 200, gpu::kBindRenderTarget, false, true},  // from the heap
+      {2048, 2048, gpu::kBindDepthStencil, false, false},  // larger than the screen: a shadow map's
       {2048, 1024, gpu::kBindShaderResource, true, false},  // the device never writes it
   };
   gpu::SetCommitWrittenTextures(true);
@@ -104,17 +117,21 @@ TEST_F(GpuStandIn, WrittenTexturesCommittedAtCreationReadZeroAndTheirInitialData
     gpu::Resource* r = nullptr;
     ASSERT_EQ(dev->CreateTexture(2, t, c.initial ? &data : nullptr, &r), gpu::kOk);
     const uint8_t* mem = r->SubresourceMemory(0);
-    if (c.committed) {
-      EXPECT_TRUE(Resident(mem, bytes.size())) << c.w << " " << c.bind;
+    // (Heap memory may be in memory already; a mapping is not until written.)
+    if (c.committed || (!c.initial && bytes.size() >= (8u << 20))) {
+      EXPECT_EQ(Resident(mem, bytes.size()), c.committed) << c.w << "x" << c.h << " " << c.bind;
     }
     if (!c.initial) std::fill(bytes.begin(), bytes.end(), 0);
-    EXPECT_EQ(std::memcmp(mem, bytes.data(), bytes.size()), 0) << c.w << " " << c.bind;
+    EXPECT_EQ(std::memcmp(mem, bytes.data(), bytes.size()), 0) << c.w << "x" << c.h << " " << c.bind;
     r->Release();
   }
   gpu::SetCommitWrittenTextures(false);
   gpu::Resource* later = Texture(2048, 1024, gpu::kFmtR8G8B8A8Unorm, gpu::kUsageDefault, gpu::kBindRenderTarget, 0);
   EXPECT_FALSE(Resident(later->SubresourceMemory(0), 2048 * 1024 * 4));  // its pages come with its first writes
   later->Release();
+  sc->Release();
+  f->Release();
+  a->Release();
 }
 
 TEST_F(GpuStandIn, DiscardPoisonsNoOverwriteKeepsAndStagingReadsBack) {
