@@ -209,8 +209,9 @@ const DeviceBackend* g_backend = nullptr;
 }  // namespace
 Resource::Resource(Kind kind, uint32_t dimension) : Object(kind), dimension_(dimension) {}
 namespace {
-bool g_commitWritten = false;
-uint64_t g_backBufferTexels = 0;  // of the back buffer made last
+// Read by whichever thread creates a texture.
+std::atomic<bool> g_commitWritten{false};
+std::atomic<uint64_t> g_backBufferTexels{0};  // of the back buffer made last
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -245,8 +246,8 @@ uint8_t* TexelMemory(uint64_t bytes, bool commit, bool smallPages, uint64_t* map
 }
 }  // namespace
 
-void SetCommitWrittenTextures(bool on) { g_commitWritten = on; }
-bool CommitWrittenTextures() { return g_commitWritten; }
+void SetCommitWrittenTextures(bool on) { g_commitWritten.store(on, std::memory_order_relaxed); }
+bool CommitWrittenTextures() { return g_commitWritten.load(std::memory_order_relaxed); }
 
 Resource::~Resource() {
   if (backendData_ && g_backend && g_backend->forget) g_backend->forget(this);
@@ -408,8 +409,9 @@ int32_t Device::CreateTexture(uint32_t dimension, const TextureDesc& in, const S
   // written where its draws reach, so its pages come with those writes.
   const bool written = (desc.bindFlags & (kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess)) != 0;
   const uint64_t texels = uint64_t(desc.width) * desc.height * desc.depth * desc.arraySize;
-  const bool commit = g_commitWritten && written && texels <= g_backBufferTexels;
-  r->memory_ = TexelMemory(total, commit, g_commitWritten && written && !commit, &r->mappedBytes_);
+  const bool committing = CommitWrittenTextures() && written;
+  const bool commit = committing && texels <= g_backBufferTexels.load(std::memory_order_relaxed);
+  r->memory_ = TexelMemory(total, commit, committing && !commit, &r->mappedBytes_);
   if (!r->memory_) {
     r->Release();
     return kErrOutOfMemory;
@@ -761,7 +763,7 @@ bool SwapChain::MakeBackBuffer() {
   t.format = desc_.mode.format;
   t.sampleCount = 1;
   t.bindFlags = kBindRenderTarget | ((desc_.usage & 0x10) ? kBindShaderResource : 0);
-  g_backBufferTexels = uint64_t(t.width) * t.height;
+  g_backBufferTexels.store(uint64_t(t.width) * t.height, std::memory_order_relaxed);
   Resource* r = nullptr;
   if (device_->CreateTexture(2, t, nullptr, &r) < 0) return false;
   r->SetName("back buffer");

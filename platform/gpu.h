@@ -747,7 +747,7 @@ void SetPresentSink(PresentSink sink);
 // written textures (shadow maps, written only where their draws reach) then
 // take small pages, each first written tile faulting in a few kilobytes,
 // not a huge page. Off by default: a recording run never writes most of
-// that memory. Main thread only; it holds for the textures created after.
+// that memory. It holds for the textures created after it is set.
 void SetCommitWrittenTextures(bool on);
 bool CommitWrittenTextures();
 
