@@ -5,6 +5,7 @@
 
 #include "app/command_line.h"
 #include "platform/fs.h"
+#include "platform/gpu.h"
 #include "platform/gpu_raster.h"
 #include "platform/sys.h"
 #include "platform/window.h"
@@ -22,6 +23,7 @@ void ShotComplain(const char* what, const char* name) {
 
 bool AppShot_ReadOption() {
   g_shotPath[0] = 0;
+  gpu::SetCommitWrittenTextures(false);
   uint32_t index = 0, offset = 0;
   if (!CmdLine_HasOption("-shot", &index, &offset)) return true;
   const char* name = offset ? CmdLine_Token(index) + offset : "";
@@ -35,6 +37,7 @@ bool AppShot_ReadOption() {
     return false;
   }
   gpu::Raster_Enable(true);
+  gpu::SetCommitWrittenTextures(true);
   return true;
 }
 

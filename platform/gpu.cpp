@@ -209,24 +209,45 @@ const DeviceBackend* g_backend = nullptr;
 }  // namespace
 Resource::Resource(Kind kind, uint32_t dimension) : Object(kind), dimension_(dimension) {}
 namespace {
+// Read by whichever thread creates a texture.
+std::atomic<bool> g_commitWritten{false};
+std::atomic<uint64_t> g_backBufferTexels{0};  // of the back buffer made last
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 // Zeroed texel memory. Large textures (the shadow maps, the screen-sized
 // targets) are mapped in huge pages where the system offers them: their
-// first writes fault a fraction as often.
+// first writes fault a fraction as often. `commit` gives the memory its
+// pages now (zeroed, as the first writes would find them) instead of at
+// those first writes; `smallPages` keeps a large texture in small pages
+// (one written only where its draws reach: a huge page would be zeroed
+// whole for the first tile written in it).
 constexpr uint64_t kHugePage = uint64_t(2) << 20;
-uint8_t* TexelMemory(uint64_t bytes, uint64_t* mapped) {
+uint8_t* TexelMemory(uint64_t bytes, bool commit, bool smallPages, uint64_t* mapped) {
   *mapped = 0;
   if (bytes >= 2 * kHugePage) {
     const uint64_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     void* p = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-      madvise(p, size_t(size), MADV_HUGEPAGE);
+      if (!smallPages) madvise(p, size_t(size), MADV_HUGEPAGE);
+      // A system without the advice has its pages faulted in by writing
+      // the zeros they hold (nobody else sees the mapping yet).
+      if (commit && madvise(p, size_t(size), MADV_POPULATE_WRITE) != 0) std::memset(p, 0, size_t(size));
       *mapped = size;
       return static_cast<uint8_t*>(p);
     }
   }
-  return static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
+  uint8_t* p = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
+  // One zero written to each page (through volatile: a plain store of
+  // what calloc gave would be dropped).
+  if (p && commit)
+    for (uint64_t at = 0; at < bytes; at += 4096) static_cast<volatile uint8_t*>(p)[at] = 0;
+  return p;
 }
 }  // namespace
+
+void SetCommitWrittenTextures(bool on) { g_commitWritten.store(on, std::memory_order_relaxed); }
+bool CommitWrittenTextures() { return g_commitWritten.load(std::memory_order_relaxed); }
 
 Resource::~Resource() {
   if (backendData_ && g_backend && g_backend->forget) g_backend->forget(this);
@@ -382,7 +403,15 @@ int32_t Device::CreateTexture(uint32_t dimension, const TextureDesc& in, const S
     return kErrOutOfMemory;
   }
   r->bytes_ = total;
-  r->memory_ = TexelMemory(total, &r->mappedBytes_);
+  // While written textures are committed, those of at most the screen's
+  // texels (the screen-sized targets and their reduced copies, written whole
+  // every frame) are committed now; a larger one (a shadow map or atlas) is
+  // written where its draws reach, so its pages come with those writes.
+  const bool written = (desc.bindFlags & (kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess)) != 0;
+  const uint64_t texels = uint64_t(desc.width) * desc.height * desc.depth * desc.arraySize;
+  const bool committing = CommitWrittenTextures() && written;
+  const bool commit = committing && texels <= g_backBufferTexels.load(std::memory_order_relaxed);
+  r->memory_ = TexelMemory(total, commit, committing && !commit, &r->mappedBytes_);
   if (!r->memory_) {
     r->Release();
     return kErrOutOfMemory;
@@ -734,6 +763,7 @@ bool SwapChain::MakeBackBuffer() {
   t.format = desc_.mode.format;
   t.sampleCount = 1;
   t.bindFlags = kBindRenderTarget | ((desc_.usage & 0x10) ? kBindShaderResource : 0);
+  g_backBufferTexels.store(uint64_t(t.width) * t.height, std::memory_order_relaxed);
   Resource* r = nullptr;
   if (device_->CreateTexture(2, t, nullptr, &r) < 0) return false;
   r->SetName("back buffer");

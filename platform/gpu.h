@@ -738,6 +738,19 @@ uint32_t ValidationErrors();
 using PresentSink = void (*)(const uint8_t* rgba, uint32_t width, uint32_t height, uint32_t pitch);
 void SetPresentSink(PresentSink sink);
 
+// Whether a texture the device writes (a render target, depth or
+// unordered-access texture) of at most the last back buffer's texels has
+// its memory committed when it is created, as a card's memory is, instead
+// of page by page at its first writes. A run that rasterises one frame
+// after hundreds only recorded (-shot) turns it on, so that frame's draws
+// do not fault in their screen-sized targets' fresh pages; the larger
+// written textures (shadow maps, written only where their draws reach) then
+// take small pages, each first written tile faulting in a few kilobytes,
+// not a huge page. Off by default: a recording run never writes most of
+// that memory. It holds for the textures created after it is set.
+void SetCommitWrittenTextures(bool on);
+bool CommitWrittenTextures();
+
 // ---- a device on the graphics card ------------------------------------------------
 // While the rasteriser is on, a backend may take the clears and draws; what
 // it declines the software rasteriser does, over memory the backend's newer

@@ -1,5 +1,6 @@
 // -shot=FILE: the name made absolute against the current folder, the
-// rasteriser switched on, and the names that stop the run.
+// rasteriser switched on (the written textures' memory committed at their
+// creation), and the names that stop the run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 
 #include "app/app_shot.h"
 #include "app/command_line.h"
+#include "platform/gpu.h"
 #include "platform/gpu_raster.h"
 #include "tools/testsupport/test_roots.h"
 
@@ -16,6 +18,7 @@ class AppShotTest : public RootedTest {
   void TearDown() override {
     CmdLine_Free();
     gpu::Raster_Enable(false);
+    gpu::SetCommitWrittenTextures(false);
     std::filesystem::current_path(saved_);
   }
   bool Read(const std::string& option) {
@@ -35,6 +38,8 @@ TEST_F(AppShotTest, ARelativeNameBecomesAbsoluteAndTurnsTheRasteriserOn) {
   const std::string expected = std::filesystem::canonical(roots.UserRoot()).string() + "/shots/frame.png";
   EXPECT_EQ(std::string(AppShot_Path()), expected);
   EXPECT_TRUE(gpu::Raster_On());
+  // The one frame it draws finds its targets' memory committed.
+  EXPECT_TRUE(gpu::CommitWrittenTextures());
 }
 
 TEST_F(AppShotTest, RefusedNamesLeaveNoShotAndTheRasteriserOff) {
@@ -44,6 +49,7 @@ TEST_F(AppShotTest, RefusedNamesLeaveNoShotAndTheRasteriserOff) {
     EXPECT_FALSE(Read(bad)) << bad;
     EXPECT_EQ(AppShot_Path(), nullptr) << bad;
     EXPECT_FALSE(gpu::Raster_On()) << bad;
+    EXPECT_FALSE(gpu::CommitWrittenTextures()) << bad;
   }
   EXPECT_TRUE(Read("-frames=3"));  // no -shot: nothing to do
   EXPECT_EQ(AppShot_Path(), nullptr);

@@ -1,6 +1,7 @@
 // The render device stand-in: memory by format, the map modes, boxed
 // updates and read-back, the validation it reports, the live-object report,
-// the swap chain's resize rule and the test controls.
+// the swap chain's resize rule, the written textures' memory committed at
+// their creation and the test controls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "platform/gpu.h"
 #include "platform/gpu_raster.h"
 #include "platform/window.h"
+
+#include <sys/mman.h>
 
 namespace {
 std::vector<std::string> g_lines;
@@ -67,6 +70,68 @@ TEST_F(GpuStandIn, TexturesHoldTheMemoryTheirFormatNeeds) {
     EXPECT_EQ(r->SubresourceBytes(c.mips - 1), c.last) << c.format;
     r->Release();
   }
+}
+
+// Whether every page of [p, p + bytes) is in memory now.
+bool Resident(const uint8_t* p, uint64_t bytes) {
+  const uint64_t page = 4096, first = uint64_t(reinterpret_cast<uintptr_t>(p)) / page * page;
+  const uint64_t pages = (uint64_t(reinterpret_cast<uintptr_t>(p)) + bytes - first + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (mincore(reinterpret_cast<void*>(first), size_t(pages * page), in.data()) != 0) return false;
+  for (unsigned char c : in)
+    if (!(c & 1)) return false;
+  return true;
+}
+
+TEST_F(GpuStandIn, WrittenTexturesUpToTheScreenAreCommittedAtCreationAndReadZeroOrTheirData) {
+  // The screen: a back buffer of 2048 x 1024.
+  const uint32_t window = PlatWindow_Create("t", 0, 0, kPlatStylePopup, 0, nullptr);
+  gpu::Adapter* a = dev->GetAdapter();
+  gpu::Factory* f = a->GetFactory();
+  gpu::SwapChainDesc d{};
+  d.mode = gpu::ModeDesc{2048, 1024, 60, 1, gpu::kFmtR8G8B8A8UnormSrgb, 0, 0};
+  d.sampleCount = 1;
+  d.bufferCount = 1;
+  d.window = window;
+  d.windowed = 1;
+  gpu::SwapChain* sc = nullptr;
+  ASSERT_EQ(f->CreateSwapChain(dev, d, &sc), gpu::kOk);
+  struct Case {
+    uint32_t w, h, bind;
+    bool initial, committed;
+  };
+  const Case cases[] = {
+      {2048, 1024, gpu::kBindRenderTarget | gpu::kBindShaderResource, false, true},  // mapped in huge pages
+      {2048, 1024, gpu::kBindDepthStencil, true, true},
+      {300, 200, gpu::kBindRenderTarget, false, true},  // from the heap
+      {2048, 2048, gpu::kBindDepthStencil, false, false},  // larger than the screen: a shadow map's
+      {2048, 1024, gpu::kBindShaderResource, true, false},  // the device never writes it
+  };
+  gpu::SetCommitWrittenTextures(true);
+  for (const Case& c : cases) {
+    const uint32_t format = c.bind & gpu::kBindDepthStencil ? gpu::kFmtR32Typeless : gpu::kFmtR8G8B8A8Unorm;
+    std::vector<uint8_t> bytes(uint64_t(c.w) * c.h * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+    const gpu::SubresourceData data{bytes.data(), c.w * 4, 0};
+    gpu::TextureDesc t{c.w, c.h, 1, 1, 1, format, 1, 0, gpu::kUsageDefault, c.bind, 0, 0};
+    gpu::Resource* r = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, c.initial ? &data : nullptr, &r), gpu::kOk);
+    const uint8_t* mem = r->SubresourceMemory(0);
+    // (Heap memory may be in memory already; a mapping is not until written.)
+    if (c.committed || (!c.initial && bytes.size() >= (8u << 20))) {
+      EXPECT_EQ(Resident(mem, bytes.size()), c.committed) << c.w << "x" << c.h << " " << c.bind;
+    }
+    if (!c.initial) std::fill(bytes.begin(), bytes.end(), 0);
+    EXPECT_EQ(std::memcmp(mem, bytes.data(), bytes.size()), 0) << c.w << "x" << c.h << " " << c.bind;
+    r->Release();
+  }
+  gpu::SetCommitWrittenTextures(false);
+  gpu::Resource* later = Texture(2048, 1024, gpu::kFmtR8G8B8A8Unorm, gpu::kUsageDefault, gpu::kBindRenderTarget, 0);
+  EXPECT_FALSE(Resident(later->SubresourceMemory(0), 2048 * 1024 * 4));  // its pages come with its first writes
+  later->Release();
+  sc->Release();
+  f->Release();
+  a->Release();
 }
 
 TEST_F(GpuStandIn, DiscardPoisonsNoOverwriteKeepsAndStagingReadsBack) {
