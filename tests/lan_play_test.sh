@@ -171,7 +171,10 @@ done
 # host's soldier walks forward for a second once the client sees it; the
 # client ends in play (its last frame is its shot).
 match_files() {
+  # The level's soldiers shoot players in a match: the host keeps its soldier
+  # alive while it waits for its client, so both matches spawn alike.
   { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
+    hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'
     # The second look comes some seconds after the walk, when the soldier stands.
     hold tracing; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks"
     printf 'Corvane.Test.LocalPlayer\n'; hold looked; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
@@ -199,6 +202,7 @@ match_run() {
   pids+=($!)
   names+=("$1-client")
   await hosted 120 "$1: the host did not host" hosting "$h"
+  await hostspawn 120 "$1: the host's soldier did not spawn" has '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
   await playing 120 "$1: the client's soldier did not spawn" plays "$h" "$c"
   await tracing 60 "$1: the client does not see the host's soldier" has '^Network.TraceReplication: player 1000 body 6002 at ' "$c"
   await walked 60 "$1: the host did not look at its soldier twice" at_least 2 '^Corvane.Test.LocalPlayer: body 6002 at' "$h"
