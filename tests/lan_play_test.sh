@@ -171,7 +171,13 @@ done
 # host's soldier walks forward for a second once the client sees it; the
 # client ends in play (its last frame is its shot).
 match_files() {
+  # The level's soldiers shoot players in a match: the host keeps its soldier
+  # alive while it waits for its client, and the client's once it spawned (the
+  # joiner's id follows what the host made before: each of the few it can be),
+  # so both matches spawn alike.
   { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
+    hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'
+    hold playing; printf 'Corvane.Test.KeepAlive %s 600\n' $(seq 10000002 10000008)
     # The second look comes some seconds after the walk, when the soldier stands.
     hold tracing; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks"
     printf 'Corvane.Test.LocalPlayer\n'; hold looked; printf 'Core.Quit\n'; } >"$work/$1-host.txt"
@@ -199,6 +205,7 @@ match_run() {
   pids+=($!)
   names+=("$1-client")
   await hosted 120 "$1: the host did not host" hosting "$h"
+  await hostspawn 120 "$1: the host's soldier did not spawn" has '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
   await playing 120 "$1: the client's soldier did not spawn" plays "$h" "$c"
   await tracing 60 "$1: the client does not see the host's soldier" has '^Network.TraceReplication: player 1000 body 6002 at ' "$c"
   await walked 60 "$1: the host did not look at its soldier twice" at_least 2 '^Corvane.Test.LocalPlayer: body 6002 at' "$h"
@@ -268,7 +275,10 @@ cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines
 # point; the request while the soldier lives does nothing
 { printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
   printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
-  hold playing; printf 'Corvane.Test.LocalPlayer\n'
+  # The level's soldiers, who shoot players in a match, leave the kill to the
+  # host's new soldier.
+  hold playing; printf 'Corvane.Test.KillCharacter %s\n' 10000001 7802 8401 7605 7604 7603 7602 6003 6001 6000
+  printf 'Corvane.Test.LocalPlayer\n'
   printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\nPlayer.RequestRespawn\nPlayer.Die\n'
   # The countdown is paced by real time: read it every few frames.
   for i in $(seq 1 90); do printf 'Corvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n\n\n\n'; done
