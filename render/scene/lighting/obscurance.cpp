@@ -8,6 +8,7 @@
 #include "foundation/math/mat44.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/light_shading.h"
 #include "render/core/device/render_device.h"
@@ -215,9 +216,18 @@ bool ObscuranceCompositePs(const gpu::RasterEnv& env, const gpu::RasterPixel& in
   return true;
 }
 
+// The composite in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kObscuranceCompositeText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  o0 = vec4(clamp(2.0 * LOAD(0, ivec2(gl_FragCoord.xy)).r, 0.0, 1.0));
+  return true;
+}
+)";
+
 }  // namespace
 
 void Obscurance_RegisterPrograms() {
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderObscuranceCompositePs, kObscuranceCompositeText);
   gpu::Raster_SetComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs, ObscuranceCs);
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs, ObscuranceCompositePs);
 }
