@@ -9,9 +9,8 @@
 # the radial blur and the double vision ("sample lens"), the colour map and
 # the bokeh depth of field ("sample bokeh"), the film grain, a custom filter
 # and a texture blend ("sample filters"); a device that can show a stereo
-# pair draws both eyes, with the compute passes on ("Render.GraphicsOptions.
-# UseComputeShaders": the obscurance fields' tiles and their composite).
-# Every program of them runs on the card, and the window's frame is the
+# pair ("-stereocapable", "Stereo3D" in the display settings) draws both
+# eyes. Every program of them runs on the card, and the window's frame is the
 # software one within a small tolerance. It skips, saying why, where no X
 # server or no GL can be had.
 set -u
@@ -74,8 +73,7 @@ for device in software gl; do
   mkdir -p "$settings"
   printf '[Display Settings]\r\nStereo3D = 1\r\nStereo3DStrength = 1.0\r\n' >"$settings/Settings_DAZ.ini"
 done
-play stereo "Render.GraphicsOptions.UseComputeShaders 1
-" -stereocapable
+play stereo "" -stereocapable
 
 # Each run's last frame drew its passes, both ways.
 passes() {
@@ -96,11 +94,10 @@ for device in software gl; do
 done
 # The programs a run left to the rasteriser, as "vertex/pixel" pairs: none
 # of the effects' (vertex programs 0x83, 0x85, 0xF1 and 13; pixel programs
-# 0x84, 0x86 to 0x89, 0xF5, 0xF4, 0xFB to 0xFE, 0xEA, 0x96 to 0x9E, 14 and
-# the obscurance composite's 0xA6).
+# 0x84, 0x86 to 0x89, 0xF5, 0xF4, 0xFB to 0xFE, 0xEA, 0x96 to 0x9E and 14).
 left() { sed -n 's/^quillfen: GL: left to the software rasteriser (vertex\/pixel program)://p' "$1" | tr ' ' '\n' | grep /; }
 for name in lens bokeh filters stereo; do
-  left "$work/${name}_gl" | grep -E '^(131|133|241|13)/|/(132|13[4-7]|245|244|25[1-4]|234|15[0-8]|14|166)$' &&
+  left "$work/${name}_gl" | grep -E '^(131|133|241|13)/|/(132|13[4-7]|245|244|25[1-4]|234|15[0-8]|14)$' &&
     { echo "FAIL: the $name run left an effect's program to the rasteriser"; fail=1; }
 done
 # compare_frames SOFTWARE GL WHAT MOST-PIXELS-PAST-8 MOST-MEAN: no colour

@@ -1,6 +1,7 @@
 // The render device on the graphics card through OpenGL (a core profile,
 // 3.3 or later): a device backend (gpu.h) that takes the clears and draws
-// of the frame while the rasteriser is on. Resources are copied to the card
+// of the frame while the rasteriser is on, and its dispatches on a 4.3
+// context (with the dispatches' count at the stop). Resources are copied to the card
 // when their memory changed and the pixels drawn there come back when the
 // memory is read (a map, a copy, the present). Programs with GLSL text
 // (gpu_glsl.h) run on the card; the draws of the others, and of formats,
