@@ -324,7 +324,8 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
 
 void Obscurance_RegisterPrograms() {
   gpu::Glsl_SetProgram(gpu::kStageCompute, kAtmosphereProgramBase + kShaderObscuranceCs, kObscuranceTileText);
-  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderObscuranceCompositePs, kObscuranceCompositeText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderObscuranceCompositePs,
+                       kObscuranceCompositeText);
   gpu::Raster_SetComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs, ObscuranceCs);
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs, ObscuranceCompositePs);
 }
