@@ -1041,6 +1041,9 @@ void Context::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   r.unorderedView0 = unordered_[0];
   Record(r);
   if (Raster_On()) {
+    // The backend's dispatch leaves its results on its side, newer than the
+    // memory, as its draws do.
+    if (g_backend && g_backend->dispatch && g_backend->dispatch(this, r.groups)) return;
     FetchBound();
     Raster_Dispatch(this, groupsX, groupsY, groupsZ);
     TouchTargets();

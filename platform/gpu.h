@@ -771,6 +771,8 @@ struct DeviceBackend {
   void (*fetch)(Resource* r);
   // The resource is being destroyed (its backend data with it).
   void (*forget)(Resource* r);
+  // A dispatch of the bound compute program (null: none taken).
+  bool (*dispatch)(Context* context, const uint32_t groups[3]);
 };
 // Null: none (the default).
 void SetDeviceBackend(const DeviceBackend* backend);

@@ -18,6 +18,14 @@
 // varyings' change per pixel (dFdx, dFdy) and the pixel stage's views
 // (the SAMPLE, LOAD and VIEWSIZE macros of a slot and a sampler slot, the
 // rasteriser's filtering).
+//
+// A compute text (GLSL 4.30) declares its own group size and main(); the
+// backend's prelude gives the compute stage's constants (the cb* names
+// above), its texture views by slot (CLOAD(slot, ivec2): the texel of the
+// view's first mip, clamped to its size, zero without a view), its buffer
+// views as bytes (CBYTES(slot); CFLOAT(slot, at) at a byte offset from the
+// view's first element) and unordered view 0 as an image (CSTORE(ivec2,
+// vec4)).
 #pragma once
 #include <cstdint>
 
@@ -25,7 +33,7 @@
 
 namespace gpu {
 
-// stage: kStageVertex or kStagePixel; null text clears the number.
+// stage: kStageVertex, kStagePixel or kStageCompute; null text clears the number.
 void Glsl_SetProgram(uint32_t stage, uint32_t number, const char* text);
 // The text of a program, or null.
 const char* Glsl_Program(uint32_t stage, uint32_t number);

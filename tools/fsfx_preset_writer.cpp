@@ -1,7 +1,10 @@
 #include "tools/fsfx_preset_writer.h"
 
+#include <cmath>
+
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
+#include "tools/dds_writer.h"
 
 FsfxEffectRecord FsfxEffectRecord_Floats(uint32_t type, uint32_t version, std::initializer_list<float> values) {
   ChunkBuilder payload;
@@ -83,6 +86,68 @@ void FsfxPresetWriter_SampleLookChunk(ChunkBuilder& b, const char* tableName) {
   table.String(tableName);
   p.effects.push_back(FsfxEffectRecord_Payload(17, 1, table));
   FsfxPresetWriter_Chunk(b, p);
+}
+
+std::vector<uint8_t> FsfxPresetWriter_RampImage() {
+  constexpr uint32_t kWidth = 32, kHeight = 4;
+  DdsDesc d;
+  d.width = kWidth;
+  d.height = kHeight;
+  std::vector<uint8_t> image = DdsWriter_Image(d);
+  for (uint32_t y = 0; y < kHeight; ++y)
+    for (uint32_t x = 0; x < kWidth; ++x) {
+      // Deep blue through violet and orange to pale yellow.
+      const float t = (float(x) + 0.5f) / kWidth;
+      const float rgb[3] = {std::fmin(1.6f * t, 1.0f), t * t, 0.45f * (1.0f - t) + 0.5f * t * t * t};
+      uint8_t* texel = image.data() + 128 + (size_t(y) * kWidth + x) * 4;
+      for (int k = 0; k < 3; ++k) texel[k] = uint8_t(rgb[k] * 255.0f + 0.5f);
+      texel[3] = 0xFF;
+    }
+  return image;
+}
+
+void FsfxPresetWriter_SampleLensChunks(ChunkBuilder& b) {
+  FsfxPresetDesc lens;
+  lens.id = NameHash_Compute(kFsfxSampleLensName);
+  lens.name = kFsfxSampleLensName;
+  // Fish-eye version 6: scale, angle, strength, projection, the pulse (off),
+  // then an empty mask (the blank texture: displaced everywhere).
+  ChunkBuilder fish;
+  fish.F32(1.0f).F32(0.5625f).F32(1.5707964f).F32(0.8f).I32(2);
+  fish.I32(0).F32(1.0f).F32(1.0f).F32(1.0f).F32(0.0f);
+  fish.String("").F32(0.0f).F32(0.0f).F32(1.0f).F32(1.0f).U8(0);
+  lens.effects.push_back(FsfxEffectRecord_Payload(13, 6, fish));
+  // Radial blur: zoom, strength, spare, centre offset.
+  lens.effects.push_back(FsfxEffectRecord_Floats(4, 1, {24.0f, 1.0f, 0.0f, 0.0f, 0.0f}));
+  // Double vision: the copies 1.5% apart across and 1% down, still.
+  lens.effects.push_back(
+      FsfxEffectRecord_Floats(14, 1, {1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f}));
+  FsfxPresetWriter_Chunk(b, lens);
+
+  FsfxPresetDesc bokeh;
+  bokeh.id = NameHash_Compute(kFsfxSampleBokehName);
+  bokeh.name = kFsfxSampleBokehName;
+  // The colour map first, then the blur of the mapped image: spare, blur
+  // size, rotation, the sharp band's depths (near ramp, far ramp).
+  ChunkBuilder map;
+  map.String(kFsfxSampleRampName);
+  bokeh.effects.push_back(FsfxEffectRecord_Payload(11, 0, map));
+  bokeh.effects.push_back(FsfxEffectRecord_Floats(18, 1, {0.4f, 6.0f, 15.0f, 0.0f, 0.0f, 8.0f, 20.0f}));
+  FsfxPresetWriter_Chunk(b, bokeh);
+
+  FsfxPresetDesc filters;
+  filters.id = NameHash_Compute(kFsfxSampleFiltersName);
+  filters.name = kFsfxSampleFiltersName;
+  ChunkBuilder noise;
+  noise.F32(0.6f).U32(8).U32(8).String("Textures\\ghost_noise.dds");
+  filters.effects.push_back(FsfxEffectRecord_Payload(2, 2, noise));
+  ChunkBuilder filter;
+  filter.I32(2);
+  filters.effects.push_back(FsfxEffectRecord_Payload(19, 2, filter));
+  ChunkBuilder blend;
+  blend.String("Textures\\caustics.dds").F32(0.5f).F32(0).F32(0).F32(2.0f).F32(2.0f).F32(30.0f).I32(2).U8(0).U8(0);
+  filters.effects.push_back(FsfxEffectRecord_Payload(16, 2, blend));
+  FsfxPresetWriter_Chunk(b, filters);
 }
 
 std::vector<std::vector<uint8_t>> FsfxPresetWriter_FuzzSeeds() {

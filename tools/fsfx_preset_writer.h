@@ -63,3 +63,16 @@ void FsfxPresetWriter_SampleChunk(ChunkBuilder& b);
 // an effect volume round the player's start.
 constexpr const char* kFsfxSampleLookName = "sample look";
 void FsfxPresetWriter_SampleLookChunk(ChunkBuilder& b, const char* tableName);
+// Three presets for the console's "Render.FSFX.Activate": "sample lens"
+// (an equisolid fish-eye without a mask, a radial blur and a double
+// vision), "sample bokeh" (a bokeh depth of field, far from 8 m, and a
+// colour map through the ramp kFsfxSampleRampName, which the level writes
+// first from FsfxPresetWriter_RampImage) and "sample filters" (film
+// grain from the ghost's noise texture, the depth-fringe custom filter and
+// the caustics blended over the frame).
+constexpr const char* kFsfxSampleLensName = "sample lens";
+constexpr const char* kFsfxSampleBokehName = "sample bokeh";
+constexpr const char* kFsfxSampleFiltersName = "sample filters";
+constexpr const char* kFsfxSampleRampName = "Textures\\colour_ramp.dds";
+std::vector<uint8_t> FsfxPresetWriter_RampImage();
+void FsfxPresetWriter_SampleLensChunks(ChunkBuilder& b);

@@ -106,6 +106,10 @@ ORVEX_GL_FUNCTIONS(ORVEX_GL_DECLARE)
 // Present from 4.0 only: the blend rows of each target apart.
 PFNGLBLENDFUNCSEPARATEIPROC BlendFuncSeparatei = nullptr;
 PFNGLBLENDEQUATIONSEPARATEIPROC BlendEquationSeparatei = nullptr;
+// Present from 4.3 only: compute programs and their image stores.
+PFNGLDISPATCHCOMPUTEPROC DispatchCompute = nullptr;
+PFNGLMEMORYBARRIERPROC MemoryBarrier = nullptr;
+PFNGLBINDIMAGETEXTUREPROC BindImageTexture = nullptr;
 
 bool Load(char* why, uint32_t size) {
 #define ORVEX_GL_LOAD(type, name)                                                         \
@@ -119,6 +123,9 @@ bool Load(char* why, uint32_t size) {
   BlendFuncSeparatei = reinterpret_cast<PFNGLBLENDFUNCSEPARATEIPROC>(SDL_GL_GetProcAddress("glBlendFuncSeparatei"));
   BlendEquationSeparatei =
       reinterpret_cast<PFNGLBLENDEQUATIONSEPARATEIPROC>(SDL_GL_GetProcAddress("glBlendEquationSeparatei"));
+  DispatchCompute = reinterpret_cast<PFNGLDISPATCHCOMPUTEPROC>(SDL_GL_GetProcAddress("glDispatchCompute"));
+  MemoryBarrier = reinterpret_cast<PFNGLMEMORYBARRIERPROC>(SDL_GL_GetProcAddress("glMemoryBarrier"));
+  BindImageTexture = reinterpret_cast<PFNGLBINDIMAGETEXTUREPROC>(SDL_GL_GetProcAddress("glBindImageTexture"));
   return true;
 }
 }  // namespace gl
@@ -271,6 +278,20 @@ struct GlProgram {
   GLint depthBias = -1;
 };
 
+// A compiled compute program and its uniforms: the compute stage's
+// constants and the pixel stage's (which some compute programs fall back
+// on), its first kComputeViews views as textures or buffers.
+constexpr uint32_t kComputeViews = 8;
+struct GlCompute {
+  uint32_t number = 0;
+  GLuint program = 0;
+  bool failed = false;
+  GLint cCb[gpu::kConstantSlots], pCb[gpu::kConstantSlots];
+  GLint cCbBytes = -1, pCbBytes = -1;
+  GLint textures[kComputeViews], buffers[kComputeViews];
+  GLint textureInfo = -1, bufferInfo = -1, imageSize = -1;
+};
+
 struct FboKey {
   GLuint colour[gpu::kRasterTargets];
   GLint colourMip[gpu::kRasterTargets];
@@ -309,6 +330,10 @@ struct GlDevice {
   GLuint vao = 0;
   GLuint readFbo = 0;
   std::vector<GlProgram> programs;
+  std::vector<GlCompute> computes;
+  // Compute programs on the card: a 4.3 context with its functions.
+  bool compute = false;
+  uint64_t dispatchesOnCard = 0, dispatchesInSoftware = 0;
   std::vector<Fbo> fbos;
   uint64_t onCard = 0, inSoftware = 0;
   // Reads of the card's pixels into memory (a map, a copy, a present, a
@@ -326,7 +351,7 @@ struct GlDevice {
   // Names released on another thread, deleted on the next draw.
   std::mutex lateLock;
   std::vector<GLuint> lateBuffers, lateTextures;
-  std::string vsPrelude, psPrelude;
+  std::string vsPrelude, psPrelude, csPrelude;
   std::vector<GlResource*> resources;
   GlCardTimes times;
 };
@@ -646,6 +671,50 @@ ivec2 viewSize_(sampler2D t, ivec4 vi) { return vi.z == 0 ? ivec2(0) : textureSi
   return s;
 }
 
+std::string ComputePrelude() {
+  std::string s = kCommon;
+  s.replace(s.find("#version 330 core"), 17, "#version 430 core");
+  s += CbDeclarations("uC");
+  char line[160];
+  for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
+    std::snprintf(line, sizeof line, "uniform samplerBuffer uCPCb%u;\n", k);
+    s += line;
+  }
+  std::snprintf(line, sizeof line, "uniform int uCPCbBytes[%u];\n", gpu::kConstantSlots);
+  s += line;
+  for (uint32_t k = 0; k < kComputeViews; ++k) {
+    std::snprintf(line, sizeof line, "uniform sampler2D uCT%u;\nuniform usamplerBuffer uCB%u;\n", k, k);
+    s += line;
+  }
+  // Texture views: (bound, first mip); buffer views: (first byte, bytes).
+  std::snprintf(line, sizeof line, "uniform ivec2 uCTInfo[%u];\nuniform ivec2 uCBInfo[%u];\n", kComputeViews,
+                kComputeViews);
+  s += line;
+  s += R"(#define pcbHas(slot, bytes) (uCPCbBytes[slot] >= (bytes))
+#define pcbFloat(slot, at) cbFloat_(uCPCb##slot, at)
+#define pcbVec4(slot, at) cbVec4_(uCPCb##slot, at)
+vec4 cload_(sampler2D t, ivec2 info, ivec2 p) {
+  if (info.x == 0) return vec4(0.0);
+  ivec2 size = textureSize(t, info.y);
+  return texelFetch(t, clamp(p, ivec2(0), size - 1), info.y);
+}
+#define CLOAD(slot, p) cload_(uCT##slot, uCTInfo[slot], p)
+#define CBYTES(slot) uCBInfo[slot].y
+float cfloat_(usamplerBuffer b, ivec2 info, int at) {
+  if (at < 0 || at + 4 > info.y) return 0.0;
+  return uintBitsToFloat(texelFetch(b, (info.x + at) >> 2).r);
+}
+#define CFLOAT(slot, at) cfloat_(uCB##slot, uCBInfo[slot], at)
+layout(binding = 0) writeonly uniform image2D uCU0;
+uniform ivec2 uCUSize;
+void cstore_(ivec2 p, vec4 v) {
+  if (all(greaterThanEqual(p, ivec2(0))) && all(lessThan(p, uCUSize))) imageStore(uCU0, p, v);
+}
+#define CSTORE(p, v) cstore_(p, v)
+)";
+  return s;
+}
+
 // A wide program's text defines ORVEX_MORE_VARYINGS and its g_more[4]:
 // sixteen further varyings (the rasteriser's RasterWideVertex).
 const char kVertexMain[] = R"(
@@ -812,6 +881,72 @@ GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased) {
   }
   g_gl->programs.push_back(p);
   return p.failed ? nullptr : &g_gl->programs.back();
+}
+
+GlCompute* ComputeFor(uint32_t number) {
+  for (GlCompute& p : g_gl->computes)
+    if (p.number == number) return p.failed ? nullptr : &p;
+  GlCompute p;
+  p.number = number;
+  p.failed = true;
+  if (const char* text = gpu::Glsl_Program(gpu::kStageCompute, number)) {
+    const GLuint shader = gl::CreateShader(GL_COMPUTE_SHADER);
+    const std::string source = g_gl->csPrelude + text;
+    const char* src = source.c_str();
+    gl::ShaderSource(shader, 1, &src, nullptr);
+    gl::CompileShader(shader);
+    GLint ok = 0;
+    gl::GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+      char log[2048] = {};
+      gl::GetShaderInfoLog(shader, sizeof log, nullptr, log);
+      std::fprintf(stderr, "quillfen: GL: the compute program %u does not compile: %s\n", number, log);
+    } else {
+      const GLuint prog = gl::CreateProgram();
+      gl::AttachShader(prog, shader);
+      gl::LinkProgram(prog);
+      gl::GetProgramiv(prog, GL_LINK_STATUS, &ok);
+      if (!ok) {
+        char log[2048] = {};
+        gl::GetProgramInfoLog(prog, sizeof log, nullptr, log);
+        std::fprintf(stderr, "quillfen: GL: the compute program %u does not link: %s\n", number, log);
+        gl::DeleteProgram(prog);
+      } else {
+        p.program = prog;
+        p.failed = false;
+      }
+    }
+    gl::DeleteShader(shader);
+  }
+  if (!p.failed) {
+    gl::UseProgram(p.program);
+    GLint unit = 0;
+    auto bind = [&](const char* name) {
+      const GLint at = gl::GetUniformLocation(p.program, name);
+      if (at >= 0) gl::Uniform1i(at, unit++);
+      return at < 0 ? -1 : unit - 1;
+    };
+    char name[32];
+    for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
+      std::snprintf(name, sizeof name, "uCCb%u", k);
+      p.cCb[k] = bind(name);
+      std::snprintf(name, sizeof name, "uCPCb%u", k);
+      p.pCb[k] = bind(name);
+    }
+    for (uint32_t k = 0; k < kComputeViews; ++k) {
+      std::snprintf(name, sizeof name, "uCT%u", k);
+      p.textures[k] = bind(name);
+      std::snprintf(name, sizeof name, "uCB%u", k);
+      p.buffers[k] = bind(name);
+    }
+    p.cCbBytes = gl::GetUniformLocation(p.program, "uCCbBytes");
+    p.pCbBytes = gl::GetUniformLocation(p.program, "uCPCbBytes");
+    p.textureInfo = gl::GetUniformLocation(p.program, "uCTInfo");
+    p.bufferInfo = gl::GetUniformLocation(p.program, "uCBInfo");
+    p.imageSize = gl::GetUniformLocation(p.program, "uCUSize");
+  }
+  g_gl->computes.push_back(p);
+  return p.failed ? nullptr : &g_gl->computes.back();
 }
 
 // ---- resources on the card ---------------------------------------------------------
@@ -1472,7 +1607,110 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   return true;
 }
 
-const gpu::DeviceBackend kBackend{&ClearTarget, &ClearDepth, &Draw, &Fetch, &Forget};
+// A dispatch on the card: a compute program with text, unordered view 0
+// alone, a 2D texture the card stores into, and views the program reads
+// as textures or buffers in its first kComputeViews slots (the prelude
+// names no others).
+bool DispatchOnCard(Context* c, const uint32_t groups[3]) {
+  if (!g_gl->compute) return false;
+  const uint32_t number = ProgramOf(c, gpu::kStageCompute);
+  if (number >= 256 || g_gl->skip[number] || !gpu::Raster_ComputeProgram(number)) return false;
+  GlCompute* p = ComputeFor(number);
+  if (!p) return false;
+  View* target = c->BoundUnorderedView(0);
+  for (uint32_t k = 1; k < gpu::kUnorderedSlots; ++k)
+    if (c->BoundUnorderedView(k)) return false;
+  if (!target) return false;
+  Resource* tr = target->GetResource();
+  if (tr->IsBuffer() || tr->Dimension() != 2 || !SyncTexture(tr) || !Renderable(DataOf(tr)->format) ||
+      DataOf(tr)->format.depth)
+    return false;
+  GLint textureInfo[kComputeViews][2] = {}, bufferInfo[kComputeViews][2] = {};
+  for (uint32_t k = 0; k < kComputeViews; ++k) {
+    View* v = BackendAccess::ViewAt(c, gpu::kStageCompute, k);
+    if (!v) continue;
+    Resource* r = v->GetResource();
+    if (r->IsBuffer()) {
+      if (!SyncBuffer(r)) return false;
+      const uint64_t stride = r->Buffer().structureStride ? r->Buffer().structureStride : 16;
+      const uint64_t first = uint64_t(v->Desc().firstElement) * stride;
+      if (first > r->Buffer().byteWidth || first % 4 != 0) return false;
+      bufferInfo[k][0] = GLint(first);
+      bufferInfo[k][1] = GLint(r->Buffer().byteWidth - first);
+    } else {
+      if (r->Dimension() != 2 || !SyncTexture(r)) return false;
+      textureInfo[k][0] = 1;
+      textureInfo[k][1] = GLint(v->Desc().mostDetailedMip);
+    }
+  }
+  GLint cbBytes[2][gpu::kConstantSlots] = {};
+  for (uint32_t st = 0; st < 2; ++st) {
+    const uint32_t stage = st == 0 ? gpu::kStageCompute : gpu::kStagePixel;
+    const GLint* locs = st == 0 ? p->cCb : p->pCb;
+    for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
+      Resource* b = BackendAccess::ConstantsAt(c, stage, k);
+      if (!b || locs[k] < 0) continue;
+      if (!SyncBuffer(b)) return false;
+      cbBytes[st][k] = GLint(b->Buffer().byteWidth);
+    }
+  }
+
+  // Everything is on the card: bind and dispatch.
+  Times_Close(g_gl->times);
+  gl::UseProgram(p->program);
+  for (uint32_t st = 0; st < 2; ++st) {
+    const uint32_t stage = st == 0 ? gpu::kStageCompute : gpu::kStagePixel;
+    const GLint* locs = st == 0 ? p->cCb : p->pCb;
+    for (uint32_t k = 0; k < gpu::kConstantSlots; ++k) {
+      if (locs[k] < 0) continue;
+      Resource* b = BackendAccess::ConstantsAt(c, stage, k);
+      gl::ActiveTexture(GL_TEXTURE0 + GLenum(locs[k]));
+      gl::BindTexture(GL_TEXTURE_BUFFER, b ? BufferView(b, false) : 0);
+    }
+  }
+  if (p->cCbBytes >= 0) gl::Uniform1iv(p->cCbBytes, gpu::kConstantSlots, cbBytes[0]);
+  if (p->pCbBytes >= 0) gl::Uniform1iv(p->pCbBytes, gpu::kConstantSlots, cbBytes[1]);
+  for (uint32_t k = 0; k < kComputeViews; ++k) {
+    View* v = BackendAccess::ViewAt(c, gpu::kStageCompute, k);
+    Resource* r = v ? v->GetResource() : nullptr;
+    if (p->textures[k] >= 0) {
+      gl::ActiveTexture(GL_TEXTURE0 + GLenum(p->textures[k]));
+      gl::BindTexture(GL_TEXTURE_2D, r && !r->IsBuffer() ? DataOf(r)->texture : 0);
+    }
+    if (p->buffers[k] >= 0) {
+      gl::ActiveTexture(GL_TEXTURE0 + GLenum(p->buffers[k]));
+      gl::BindTexture(GL_TEXTURE_BUFFER, r && r->IsBuffer() ? BufferView(r, true) : 0);
+    }
+  }
+  gl::ActiveTexture(GL_TEXTURE0);
+  if (p->textureInfo >= 0) gl::Uniform2iv(p->textureInfo, kComputeViews, &textureInfo[0][0]);
+  if (p->bufferInfo >= 0) gl::Uniform2iv(p->bufferInfo, kComputeViews, &bufferInfo[0][0]);
+  const GLint mip = GLint(target->Desc().mostDetailedMip);
+  uint32_t w = 0, h = 0, d = 1;
+  tr->LevelSize(uint32_t(mip), &w, &h, &d);
+  if (p->imageSize >= 0) {
+    const GLint size[2] = {GLint(w), GLint(h)};
+    gl::Uniform2iv(p->imageSize, 1, size);
+  }
+  gl::BindImageTexture(0, DataOf(tr)->texture, mip, GL_FALSE, 0, GL_WRITE_ONLY, DataOf(tr)->format.internal);
+  gl::DispatchCompute(groups[0], groups[1], groups[2]);
+  // The stores are seen by the next draws' reads, copies and fetches.
+  gl::MemoryBarrier(GL_ALL_BARRIER_BITS);
+  gl::BindImageTexture(0, 0, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_R32F);
+  Drawn(tr);
+  return true;
+}
+bool Dispatch(Context* c, const uint32_t groups[3]) {
+  if (!Ready()) return false;
+  if (DispatchOnCard(c, groups)) {
+    ++g_gl->dispatchesOnCard;
+    return true;
+  }
+  ++g_gl->dispatchesInSoftware;
+  return false;
+}
+
+const gpu::DeviceBackend kBackend{&ClearTarget, &ClearDepth, &Draw, &Fetch, &Forget, &Dispatch};
 
 void GlWhy(char* why, uint32_t size, const char* text, const char* detail) {
   if (why && size) std::snprintf(why, size, "%s%s%s", text, detail && *detail ? ": " : "", detail ? detail : "");
@@ -1533,6 +1771,12 @@ bool PlatGl_Start(char* why, uint32_t whySize) {
     }
   d->vsPrelude = VertexPrelude();
   d->psPrelude = PixelPrelude();
+  GLint major = 0, minor = 0;
+  gl::GetIntegerv(GL_MAJOR_VERSION, &major);
+  gl::GetIntegerv(GL_MINOR_VERSION, &minor);
+  d->compute = (major > 4 || (major == 4 && minor >= 3)) && gl::DispatchCompute && gl::MemoryBarrier &&
+               gl::BindImageTexture;
+  if (d->compute) d->csPrelude = ComputePrelude();
   g_gl = d;
   gpu::SetDeviceBackend(&kBackend);
   return true;
@@ -1552,8 +1796,15 @@ void PlatGl_Stop() {
       left += item;
     }
   if (!left.empty()) std::fprintf(stderr, "quillfen: GL: left to the software rasteriser (vertex/pixel program):%s\n", left.c_str());
+  if (d->dispatchesOnCard || d->dispatchesInSoftware)
+    std::fprintf(stderr, "quillfen: GL: %llu dispatches on the card, %llu by the software rasteriser%s\n",
+                 static_cast<unsigned long long>(d->dispatchesOnCard),
+                 static_cast<unsigned long long>(d->dispatchesInSoftware),
+                 d->compute ? "" : " (no compute programs before GL 4.3)");
   Times_Release(d->times);
   for (GlProgram& p : d->programs)
+    if (p.program) gl::DeleteProgram(p.program);
+  for (GlCompute& p : d->computes)
     if (p.program) gl::DeleteProgram(p.program);
   for (Fbo& f : d->fbos) gl::DeleteFramebuffers(1, &f.fbo);
   gl::DeleteFramebuffers(1, &d->readFbo);

@@ -1,11 +1,13 @@
 // The render device on the graphics card through OpenGL (a core profile,
 // 3.3 or later): a device backend (gpu.h) that takes the clears and draws
-// of the frame while the rasteriser is on. Resources are copied to the card
-// when their memory changed and the pixels drawn there come back when the
-// memory is read (a map, a copy, the present). Programs with GLSL text
-// (gpu_glsl.h) run on the card; the draws of the others, and of formats,
-// topologies or bindings it does not take, fall to the software rasteriser
-// over the same memory, so a frame is whole either way.
+// of the frame while the rasteriser is on, and its dispatches on a 4.3
+// context. Resources are copied to the card when their memory changed and
+// the pixels drawn there come back when the memory is read (a map, a copy,
+// the present). Programs with GLSL text (gpu_glsl.h) run on the card; the
+// draws and dispatches of the others, and of formats, topologies or
+// bindings it does not take, fall to the software rasteriser over the same
+// memory, so a frame is whole either way. The stop counts the dispatches
+// both ways, when there were any.
 //
 // The GL context belongs to a hidden window of its own; its functions are
 // loaded through the window library. Start after the desktop window opened,

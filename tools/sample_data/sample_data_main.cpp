@@ -1940,6 +1940,8 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleCombat_BinocularsFocusPreset(b);
   FsfxPresetWriter_SampleLookChunk(b, kSampleColourTableName);
   SamplePhotoMode_Looks(b);
+  ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\colour_ramp.dds", FsfxPresetWriter_RampImage());
+  FsfxPresetWriter_SampleLensChunks(b);
   // The container bodies' one-bone models, so the sample container's blocks
   // carry models and bodies.
   for (const char* name : {"sample crate", "sample lid", "sample gate"}) {

@@ -808,6 +808,223 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   v0.w = r0.y * tx + r1.y * ty + r2.y + 0.5;
 }
 )";
+// The other passes: SAMPLEAT reads black where a coordinate is not finite.
+#define ORVEX_PASS_PS(body)                                                                                 \
+  "bool finite2(vec2 p) { return !(isinf(p.x) || isnan(p.x) || isinf(p.y) || isnan(p.y)); }\n"             \
+  "#define SAMPLEAT(slot, smp, uv) (finite2(uv) ? SAMPLE(slot, smp, uv, vec2(0.0), vec2(0.0)) : vec4(0.0))\n" \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n" body "}\n"
+// The colour map: the image's luminance looks up the map's first row.
+const char kFsfxColourMapText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(2, 16)) return false;\n"
+    "  o0 = SAMPLEAT(0, 5, v0.xy);\n"
+    "  float l = 0.27 * o0.r + 0.67 * o0.g + 0.06 * o0.b;\n"
+    "  vec4 m = SAMPLEAT(1, 5, vec2(l, 0.5));\n"
+    "  o0.rgb += cbFloat(2, 0) * (m.rgb - o0.rgb);\n"
+    "  o0.a = 1.0;\n"
+    "  return true;\n");
+const char kFsfxDoubleVisionText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(2, 32)) return false;\n"
+    "  vec4 off = cbVec4(2, 0), map = cbVec4(2, 16);\n"
+    "  vec2 uv = gl_FragCoord.xy * map.zw + map.xy;\n"
+    "  vec4 a = SAMPLEAT(0, 5, uv + off.zw), b = SAMPLEAT(0, 5, uv - off.xy);\n"
+    "  o0 = vec4(0.5 * (a.rgb + b.rgb), 1.0);\n"
+    "  return true;\n");
+const char kFsfxNoiseText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(2, 32)) return false;\n"
+    "  vec4 k = cbVec4(2, 0);\n"
+    "  vec4 n = SAMPLEAT(1, 2, v0.xy * k.zw + k.xy);\n"
+    "  o0 = vec4(n.rgb * cbFloat(2, 16), n.a);\n"
+    "  return true;\n");
+// The texture blend's triangle: (u, v, x, y, z, w) per vertex, the uv
+// turned, scaled and moved about the centre by the rows at vertex slot 3.
+const char kFsfxTextureBlendVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  pos = vec4(vbFloat(8), vbFloat(12), vbFloat(16), vbFloat(20));
+  if (!cbHas(3, 48)) return;
+  float tu = vbFloat(0) - 0.5, tv = vbFloat(4) - 0.5;
+  vec4 r0 = cbVec4(3, 0), r1 = cbVec4(3, 16), r2 = cbVec4(3, 32);
+  v0.x = r0.x * tu + r1.x * tv + r2.x + 0.5;
+  v0.y = r0.y * tu + r1.y * tv + r2.y + 0.5;
+}
+)";
+#define ORVEX_TEXTURE_BLEND(sampler)                                                                        \
+  ORVEX_PASS_PS("  if (!cbHas(2, 32)) return false;\n"                                                      \
+                "  vec4 k = cbVec4(2, 0);\n"                                                                \
+                "  vec4 t = vec4(0.0, 0.0, 0.0, 1.0);\n"                                                    \
+                "  if (!(cbFloat(2, 16) != 0.0 && (v0.x < 0.0 || v0.x > 1.0))) t = SAMPLEAT(1, " sampler    \
+                ", v0.xy);\n"                                                                               \
+                "  float amount = k.y * k.x;\n"                                                             \
+                "  vec3 base = clamp(t.rgb + k.z, 0.0, 1.0);\n"                                             \
+                "  o0 = vec4(base + amount * (t.rgb - base), amount * t.a);\n"                              \
+                "  return true;\n")
+const char kFsfxTextureBlendWrapText[] = ORVEX_TEXTURE_BLEND("2");
+const char kFsfxTextureBlendClampText[] = ORVEX_TEXTURE_BLEND("5");
+#undef ORVEX_TEXTURE_BLEND
+// The custom filters ("WKCustomFiltersConstants" at slot 2): each result r
+// mixed over the pixel c by the intensity.
+#define ORVEX_CUSTOM_FILTER(filter)                                                                         \
+  "vec3 saturateBy(vec3 rgb, float amount) {\n"                                                             \
+  "  float v = max(rgb.r, max(rgb.g, rgb.b)), lo = min(rgb.r, min(rgb.g, rgb.b)), chroma = v - lo;\n"        \
+  "  if (!(v > 0.0) || !(chroma > 0.0)) return rgb;\n"                                                      \
+  "  float h;\n"                                                                                            \
+  "  if (v == rgb.r) h = mod((rgb.g - rgb.b) / chroma + 6.0, 6.0);\n"                                       \
+  "  else if (v == rgb.g) h = (rgb.b - rgb.r) / chroma + 2.0;\n"                                            \
+  "  else h = (rgb.r - rgb.g) / chroma + 4.0;\n"                                                            \
+  "  float c = v * min(chroma / v * amount, 1.0);\n"                                                        \
+  "  vec3 k = mod(vec3(5.0, 3.0, 1.0) + h, 6.0);\n"                                                         \
+  "  return v - c * clamp(min(k, 4.0 - k), 0.0, 1.0);\n"                                                    \
+  "}\n" ORVEX_PASS_PS("  if (!cbHas(2, 52)) return false;\n"                                                \
+                      "  const int kFilter = " filter ";\n"                                                 \
+                      "  vec4 rcp = cbVec4(2, 0), rcp2 = cbVec4(2, 16), sat = cbVec4(2, 32);\n"             \
+                      "  vec4 c = SAMPLEAT(0, 5, v0.xy), r = c;\n"                                          \
+                      "  float sum = c.r + c.g + c.b;\n"                                                    \
+                      "  if (kFilter == 0) {\n"                                                             \
+                      "    if (sum >= 0.6) r.rgb = vec3(sum / 3.0);\n"                                      \
+                      "  } else if (kFilter == 1) {\n"                                                      \
+                      "    float s = sqrt(c.r) - 1.0;\n"                                                    \
+                      "    if (sqrt(s * s + c.g + c.b) > 0.6) r = vec4(vec3(0.2 * sum), 1.0);\n"            \
+                      "  } else if (kFilter == 2) {\n"                                                      \
+                      "    float z = min(max(SAMPLEAT(3, 6, v0.xy).a, 0.0), rcp2.x) / rcp2.x;\n"            \
+                      "    if (z < 1.0) {\n"                                                                \
+                      "      float a = rcp.z + z * (rcp.w - rcp.z), s = a * a * a;\n"                       \
+                      "      r.r = SAMPLEAT(0, 5, vec2(v0.x + 0.05 * s, v0.y)).r;\n"                        \
+                      "      r.g = c.g;\n"                                                                  \
+                      "      r.b = SAMPLEAT(0, 5, vec2(v0.x - 0.05 * s, v0.y)).b;\n"                        \
+                      "      r.rgb *= 1.0 - 0.025 * s;\n"                                                   \
+                      "      r.a = 1.0;\n"                                                                  \
+                      "    }\n"                                                                             \
+                      "  } else if (kFilter == 3) {\n"                                                      \
+                      "    r = vec4(1.0, 0.0, 0.0, 1.0);\n"                                                 \
+                      "  } else if (kFilter == 4) {\n"                                                      \
+                      "    r = vec4(saturateBy(r.rgb, sat.x), 1.0);\n"                                      \
+                      "  } else {\n"                                                                        \
+                      "    r = vec4(r.rgb * exp2(sat.y), 1.0);\n"                                           \
+                      "  }\n"                                                                               \
+                      "  o0 = c + cbFloat(2, 48) * (r - c);\n"                                              \
+                      "  return true;\n")
+const char* const kFsfxCustomFilterTexts[6] = {ORVEX_CUSTOM_FILTER("0"), ORVEX_CUSTOM_FILTER("1"),
+                                               ORVEX_CUSTOM_FILTER("2"), ORVEX_CUSTOM_FILTER("3"),
+                                               ORVEX_CUSTOM_FILTER("4"), ORVEX_CUSTOM_FILTER("5")};
+#undef ORVEX_CUSTOM_FILTER
+// The bokeh depth of field: its constants at slot 1 (and the inverse power
+// at slot 2), the depth in the fourth channel of the normal buffer.
+const char kFsfxBokehCocText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(1, 16)) return false;\n"
+    "  float depth = SAMPLEAT(1, 6, v0.xy).a;\n"
+    "  vec4 d = cbVec4(1, 0);\n"
+    "  float a = clamp01((depth - d.x) / max(d.y - d.x, 0.01));\n"
+    "  float b = clamp01((depth - d.z) / max(d.w - d.z, 0.01));\n"
+    "  o0 = vec4(depth, min(1.0 - a + b, 1.0), 0.0, 1.0);\n"
+    "  return true;\n");
+const char kFsfxBokehBrightText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(1, 12)) return false;\n"
+    "  vec4 k = cbVec4(1, 0);\n"
+    "  vec2 uv = gl_FragCoord.xy * k.xy;\n"
+    "  vec4 c = SAMPLEAT(0, 5, uv), coc = SAMPLEAT(1, 5, uv);\n"
+    "  float w = max(coc.g, 0.001);\n"
+    "  o0 = vec4(pow(abs(c.rgb), vec3(k.z)) * w, w);\n"
+    "  return true;\n");
+// The mean of ten samples of a slot along a step, from half a step out.
+#define ORVEX_BOKEH_PS(body)                                                                                \
+  "bool finite2(vec2 p) { return !(isinf(p.x) || isnan(p.x) || isinf(p.y) || isnan(p.y)); }\n"             \
+  "#define SAMPLEAT(slot, smp, uv) (finite2(uv) ? SAMPLE(slot, smp, uv, vec2(0.0), vec2(0.0)) : vec4(0.0))\n" \
+  "vec4 line0(vec2 uv, vec2 step) {\n"                                                                      \
+  "  vec4 s = vec4(0.0);\n"                                                                                 \
+  "  for (int n = 0; n < 10; ++n) s += SAMPLEAT(0, 5, uv + step * (float(n) + 0.5)) * 0.1;\n"               \
+  "  return s;\n"                                                                                           \
+  "}\n"                                                                                                     \
+  "vec4 line1(vec2 uv, vec2 step) {\n"                                                                      \
+  "  vec4 s = vec4(0.0);\n"                                                                                 \
+  "  for (int n = 0; n < 10; ++n) s += SAMPLEAT(1, 5, uv + step * (float(n) + 0.5)) * 0.1;\n"               \
+  "  return s;\n"                                                                                           \
+  "}\n"                                                                                                     \
+  "bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {\n"         \
+  "  if (!cbHas(1, 24)) return false;\n"                                                                    \
+  "  vec4 dirs = cbVec4(1, 0);\n"                                                                           \
+  "  vec2 size = cbVec4(1, 16).xy, uv = gl_FragCoord.xy * size;\n"                                          \
+  "  vec2 d0 = dirs.xy * size, d1 = dirs.zw * size;\n" body "}\n"
+const char kFsfxBokehBlur1Text[] = ORVEX_BOKEH_PS(
+    "  vec4 a = line0(uv, d0), b = line0(uv, d1);\n"
+    "  o0 = a;\n"
+    "  o1 = (a + b) * 0.5;\n"
+    "  return true;\n");
+const char kFsfxBokehBlur2Text[] = ORVEX_BOKEH_PS(
+    "  if (!cbHas(2, 12)) return false;\n"
+    "  float power = cbFloat(2, 8);\n"
+    "  vec4 s = (2.0 * line1(uv, d1) + line0(uv, d0)) / 3.0;\n"
+    "  o0.rgb = s.a > 0.0 ? pow(abs(s.rgb / s.a), vec3(power)) : vec3(0.0);\n"
+    "  o0.a = s.a;\n"
+    "  return true;\n");
+#undef ORVEX_BOKEH_PS
+const char kFsfxBokehCombineText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(1, 8)) return false;\n"
+    "  vec2 uv = gl_FragCoord.xy * cbVec4(1, 0).xy;\n"
+    "  o0 = SAMPLEAT(0, 5, uv);\n"
+    "  o0.a = SAMPLEAT(1, 6, uv).g;\n"
+    "  return true;\n");
+// The radial blur: four taps' coordinates from the clip position through
+// their rows ("g_axVertexTransforms" at vertex slot 2), weighted.
+const char kFsfxRadialVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  float x = float((vid << 1) & 2) * 2.0 - 1.0, y = 1.0 - float(vid & 2) * 2.0;
+  pos = vec4(x, y, 0.0, 1.0);
+  if (!cbHas(2, 272)) return;
+  vec2 t[4];
+  for (int tap = 0; tap < 4; ++tap) {
+    vec4 r0 = cbVec4(2, tap * 64), r1 = cbVec4(2, tap * 64 + 16), r3 = cbVec4(2, tap * 64 + 48);
+    t[tap] = vec2(x * r0.x + y * r1.x + r3.x, x * r0.y + y * r1.y + r3.y);
+  }
+  v0 = vec4(t[0], t[1]);
+  v1 = vec4(t[2], t[3]);
+}
+)";
+const char kFsfxRadialPsText[] = ORVEX_PASS_PS(
+    "  if (!cbHas(2, 272)) return false;\n"
+    "  vec4 w = cbVec4(2, 256);\n"
+    "  o0 = vec4(0.0);\n"
+    "  if (w.x != 0.0) o0 += SAMPLEAT(0, 5, v0.xy) * w.x;\n"
+    "  if (w.y != 0.0) o0 += SAMPLEAT(0, 5, v0.zw) * w.y;\n"
+    "  if (w.z != 0.0) o0 += SAMPLEAT(0, 5, v1.xy) * w.z;\n"
+    "  if (w.w != 0.0) o0 += SAMPLEAT(0, 5, v1.zw) * w.w;\n"
+    "  return true;\n");
+// The fish-eye: the lens point, the screen uv and the mask's uv per vertex.
+const char kFsfxFishEyeVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas()) return;
+  pos = vec4(vbFloat(0), vbFloat(4), 0.0, 1.0);
+  v0 = vec4(vbFloat(8), vbFloat(12), vbFloat(16), vbFloat(20));
+  if (!cbHas(3, 48)) return;
+  float tx = v0.z - 0.5, ty = v0.w - 0.5;
+  vec4 r0 = cbVec4(3, 0), r1 = cbVec4(3, 16), r2 = cbVec4(3, 32);
+  v1.x = r0.x * tx + r1.x * ty + r2.x + 0.5;
+  v1.y = r0.y * tx + r1.y * ty + r2.y + 0.5;
+}
+)";
+// Projection 0 undisplaced, 1 equidistant, 2 equisolid, 3 stereographic,
+// the mask's alpha scaling the displacement of the last three.
+#define ORVEX_FISH_EYE(projection)                                                                          \
+  ORVEX_PASS_PS("  if (!cbHas(2, 36)) return false;\n"                                                      \
+                "  const int kProjection = " projection ";\n"                                               \
+                "  vec4 sc = cbVec4(2, 0);\n"                                                               \
+                "  float fov = cbFloat(2, 16), mult = cbFloat(2, 20), oneOverTan = cbFloat(2, 24);\n"       \
+                "  float m = kProjection != 0 ? SAMPLEAT(1, 2, v1.xy).a : 1.0;\n"                           \
+                "  vec2 d = v0.xy * sc.xy;\n"                                                               \
+                "  float r = sqrt(d.x * d.x + d.y * d.y);\n"                                                \
+                "  if (kProjection >= 1 && r > 0.0) {\n"                                                    \
+                "    float theta = kProjection == 1 ? r * fov\n"                                            \
+                "                : kProjection == 2 ? 2.0 * asin(min(r * sin(fov * 0.5), 1.0))\n"           \
+                "                                   : 2.0 * atan(r * tan(fov * 0.5));\n"                    \
+                "    float rr = tan(theta) * oneOverTan;\n"                                                 \
+                "    d = d + m * mult * (d * rr / r - d);\n"                                                \
+                "  }\n"                                                                                     \
+                "  o0 = SAMPLEAT(0, 2, d * sc.zw * 0.70710677 + 0.5);\n"                                    \
+                "  o0.a = 1.0;\n"                                                                           \
+                "  return true;\n")
+const char* const kFsfxFishEyeTexts[4] = {ORVEX_FISH_EYE("0"), ORVEX_FISH_EYE("1"), ORVEX_FISH_EYE("2"),
+                                          ORVEX_FISH_EYE("3")};
+#undef ORVEX_FISH_EYE
+#undef ORVEX_PASS_PS
 #undef ORVEX_FSFX_PS
 }  // namespace
 
@@ -832,6 +1049,24 @@ void FSFX_RegisterPassPrograms() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofComposite, kFsfxDofCompositeText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDofCompositeMasked, kFsfxDofCompositeMaskedText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kFsfxProgramTextureMaskVs, kFsfxTextureMaskVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramColourMap, kFsfxColourMapText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramDoubleVision, kFsfxDoubleVisionText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramNoise, kFsfxNoiseText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kFsfxProgramTextureBlendVs, kFsfxTextureBlendVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramTextureBlendWrap, kFsfxTextureBlendWrapText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramTextureBlendClamp, kFsfxTextureBlendClampText);
+  for (uint32_t i = 0; i < 6; ++i)
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramCustomFilter0 + i, kFsfxCustomFilterTexts[i]);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBokehCoc, kFsfxBokehCocText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBokehBright, kFsfxBokehBrightText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBokehBlur1, kFsfxBokehBlur1Text);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBokehBlur2, kFsfxBokehBlur2Text);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramBokehCombine, kFsfxBokehCombineText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kFsfxProgramRadialVs, kFsfxRadialVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramRadialPs, kFsfxRadialPsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kFsfxProgramFishEyeVs, kFsfxFishEyeVsText);
+  for (uint32_t i = 0; i < 4; ++i)
+    gpu::Glsl_SetProgram(gpu::kStagePixel, kFsfxProgramFishEyePs0 + i, kFsfxFishEyeTexts[i]);
   gpu::Raster_SetPixelProgram(kFsfxProgramBrightnessContrast, BrightnessContrastPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramDesaturateTint, DesaturateTintPs);
   gpu::Raster_SetPixelProgram(kFsfxProgramGamma, GammaPs);

@@ -8,6 +8,7 @@
 #include "foundation/math/mat44.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/scene/lighting/light_shading.h"
 #include "render/core/device/render_device.h"
@@ -215,9 +216,116 @@ bool ObscuranceCompositePs(const gpu::RasterEnv& env, const gpu::RasterPixel& in
   return true;
 }
 
+// The tile and the composite in GLSL for a device on the graphics card
+// (gpu_glsl.h). The tile's first thread finds its box and the fields
+// reaching it, in field order as above, for all of the tile's threads.
+const char kObscuranceTileText[] = R"(
+layout(local_size_x = 16, local_size_y = 16) in;
+shared bool s_run;
+shared uint s_count;
+shared uint s_listed[1024];
+shared vec3 s_pos[256];
+shared vec3 s_nrm[256];
+shared bool s_surface[256];
+vec4 frameRow(int at) { return cbHas(0, 256) ? cbVec4(0, at) : pcbVec4(0, at); }
+float sat(float v) { return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0; }
+vec3 decodeNormal(float e0, float e1) {
+  float l = e0 * e0 + e1 * e1, z = 2.0 * l - 1.0, len = sqrt(l);
+  float xy = sqrt(sat(1.0 - z * z));
+  if (len == 0.0) return vec3(0.0, 0.0, z);
+  return vec3(e0 / len * xy, e1 / len * xy, z);
+}
+float fieldOcclusion(uint f, vec3 p, vec3 n) {
+  vec3 u, m;
+  for (int k = 0; k < 3; ++k) {
+    int at = int(f) * 48 + 16 * k;
+    vec3 a = vec3(CFLOAT(3, at), CFLOAT(3, at + 4), CFLOAT(3, at + 8));
+    u[k] = CFLOAT(3, at + 12) - dot(a, p);
+    m[k] = dot(n, a);
+  }
+  float d2 = dot(u, u), mm = dot(m, m);
+  if (!(d2 > 0.0) || !(mm > 0.0)) return 0.0;
+  return sat(sat((256.0 - d2) / 156.0) / d2 * dot(u, m) / sqrt(d2 * mm));
+}
+void main() {
+  uint t = gl_LocalInvocationIndex;
+  ivec2 screen = ivec2(int(cbUint(1, 48)), int(cbUint(1, 52)));
+  if (t == 0u) {
+    s_run = (cbHas(0, 256) || pcbHas(0, 256)) && cbHas(1, 96) && screen.x > 0 && screen.y > 0;
+    s_count = 0u;
+  }
+  barrier();
+  if (!s_run) return;
+  vec4 tos = cbVec4(1, 64);
+  vec2 tanHalf = cbVec4(1, 80).xy;
+  float sx = frameRow(64).x < 0.0 ? -1.0 : 1.0, sy = frameRow(80).y < 0.0 ? -1.0 : 1.0;
+  // 1. Each thread's pixel (the edge ones clamped): world position, normal.
+  ivec2 at = min(ivec2(gl_WorkGroupID.xy) * 16 + ivec2(gl_LocalInvocationID.xy), screen - 1);
+  vec4 e = CLOAD(1, at);
+  float depth = e.w;
+  s_surface[t] = depth > 0.0 && depth < 1.0e29;
+  vec3 v = vec3(0.0);
+  if (s_surface[t]) {
+    float ndcX = (float(at.x) + 0.5 + tos.z) * tos.x - 1.0;
+    float ndcY = 1.0 - (float(at.y) + 0.5 + tos.w) * tos.y;
+    v = vec3(sx * ndcX * tanHalf.x * depth, sy * ndcY * tanHalf.y * depth, depth);
+    s_pos[t] = (v.x * frameRow(192) + v.y * frameRow(208) + v.z * frameRow(224) + frameRow(240)).xyz;
+    s_nrm[t] = decodeNormal(e.x, e.y);
+  }
+  barrier();
+  // 2. The box of the tile's view positions and the fields reaching it.
+  if (t == 0u) {
+    vec3 lo = vec3(1e30), hi = vec3(-1e30);
+    bool any = false;
+    for (uint i = 0u; i < 256u; ++i) {
+      if (!s_surface[i]) continue;
+      ivec2 p = min(ivec2(gl_WorkGroupID.xy) * 16 + ivec2(int(i % 16u), int(i / 16u)), screen - 1);
+      float d = CLOAD(1, p).w;
+      float nx = (float(p.x) + 0.5 + tos.z) * tos.x - 1.0, ny = 1.0 - (float(p.y) + 0.5 + tos.w) * tos.y;
+      vec3 q = vec3(sx * nx * tanHalf.x * d, sy * ny * tanHalf.y * d, d);
+      lo = min(lo, q);
+      hi = max(hi, q);
+      any = true;
+    }
+    uint fields = cbUint(1, 32);
+    fields = min(fields, uint(CBYTES(2) / 16));
+    fields = min(fields, uint(CBYTES(3) / 48));
+    uint count = 0u;
+    for (uint f = 0u; any && f < fields && count < 1024u; ++f) {
+      int c = int(f) * 16;
+      vec4 cull = vec4(CFLOAT(2, c), CFLOAT(2, c + 4), CFLOAT(2, c + 8), CFLOAT(2, c + 12));
+      vec3 vc = (cull.x * frameRow(0) + cull.y * frameRow(16) + cull.z * frameRow(32) + frameRow(48)).xyz;
+      vec3 out3 = max(lo - vc, vec3(0.0)) + max(vc - hi, vec3(0.0));
+      if (dot(out3, out3) <= cull.w) s_listed[count++] = f;
+    }
+    s_count = count;
+  }
+  barrier();
+  // 3. The pixel's visibility under the listed fields, to the eighth power.
+  ivec2 p = ivec2(gl_WorkGroupID.xy) * 16 + ivec2(gl_LocalInvocationID.xy);
+  if (p.x >= screen.x || p.y >= screen.y) return;
+  float visibility = 1.0;
+  if (s_surface[t])
+    for (uint i = 0u; i < s_count; ++i) visibility *= 1.0 - fieldOcclusion(s_listed[i], s_pos[t], s_nrm[t]);
+  float v2 = visibility * visibility, v4 = v2 * v2;
+  CSTORE(p, vec4(v4 * v4, 0.0, 0.0, 0.0));
+}
+)";
+
+// The composite in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kObscuranceCompositeText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  o0 = vec4(clamp(2.0 * LOAD(0, ivec2(gl_FragCoord.xy)).r, 0.0, 1.0));
+  return true;
+}
+)";
+
 }  // namespace
 
 void Obscurance_RegisterPrograms() {
+  gpu::Glsl_SetProgram(gpu::kStageCompute, kAtmosphereProgramBase + kShaderObscuranceCs, kObscuranceTileText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderObscuranceCompositePs,
+                       kObscuranceCompositeText);
   gpu::Raster_SetComputeProgram(kAtmosphereProgramBase + kShaderObscuranceCs, ObscuranceCs);
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderObscuranceCompositePs, ObscuranceCompositePs);
 }

@@ -7,6 +7,7 @@
 #include "foundation/tasks/stage_list.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
+#include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/line_renderer.h"
@@ -187,9 +188,43 @@ bool StereoPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[]
   return true;
 }
 
+// The same pair in GLSL for a device on the graphics card (gpu_glsl.h).
+const char kStereoVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  float x = float((vid << 1) & 2) * 2.0 - 1.0, y = 1.0 - float(vid & 2) * 2.0;
+  pos = vec4(x, y, 0.0, 1.0);
+  v0.xy = vec2(x * 0.5 + 0.5, -y * 0.5 + 0.5);
+}
+)";
+// "StereovisionConsts" at slot 7: the depth's unpacking, the zero-parallax
+// distance, the largest separation; the nearest of three depth taps on
+// each side moves each eye's read.
+const char kStereoPsText[] = R"(
+float parallax_(vec4 k, float depth) {
+  float den = k.y - depth;
+  float distance = den > 0.0 ? k.x / den : 3.0e38;
+  return (1.0 - k.z / distance) * k.w;
+}
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  if (!cbHas(7, 32)) return false;
+  vec4 k = cbVec4(7, 0);
+  const float kTaps[3] = float[3](0.5, 0.66, 1.0);
+  float dl = 1.0, dr = 1.0;
+  for (int i = 0; i < 3; ++i) {
+    dl = min(dl, SAMPLE(1, 1, vec2(v0.x + kTaps[i] * k.w, v0.y), vec2(0.0), vec2(0.0)).r);
+    dr = min(dr, SAMPLE(1, 1, vec2(v0.x - kTaps[i] * k.w, v0.y), vec2(0.0), vec2(0.0)).r);
+  }
+  o0 = SAMPLE(0, 5, vec2(v0.x + parallax_(k, dl), v0.y), vec2(0.0), vec2(0.0));
+  o1 = SAMPLE(0, 5, vec2(v0.x - parallax_(k, dr), v0.y), vec2(0.0), vec2(0.0));
+  return true;
+}
+)";
+
 }  // namespace
 
 void Stereo_RegisterPrograms() {
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kShaderStereoVs, kStereoVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kShaderStereoPs, kStereoPsText);
   gpu::Raster_SetVertexProgram(kShaderStereoVs, StereoVs);
   gpu::Raster_SetPixelProgram(kShaderStereoPs, StereoPs);
 }
