@@ -295,9 +295,12 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
           // A score within a rounding of best * 1.001 over its radius may
           // pass Consider's first bound: a margin over that.
           const __m128 limit = _mm_set1_ps(s->best * 1.002f);
+          // The best itself is not offered again (its leaf has met the box).
           for (j = 0; j < count; ++j)
-            for (mask = uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))); mask; mask &= mask - 1)
-              offer(groupAt(j), uint32_t(__builtin_ctz(mask)));
+            for (mask = uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))); mask; mask &= mask - 1) {
+              const uint32_t e = groupAt(j), k = uint32_t(__builtin_ctz(mask));
+              if (g->lanes[e].waypoint[k] != s->found) offer(e, k);
+            }
           int32_t xa, xb, za, zb;
           reach(&xa, &xb, &za, &zb);
           if (xa < bx || xb > bx + 1 || za < bz || zb > bz + 1)
