@@ -66,8 +66,11 @@ struct NodeIndexView {
   NodeIndexBlock* blocks = nullptr;
   uint32_t depth = 0;             // of the buckets' roots
   uint32_t count = 0;
-  // The blocks whose roots lie at depth kBlockLevels * k start at
+  // The blocks from the root down: the first of topLevels levels (the
+  // depth's remainder, or four), then four levels each, so that the last
+  // block ends at the buckets. The blocks of the k-th depth start at
   // blockFirst[k], by root slot.
+  uint32_t topLevels = 0;
   uint32_t blockFirst[kBlockDepths] = {};
 };
 // The module's state: the index and the search's view of it.
@@ -247,9 +250,10 @@ void NodeIndexView_Build() {
   view.count = count;
   // The blocks: roots at depths 0, 4, 8, ... above the buckets' depth.
   uint32_t blocks = 0;
-  for (uint32_t k = 0; kBlockLevels * k < depth; ++k) {
+  view.topLevels = depth % kBlockLevels ? depth % kBlockLevels : kBlockLevels;
+  for (uint32_t k = 0, rootDepth = 0; rootDepth < depth; rootDepth += k++ ? kBlockLevels : view.topLevels) {
     view.blockFirst[k] = blocks;
-    blocks += 1u << (kBlockLevels * k);
+    blocks += 1u << rootDepth;
   }
   if (blocks) {
     view.blocks = static_cast<NodeIndexBlock*>(Heap_AllocArray(sizeof(NodeIndexBlock), blocks));
@@ -260,9 +264,8 @@ void NodeIndexView_Build() {
     }
   }
   const float far = std::numeric_limits<float>::infinity();
-  for (uint32_t k = 0; kBlockLevels * k < depth; ++k) {
-    const uint32_t rootDepth = kBlockLevels * k;
-    const uint32_t levels = std::min(kBlockLevels, depth - rootDepth);
+  for (uint32_t k = 0, rootDepth = 0; rootDepth < depth; rootDepth += k++ ? kBlockLevels : view.topLevels) {
+    const uint32_t levels = k ? kBlockLevels : view.topLevels;
     for (uint32_t root = 1u << rootDepth; root < (2u << rootDepth); ++root) {
       NodeIndexBlock& u = view.blocks[view.blockFirst[k] + root - (1u << rootDepth)];
       for (uint32_t j = 0; j < kBlockLanes; ++j) {
@@ -376,6 +379,7 @@ const NodeIndexBucketHitsFn NodeIndexBucketHits = NodeIndexBucketHits_Choose();
 // subtraction). Lanes 4 to 31 lie four a level; lanes 1 to 3 are the first
 // two levels.
 uint32_t NodeIndexBucketNearLeft(const NodeIndexBucket& u, uint32_t rootDepth, const float q[3]) {
+  static_assert(kBucketLevels == 6, "the lanes with children are the first five levels, 32 lanes");
   const float onLevel[5] = {q[rootDepth % 3], q[(rootDepth + 1) % 3], q[(rootDepth + 2) % 3], q[rootDepth % 3],
                             q[(rootDepth + 1) % 3]};
   const __m128 zero = _mm_setzero_ps();
@@ -576,8 +580,8 @@ void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit
       if (!NodeIndexBucketSearch(v.buckets[item - (1u << d)], item, d, point, r2, visit, context)) return;
       continue;
     }
-    const uint32_t k = d / kBlockLevels;
-    const uint32_t levels = std::min(kBlockLevels, v.depth - d);
+    const uint32_t k = d ? 1 + (d - v.topLevels) / kBlockLevels : 0;
+    const uint32_t levels = d ? kBlockLevels : v.topLevels;
     const NodeIndexBlock& u = v.blocks[v.blockFirst[k] + item - (1u << d)];
     uint32_t m = NodeIndexBlockBits(u, levels, query);
     if (m == 0) continue;
