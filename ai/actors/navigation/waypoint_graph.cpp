@@ -295,12 +295,30 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
           // A score within a rounding of best * 1.001 over its radius may
           // pass Consider's first bound: a margin over that.
           const __m128 limit = _mm_set1_ps(s->best * 1.002f);
+          // The best itself is not offered again (its leaf has met the box).
           for (j = 0; j < count; ++j)
-            for (mask = uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))); mask; mask &= mask - 1)
-              offer(groupAt(j), uint32_t(__builtin_ctz(mask)));
+            for (mask = uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))); mask; mask &= mask - 1) {
+              const uint32_t e = groupAt(j), k = uint32_t(__builtin_ctz(mask));
+              if (g->lanes[e].waypoint[k] != s->found) offer(e, k);
+            }
+          // Whether the reach leaves the block, as reach()'s cells would
+          // tell it, from the cell coordinates themselves: a cell below bx
+          // is a coordinate below bx (none below 0), one past bx + 1 a
+          // coordinate at bx + 2 or more (none past the last cell).
+          const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(s->best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
+          const __m128 c = _mm_mul_ps(
+              _mm_sub_ps(_mm_setr_ps(p.x - r, p.z - r, p.x + r, p.z + r),
+                         _mm_setr_ps(g->originX, g->originZ, g->originX, g->originZ)),
+              _mm_set1_ps(g->inverseCell));
+          const __m128 edge = _mm_setr_ps(float(bx), float(bz), float(bx + 2), float(bz + 2));
+          const uint32_t below =
+              uint32_t(_mm_movemask_ps(_mm_cmplt_ps(c, edge))) & ((bx > 0 ? 1u : 0u) | (bz > 0 ? 2u : 0u));
+          const uint32_t past = uint32_t(_mm_movemask_ps(_mm_cmpge_ps(c, edge))) &
+                                ((uint32_t(bx) + 2 < g->cellsX ? 4u : 0u) | (uint32_t(bz) + 2 < g->cellsZ ? 8u : 0u));
+          const uint32_t out = below | past;
           int32_t xa, xb, za, zb;
-          reach(&xa, &xb, &za, &zb);
-          if (xa < bx || xb > bx + 1 || za < bz || zb > bz + 1)
+          if (out) reach(&xa, &xb, &za, &zb);
+          if (out)
             for (int32_t z = za; z <= zb; ++z)
               for (int32_t x = xa; x <= xb; ++x)
                 if (x < bx || x > bx + 1 || z < bz || z > bz + 1) visitCell(x, z);

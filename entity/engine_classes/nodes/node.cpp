@@ -7,6 +7,9 @@
 #include <new>
 
 #include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "app/console.h"
 #include "entity/core/entity_set.h"
@@ -36,12 +39,39 @@ struct NodeIndexBox {
 struct NodeIndexBucket {
   NodeIndexBox box;
   float x[kBucketLanes], y[kBucketLanes], z[kBucketLanes];
+  // Lanes 1 to 31 (the slots with children): the position on the lane's
+  // split axis; lane 0 not a number.
+  float split[kBucketLanes / 2];
+};
+// The levels above the buckets in blocks of up to four levels from the
+// root down (the last block takes what is left): a block holds the
+// positions of its up to 15 entries lane by lane (lane j local slot j, as
+// in a bucket) and the boxes of the up to 16 subtrees below it (lane c the
+// subtree of local slot 2^levels + c), so that one pass of a few vector
+// steps tells which of its entries are answers and which subtrees below
+// are in reach, and the walk through the block only reads those bits.
+constexpr uint32_t kBlockLevels = 4;
+constexpr uint32_t kBlockLanes = 1u << kBlockLevels;
+constexpr uint32_t kBlockDepths = 32 / kBlockLevels + 1;
+struct NodeIndexBlock {
+  float x[kBlockLanes], y[kBlockLanes], z[kBlockLanes];
+  // Lane j: local slot j's position on its split axis (not a number past
+  // the block's entries).
+  float split[kBlockLanes];
+  float lo[3][kBlockLanes], hi[3][kBlockLanes];
 };
 struct NodeIndexView {
   NodeIndexBucket* buckets = nullptr;
   NodeIndexBox* boxes = nullptr;  // of the subtree of each slot above the buckets, by slot (0 unused)
+  NodeIndexBlock* blocks = nullptr;
   uint32_t depth = 0;             // of the buckets' roots
   uint32_t count = 0;
+  // The blocks from the root down: the first of topLevels levels (the
+  // depth's remainder, or four), then four levels each, so that the last
+  // block ends at the buckets. The blocks of the k-th depth start at
+  // blockFirst[k], by root slot.
+  uint32_t topLevels = 0;
+  uint32_t blockFirst[kBlockDepths] = {};
 };
 // The module's state: the index and the search's view of it.
 struct NodeIndexState {
@@ -62,6 +92,20 @@ struct BucketMasks {
   }
 };
 constexpr BucketMasks kBucketBelow;
+// For a block of L levels (local slots 1 to 2^L - 1 its entries, 2^L to
+// 2^(L+1) - 1 the subtrees below it), the local slots of local slot j's
+// subtree, by L.
+constexpr uint32_t BlockBelow(uint32_t j, uint32_t limit) {
+  return j >= limit ? 0u : (uint32_t(1) << j) | BlockBelow(2 * j, limit) | BlockBelow(2 * j + 1, limit);
+}
+struct BlockMasks {
+  uint32_t below[kBlockLevels + 1][2 * kBlockLanes];
+  constexpr BlockMasks() : below() {
+    for (uint32_t levels = 1; levels <= kBlockLevels; ++levels)
+      for (uint32_t j = 1; j < (2u << levels); ++j) below[levels][j] = BlockBelow(j, 2u << levels);
+  }
+};
+constexpr BlockMasks kBlockBelow;
 // Up to this many answers in a bucket are put in order by their places;
 // more by the walk.
 constexpr uint32_t kBucketSortedAnswers = 8;
@@ -126,6 +170,7 @@ void NodeIndexBuildTree(NodeIndexEntry** a, int64_t lo, int64_t hi, uint32_t slo
 void NodeIndexView_Free() {
   Heap_Free(g_nodes.view.buckets);
   Heap_Free(g_nodes.view.boxes);
+  Heap_Free(g_nodes.view.blocks);
   g_nodes.view = NodeIndexView{};
 }
 
@@ -160,6 +205,7 @@ void NodeIndexView_Build() {
     }
     u.box.lo[3] = u.box.hi[3] = 0.0f;
     u.x[0] = u.y[0] = u.z[0] = none;
+    for (float& f : u.split) f = none;
     for (uint32_t j = 1; j < kBucketLanes; ++j) {
       const uint32_t d = SlotDepth(j);
       const uint64_t slot = (uint64_t(root) << d) + (j - (1u << d));
@@ -172,6 +218,10 @@ void NodeIndexView_Build() {
       u.x[j] = e.x;
       u.y[j] = e.y;
       u.z[j] = e.z;
+      if (j < kBucketLanes / 2) {
+        const uint32_t axis = (depth + d) % 3;
+        u.split[j] = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
+      }
       for (uint32_t a = 0; a < 3; ++a) {
         u.box.lo[a] = std::min(u.box.lo[a], at[a]);
         u.box.hi[a] = std::max(u.box.hi[a], at[a]);
@@ -193,7 +243,59 @@ void NodeIndexView_Build() {
     }
     b.lo[3] = b.hi[3] = 0.0f;
   }
-  g_nodes.view = NodeIndexView{buckets, boxes, depth, count};
+  NodeIndexView view;
+  view.buckets = buckets;
+  view.boxes = boxes;
+  view.depth = depth;
+  view.count = count;
+  // The blocks: roots at depths 0, 4, 8, ... above the buckets' depth.
+  uint32_t blocks = 0;
+  view.topLevels = depth % kBlockLevels ? depth % kBlockLevels : kBlockLevels;
+  for (uint32_t k = 0, rootDepth = 0; rootDepth < depth; rootDepth += k++ ? kBlockLevels : view.topLevels) {
+    view.blockFirst[k] = blocks;
+    blocks += 1u << rootDepth;
+  }
+  if (blocks) {
+    view.blocks = static_cast<NodeIndexBlock*>(Heap_AllocArray(sizeof(NodeIndexBlock), blocks));
+    if (!view.blocks) {
+      Heap_Free(buckets);
+      Heap_Free(boxes);
+      return;
+    }
+  }
+  const float far = std::numeric_limits<float>::infinity();
+  for (uint32_t k = 0, rootDepth = 0; rootDepth < depth; rootDepth += k++ ? kBlockLevels : view.topLevels) {
+    const uint32_t levels = k ? kBlockLevels : view.topLevels;
+    for (uint32_t root = 1u << rootDepth; root < (2u << rootDepth); ++root) {
+      NodeIndexBlock& u = view.blocks[view.blockFirst[k] + root - (1u << rootDepth)];
+      for (uint32_t j = 0; j < kBlockLanes; ++j) {
+        u.x[j] = u.y[j] = u.z[j] = u.split[j] = none;
+        for (uint32_t a = 0; a < 3; ++a) {
+          // Past the block's subtrees: never in reach.
+          u.lo[a][j] = far;
+          u.hi[a][j] = -far;
+        }
+      }
+      for (uint32_t j = 1; j < (1u << levels); ++j) {
+        const uint32_t d = SlotDepth(j);
+        const NodeIndexEntry& e = g_nodes.index.entries[(root << d) + (j - (1u << d)) - 1];
+        u.x[j] = e.x;
+        u.y[j] = e.y;
+        u.z[j] = e.z;
+        const uint32_t axis = (rootDepth + d) % 3;
+        u.split[j] = axis == 0 ? e.x : axis == 1 ? e.y : e.z;
+      }
+      for (uint32_t c = 0; c < (1u << levels); ++c) {
+        const uint32_t slot = (root << levels) + c;
+        const NodeIndexBox& b = slot >= first ? buckets[slot - first].box : boxes[slot];
+        for (uint32_t a = 0; a < 3; ++a) {
+          u.lo[a][c] = b.lo[a];
+          u.hi[a][c] = b.hi[a];
+        }
+      }
+    }
+  }
+  g_nodes.view = view;
 }
 
 float EntryAxis(const NodeIndexEntry& e, uint32_t axis) { return axis == 0 ? e.x : axis == 1 ? e.y : e.z; }
@@ -230,12 +332,10 @@ inline bool NodeIndexBoxInReach(const NodeIndexBox& b, __m128 at, float r2) {
   return g[0] + g[1] + g[2] <= r2;
 }
 
-// One bucket of the view, its box in reach: the squared distances of all its
-// lanes at once (the same sums as the plain walk's, so the same answers),
-// then its answers in the plain walk's order. False when the visitor
-// stopped the search.
-bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t rootDepth, const float q[3], float r2,
-                           NodeIndexVisitFn visit, void* context) {
+// The lanes of a bucket within reach of the point: the squared distances of
+// all its lanes (the plain walk's sums, in its order, lane by lane), four
+// lanes a step, or eight where the processor has the wider registers.
+BucketMask NodeIndexBucketHits_Sse(const NodeIndexBucket& u, const float q[3], float r2) {
   const __m128 at[3] = {_mm_set1_ps(q[0]), _mm_set1_ps(q[1]), _mm_set1_ps(q[2])};
   const __m128 r = _mm_set1_ps(r2);
   BucketMask hits = 0;
@@ -246,6 +346,58 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
     const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
     hits |= BucketMask(_mm_movemask_ps(_mm_cmple_ps(d2, r))) << k;
   }
+  return hits;
+}
+#if defined(__x86_64__)
+// No fused multiply-add here: the sums are rounded as the plain walk's.
+__attribute__((target("avx2"))) BucketMask NodeIndexBucketHits_Avx2(const NodeIndexBucket& u, const float q[3],
+                                                                    float r2) {
+  const __m256 at[3] = {_mm256_set1_ps(q[0]), _mm256_set1_ps(q[1]), _mm256_set1_ps(q[2])};
+  const __m256 r = _mm256_set1_ps(r2);
+  BucketMask hits = 0;
+  for (uint32_t k = 0; k < kBucketLanes; k += 8) {
+    const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(&u.x[k]), at[0]);
+    const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(&u.y[k]), at[1]);
+    const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(&u.z[k]), at[2]);
+    const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    hits |= BucketMask(_mm256_movemask_ps(_mm256_cmp_ps(d2, r, _CMP_LE_OQ))) << k;
+  }
+  return hits;
+}
+#endif
+using NodeIndexBucketHitsFn = BucketMask (*)(const NodeIndexBucket&, const float*, float);
+NodeIndexBucketHitsFn NodeIndexBucketHits_Choose() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return NodeIndexBucketHits_Avx2;
+#endif
+  return NodeIndexBucketHits_Sse;
+}
+const NodeIndexBucketHitsFn NodeIndexBucketHits = NodeIndexBucketHits_Choose();
+
+// Bit j (1 to 31) set when the point lies below lane j's split, so that
+// its left child is the near one (the plain walk's choice, by the same
+// subtraction). Lanes 4 to 31 lie four a level; lanes 1 to 3 are the first
+// two levels.
+uint32_t NodeIndexBucketNearLeft(const NodeIndexBucket& u, uint32_t rootDepth, const float q[3]) {
+  static_assert(kBucketLevels == 6, "the lanes with children are the first five levels, 32 lanes");
+  const float onLevel[5] = {q[rootDepth % 3], q[(rootDepth + 1) % 3], q[(rootDepth + 2) % 3], q[rootDepth % 3],
+                            q[(rootDepth + 1) % 3]};
+  const __m128 zero = _mm_setzero_ps();
+  auto below = [&](uint32_t k, __m128 at) {
+    return uint32_t(_mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(at, _mm_loadu_ps(&u.split[k])), zero))) << k;
+  };
+  return below(0, _mm_setr_ps(0.0f, onLevel[0], onLevel[1], onLevel[1])) | below(4, _mm_set1_ps(onLevel[2])) |
+         below(8, _mm_set1_ps(onLevel[3])) | below(12, _mm_set1_ps(onLevel[3])) | below(16, _mm_set1_ps(onLevel[4])) |
+         below(20, _mm_set1_ps(onLevel[4])) | below(24, _mm_set1_ps(onLevel[4])) | below(28, _mm_set1_ps(onLevel[4]));
+}
+
+// One bucket of the view, its box in reach: the squared distances of all its
+// lanes at once (the same sums as the plain walk's, so the same answers),
+// then its answers in the plain walk's order. False when the visitor
+// stopped the search.
+bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t rootDepth, const float q[3], float r2,
+                           NodeIndexVisitFn visit, void* context) {
+  const BucketMask hits = NodeIndexBucketHits(u, q, r2);
   if (hits == 0) return true;
   if ((hits & (hits - 1)) == 0) {
     // One answer: no order to settle.
@@ -256,7 +408,10 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
   // The plain walk passes over a far subtree only when it holds no answer,
   // so its order restricted to the answers is the subtree's pre-order with
   // the near child first.
-  if (uint32_t(__builtin_popcountll(hits)) > kBucketSortedAnswers) {
+  const uint32_t nearLeft = NodeIndexBucketNearLeft(u, rootDepth, q);
+  BucketMask past = hits;
+  for (uint32_t i = 0; i < kBucketSortedAnswers && past; ++i) past &= past - 1;
+  if (past) {
     uint32_t stack[kBucketLevels + 1];
     uint32_t top = 0;
     stack[top++] = 1;
@@ -269,9 +424,7 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
         if (g_nodes.index.alive[slot - 1] && !visit(slot, context)) return false;
       }
       if (2 * j >= kBucketLanes) continue;
-      const uint32_t axis = (rootDepth + d) % 3;
-      const float split = axis == 0 ? u.x[j] : axis == 1 ? u.y[j] : u.z[j];
-      const uint32_t nearChild = q[axis] - split < 0.0f ? 2 * j : 2 * j + 1;
+      const uint32_t nearChild = (nearLeft >> j) & 1u ? 2 * j : 2 * j + 1;
       stack[top++] = nearChild ^ 1u;
       stack[top++] = nearChild;
     }
@@ -281,9 +434,6 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
   // above it, and the size of the near subtree passed over wherever its
   // path takes the far child (a subtree at local depth i holds
   // 2^(6 - i) - 1 slots).
-  uint32_t axisAt[kBucketLevels];
-  for (uint32_t d = 0; d < kBucketLevels; ++d) axisAt[d] = (rootDepth + d) % 3;
-  const float* coordinate[3] = {u.x, u.y, u.z};
   uint32_t order[kBucketSortedAnswers];  // place << 6 | lane
   uint32_t found = 0;
   for (BucketMask left = hits; left; left &= left - 1) {
@@ -291,9 +441,8 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
     uint32_t place = d;
     for (uint32_t i = 1; i <= d; ++i) {
       const uint32_t parent = j >> (d - i + 1), child = j >> (d - i);
-      const uint32_t axis = axisAt[i - 1];
-      const uint32_t nearChild = q[axis] - coordinate[axis][parent] < 0.0f ? 2 * parent : 2 * parent + 1;
-      if (child != nearChild) place += (1u << (kBucketLevels - i)) - 1;
+      // The far child: the right one where the left is near, and so on.
+      if ((child & 1u) == ((nearLeft >> parent) & 1u)) place += (1u << (kBucketLevels - i)) - 1;
     }
     uint32_t k = found++;
     const uint32_t key = place << kBucketLevels | j;
@@ -307,6 +456,90 @@ bool NodeIndexBucketSearch(const NodeIndexBucket& u, uint32_t root, uint32_t roo
   }
   return true;
 }
+// A block's bits for the point: its entries within reach (local slots 1 to
+// 2^levels - 1, the same sums as the plain walk's) and the subtrees below
+// it whose boxes are in reach (local slots 2^levels and up). Lanes past the
+// block hold no entry (not a number) and no subtree (a box at infinity).
+struct NodeIndexQuery {
+  float at[3];
+  float r2;
+};
+uint32_t NodeIndexBlockBits_Sse(const NodeIndexBlock& u, uint32_t levels, const NodeIndexQuery& query) {
+  const __m128 at[3] = {_mm_set1_ps(query.at[0]), _mm_set1_ps(query.at[1]), _mm_set1_ps(query.at[2])};
+  const __m128 r2 = _mm_set1_ps(query.r2);
+  const uint32_t lanes = 1u << levels;
+  const __m128 zero = _mm_setzero_ps();
+  uint32_t hits = 0, reach = 0;
+  for (uint32_t k = 0; k < lanes; k += 4) {
+    const __m128 dx = _mm_sub_ps(_mm_loadu_ps(&u.x[k]), at[0]);
+    const __m128 dy = _mm_sub_ps(_mm_loadu_ps(&u.y[k]), at[1]);
+    const __m128 dz = _mm_sub_ps(_mm_loadu_ps(&u.z[k]), at[2]);
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    hits |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(d2, r2))) << k;
+    __m128 gap[3];
+    for (uint32_t a = 0; a < 3; ++a)
+      gap[a] = _mm_max_ps(_mm_max_ps(_mm_sub_ps(_mm_loadu_ps(&u.lo[a][k]), at[a]), _mm_sub_ps(at[a], _mm_loadu_ps(&u.hi[a][k]))),
+                          zero);
+    const __m128 g2 =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(gap[0], gap[0]), _mm_mul_ps(gap[1], gap[1])), _mm_mul_ps(gap[2], gap[2]));
+    reach |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(g2, r2))) << k;
+  }
+  hits &= ((1u << lanes) - 1u) & ~1u;
+  reach &= (1u << lanes) - 1u;
+  return hits | reach << lanes;
+}
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) uint32_t NodeIndexBlockBits_Avx2(const NodeIndexBlock& u, uint32_t levels,
+                                                                 const NodeIndexQuery& query) {
+  const __m256 at[3] = {_mm256_set1_ps(query.at[0]), _mm256_set1_ps(query.at[1]), _mm256_set1_ps(query.at[2])};
+  const __m256 r2 = _mm256_set1_ps(query.r2);
+  const uint32_t lanes = 1u << levels;
+  const __m256 zero = _mm256_setzero_ps();
+  uint32_t hits = 0, reach = 0;
+  for (uint32_t k = 0; k < lanes; k += 8) {
+    const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(&u.x[k]), at[0]);
+    const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(&u.y[k]), at[1]);
+    const __m256 dz = _mm256_sub_ps(_mm256_loadu_ps(&u.z[k]), at[2]);
+    const __m256 d2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)), _mm256_mul_ps(dz, dz));
+    hits |= uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(d2, r2, _CMP_LE_OQ))) << k;
+    __m256 gap[3];
+    for (uint32_t a = 0; a < 3; ++a)
+      gap[a] = _mm256_max_ps(
+          _mm256_max_ps(_mm256_sub_ps(_mm256_loadu_ps(&u.lo[a][k]), at[a]), _mm256_sub_ps(at[a], _mm256_loadu_ps(&u.hi[a][k]))),
+          zero);
+    const __m256 g2 = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gap[0], gap[0]), _mm256_mul_ps(gap[1], gap[1])),
+                                    _mm256_mul_ps(gap[2], gap[2]));
+    reach |= uint32_t(_mm256_movemask_ps(_mm256_cmp_ps(g2, r2, _CMP_LE_OQ))) << k;
+  }
+  hits &= ((1u << lanes) - 1u) & ~1u;
+  reach &= (1u << lanes) - 1u;
+  return hits | reach << lanes;
+}
+#endif
+using NodeIndexBlockBitsFn = uint32_t (*)(const NodeIndexBlock&, uint32_t, const NodeIndexQuery&);
+NodeIndexBlockBitsFn NodeIndexBlockBits_Choose() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) return NodeIndexBlockBits_Avx2;
+#endif
+  return NodeIndexBlockBits_Sse;
+}
+const NodeIndexBlockBitsFn NodeIndexBlockBits = NodeIndexBlockBits_Choose();
+
+// Bit j set when the point lies at or past local slot j's split, so that its
+// right child is the near one (the plain walk's choice: the point's
+// coordinate less the split, below zero for the left child). Lanes 4 to 15
+// lie four a level; lanes 1 to 3 are the first two levels.
+uint32_t NodeIndexBlockNearSides(const NodeIndexBlock& u, uint32_t levels, uint32_t rootDepth, const float q[3]) {
+  const __m128 zero = _mm_setzero_ps();
+  auto below = [&](uint32_t k, __m128 at) {
+    return uint32_t(_mm_movemask_ps(_mm_cmplt_ps(_mm_sub_ps(at, _mm_loadu_ps(&u.split[k])), zero))) << k;
+  };
+  const float q1 = q[(rootDepth + 1) % 3];
+  uint32_t left = below(0, _mm_setr_ps(0.0f, q[rootDepth % 3], q1, q1));
+  if (levels > 2) left |= below(4, _mm_set1_ps(q[(rootDepth + 2) % 3]));
+  if (levels > 3) left |= below(8, _mm_set1_ps(q[rootDepth % 3])) | below(12, _mm_set1_ps(q[rootDepth % 3]));
+  return ~left;
+}
 }  // namespace
 
 void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit, void* context) {
@@ -316,34 +549,67 @@ void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit
     NodeIndexWalk(point, r2, visit, context);
     return;
   }
-  // The walk of the levels above the buckets, as the plain walk's; a child
-  // whose subtree's box is out of reach holds no answer and is passed over.
-  const uint32_t first = 1u << v.depth;
-  const __m128 at = _mm_setr_ps(point[0], point[1], point[2], 0.0f);
-  auto inReach = [&](uint32_t slot) __attribute__((always_inline)) {
-    return NodeIndexBoxInReach(slot >= first ? v.buckets[slot - first].box : v.boxes[slot], at, r2);
-  };
-  uint32_t stack[64];
+  if (v.depth == 0) {
+    // A tree of one bucket.
+    if (NodeIndexBoxInReach(v.buckets[0].box, _mm_setr_ps(point[0], point[1], point[2], 0.0f), r2))
+      NodeIndexBucketSearch(v.buckets[0], 1, 0, point, r2, visit, context);
+    return;
+  }
+  // The walk of the levels above the buckets, as the plain walk's, block by
+  // block: entering a block reads which of its entries are answers and which
+  // subtrees below it are in reach (a subtree out of reach holds no answer),
+  // puts those in the plain walk's order at once and stacks them, so the
+  // walk never waits on a choice of its own to know where it goes next.
+  const NodeIndexQuery query{{point[0], point[1], point[2]}, r2};
+  const uint8_t* alive = g_nodes.index.alive;
+  // Entries to report are stacked with this bit; other slots are the roots
+  // of blocks or buckets to walk.
+  constexpr uint32_t kReport = 0x80000000u;
+  uint32_t stack[kBlockDepths * 2 * kBlockLanes];
   uint32_t top = 0;
-  stack[top] = 1;
-  top += uint32_t(inReach(1));
+  stack[top++] = 1;
   while (top > 0) {
-    const uint32_t slot = stack[--top];
-    if (slot >= first) {
-      if (!NodeIndexBucketSearch(v.buckets[slot - first], slot, v.depth, point, r2, visit, context)) return;
+    const uint32_t item = stack[--top];
+    if (item & kReport) {
+      const uint32_t slot = item & ~kReport;
+      if (alive[slot - 1] && !visit(slot, context)) return;
       continue;
     }
-    const NodeIndexEntry& e = g_nodes.index.entries[slot - 1];
-    const float dx = e.x - point[0], dy = e.y - point[1], dz = e.z - point[2];
-    if (dx * dx + dy * dy + dz * dz <= r2 && g_nodes.index.alive[slot - 1] && !visit(slot, context)) return;
-    const uint32_t axis = SlotDepth(slot) % 3;
-    const uint32_t nearChild = point[axis] - EntryAxis(e, axis) < 0.0f ? 2 * slot : 2 * slot + 1;
-    // Both children exist above the buckets' depth; each is kept only when
-    // it is to be walked.
-    stack[top] = nearChild ^ 1u;
-    top += uint32_t(inReach(nearChild ^ 1u));
-    stack[top] = nearChild;
-    top += uint32_t(inReach(nearChild));
+    const uint32_t d = SlotDepth(item);
+    if (d == v.depth) {
+      if (!NodeIndexBucketSearch(v.buckets[item - (1u << d)], item, d, point, r2, visit, context)) return;
+      continue;
+    }
+    const uint32_t k = d ? 1 + (d - v.topLevels) / kBlockLevels : 0;
+    const uint32_t levels = d ? kBlockLevels : v.topLevels;
+    const NodeIndexBlock& u = v.blocks[v.blockFirst[k] + item - (1u << d)];
+    uint32_t m = NodeIndexBlockBits(u, levels, query);
+    if (m == 0) continue;
+    const uint32_t near = NodeIndexBlockNearSides(u, levels, d, point);
+    // Each one's place in the near-first pre-order of the block's local
+    // tree (its subtrees below as leaves): one for each level above it, and
+    // the size of the near subtree passed over wherever its path takes the
+    // far child (a subtree at local depth i holds 2^(levels + 1 - i) - 1).
+    uint32_t order[2 * kBlockLanes];  // place << 5 | local slot
+    uint32_t found = 0;
+    for (; m; m &= m - 1) {
+      const uint32_t j = uint32_t(__builtin_ctz(m)), dj = SlotDepth(j);
+      uint32_t place = dj;
+      for (uint32_t i = 1; i <= dj; ++i) {
+        const uint32_t parent = j >> (dj - i + 1), child = j >> (dj - i);
+        if ((child & 1u) != ((near >> parent) & 1u)) place += (2u << (levels - i)) - 1;
+      }
+      uint32_t n = found++;
+      const uint32_t key = place << 5 | j;
+      for (; n > 0 && order[n - 1] > key; --n) order[n] = order[n - 1];
+      order[n] = key;
+    }
+    // Stacked last first, so taken in order.
+    for (uint32_t n = found; n-- > 0;) {
+      const uint32_t j = order[n] & 31u, dj = SlotDepth(j);
+      const uint32_t slot = (item << dj) + (j - (1u << dj));
+      stack[top++] = j < (1u << levels) ? slot | kReport : slot;
+    }
   }
 }
 

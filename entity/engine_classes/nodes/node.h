@@ -76,9 +76,12 @@ using NodeIndexVisitFn = bool (*)(uint32_t slot, void* context);
 // set, in the order of a depth-first walk from the root: a slot, then its
 // near child's subtree (the left one when the point lies below the slot's
 // split, else the right one), then the far child's. The node itself is not
-// tested. It passes over subtrees whose bounding box is out of reach and
-// scans the subtrees of the last six levels four entries at a time from a
-// copy of their positions, with the same answers as the plain walk.
+// tested. It passes over subtrees whose bounding box is out of reach, tests
+// the levels above the last six in blocks of four levels (a block's entries
+// and the boxes of the subtrees below it a few vector steps at once, then
+// its answers and subtrees put in the walk's order) and scans the subtrees
+// of the last six levels four or eight entries at a time from a copy of
+// their positions, with the same answers in the same order as the plain walk.
 void NodeIndex_Search(const float point[3], float radius, NodeIndexVisitFn visit, void* context);
 // Builds the index over the live nodes of the Node class table (nodes
 // pending destruction are left out); false without memory (no index).

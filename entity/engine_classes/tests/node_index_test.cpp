@@ -87,7 +87,7 @@ class NodeTest : public EngineClassTest {
 TEST_F(NodeTest, TheSearchReportsWhatTheWalkReportsInTheSameOrder) {
   std::mt19937 rng(236);
   std::uniform_int_distribution<int> cell(-12, 12), height(0, 3);
-  const uint32_t sizes[] = {0, 1, 2, 7, 14, 15, 16, 17, 31, 32, 100, 257, 1000, 4100, 20, 300};
+  const uint32_t sizes[] = {0, 1, 2, 7, 14, 15, 16, 17, 31, 32, 100, 200, 257, 1000, 1500, 4100, 20000, 20, 300};
   for (uint32_t round = 0; round < std::size(sizes); ++round) {
     const uint32_t n = sizes[round];
     std::vector<Node*> nodes;
