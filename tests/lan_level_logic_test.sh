@@ -31,12 +31,12 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceSquads 1\nCorva
 { printf "$traces"; hold front; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold mine; printf 'Corvane.Test.ListCharacters\nCorvane.Test.PlaceCharacter local 26 0 26 180\n'
   poll fired "$keep"; printf 'Corvane.Test.PlaceCharacter local -20 0 -20 0\n'
-  poll moved 'Corvane.Test.ListCharacters'
+  poll moved "$keep\\nCorvane.Test.ListCharacters"
   poll done "$keep\\nCorvane.Test.ListCharacters"; printf 'Corvane.Test.ListCharacters\n'; } >"$work/host.txt"
 { printf "$traces"; hold playing
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   poll mine 'Corvane.Test.LocalPlayer'; printf 'Corvane.Test.ListCharacters\n'
-  hold moved; printf 'Corvane.Test.PlaceCharacter local 19 0 14 0 view\n'; wait_lines 60 "the view settles"; printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/client.txt"
+  hold moved; printf 'Corvane.Test.PlaceCharacter local 19 0 14 0 view\n'; wait_lines 20 "the view settles"; printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/client.txt"
 launch host "$net.11" "$work/host.txt"
 launch client "$net.12" "$work/client.txt" -shot="$work/client.png"
 h="$work/host" c="$work/client"
@@ -47,10 +47,12 @@ plays() { grep -- "$looks" "$1" 2>/dev/null | grep -v -q -- "$still"; }
 await mine 150 "the client does not play its soldier" plays "$c"
 await fired 90 "the host's patrol trigger did not fire for its player" \
   seen '^Corvane.TraceTriggers: volume trigger 7640 fires its event links (6002 inside)$' "$h"
-# The tank drives its patrol once its crew has lost the host's player.
+# The tank drives its patrol once its crew has lost the host's player: it
+# has turned the loop's first corner (16 26), 5 m from its place, driving
+# east along z 26.
 moved() {
   grep '^Corvane.Test.ListCharacters: character 7802 body at' "$h" 2>/dev/null | tail -1 |
-    awk '{ gsub(/[()]/, ""); if (!(($6 - 16) ^ 2 + ($8 - 30) ^ 2 > 4)) exit 1; ok = 1 } END { exit !ok }'
+    awk '{ gsub(/[()]/, ""); if (!(($6 - 16) ^ 2 + ($8 - 30) ^ 2 > 25)) exit 1; ok = 1 } END { exit !ok }'
 }
 await moved 120 "the host's tank did not drive its patrol" moved
 await done 150 "the client did not draw its last frame" seen '^Run summary: ' "$c"
@@ -88,28 +90,31 @@ read -r ax ay az <<<"$(host_at 7802 head)"
 read -r tx ty tz <<<"$(host_at 7802 tail)"
 [ -n "${ax:-}" ] && [ -n "${tx:-}" ] || { echo "FAIL: the host did not list the tank's commander 7802"; fail=1; ax=16 az=30 tx=16 tz=30; }
 read -r cx cy cz <<<"$(body 7802 | awk '{ print $6, $7, $8 }')"
-[ -n "${cx:-}" ] && awk -v ax="$ax" -v az="$az" -v x="$cx" -v z="$cz" 'BEGIN { exit !((x - ax) ^ 2 + (z - az) ^ 2 > 4) }' &&
+[ -n "${cx:-}" ] && awk -v ax="$ax" -v az="$az" -v x="$cx" -v z="$cz" 'BEGIN { exit !((x - ax) ^ 2 + (z - az) ^ 2 > 25) }' &&
   on_way 7802 "$cx" "$cz" ||
   { echo "FAIL: the client's copy of the tank's commander does not follow the host's patrol ($ax $az to $tx $tz): $(body 7802)"; fail=1; }
 # The last frame (the client's soldier set down at (19 0 14) looking up the
 # yard, +z, at the tank's loop) draws the tank's dark red hull 1 m up where
-# the client has its commander (at his hatch, above the tank's place), and
+# the client has its commander (at his hatch, above the tank's place; his
+# copy may trail the tank's a little: a point within 0.75 m of it), and
 # no more where the tank stood.
 hull() { read -r r g b <<<"$1"; [ "${r:-0}" -ge 60 ] && [ $((r * 10)) -ge $((g * 16)) ] && [ $((r * 10)) -ge $((b * 16)) ]; }
+drawn() {  # drawn X Z: the hull at one of the points round (X 1 Z)
+  local d p
+  for d in "0 0" "0.75 0" "-0.75 0" "0 0.75" "0 -0.75"; do
+    p="$(pixel "$c" "$(awk -v a="$1" -v d="${d% *}" 'BEGIN { print a + d }')" -1 "$(awk -v a="$2" -v d="${d#* }" 'BEGIN { print a + d }')")"
+    [ -n "$p" ] && hull "$(mean "$c.png" $p)" && return 0
+  done
+  return 1
+}
 read -r ux uy uz <<<"$(grep '^Corvane.Test.ListCharacters: character 7802 body at' "$h" | head -1 | sed 's/.*(\(.*\)).*/\1/')"
-for s in "now ${cx:-16} ${cz:-30}" "before ${ux:-16} ${uz:-30}"; do
-  read -r when x z <<<"$s"
-  p="$(pixel "$c" "$x" -1 "$z")"
-  if [ -z "$p" ]; then
-    echo "FAIL: the client's view does not hold the tank's place $when ($x $z)"; grep 'LocalPlayer view' "$c" | tail -1; fail=1
-    continue
-  fi
-  rgb="$(mean "$c.png" $p)"
-  if [ "$when" = now ]; then
-    hull "$rgb" || { echo "FAIL: the client does not draw the tank where its commander is, at $p ($rgb)"; fail=1; }
-  else
-    hull "$rgb" && { echo "FAIL: the client still draws the tank where it stood, at $p ($rgb)"; fail=1; }
-  fi
-done
+if [ -z "$(pixel "$c" "${cx:-16}" -1 "${cz:-30}")" ] || [ -z "$(pixel "$c" "${ux:-16}" -1 "${uz:-30}")" ]; then
+  echo "FAIL: the client's view does not hold the tank's loop"; grep 'LocalPlayer view' "$c" | tail -1; fail=1
+else
+  drawn "${cx:-16}" "${cz:-30}" ||
+    { echo "FAIL: the client does not draw the tank where its commander is (${cx:-} ${cz:-}): $(mean "$c.png" $(pixel "$c" "${cx:-16}" -1 "${cz:-30}"))"; fail=1; }
+  p="$(pixel "$c" "${ux:-16}" -1 "${uz:-30}")"
+  hull "$(mean "$c.png" $p)" && { echo "FAIL: the client still draws the tank where it stood, at $p ($(mean "$c.png" $p))"; fail=1; }
+fi
 [ $fail -eq 0 ] && echo "LAN level logic: the client shows the host's spawned soldier at ($nx $nz) and draws the patrolling tank with its commander gone from ($ax $az) to ($cx $cz), its own squad, spawner and triggers deciding nothing"
 exit $fail
