@@ -103,8 +103,8 @@ bool SpawnController::CanSpawnNow() {
   // A network client's copy waits: the host's controller chooses and
   // spawns, and a client's choice would only run the points' placement
   // tests every frame for a spawn that is refused.
-  return Spawn_MakesHere() && EntityCore_IsRunning(this) && pointCount != 0 && entryCount != 0 && cooldown <= 0.0f && HasPickers() &&
-         GetMaxInPlay() - inPlayCount >= GetBatchSize();
+  return Spawn_MakesHere() && EntityCore_IsRunning(this) && pointCount != 0 && entryCount != 0 && cooldown <= 0.0f &&
+         HasPickers() && GetMaxInPlay() - inPlayCount >= GetBatchSize();
 }
 
 bool SpawnController::ShouldQueue(bool force) {
