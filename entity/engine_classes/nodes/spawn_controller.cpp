@@ -100,8 +100,11 @@ void SpawnController::FreeRequest(SpawnRequest* request) { delete request; }
 SpawnEntry* SpawnController::CreateEntry() { return new (std::nothrow) SpawnEntry(); }
 
 bool SpawnController::CanSpawnNow() {
-  return EntityCore_IsRunning(this) && pointCount != 0 && entryCount != 0 && cooldown <= 0.0f && HasPickers() &&
-         GetMaxInPlay() - inPlayCount >= GetBatchSize();
+  // A network client's copy waits: the host's controller chooses and
+  // spawns, and a client's choice would only run the points' placement
+  // tests every frame for a spawn that is refused.
+  return Spawn_MakesHere() && EntityCore_IsRunning(this) && pointCount != 0 && entryCount != 0 && cooldown <= 0.0f &&
+         HasPickers() && GetMaxInPlay() - inPlayCount >= GetBatchSize();
 }
 
 bool SpawnController::ShouldQueue(bool force) {

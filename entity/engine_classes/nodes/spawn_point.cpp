@@ -288,13 +288,15 @@ void SpawnGuids_SendDestroy(const EntityGuid* guids, int32_t count, EntityGuid f
 
 // ---- creation and the spawned set -------------------------------------------------
 
+bool Spawn_MakesHere() { return !NetGame_IsNetworked() || NetGame_IsAuthority(); }
+
 Entity* Spawn_CreateFromDefinition(const AttribSet* definition) {
   if (!definition) return nullptr;
   // The host spawns for the level: what it makes reaches a client by its
   // state, under the host's id. A client's copy of a spawner spawning too
   // would add a soldier of its own that no other machine knows, under a
   // dynamic id the host hands out for something else.
-  if (NetGame_IsNetworked() && !NetGame_IsAuthority()) return nullptr;
+  if (!Spawn_MakesHere()) return nullptr;
   const uint32_t classId = uint32_t(AttribSet_GetInt(definition, kSpawnAttrClassId, 0));
   if (classId == 0) return nullptr;
   const EntityGuid guid = EntityGuid_TakeDynamic();

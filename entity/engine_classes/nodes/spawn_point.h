@@ -173,6 +173,11 @@ bool SpawnPoints_ClaimRemoved(EntityGuid guid, bool killed);
 // The entity of the definition's class with a new dynamic GUID, given the
 // definition's event link when it has one.
 Entity* Spawn_CreateFromDefinition(const AttribSet* definition);
+// Whether this machine spawns: the host does for the level (and the one
+// machine of a game played alone); a network client's spawners make
+// nothing and choose nothing, as what the host makes reaches it by its
+// state.
+bool Spawn_MakesHere();
 
 // The GUID list of the spawners' live objects: capacity (count rounded down
 // to 4) + 4, freed at 0; removal moves the last GUID into the hole.

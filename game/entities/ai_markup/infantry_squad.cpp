@@ -380,6 +380,7 @@ void InfantrySquad_RelieveGunner(InfantrySquad* s) {
 }
 
 void InfantrySquad::Update() {
+  if (!Squad_DecidesHere()) return;
   RefreshMembers();
   InfantrySquad_FindReliefCandidate(this);
   InfantrySquad_UpdateTurrets(this);

@@ -11,6 +11,7 @@
 #include "game/characters/character/character.h"
 #include "game/entities/base/entity_registries.h"
 #include "game/entities/base/game_entity.h"
+#include "network/base/net_game.h"
 
 namespace {
 
@@ -236,7 +237,10 @@ void Squad_UpdateThreats(Squad* s) {
     if (s->threats[i]->expired) Squad_RemoveThreatAt(s, i);
 }
 
+bool Squad_DecidesHere() { return !NetGame_IsNetworked() || NetGame_IsAuthority(); }
+
 void Squad::Update() {
+  if (!Squad_DecidesHere()) return;
   RefreshMembers();
   Squad_UpdateCentroid(this);
   if (!(flags & kSquadFlagHadLiving) && Squad_CountLivingMembers(this)) flags |= kSquadFlagHadLiving;

@@ -93,6 +93,12 @@ class Squad : public Entity {
 };
 
 Squad* Squad_Find(uint32_t guid);
+// Whether a squad decides here: not on a network client, whose level load
+// makes no Character of the squad's soldiers (the host's squad orders
+// them, and the client shows their bodies as the host's Characters
+// announce them), so a client's copy of the squad gives no orders and
+// fires no alert events of its own.
+bool Squad_DecidesHere();
 SquadMember* Squad_FindMember(Squad* squad, uint32_t characterGuid);
 bool Squad_IsMember(Squad* squad, uint32_t characterGuid);
 SquadThreat* Squad_FindThreat(Squad* squad, uint32_t threatGuid);

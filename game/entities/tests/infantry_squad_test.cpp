@@ -256,6 +256,25 @@ TEST_F(InfantrySquadTest, TheCalmEventFiresOnceUntilAnotherAlertFired) {
   EXPECT_EQ(g_events, (std::vector<uint16_t>{kEventSquadSuspicious, kEventSquadAlerted, kEventSquadCalm}));
 }
 
+// A network client's copy of a squad leaves its members to the host's: no
+// orders, no alert events of its own, until the machine is the host.
+TEST_F(InfantrySquadTest, ANetworkClientsCopyGivesNoOrdersAndFiresNoEvents) {
+  InfantrySquad* s = MakeSquad();
+  Character* a = Member(s, 100, Vec3{10, 0, 0});
+  Brain(a)->alertLevel = 3;
+  s->flags |= kSquadFlagReassign;
+  NetGame_Get()->networked = true;
+  NetGame_Get()->host = false;
+  s->Update();
+  EXPECT_TRUE(g_events.empty());
+  EXPECT_TRUE(s->flags & kSquadFlagReassign) << "orders were assigned on the client";
+  NetGame_Get()->host = true;
+  s->Update();
+  EXPECT_EQ(g_events, (std::vector<uint16_t>{kEventSquadAlerted}));
+  EXPECT_FALSE(s->flags & kSquadFlagReassign);
+  NetGame_Get()->networked = false;
+}
+
 TEST_F(InfantrySquadTest, RecentContactsAreKeptOnceAndExpire) {
   InfantrySquad* s = MakeSquad();
   s->contactLifetime = 0.25f;

@@ -12,6 +12,7 @@
 #include "game/flow/services/hud_service.h"
 #include "game/flow/services/hud_answers.h"
 #include "game/player/manager/local_player_manager.h"
+#include "network/base/net_game.h"
 #include "resources/text/text_table.h"
 
 namespace {
@@ -176,6 +177,28 @@ TEST_F(InteractionTriggerTest, RequestsAreTakenFromTheActorsMachineAndTheInterac
   r->HandleMessage(Msg(5, r->guid, nullptr, 0, 7));
   EXPECT_FALSE(r->flags & kVolumeTriggerTriggered);
   EXPECT_EQ(InteractionTrigger_Find(t->guid), t);
+}
+
+// The runtime objects take the entity's word from the host only, so a
+// network client's copy of the level's trigger announces none (its own
+// word would be dropped there, or undo the host's); the host's announces
+// them as it comes up.
+TEST_F(InteractionTriggerTest, OnlyTheHostsCopyAnnouncesTheRuntimeObjects) {
+  LogMessages();
+  struct Case {
+    bool networked, host;
+    uint32_t announced;
+  } cases[] = {{true, false, 0}, {true, true, 1}, {false, true, 1}};
+  for (const Case& c : cases) {
+    InteractionTrigger* t =
+        Loaded(new InteractionTrigger(next_++), GameTriggerWriter_InteractionRecord(2, Box(), 0, 0, kTable, kKey, 0));
+    NetGame_Get()->networked = c.networked;
+    NetGame_Get()->host = c.host;
+    log.sent.clear();
+    t->SendInitialState(1);
+    EXPECT_EQ(log.Count(153), c.announced) << c.networked << " " << c.host;
+  }
+  NetGame_Get()->networked = false;
 }
 
 }  // namespace

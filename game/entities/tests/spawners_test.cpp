@@ -16,6 +16,7 @@
 #include "game/entities/players/player_info.h"
 #include "game/entities/players/player_record.h"
 #include "game/flow/levels/game_type.h"
+#include "network/base/net_game.h"
 #include "resources/blueprint.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/blueprint_writer.h"
@@ -131,6 +132,24 @@ TEST_F(SpawnersTest, PausesOfTwoToFourSecondsFollowTheFirstWave) {
   EXPECT_LE(pause, 4.0f);
   EXPECT_FALSE(c->CanSpawnNow());
   c->pauseLeft = 0.0f;
+  EXPECT_TRUE(c->CanSpawnNow());
+  Unready(c);
+}
+
+// A network client's copy of the level's controller neither chooses nor
+// spawns: the host's does, and its soldiers reach the client as bodies.
+TEST_F(SpawnersTest, ANetworkClientsControllerLeavesTheSpawningToTheHost) {
+  CorvaneSpawnController* c = Controller(5000);
+  MakeReady(c);
+  c->maxInPlay = 1;
+  c->maxToSpawn = 1;
+  NetGame_Get()->networked = true;
+  NetGame_Get()->host = false;
+  EXPECT_FALSE(Spawn_MakesHere());
+  EXPECT_FALSE(c->CanSpawnNow());  // the update's test: nothing chosen, nothing spawned
+  NetGame_Get()->host = true;
+  EXPECT_TRUE(c->CanSpawnNow());
+  NetGame_Get()->networked = false;
   EXPECT_TRUE(c->CanSpawnNow());
   Unready(c);
 }

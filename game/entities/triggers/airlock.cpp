@@ -84,6 +84,10 @@ void Airlock::Load(ChunkReader* reader) {
   ChunkReader_ReadU8(reader, &fired);
 }
 
+void Airlock::SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) {
+  if (TriggerMessage_AnnouncesHere()) VolumeTrigger::SendRuntimeCreate(playerId, notInGuidTable);
+}
+
 void Airlock::WriteState(ChunkWriter* writer) {
   VolumeTrigger::WriteState(writer);
   AlWriteVec3(writer, blockDirection);

@@ -35,6 +35,8 @@ class Airlock : public VolumeTrigger {
   bool ShouldTrigger() override;
   bool ShouldUntrigger() override { return false; }
   void WriteState(ChunkWriter* writer) override;
+  // Nothing from a network client's copy (TriggerMessage_AnnouncesHere).
+  void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   EntityGuid FindTriggeringObject() override { return kEntityGuidNone; }
   int32_t QueryCount() override { return 0; }
   bool DelegatesToRuntime() override { return false; }

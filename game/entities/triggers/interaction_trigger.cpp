@@ -135,6 +135,10 @@ void InteractionTrigger::Load(ChunkReader* reader) {
   }
 }
 
+void InteractionTrigger::SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) {
+  if (TriggerMessage_AnnouncesHere()) VolumeTrigger::SendRuntimeCreate(playerId, notInGuidTable);
+}
+
 void InteractionTrigger::WriteState(ChunkWriter* writer) {
   VolumeTrigger::WriteState(writer);
   ItWriteFields(writer, facingRequired, maxAngle, facingDirection, promptTextTable, promptTextKey);

@@ -39,6 +39,8 @@ class InteractionTrigger : public VolumeTrigger {
   void OnTrigger() override;
   void OnUntrigger() override;
   void WriteState(ChunkWriter* writer) override;
+  // Nothing from a network client's copy (TriggerMessage_AnnouncesHere).
+  void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   // Coming up active makes the runtime object that offers the prompt.
   void SendInitialState(uint8_t state) override;
   EntityGuid FindTriggeringObject() override { return kEntityGuidNone; }

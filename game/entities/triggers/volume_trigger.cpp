@@ -179,6 +179,8 @@ bool TriggerMessage_FromHost(const NetMessage* m) {
   return m->sender == game->hostPlayerId;
 }
 
+bool TriggerMessage_AnnouncesHere() { return !NetGame_IsNetworked() || NetGame_IsAuthority(); }
+
 bool TriggerMessage_FromOwnerOf(const NetMessage* m, EntityGuid actor) {
   if (NetGame_FromThisMachine(m) || !NetGame_Get()) return true;
   return actor != kEntityGuidNone && NetGame_SenderOwns(m, actor);
@@ -295,6 +297,10 @@ void CorvaneVolumeTrigger::Load(ChunkReader* reader) {
   VolumeTrigger::Load(reader);
   ChunkReader_ReadU32(reader, &triggerMask);
   if (version >= 1) ChunkReader_ReadU32(reader, &vehicleGuid);
+}
+
+void CorvaneVolumeTrigger::SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) {
+  if (TriggerMessage_AnnouncesHere()) VolumeTrigger::SendRuntimeCreate(playerId, notInGuidTable);
 }
 
 void CorvaneVolumeTrigger::WriteState(ChunkWriter* writer) {

@@ -45,6 +45,8 @@ class CorvaneVolumeTrigger : public VolumeTrigger {
   void Load(ChunkReader* reader) override;
   void Save(ChunkWriter* writer) override;
   void WriteState(ChunkWriter* writer) override;
+  // Nothing from a network client's copy (TriggerMessage_AnnouncesHere).
+  void SendRuntimeCreate(uint32_t playerId, bool notInGuidTable) override;
   EntityGuid FindTriggeringObject() override;
   int32_t QueryCount() override;
   // Traced under "Corvane.TraceTriggers", then the event links.
@@ -89,6 +91,12 @@ EntitySet* CorvaneVolumeTriggerRuntimeRegistry();
 // The host's messages: made here while this machine hosts (a single
 // machine hosts its own game), or sent by the host's machine.
 bool TriggerMessage_FromHost(const NetMessage* message);
+// Whether this machine's copy of a replicated trigger announces its runtime
+// objects: not a network client's. Its runtime objects take the entity's
+// word from the host only (the host's entity announces them at the join
+// and after), so what the client's own copy of the level's entity said
+// would only be dropped there, or, coming after the host's, undo it.
+bool TriggerMessage_AnnouncesHere();
 // Made here, or sent by the machine that owns the actor.
 bool TriggerMessage_FromOwnerOf(const NetMessage* message, EntityGuid actor);
 // Prints "<what>: message <type> from machine <sender> dropped: <why>";
