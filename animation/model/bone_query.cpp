@@ -339,6 +339,37 @@ bool ModelInstance_BoneQueryTransform(int32_t bone, Vec3* outPosition, Matrix3* 
   return true;
 }
 
+namespace {
+// A bone's box the ray cannot enter before `reach`: the part of the ray from
+// its origin to `reach` passes farther from the box's centre than the sphere
+// about its corners, with a margin well beyond the rounding of the box test
+// (which works in the bone's frame), so that only boxes that test would miss
+// are passed over. Most bones of a body a ray passes near are; a box test
+// costs the ray's move into the bone's frame and three slabs.
+constexpr float kBoneReachMargin = 0.05f;      // m
+constexpr float kBoneReachMarginScale = 1e-4f;  // of the centre's distance from the origin
+
+bool BoneBoxOutOfReach(const RayQuery& ray, float reach, const Vec3& bonePos, const Matrix3& boneRot,
+                       const Aabb& box) {
+  // A box test takes no hit at or past the reach (nor at a NaN one).
+  if (!(reach > 0.0f)) return true;
+  const float dd = Vec3_Dot(ray.direction, ray.direction);
+  if (!(dd > 0.0f) || !std::isfinite(dd)) return false;
+  const Vec3 half{0.5f * (box.maxX - box.minX), 0.5f * (box.maxY - box.minY), 0.5f * (box.maxZ - box.minZ)};
+  const Vec3 mid{0.5f * (box.minX + box.maxX), 0.5f * (box.minY + box.maxY), 0.5f * (box.minZ + box.maxZ)};
+  const float r2 = Vec3_Dot(half, half);
+  if (!std::isfinite(r2)) return false;
+  const Vec3 l = Vec3_Sub(Vec3_Add(bonePos, Matrix3_MulVec3(boneRot, mid)), ray.origin);
+  const float ll = Vec3_Dot(l, l);
+  if (!std::isfinite(ll)) return false;
+  float t = Vec3_Dot(l, ray.direction) / dd;
+  t = t < 0.0f ? 0.0f : (t > reach ? reach : t);
+  const Vec3 off = Vec3_Sub(l, Vec3_Scale(ray.direction, t));
+  const float r = std::sqrt(r2) + kBoneReachMargin + kBoneReachMarginScale * std::sqrt(ll);
+  return Vec3_Dot(off, off) > r * r;
+}
+}  // namespace
+
 bool ModelInstance_RayTest(ModelInstance* m, const Vec3& position, const Matrix3& rotation, const RayQuery& ray,
                            RayHit* hit) {
   const Skeleton* primary = m->skeletons[0];
@@ -383,13 +414,14 @@ bool ModelInstance_RayTest(ModelInstance* m, const Vec3& position, const Matrix3
         continue;
       }
       if (!s->boneBoxes || !(s->boneBoxes[i].flags & kBoneBoxUsed)) continue;
-      const Matrix3 inv = Matrix3_Transpose(br);
-      const Vec3 lo = Matrix3_MulVec3(inv, Vec3_Sub(ray.origin, bp));
-      const Vec3 ld = Matrix3_MulVec3(inv, ray.direction);
       Aabb box = s->boneBoxes[i].box;
       if (ray.flags & RayQueryFlags::ScaleBoxes)
         box = Aabb{box.minX * ray.boxScale.x, box.maxX * ray.boxScale.x, box.minY * ray.boxScale.y,
                    box.maxY * ray.boxScale.y, box.minZ * ray.boxScale.z, box.maxZ * ray.boxScale.z};
+      if (BoneBoxOutOfReach(ray, hit->distance, bp, br, box)) continue;
+      const Matrix3 inv = Matrix3_Transpose(br);
+      const Vec3 lo = Matrix3_MulVec3(inv, Vec3_Sub(ray.origin, bp));
+      const Vec3 ld = Matrix3_MulVec3(inv, ray.direction);
       float bt = 0.0f;
       uint8_t inside = 0;
       Vec3 normal{0, 0, 0};

@@ -7,6 +7,7 @@
 #include "animation/tests/anim_test_support.h"
 #include "physics/geometry/ray_query.h"
 #include "physics/geometry/ray_read_only.h"
+#include "physics/geometry/ray_tests.h"
 
 #include <cstring>
 #include <thread>
@@ -382,6 +383,87 @@ TEST_F(AttachNodeTest, ReadOnlyRayTestAnswersOrGivesUp) {
   RayHit_Reset(&main, query(origins[0]));
   ModelInstance_RayTest(body, body->position, body->rotation, query(origins[0]), &main);
   EXPECT_FALSE(readOnly(query(origins[0]), body->position).gaveUp);
+}
+
+// The ray test passes over the bone boxes a ray stays far from: rays aimed
+// at the corners and faces of every box of a turned pose (just inside, just
+// outside, grazing), from near and far, their reach ending before, at and
+// past the box, get the nearest hit that testing every box gives.
+TEST_F(AttachNodeTest, PassedOverBonesNeverHideAHit) {
+  Play(body, "body_turn", 10);
+  Frame(0.4f);
+  const Skeleton* s = body->skeletons[0];
+  ASSERT_NE(s, nullptr);
+  const int32_t n = s->boneCount;
+  // Every box tested in turn (past the model's sphere), in the bones' places
+  // the model's own test takes.
+  auto reference = [&](const RayQuery& q, float* distance, int32_t* part) {
+    float enter = 0.0f;
+    if (body->bounds.radius < 0.0f || !Ray_SphereTest(q.origin, q.direction, body->bounds.centre, body->bounds.radius, &enter))
+      return false;
+    bool any = false;
+    float best = q.maxDistance;
+    for (int32_t i = 0; i < n; ++i) {
+      Vec3 bp;
+      Matrix3 br;
+      ModelInstance_BoneQueryTransform(i, &bp, &br);
+      const Matrix3 inv = Matrix3_Transpose(br);
+      const Vec3 lo = Matrix3_MulVec3(inv, Vec3_Sub(q.origin, bp));
+      const Vec3 ld = Matrix3_MulVec3(inv, q.direction);
+      float t = 0.0f;
+      uint8_t inside = 0;
+      Vec3 normal;
+      if (!Aabb_RayIntersect(lo, ld, s->boneBoxes[i].box, &t, nullptr, &inside, &normal) || !(t < best)) continue;
+      best = t;
+      *part = i;
+      any = true;
+    }
+    *distance = best;
+    return any;
+  };
+  const Vec3 froms[] = {{0, 0.3f, 0}, {-150, 40, 90}, {10.1f, 1.2f, 0.05f}, {30, -2, -6}};
+  const float nudges[] = {-1e-3f, -1e-5f, 0.0f, 1e-5f, 1e-3f, 0.02f};
+  int hits = 0, rays = 0;
+  for (int32_t bone = 0; bone < n; ++bone) {
+    // The bones' places, as the model's own test takes them.
+    ModelInstance_ComputeBoneWorldTransforms(body, ModelInstance_Pose(body), body->position, body->rotation);
+    Vec3 bp;
+    Matrix3 br;
+    ModelInstance_BoneQueryTransform(bone, &bp, &br);
+    const Aabb& b = s->boneBoxes[bone].box;
+    for (int corner = 0; corner < 8; ++corner) {
+      for (float nudge : nudges) {
+        const Vec3 local{(corner & 1 ? b.maxX : b.minX) * (1.0f + nudge), (corner & 2 ? b.maxY : b.minY) + nudge,
+                         (corner & 4 ? b.maxZ : b.minZ) * (1.0f - nudge)};
+        const Vec3 target = Vec3_Add(bp, Matrix3_MulVec3(br, local));
+        for (const Vec3& from : froms) {
+          Vec3 d = Vec3_Sub(target, from);
+          const float length = Vec3_Normalize(&d);
+          for (float reach : {length * 0.5f, length - 1e-3f, length, length + 1e-3f, length * 3.0f}) {
+            RayQuery q{};
+            q.origin = from;
+            q.direction = d;
+            q.maxDistance = reach;
+            RayHit hit;
+            RayHit_Reset(&hit, q);
+            const bool met = ModelInstance_RayTest(body, body->position, body->rotation, q, &hit);
+            float distance = 0.0f;
+            int32_t part = -1;
+            const bool expect = reference(q, &distance, &part);
+            ++rays;
+            ASSERT_EQ(met, expect) << "bone " << bone << " corner " << corner << " reach " << reach;
+            if (!met) continue;
+            ++hits;
+            EXPECT_EQ(std::memcmp(&hit.distance, &distance, sizeof distance), 0);
+            EXPECT_EQ(hit.partIndex, part);
+          }
+        }
+      }
+    }
+  }
+  // Both kinds were asked: rays that meet a box and rays that pass it.
+  EXPECT_GT(hits, rays / 4);
+  EXPECT_LT(hits, rays);
 }
 
 class AttachNodeTestScene : public SceneService {

@@ -51,10 +51,17 @@ constexpr size_t kSightPlacesReserve = 256;
 
 bool SightInCoverCode(uint32_t code) { return code == 1 || code == 2 || code == 3 || code == 7 || code > 9; }
 
-Vec3 SightEyeFrame(const Vec3& eyeDir, const Vec3& v) {
-  Matrix3 m;
-  Matrix3_FromDirection(&m, eyeDir);
-  return Vec3{Vec3_Dot(Matrix3_Column(m, 0), v), Vec3_Dot(Matrix3_Column(m, 1), v), Vec3_Dot(Matrix3_Column(m, 2), v)};
+// A direction in the sensor's eye frame. The frame's axes are made again
+// only when the eye's direction changed (bit for bit) since the last one.
+Vec3 SightEyeFrame(AISightSensor* s, const Vec3& v) {
+  if (!s->frameKept || std::memcmp(&s->frameDir, &s->eyeDir, sizeof(Vec3)) != 0) {
+    Matrix3 m;
+    Matrix3_FromDirection(&m, s->eyeDir);
+    for (int i = 0; i < 3; ++i) s->frameAxes[i] = Matrix3_Column(m, i);
+    s->frameDir = s->eyeDir;
+    s->frameKept = true;
+  }
+  return Vec3{Vec3_Dot(s->frameAxes[0], v), Vec3_Dot(s->frameAxes[1], v), Vec3_Dot(s->frameAxes[2], v)};
 }
 
 void SightTakePositions(AIKnownTarget* r, const AISightCandidate& c) {
@@ -562,7 +569,7 @@ float AISightSensor_Score(AISightSensor* s, const AISightCandidate& c) {
   if (!s->targeting || !s->self || (c.flags & kSightNotScored)) return 0.0f;
   const AISightValues& v = s->values;
   float d = 0.0f;
-  const Vec3 p = SightEyeFrame(s->eyeDir, c.direction);
+  const Vec3 p = SightEyeFrame(s, c.direction);
   for (const AIVisionCone& cone : s->targeting->senses.cones) {
     SightTakeCone(s, cone);
     if (s->InCone(p) && c.distance < cone.range)

@@ -112,6 +112,11 @@ class AISightSensor : public AISightSensorBase {
   AIActorTargeting* targeting;
   Character* self;
   AISightValues values{};  // of the current pass
+  // The eye frame's axes for `eyeDir` as it stood at the last score: every
+  // candidate of a pass and of a refresh is scored in the same frame.
+  Vec3 frameDir{0, 0, 0};
+  Vec3 frameAxes[3]{};
+  bool frameKept = false;
 };
 
 void AISightSensor_Update(AISightSensor* s, float dt);
