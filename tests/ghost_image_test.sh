@@ -13,17 +13,23 @@
 # 1.0, 5 s from solid to gone) through the level's noise texture. The
 # frames show it where its place projects (through the view-projection the
 # world-mesh trace prints): solid in the player's clothes' green while it
-# shows, holed by the noise halfway through the dissolve, gone at its end
-# (the wall's and the sky's colours where it stood). Two runs give the same
-# trace, and 1 and 7 rasteriser workers the same pictures, byte for byte.
+# shows, holed by the noise halfway through the dissolve, its green gone
+# later, and nothing of it once the dissolve has run out (the wall's and
+# the sky's colours where it stood). While it dissolves, the glow stage's
+# scene-copy pass draws the shape again over a copy of the scene: where
+# the noise has taken it, the scene shows through rippled and lifted to a
+# pale grey (the ripple distortion's tint), with the band of the transition
+# colour round each hole, where the plain scene would show the sand's
+# yellow. Two runs give the same trace, and 1 and 7 rasteriser workers the
+# same pictures, byte for byte.
 set -u
 exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" ghost
 # The grabs' frames: shown (1044), in the dissolve's holed stretch (1174,
-# a dissolve amount of 0.4) and gone (1234); the run goes on until the
-# dissolve has run out.
+# a dissolve amount of 0.4), its green gone (1234, 0.6) and the dissolve
+# run out (1364).
 {
   printf 'Entities.TraceGhosts 1\nRender.WorldMesh.Trace 1\n'
   wait_lines 399 "start-up waits"
@@ -36,7 +42,9 @@ source "$(dirname "$0")/sample_run_support.sh" ghost
   printf 'Render.GrabScreenshot\n'
   wait_lines 66 "the dissolve runs on"
   printf 'Render.GrabScreenshot\n'
-  wait_lines 130 "the dissolve runs out"
+  wait_lines 129 "the dissolve runs out"
+  printf 'Render.GrabScreenshot\n'
+  wait_lines 1 "the last grab is written"
 } >"$work/play.txt"
 printf '%s\n' '720 key down 0x41' '800 key up 0x41' '801 key down 0x57' '870 key up 0x57' \
   '871 key down 0x41' '945 key up 0x41' '946 key down 0x53' '1035 key up 0x53' >"$work/walk.txt"
@@ -74,7 +82,7 @@ dissolved=$(grep -m1 ' dissolved: ' "$trace" | sed -E 's/.*frame ([0-9]+) .*/\1/
 
 shots="$(dirname "$(grep -m1 '^Render: screenshot written to .*00000000.png' "$work/a" | sed 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/')")"
 other="$(dirname "$(grep -m1 '^Render: screenshot written to .*00000000.png' "$work/b" | sed 's/^Render: screenshot written to \(.*\) (640 x 360)$/\1/')")"
-for i in 0 1 2; do
+for i in 0 1 2 3; do
   [ -f "$shots/0000000$i.png" ] || { echo "FAIL: no grab $i"; grep '^Render: ' "$work/a" | tail -5; exit 1; }
   cmp -s "$shots/0000000$i.png" "$other/0000000$i.png" || { echo "FAIL: 1 and 7 workers drew grab $i differently"; fail=1; }
 done
@@ -102,19 +110,52 @@ green() {
   # Per mille of the box's blocks (the camera moves between the grabs).
   echo $((all ? n * 1000 / all : 0))
 }
+# pale FILE VIEW: the share (per mille) of the blocks in the same box that
+# are a light, nearly neutral grey (red and blue within 15, the channels'
+# sum over 400): the refracted holes and their band, not the sand (blue
+# some 37 under red), the sky (blue well over red) or the clothes.
+pale() {
+  local box n=0 all=0 x y r g b
+  box="$(echo "$2 $gx $gz" | awk '{
+    for (i = 1; i <= 16; i++) m[i] = $i
+    for (k = 0; k < 3; k++) {
+      px = $17 + (k == 1 ? -0.3 : (k == 2 ? 0.3 : 0)); py = (k == 0 ? 0 : -1.7); pz = $18
+      for (j = 0; j < 4; j++) c[j] = px * m[1 + j] + py * m[5 + j] + pz * m[9 + j] + m[13 + j]
+      sx[k] = (c[0] / c[3] * 0.5 + 0.5) * 640; sy[k] = (0.5 - c[1] / c[3] * 0.5) * 360 }
+    printf "%d %d %d %d\n", sx[1], sy[2], sx[2], sy[0] }')"
+  read -r x0 y0 x1 y1 <<<"$box"
+  for ((y = y0; y < y1; y += 2)); do
+    for ((x = x0; x < x1; x += 2)); do
+      read -r r g b < <("$probe" "$1" "$x" "$y" $((x + 2)) $((y + 2)) mean | cut -d' ' -f3-)
+      [ $((r - b)) -le 15 ] && [ $((b - r)) -le 15 ] && [ $((r + g + b)) -gt 400 ] && n=$((n + 1))
+      all=$((all + 1))
+    done
+  done
+  echo $((all ? n * 1000 / all : 0))
+}
 # Each grab's frame: the view-projection its opaque pass traced last.
 views() {
   awk '/^WorldMesh: render 640 x 360, view-projection / { v = $0; sub(/.*view-projection /, "", v) }
        /^Render: screenshot written to / { print v }' "$work/a"
 }
 mapfile -t view < <(views)
-[ "${#view[@]}" -eq 3 ] || { echo "FAIL: no view-projection traced for the grabs"; exit 1; }
+[ "${#view[@]}" -eq 4 ] || { echo "FAIL: no view-projection traced for the grabs"; exit 1; }
 shown=$(green "$shots/00000000.png" "${view[0]}")
 fading=$(green "$shots/00000001.png" "${view[1]}")
 gone=$(green "$shots/00000002.png" "${view[2]}")
-echo "ghost's green blocks (per mille of its box): shown $shown, dissolving $fading, gone $gone"
+over=$(green "$shots/00000003.png" "${view[3]}")
+echo "ghost's green blocks (per mille of its box): shown $shown, dissolving $fading, green gone $gone, over $over"
 [ "$shown" -ge 300 ] || { echo "FAIL: the shown ghost is not where it stands"; fail=1; }
 [ "$fading" -lt $((shown * 3 / 4)) ] && [ "$fading" -gt $((shown / 8)) ] ||
   { echo "FAIL: the dissolving ghost is not holed through"; fail=1; }
-[ "$gone" -le 1 ] || { echo "FAIL: the dissolved ghost still shows"; fail=1; }
+[ "$gone" -le 1 ] && [ "$over" -le 1 ] || { echo "FAIL: the dissolved ghost still shows its green"; fail=1; }
+solid=$(pale "$shots/00000000.png" "${view[0]}")
+holed=$(pale "$shots/00000001.png" "${view[1]}")
+glassy=$(pale "$shots/00000002.png" "${view[2]}")
+after=$(pale "$shots/00000003.png" "${view[3]}")
+echo "ghost's pale refracted blocks (per mille of its box): shown $solid, dissolving $holed, green gone $glassy, over $after"
+[ "$holed" -ge 150 ] && [ "$glassy" -ge 100 ] ||
+  { echo "FAIL: the dissolving ghost's holes do not show the refracted scene"; fail=1; }
+[ "$solid" -le 60 ] && [ "$after" -le 60 ] ||
+  { echo "FAIL: pale refracted blocks where the ghost is solid or gone"; fail=1; }
 exit $fail

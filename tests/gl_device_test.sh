@@ -9,9 +9,10 @@
 # preset on is probed for it). So are the level with that preset and the
 # finest shadow filtering, a soldier's soft shadow under the effects level's
 # slide projector, the binoculars' depth of field, the front end's menu, a
-# menu's model view and a scoped kill's bullet camera (the X-ray window
-# over the soldier, the wound on his model), whose programs all run on the
-# card. It skips, saying why, where no X server or no GL can be had.
+# menu's model view, a scoped kill's bullet camera (the X-ray window over
+# the soldier, the wound on his model) and the player's ghost image
+# dissolving (the skin effect's lit and refraction programs), whose
+# programs all run on the card. It skips, saying why, where no X server or no GL can be had.
 set -u
 exe="$1"
 gen="$2"
@@ -213,4 +214,53 @@ done
 left "$work/xray_gl" | grep -E '^(5[2-4]|6[89]|70)/|/(5[2-4]|6[89]|70)$' &&
   { echo "FAIL: the X-ray or model-decal programs were left to the rasteriser"; fail=1; }
 compare_frames "$work/xray_software.png" "$work/xray_gl.png" "the X-ray" 640x360 1152 0.6
+# The player's ghost image halfway through its dissolve (tests/ghost_image_test.sh)
+# at 640 x 360, both ways: the skin effect's lit vertex and deferred pixel
+# programs lay what the noise leaves of it, and the glow stage's scene-copy
+# pass draws the shape again through the refraction vertex and noisy
+# refraction pixel programs (55, 57, 56 and 59), the scene rippled and
+# tinted where the noise has taken it, all on the card. Its box on screen
+# (its feet to 1.7 m above them, 0.3 m to its sides, by the view-projection
+# the world-mesh trace prints last) has the same colours both ways: light
+# and bluer than the sand round it (blue some 37 under red), where a solid
+# ghost would be dark with the clothes' green and a ghost whose holes
+# showed the plain scene the sand's yellow.
+{
+  printf 'Entities.TraceGhosts 1\nRender.WorldMesh.Trace 1\n'
+  wait_lines 398 "start-up waits"
+  printf 'Core.StartGame Sample\\Sample\n'
+  wait_lines 100 "the level plays"
+  printf 'Corvane.Test.PlaceCharacter 6002 -6 0 17 0\n'
+  for i in $(seq 1 34); do printf 'Corvane.Test.KeepAlive 6002\n'; wait_lines 14 "seen, then the walk"; done
+  wait_lines 192 "the dissolve runs"
+} >"$work/ghost.txt"
+printf '%s\n' '720 key down 0x41' '800 key up 0x41' '801 key down 0x57' '870 key up 0x57' \
+  '871 key down 0x41' '945 key up 0x41' '946 key down 0x53' '1035 key up 0x53' >"$work/ghost-keys.txt"
+for device in software gl; do
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+    "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/ghost.txt") + 1)) \
+    -exec="$work/ghost.txt" -input="$work/ghost-keys.txt" -shot="$work/ghost_$device.png" >"$work/ghost_$device" 2>&1 ||
+    { echo "FAIL: the $device ghost run's exit code"; tail -20 "$work/ghost_$device"; fail=1; }
+  grep '^Entities.TraceGhosts: ' "$work/ghost_$device" | tail -1 | grep -q ' dissolving: visible 0 shown 1 .* state 2 0\.[3-6]' ||
+    { echo "FAIL: the $device ghost run does not end halfway through the dissolve"; grep '^Entities.TraceGhosts: ' "$work/ghost_$device" | tail -3; fail=1; }
+done
+left "$work/ghost_gl" | grep -E '^(5[5-9]|60|62)/|/(5[5-9]|60|62)$' &&
+  { echo "FAIL: the skin effect's programs were left to the rasteriser"; fail=1; }
+compare_frames "$work/ghost_software.png" "$work/ghost_gl.png" "the dissolving ghost" 640x360 1400 1.2
+read -r gx gz < <(grep '^Entities.TraceGhosts: .* hidden: ' "$work/ghost_software" | tail -1 |
+  sed -E 's/.* at \(([-0-9.]+) [-0-9.]+ ([-0-9.]+)\).*/\1 \2/')
+view="$(grep '^WorldMesh: render 640 x 360, view-projection ' "$work/ghost_software" | tail -1 | sed 's/.*view-projection //')"
+read -r x0 y0 x1 y1 < <(echo "$view ${gx:-0} ${gz:-0}" | awk '{
+  for (i = 1; i <= 16; i++) m[i] = $i
+  for (k = 0; k < 3; k++) {
+    px = $17 + (k == 1 ? -0.3 : (k == 2 ? 0.3 : 0)); py = (k == 0 ? 0 : -1.7); pz = $18
+    for (j = 0; j < 4; j++) c[j] = px * m[1 + j] + py * m[5 + j] + pz * m[9 + j] + m[13 + j]
+    sx[k] = (c[0] / c[3] * 0.5 + 0.5) * 640; sy[k] = (0.5 - c[1] / c[3] * 0.5) * 360 }
+  printf "%d %d %d %d\n", sx[1], sy[2], sx[2], sy[0] }')
+soft="$("$probe" "$work/ghost_software.png" "$x0" "$y0" "$x1" "$y1" mean | cut -d' ' -f3-)"
+card="$("$probe" "$work/ghost_gl.png" "$x0" "$y0" "$x1" "$y1" mean | cut -d' ' -f3-)"
+echo "the ghost's box ($x0 $y0 to $x1 $y1): software $soft, GL $card"
+echo "$soft $card" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d > 2 || d < -2) exit 1 }
+  exit !($1 + $2 + $3 > 420 && $3 - $1 > -30) }' ||
+  { echo "FAIL: the dissolving ghost is not drawn alike on the card, pale where the scene shows through it"; fail=1; }
 exit $fail

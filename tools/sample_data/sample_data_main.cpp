@@ -1020,12 +1020,14 @@ void SampleWorldObjects(ChunkBuilder& b) {
   wind.key = 0x0037B008u;
   wind.properties.push_back(WorldObjectsWriter_WindSettings(NameHash_Compute("sample wind"), WindSettingsWriter{10, 2}));
   // The ghost image's shared dissolve definition: the timed dissolve through
-  // the noise (mode 1) of the level's noise texture.
+  // the noise (mode 1) of the level's noise texture, its holes showing the
+  // scene behind through the ripple distortion (shader option 1).
   BlueprintWriterBlueprint ghost;
   ghost.key = 0xBE07CD4Eu;
   BlueprintWriterProperty& dissolve = ghost.properties.emplace_back();
   dissolve.key = dissolve.set.key = 0x8DA90F41u;
   dissolve.set.entries.push_back(AttribWriterEntry::Make(0x87ab6833u, AttribWriterValue::Int(1)));
+  dissolve.set.entries.push_back(AttribWriterEntry::Make(0x2f8b31ebu, AttribWriterValue::Int(1)));
   dissolve.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("texture"),
                                                          AttribWriterValue::Hash(NameHash_ComputeNoExtension("Textures\\ghost_noise.dds"))));
   BlueprintWriter_WriteChunk(b, 3, true, {wind, ghost});

@@ -15,9 +15,15 @@
 //
 //   SkinEffectPrograms_Register();   // with the renderer's other programs
 //
+// The refraction programs of the scene-copy pass (and of a transformed
+// model's translucent colour draw) read the scene copy (pixel slot 2)
+// through the filtered wrap sampler at slot 4, at the pixel or moved by the
+// object's distortion (1 a ripple of the normal against the view, 2 a
+// frosted 5 x 5 blur with a rim of the transition colour); their normal is
+// the interpolated one (no normal or parallax map is read).
+//
 // The noise texture (pixel slot 3) is read texel by texel, its coordinates
-// wrapped, whatever sampler is bound. The refraction programs are not run
-// here: their draws are skipped.
+// wrapped, whatever sampler is bound.
 #pragma once
 #include <cstdint>
 
@@ -27,7 +33,20 @@ struct RasterPixel;
 }  // namespace gpu
 struct SkinEffectParams;
 
+constexpr uint32_t kSkinEffectSceneSampler = 4;
+
 void SkinEffectPrograms_Register();
+// The refracted scene colour c at a pixel of the refraction programs
+// (varyings 0-2 the normal, 3-5 the point, both before the world
+// transform).
+void SkinEffectPrograms_Refracted(const gpu::RasterEnv& env, const gpu::RasterPixel& in, const SkinEffectParams& params,
+                                  float c[3]);
+// The noisy refraction program: the band of the transition colour over the
+// refracted scene on both sides of the noise's edge (or on the kept side
+// of the cut plane, the refracted scene alone beyond it); nothing with the
+// secondary look or with neither noise nor plane.
+bool SkinEffectPrograms_NoisyRefraction(const gpu::RasterEnv& env, const gpu::RasterPixel& in,
+                                        const SkinEffectParams& params, float out[4]);
 // The mean noise n of the deferred program at object-space point P: the
 // red channel of the noise texture at P.xy k + o'x, P.yz k + o'y and
 // P.zx k + o'z, times 0.333 (k = g_fParams.x, o' = g_fOffset.xyz).

@@ -111,12 +111,18 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   pos = rowTimes(vec4(p, 1.0), cbMatrix(5, 64));
 }
 )";
-#undef ORVEX_SKIN_GLSL
 }  // namespace
+
+const char kSkinProgramsGlslSkin[] = ORVEX_SKIN_GLSL;
+#undef ORVEX_SKIN_GLSL
 
 void SkinPrograms_SkinPosition(const uint8_t* k, const uint8_t* vertex, float out[3]) {
   float normal[3];
   SpSkin(k, vertex, out, normal);
+}
+
+void SkinPrograms_SkinPositionNormal(const uint8_t* k, const uint8_t* vertex, float pos[3], float normal[3]) {
+  SpSkin(k, vertex, pos, normal);
 }
 
 void SkinPrograms_SkinVertex(const uint8_t* k, const uint8_t* vertex, RasterVertex* out) {

@@ -24,3 +24,9 @@ void SkinPrograms_Register();
 void SkinPrograms_SkinVertex(const uint8_t* constants, const uint8_t* vertex, gpu::RasterVertex* out);
 // The skinned position before the world transform (model space).
 void SkinPrograms_SkinPosition(const uint8_t* constants, const uint8_t* vertex, float out[3]);
+// The skinned position and normal, both before the world transform.
+void SkinPrograms_SkinPositionNormal(const uint8_t* constants, const uint8_t* vertex, float pos[3], float normal[3]);
+// GLSL defining skin(out vec3 pos, out vec3 normal): the skinned position
+// and normal before the world transform, as the skin vertex program forms
+// them (for the other modules' vertex texts of skinned models).
+extern const char kSkinProgramsGlslSkin[];

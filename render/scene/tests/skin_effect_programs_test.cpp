@@ -3,9 +3,12 @@
 // plane (a secondary look keeps it), and fills the geometry buffers with the
 // material's albedo modifier; the forward programs light the albedo by the
 // probe's SH rows and the sun with the material's opacity, the effect's one
-// after the same effect part.
+// after the same effect part; the refraction programs read the scene copy
+// at the pixel, rippled or frosted by the distortion type, and the noisy
+// one lays the transition colour's band over it on both sides of the edge.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -75,6 +78,39 @@ class SkinEffectPrograms : public ::testing::Test {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, dz, 1};
     std::memcpy(k.data(), m, sizeof m);
     Constants(gpu::kStageVertex, kSkinConstantsSlot, k.data(), kSkinConstantsBytes);
+  }
+  // An 8 x 8 scene copy at slot 2, read by a point sampler that wraps at
+  // slot 4, and frame constants of an 8 x 8 screen: texel (x, y) is
+  // (x / 8, y / 8, 0.5), or, with bright set, black but for (2, 3).
+  void Scene(bool bright) {
+    std::vector<float> rgba(8 * 8 * 4);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        float* t = &rgba[size_t(4 * (8 * y + x))];
+        const bool lit = x == 2 && y == 3;
+        t[0] = bright ? (lit ? 1.0f : 0.0f) : float(x) / 8.0f;
+        t[1] = bright ? (lit ? 1.0f : 0.0f) : float(y) / 8.0f;
+        t[2] = bright ? (lit ? 1.0f : 0.0f) : 0.5f;
+        t[3] = 1.0f;
+      }
+    gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource,
+                       0, 0};
+    const gpu::SubresourceData init{rgba.data(), 8 * 16, 0};
+    gpu::Resource* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+    owned.push_back(tex);
+    gpu::View* view = nullptr;
+    ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+    owned.push_back(view);
+    ctx->SetShaderResources(gpu::kStagePixel, kSkinEffectSceneCopySlot, 1, &view);
+    gpu::SamplerDesc sd{0, 1, 1, 1, 0.0f, 1, 0, {0, 0, 0, 0}, 0.0f, 1000.0f};
+    gpu::State* point = nullptr;
+    ASSERT_EQ(dev->CreateSamplerState(sd, &point), gpu::kOk);
+    owned.push_back(point);
+    ctx->SetSamplers(gpu::kStagePixel, kSkinEffectSceneSampler, 1, &point);
+    std::vector<float> frame(416 / 4, 0.0f);
+    frame[100] = frame[101] = 0.125f;
+    Constants(gpu::kStagePixel, 0, frame.data(), 416);
   }
   bool Run(MeshShaderId id, const gpu::RasterPixel& in, float out[4 * gpu::kRasterTargets]) {
     const gpu::RasterPixelProgram ps = gpu::Raster_PixelProgram(kMeshProgramBase + id);
@@ -169,6 +205,107 @@ TEST_F(SkinEffectPrograms, TheForwardProgramsLightByTheProbeAndTheSunWithTheMate
   EXPECT_FLOAT_EQ(out[3], 0.3f);
   Noise(0.6f);
   EXPECT_FALSE(Run(kMeshShaderSkinEffectForwardPs, Lit(0, 0, 0), out)) << "dropped as the deferred draw drops it";
+}
+
+// A pixel of the refraction vertex program at (2.5, 3.5): normal n and the
+// point at the origin, the camera in object space at (0, 0, 5).
+gpu::RasterPixel Refracting(float nx, float nz) {
+  gpu::RasterPixel p{};
+  p.x = 2.5f, p.y = 3.5f;
+  p.v[0] = nx, p.v[2] = nz;
+  return p;
+}
+
+SkinEffectParams Refraction(int32_t distortion, float time) {
+  SkinEffectParams k = Params(0.0f, false, false, false);
+  k.objectSpaceCamera[2] = 5.0f;
+  k.objectSpaceCamera[3] = 1.0f;
+  k.distortionType = distortion;
+  k.currentTime = time;
+  k.transitionColour[0] = 2.0f, k.transitionColour[1] = 1.0f, k.transitionColour[2] = 0.5f;
+  k.transitionColour[3] = 0.75f;
+  return k;
+}
+
+TEST_F(SkinEffectPrograms, TheRefractionReadsTheSceneCopyAtThePixelOrMovedByItsDistortion) {
+  World(0.0f);
+  const float pi = 3.14159265f;
+  // The ripple's phase 10 N.U + 8 t with N.U = 1: t for 4 pi (no move, no
+  // glint), 4.5 pi (moved 15000 / 8 pixels both ways: 1875, three texels
+  // past a whole number of turns in x and y) and 5 pi (the full glint).
+  auto at = [pi](float turns) { return (turns * pi - 10.0f) / 8.0f; };
+  struct Case {
+    const char* what;
+    bool bright;
+    int32_t distortion;
+    float time, nx, nz;
+    float want[3];
+  } cases[] = {
+      {"no distortion: the scene at the pixel", false, 0, 0.0f, 0, 1, {0.25f, 0.375f, 0.5f}},
+      {"an unknown type reads it plain", false, 7, 0.0f, 0, 1, {0.25f, 0.375f, 0.5f}},
+      {"ripple at rest: dimmed and tinted", false, 1, at(4.0f), 0, 1,
+       {0.95f * 0.25f + 0.04f, 0.95f * 0.375f + 0.08f, 0.95f * 0.5f + 0.16f}},
+      {"ripple at its crest: the texel three along each way", false, 1, at(4.5f), 0, 1,
+       {0.95f * 0.625f + 0.04f, 0.95f * 0.75f + 0.08f, 0.95f * 0.5f + 0.16f}},
+      {"ripple in its trough: the glint added", false, 1, at(5.0f), 0, 1,
+       {0.95f * 0.25f + 0.54f, 0.95f * 0.375f + 0.58f, 0.95f * 0.5f + 0.66f}},
+      {"frosted, facing the camera: the middle weight of a lone texel", true, 2, 0.0f, 0, 1,
+       {0.106f, 0.106f, 0.106f}},
+      {"frosted, edge on: the rim of the transition colour", true, 2, 0.0f, 1, 0,
+       {0.106f + 0.8f, 0.106f + 0.4f, 0.106f + 0.2f}},
+  };
+  for (const Case& c : cases) {
+    Scene(c.bright);
+    const SkinEffectParams k = Refraction(c.distortion, c.time);
+    Constants(gpu::kStagePixel, kSkinEffectParamsSlot, &k, sizeof k);
+    float out[4 * gpu::kRasterTargets] = {};
+    ASSERT_TRUE(Run(kMeshShaderSkinEffectRefractionPs, Refracting(c.nx, c.nz), out)) << c.what;
+    for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(out[ch], c.want[ch], 1e-4f) << c.what << " channel " << ch;
+    EXPECT_FLOAT_EQ(out[3], 0.75f) << c.what << ": the transition colour's alpha";
+  }
+}
+
+TEST_F(SkinEffectPrograms, TheNoisyRefractionBandsTheEdgeOnBothSidesAndShowsTheSceneBeyondTheCut) {
+  Scene(false);
+  const float scene[3] = {0.25f, 0.375f, 0.5f}, band[3] = {2.0f, 1.0f, 0.5f};
+  // A band half a unit wide; the noise grey g gives the edge
+  // e = 2 (0.999 g) + offset.w - 1 with offset.w 0.
+  struct Case {
+    const char* what;
+    bool noise, plane, secondary;
+    float grey, z, dz;
+    float fade, alpha;  // the band's share of the colour, the alpha
+    bool blank;
+  } cases[] = {
+      {"kept side near the edge: faint band", true, false, false, 0.375375f, 0, 0, 1.0f / 32.0f, 0.75f / 32.0f, false},
+      {"kept side far inside: nothing", true, false, false, 0.0f, 0, 0, 0.0f, 0.0f, false},
+      {"taken side near the edge: the band over the scene, opaque", true, false, false, 0.625625f, 0, 0,
+       1.0f / 32.0f, 0.75f, false},
+      {"taken side far out: the scene alone", true, false, false, 1.0f, 0, 0, 0.0f, 0.75f, false},
+      {"the secondary look draws nothing here", true, false, true, 1.0f, 0, 0, 0, 0, true},
+      {"neither noise nor plane draws nothing", false, false, false, 1.0f, 0, 0, 0, 0, true},
+      {"kept side of the plane near it: faint band", false, true, false, 0, 0.75f, 0, 1.0f / 32.0f, 0.75f / 32.0f,
+       false},
+      {"cut away: the scene, opaque", false, true, false, 0, 0.25f, 0, 0.0f, 1.0f, false},
+      {"the world point meets the plane", false, true, false, 0, 0.25f, 0.5f, 1.0f / 32.0f, 0.75f / 32.0f, false},
+  };
+  for (const Case& c : cases) {
+    Noise(c.grey);
+    World(c.dz);
+    SkinEffectParams k = Refraction(0, 0.0f);
+    k.useNoise = c.noise, k.usePlane = c.plane, k.useSecondary = c.secondary;
+    k.params[1] = 2.0f;
+    Constants(gpu::kStagePixel, kSkinEffectParamsSlot, &k, sizeof k);
+    gpu::RasterPixel in = Refracting(0, 1);
+    in.v[5] = c.z;
+    float out[4 * gpu::kRasterTargets] = {};
+    ASSERT_TRUE(Run(kMeshShaderSkinEffectNoisyRefractionPs, in, out)) << c.what;
+    for (int ch = 0; ch < 3; ++ch) {
+      const float want = c.blank ? 0.0f : scene[ch] + c.fade * (band[ch] - scene[ch]);
+      EXPECT_NEAR(out[ch], want, 1e-4f) << c.what << " channel " << ch;
+    }
+    EXPECT_NEAR(out[3], c.alpha, 1e-5f) << c.what << ": alpha";
+  }
 }
 
 }  // namespace
