@@ -210,8 +210,10 @@ const DeviceBackend* g_backend = nullptr;
 Resource::Resource(Kind kind, uint32_t dimension) : Object(kind), dimension_(dimension) {}
 namespace {
 // Read by whichever thread creates a texture.
-std::atomic<bool> g_commitWritten{false};
-std::atomic<uint64_t> g_backBufferTexels{0};  // of the back buffer made last
+struct TextureCommit {
+  std::atomic<bool> on{false};
+  std::atomic<uint64_t> backBufferTexels{0};  // of the back buffer made last
+} g_commit;
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23
 #endif
@@ -246,8 +248,8 @@ uint8_t* TexelMemory(uint64_t bytes, bool commit, bool smallPages, uint64_t* map
 }
 }  // namespace
 
-void SetCommitWrittenTextures(bool on) { g_commitWritten.store(on, std::memory_order_relaxed); }
-bool CommitWrittenTextures() { return g_commitWritten.load(std::memory_order_relaxed); }
+void SetCommitWrittenTextures(bool on) { g_commit.on.store(on, std::memory_order_relaxed); }
+bool CommitWrittenTextures() { return g_commit.on.load(std::memory_order_relaxed); }
 
 Resource::~Resource() {
   if (backendData_ && g_backend && g_backend->forget) g_backend->forget(this);
@@ -410,7 +412,7 @@ int32_t Device::CreateTexture(uint32_t dimension, const TextureDesc& in, const S
   const bool written = (desc.bindFlags & (kBindRenderTarget | kBindDepthStencil | kBindUnorderedAccess)) != 0;
   const uint64_t texels = uint64_t(desc.width) * desc.height * desc.depth * desc.arraySize;
   const bool committing = CommitWrittenTextures() && written;
-  const bool commit = committing && texels <= g_backBufferTexels.load(std::memory_order_relaxed);
+  const bool commit = committing && texels <= g_commit.backBufferTexels.load(std::memory_order_relaxed);
   r->memory_ = TexelMemory(total, commit, committing && !commit, &r->mappedBytes_);
   if (!r->memory_) {
     r->Release();
@@ -763,7 +765,7 @@ bool SwapChain::MakeBackBuffer() {
   t.format = desc_.mode.format;
   t.sampleCount = 1;
   t.bindFlags = kBindRenderTarget | ((desc_.usage & 0x10) ? kBindShaderResource : 0);
-  g_backBufferTexels.store(uint64_t(t.width) * t.height, std::memory_order_relaxed);
+  g_commit.backBufferTexels.store(uint64_t(t.width) * t.height, std::memory_order_relaxed);
   Resource* r = nullptr;
   if (device_->CreateTexture(2, t, nullptr, &r) < 0) return false;
   r->SetName("back buffer");
