@@ -367,8 +367,9 @@ void ShadowCascades_Finish() {
     // The sorted casters go into the cascades' maps.
     Cascades_RenderShadowMaps();
   }
-  g_shadow.items = nullptr;
-  g_shadow.itemCount = 0;
+  // The environment's item list stays: it is the level's (set at its load,
+  // dropped at its release) and is culled again every frame, so its items'
+  // cascade masks and light depths follow the view.
 }
 
 // ---- tests ----------------------------------------------------------------------

@@ -122,6 +122,12 @@ TEST_F(ShadowCascadesTest, CascadesGrowAlongTheViewAndEmptyOnesEndBeforeTheirFar
   ShadowCascades_Finish();
   EXPECT_EQ(items[0].cascadeMask & 1u, 1u);
   EXPECT_LT(ShadowCascades_Get(0)->nearValue, ShadowCascades_Get(0)->farValue - 0.1f);
+  // The list is the level's: the next frame culls it again.
+  items[0].cascadeMask = 0;
+  BeginFrame(FixtureView());
+  ShadowCascades_Finish();
+  EXPECT_EQ(items[0].cascadeMask & 1u, 1u);
+  EXPECT_LT(ShadowCascades_Get(0)->nearValue, ShadowCascades_Get(0)->farValue - 0.1f);
 }
 
 TEST_F(ShadowCascadesTest, TexelSnappingHoldsUnderSubTexelMoves) {
