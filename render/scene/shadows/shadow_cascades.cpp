@@ -131,8 +131,6 @@ void ShadowCascades_Init() {
 
 void ShadowCasters_Reset() {
   WaitJob();
-  g_shadow.items = nullptr;
-  g_shadow.itemCount = 0;
   if (Camera* c = Camera_Current()) g_shadow.viewScale = c->tanHalfFovX * 0.99999994f;
   delete g_shadow.job;
   g_shadow.job = nullptr;
