@@ -877,6 +877,7 @@ void TestSetModes(const ModeDesc* modes, uint32_t count, bool enumerationFails) 
   g_ctl.modesFail = enumerationFails;
 }
 void TestReset() {
+  Raster_ForgetSkippedDraws();
   g_ctl = Controls();
   g_ctl.levelFromEnv = true;
   g_validation = 0;

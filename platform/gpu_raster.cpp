@@ -981,6 +981,44 @@ class DrawTimer {
 };
 }  // namespace
 
+namespace {
+// The draws and dispatches that reached the rasteriser with a program it
+// does not run, by their pair of program numbers (kRasterPrograms for a
+// blob without a number, none for a missing stage); main thread only.
+struct RasterSkips {
+  static constexpr uint32_t kMax = 64;
+  RasterSkippedDraw rows[kMax] = {};
+  uint32_t count = 0;  // pairs past kMax are not kept
+};
+RasterSkips& Skips() {
+  static RasterSkips skips;
+  return skips;
+}
+uint32_t SkipNumber(const Shader* s) {
+  if (!s) return kRasterNoProgram;
+  return s->Program() < kRasterPrograms ? s->Program() : kRasterPrograms;
+}
+void CountSkip(uint32_t kind, const Shader* first, const Shader* second) {
+  RasterSkips& t = Skips();
+  const uint32_t a = SkipNumber(first), b = SkipNumber(second);
+  for (uint32_t i = 0; i < t.count; ++i) {
+    RasterSkippedDraw& r = t.rows[i];
+    if (r.kind == kind && r.first == a && r.second == b) {
+      ++r.draws;
+      return;
+    }
+  }
+  if (t.count < RasterSkips::kMax) t.rows[t.count++] = RasterSkippedDraw{kind, a, b, 1};
+}
+}  // namespace
+
+uint32_t Raster_SkippedDraws(RasterSkippedDraw* out, uint32_t max) {
+  const RasterSkips& t = Skips();
+  for (uint32_t i = 0; i < t.count && i < max && out; ++i) out[i] = t.rows[i];
+  return t.count;
+}
+void Raster_ForgetSkippedDraws() { Skips() = RasterSkips{}; }
+
 bool Raster_TimingDraws() { return TimingOn(); }
 uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max) {
   const RasterTimes& t = Times();
@@ -2763,11 +2801,16 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
                   uint64_t indexBytes, int32_t baseVertex) {
   const Shader* vsShader = c->shaders_[kStageVertex];
   const Shader* psShader = c->shaders_[kStagePixel];
-  if (!vsShader || vsShader->Program() >= kRasterPrograms) return;
-  const RasterVertexProgram vs = g_programs.vertex[vsShader->Program()];
-  if (!vs || (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
-              c->topology_ != kTopologyTriangleStrip))
+  if (!vsShader || vsShader->Program() >= kRasterPrograms || !g_programs.vertex[vsShader->Program()]) {
+    CountSkip(kRasterSkipVertex, vsShader, psShader);
     return;
+  }
+  const RasterVertexProgram vs = g_programs.vertex[vsShader->Program()];
+  if (c->topology_ != kTopologyTriangleList && c->topology_ != kTopologyLineList &&
+      c->topology_ != kTopologyTriangleStrip) {
+    CountSkip(kRasterSkipTopology, vsShader, psShader);
+    return;
+  }
   // Only a depth-only fill of triangles may wait behind the draws waiting
   // already; anything else sees their depth.
   if (psShader || c->topology_ == kTopologyLineList) Deferred().Finish();
@@ -2775,7 +2818,10 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   Pipeline p{};
   p.env.context = c;
   p.ps = psShader && psShader->Program() < kRasterPrograms ? g_programs.pixel[psShader->Program()] : nullptr;
-  if (psShader && !p.ps) return;  // a program the rasteriser does not know
+  if (psShader && !p.ps) {  // a program the rasteriser does not know
+    CountSkip(kRasterSkipPixel, vsShader, psShader);
+    return;
+  }
   // QUILLFEN_RASTER_ROWS=0 runs every pixel program one pixel at a time
   // (to compare the two forms' pictures).
   static const bool rowsOn = [] {
@@ -3148,9 +3194,12 @@ bool RasterEnv::StoreUnordered(uint32_t slot, uint32_t x, uint32_t y, const floa
 
 void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   const Shader* cs = context ? Raster::ComputeShader(context) : nullptr;
-  if (!cs || cs->Program() >= kRasterPrograms) return;
-  const RasterComputeProgram fn = g_programs.compute[cs->Program()];
-  if (!fn) return;
+  if (!context) return;
+  const RasterComputeProgram fn = cs && cs->Program() < kRasterPrograms ? g_programs.compute[cs->Program()] : nullptr;
+  if (!fn) {
+    CountSkip(kRasterSkipCompute, cs, nullptr);
+    return;
+  }
   Deferred().Finish();
   const DrawTimer timer(kRasterPrograms + 1);
   const RasterEnv env{context};

@@ -254,6 +254,29 @@ struct RasterDrawTime {
 bool Raster_TimingDraws();
 uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max);
 
+// The draws and dispatches the rasteriser did not run, for finding the
+// passes whose programs have no raster form: each row counts the draws of
+// one kind with one pair of programs (a draw's vertex and pixel program, a
+// dispatch's compute program and kRasterNoProgram), a blob without a
+// program number as kRasterPrograms and a stage without a shader as
+// kRasterNoProgram. Raster_SkippedDraws fills out[] with up to max rows in
+// the order first met and answers their count (at most 64 pairs are
+// kept; gpu::TestReset forgets them). Main thread only.
+constexpr uint32_t kRasterNoProgram = 0xFFFFFFFFu;
+enum RasterSkipKind : uint32_t {
+  kRasterSkipVertex = 0,    // no vertex program for the vertex shader (or none bound)
+  kRasterSkipPixel = 1,     // a pixel shader without a pixel program
+  kRasterSkipTopology = 2,  // a topology the rasteriser does not fill (points, adjacency)
+  kRasterSkipCompute = 3,   // a dispatch without a compute program
+};
+struct RasterSkippedDraw {
+  uint32_t kind;
+  uint32_t first, second;
+  uint32_t draws;
+};
+uint32_t Raster_SkippedDraws(RasterSkippedDraw* out, uint32_t max);
+void Raster_ForgetSkippedDraws();
+
 // The clears of the targets the 8-bit colour clear does not fill: the wide
 // colour formats, and depth (32-bit float, 16-bit unorm, and the depth and
 // stencil of D32S8). Called by the context's clears while the rasteriser is on.

@@ -6,8 +6,8 @@
 # floor, and the run ends with exit 0. The player then turns left towards
 # the crate and the frame is written at 640 x 360: the probe ($3) finds the
 # scorch where its centre projects (the decals' trace of the drawn frame),
-# burnt dark and brown against the sunlit sandy floor beside it; the same
-# run writes the same bytes twice.
+# burnt dark and brown against the sandy floor beside it (both in the
+# crate's sun shadow); the same run writes the same bytes twice.
 set -u
 exe="$1"
 gen="$2"
@@ -32,7 +32,7 @@ read -r fr fg fb < <(mean $((px - 45)) "$py")
 echo "scorch at $px $py: $dr $dg $db, floor beside it: $fr $fg $fb"
 [ $((dr + dg + db)) -lt $(((fr + fg + fb) / 2)) ] || { echo "FAIL: no dark scorch mark where the decal projects"; fail=1; }
 [ "$dr" -ge "$dg" ] && [ "$dg" -ge "$db" ] && [ "$dr" -gt "$db" ] || { echo "FAIL: the scorch is not its burnt brown"; fail=1; }
-[ "$fr" -gt "$fb" ] && [ "$fr" -gt 120 ] || { echo "FAIL: the floor beside the scorch is not the sunlit sand"; fail=1; }
+[ "$fr" -gt "$fb" ] && [ "$fr" -gt 90 ] || { echo "FAIL: the floor beside the scorch is not the sand"; fail=1; }
 run again
 cmp -s "$work/play.png" "$work/again.png" || { echo "FAIL: the same run drew a different frame"; fail=1; }
 exit $fail

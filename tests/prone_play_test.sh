@@ -109,10 +109,10 @@ grep -E '^Corvane.Test.LocalPlayer (prone|view)' "$work/turn" | awk '
   { echo "FAIL: the lying body does not follow the view by paced steps"; grep -E 'LocalPlayer (prone|view)' "$work/turn" | tail -12; fail=1; }
 # From above: the body lies along the turned view (towards the lower right
 # of the picture), and where it lay at first (up the picture from where it
-# lies) the ground shows.
+# lies) the ground shows, the edge of the body's sun shadow on it.
 along=$(mean turn 318 215 338 240); first=$(mean turn 318 150 338 185); ground=$(mean turn 40 300 80 340)
 awk -v a="$along" -v b="$first" -v g="$ground" 'BEGIN { split(a, x, " "); split(b, y, " "); split(g, z, " ")
-  exit !(z[1] - x[1] > 60 && (y[1] - z[1]) ^ 2 < 400 && (y[3] - z[3]) ^ 2 < 400) }' ||
+  exit !(z[1] - x[1] > 60 && (y[1] - z[1]) ^ 2 < 900 && (y[3] - z[3]) ^ 2 < 900) }' ||
   { echo "FAIL: from above the body does not lie along the turned view (along $along, first heading $first, ground $ground)"; fail=1; }
 [ -z "$(grep -E 'body 6002 starts "Corvane_Move_To(Crouch|Stand)"' "$work/turn")" ] ||
   { echo "FAIL: the turn got the lying player up"; fail=1; }

@@ -4,9 +4,9 @@
 # level's lit frame at 480 x 270 with QUILLFEN_RASTER_TIMES=1 on 3 workers,
 # and prints beside the shot's line the time of every pixel program that
 # drew it (the sun's cascade row, the sky, the fog, the colour table, the
-# gamma copy among them); the same frame with the times off, on one worker
-# and every program one pixel at a time (QUILLFEN_RASTER_ROWS=0) is the same
-# bytes and prints no times. The probe ($3) finds the blue sky at the top
+# gamma copy among them) and no draw it could not run; the same frame with
+# the times off, on one worker and every program one pixel at a time
+# (QUILLFEN_RASTER_ROWS=0) is the same bytes and prints no times. The probe ($3) finds the blue sky at the top
 # and the lit yard below it.
 set -u
 exe="$1"
@@ -36,6 +36,13 @@ program "colour table" 0x9f
 program "gamma copy" 0x02
 program "depth-only draws" 0x100
 ! grep -q "raster program" "$work/plain.out" || { echo "FAIL: times printed without QUILLFEN_RASTER_TIMES"; fail=1; }
+# Every draw of the frame ran its programs: none was skipped for a program
+# the rasteriser has no form of.
+if grep -q "^Render: raster skipped" "$work/timed.out"; then
+  echo "FAIL: draws the rasteriser could not run"
+  grep "^Render: raster skipped" "$work/timed.out"
+  fail=1
+fi
 # The picture a player sees: a blue sky over the top left (clear of the HUD and
 # the wall beside the player), the lit yard below.
 read -r sr sg sb < <("$probe" "$work/timed.png" 0 0 200 20 mean | cut -d' ' -f3-)

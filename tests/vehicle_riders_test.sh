@@ -100,9 +100,10 @@ grep -q ' node 571c179b ' <<<"$last" && ! grep -qE 'node 4d4f|sample car dismoun
 need "^Corvane.Test.ListCharacters: character 8401 body at (-6.00 -1.00 0.00)" "$work/seated" "the driver seated without the release"
 [ -z "$(grep 'gets out' "$work/seated")" ] || { echo "FAIL: a driver got out without the release"; fail=1; }
 # What the player sees: the soldier's dark green beside the car where the
-# seated run shows the pale sand.
-outside=$("$probe" "$work/out.png" 502 195 514 235 mean | cut -d' ' -f3-)
-inside=$("$probe" "$work/seated.png" 502 195 514 235 mean | cut -d' ' -f3-)
+# seated run shows the pale sand (his own columns: his sun shadow lies on
+# the sand behind him either side).
+outside=$("$probe" "$work/out.png" 503 195 511 235 mean | cut -d' ' -f3-)
+inside=$("$probe" "$work/seated.png" 503 195 511 235 mean | cut -d' ' -f3-)
 awk -v a="$outside" -v b="$inside" 'BEGIN { split(a, x, " "); split(b, y, " ")
   exit !(x[2] > x[1] && y[1] - x[1] > 40 && y[1] > y[2] && y[1] > 140) }' ||
   { echo "FAIL: the driver out of the car is not seen beside it (out $outside, seated $inside)"; fail=1; }

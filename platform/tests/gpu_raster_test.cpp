@@ -1104,6 +1104,39 @@ TEST_F(Raster, NothingIsDrawnWhileTheRasteriserIsOff) {
   EXPECT_EQ(Pixel(4, 4)[0], 0);
   EXPECT_EQ(ctx->DrawCount(), 1u);  // the draw is still recorded
 }
+
+TEST_F(Raster, DrawsItCannotRunAreCountedByTheirPrograms) {
+  Rect(0, 0, 8, 8, kWhite);  // runs: not counted
+  gpu::Shader* unknownPs = Own(MakeShader(gpu::kStagePixel, 0xEE));
+  const uint8_t untagged[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  gpu::Shader* plainVs = nullptr;
+  ASSERT_EQ(dev->CreateShader(gpu::kStageVertex, untagged, sizeof untagged, &plainVs), gpu::kOk);
+  Own(plainVs);
+  ctx->SetShader(gpu::kStagePixel, unknownPs);
+  Rect(0, 0, 8, 8, kWhite);
+  Rect(0, 0, 4, 4, kWhite);
+  ctx->SetShader(gpu::kStageVertex, plainVs);
+  Rect(0, 0, 8, 8, kWhite);
+  ctx->SetShader(gpu::kStageVertex, vs);
+  ctx->SetShader(gpu::kStagePixel, ps);
+  ctx->SetTopology(gpu::kTopologyPointList);
+  Rect(0, 0, 8, 8, kWhite);
+  ctx->SetTopology(gpu::kTopologyTriangleList);
+  EXPECT_EQ(Pixel(4, 4)[0], 255);  // only the first draw wrote
+  gpu::RasterSkippedDraw rows[8];
+  ASSERT_EQ(gpu::Raster_SkippedDraws(rows, 8), 3u);
+  EXPECT_EQ(rows[0].kind, uint32_t(gpu::kRasterSkipPixel));
+  EXPECT_EQ(rows[0].first, kVs);
+  EXPECT_EQ(rows[0].second, 0xEEu);
+  EXPECT_EQ(rows[0].draws, 2u);
+  EXPECT_EQ(rows[1].kind, uint32_t(gpu::kRasterSkipVertex));
+  EXPECT_EQ(rows[1].first, gpu::kRasterPrograms);  // a blob without a number
+  EXPECT_EQ(rows[1].second, 0xEEu);
+  EXPECT_EQ(rows[2].kind, uint32_t(gpu::kRasterSkipTopology));
+  EXPECT_EQ(rows[2].draws, 1u);
+  gpu::Raster_ForgetSkippedDraws();
+  EXPECT_EQ(gpu::Raster_SkippedDraws(rows, 8), 0u);
+}
 }  // namespace
 
 // ---- several targets, clipping, perspective, clears, bias, workers ----------

@@ -1915,7 +1915,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   WaypointWriter_Chunk(b, nav);
   // Volume textures, the yard's drawn geometry, material rows and the
   // default material.
-  SampleFrame_RenderData(b);
+  SampleFrame_RenderData(b, fx);
   SampleFrame_Materials(b);
   SampleHudAwareness_Model(b);
   // The bullet camera's round, after the level's own materials.

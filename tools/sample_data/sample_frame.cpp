@@ -128,7 +128,7 @@ std::vector<float> LambertRow() {
 const uint8_t kSampleFrameGlass[4] = {230, 90, 130, 150};
 const SampleFrameColours kSampleFrameColours = {{150, 132, 96}, {92, 104, 150}, {196, 112, 40}, {92, 104, 150}};
 
-void SampleFrame_RenderData(ChunkBuilder& b) {
+void SampleFrame_RenderData(ChunkBuilder& b, bool lattice) {
   Builder g;
   std::vector<Item> items;
   auto begin = [&]() { return uint32_t(g.indices.size()); };
@@ -164,6 +164,22 @@ void SampleFrame_RenderData(ChunkBuilder& b) {
     g.Box(lo, hi, Colour{k.farWall[0], k.farWall[1], k.farWall[2]});
   }
   items.push_back({at, begin() - at, 0, {-150.0f, 150.0f, -12.0f, 0.0f, 120.0f, 121.0f}});
+  if (lattice) {
+    // The effects level's lattice: a flat screen 2.5 m up, left ahead of the
+    // player (x -8 to -5.5, z 2.5 to 4.5, its shadow clear of the blue spot
+    // light 7833 beside it), facing the sky, so the view from
+    // below culls it. Its material is the leaves' (their transparency map
+    // clear in the right half of each repeat, one repeat a metre), so it is
+    // a masked item after the plain ones: its shadow falls on the floor 2.5 m
+    // further along the sun (z 5 to 7) in stripes half a metre wide.
+    at = begin();
+    const float a[3] = {-8.0f, -2.5f, 2.5f}, bb[3] = {-8.0f, -2.5f, 4.5f}, c[3] = {-5.5f, -2.5f, 4.5f},
+                d[3] = {-5.5f, -2.5f, 2.5f};
+    const float up[3] = {0, -1, 0};
+    g.Quad(a, bb, c, d, up, Colour{90, 120, 60});
+    g.SetFloorCoordinates(4, 1.0f);
+    items.push_back({at, begin() - at, kSampleFrameLatticeMaterial, {-8.0f, -5.5f, -2.51f, -2.49f, 2.5f, 4.5f}});
+  }
   // A shallow pool left of the yard, 5 cm above the floor, after every
   // opaque range (the water category follows them).
   at = begin();
@@ -360,7 +376,7 @@ void SampleFrame_Materials(ChunkBuilder& b) {
     std::memcpy(image.data() + 128 + 4 * t, texel, 4);
   }
   ResourceChunkWriter_Write(b, 1, 0, 2, 0, "Textures\\Textures\\leaf_mask.dds", image);
-  MaterialWriterRecord leaves = material(0x11110002u, tree);
+  MaterialWriterRecord leaves = material(kSampleFrameLatticeMaterial, tree);
   leaves.textureHash[3] = NameHash_ComputeNoExtension("Textures\\leaf_mask.dds");
   // The static decals' atlas: its top-left quarter a round scorch (burnt
   // black at the heart, a brown rim, fading out at the edge), its top-right

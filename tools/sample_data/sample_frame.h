@@ -15,8 +15,12 @@ extern const SampleFrameColours kSampleFrameColours;
 // The rose glass pane's vertex colour and alpha (red, green, blue, alpha bytes).
 extern const uint8_t kSampleFrameGlass[4];
 
-// "VTEX", the environment geometry, the material rows and the light probes.
-void SampleFrame_RenderData(ChunkBuilder& b);
+// "VTEX", the environment geometry, the material rows and the light probes;
+// `lattice` adds the effects level's masked lattice (its striped shadow).
+void SampleFrame_RenderData(ChunkBuilder& b, bool lattice = false);
+// The instanced trees' leaves, whose transparency map is clear in the right
+// half of each repeat (the lattice's material too).
+constexpr uint32_t kSampleFrameLatticeMaterial = 0x11110002u;
 // "GISN": the yard's light probes.
 void SampleFrame_LightProbes(ChunkBuilder& b);
 // The default material (id 0x5C13D641), opaque, and the models' materials

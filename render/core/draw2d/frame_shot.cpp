@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "app/app_shot.h"
@@ -80,6 +81,26 @@ bool RenderShot_Write(const char* hostPath) {
     for (uint32_t i = 0; i < n; ++i)
       Console_PrintfNarrow("Render: raster program 0x%02x: %u draws, %.3f ms", times[i].program, times[i].draws,
                            times[i].ms);
+    // And the draws it could not run: the passes whose programs have no raster form.
+    gpu::RasterSkippedDraw skips[64];
+    const uint32_t k = gpu::Raster_SkippedDraws(skips, 64);
+    static const char* const kWhy[] = {"no vertex program", "no pixel program", "topology not filled",
+                                       "no compute program"};
+    for (uint32_t i = 0; i < k && i < 64; ++i) {
+      char first[16], second[16];
+      const auto number = [](uint32_t n, char* out) {
+        if (n == gpu::kRasterNoProgram)
+          std::snprintf(out, 16, "none");
+        else if (n == gpu::kRasterPrograms)
+          std::snprintf(out, 16, "untagged");
+        else
+          std::snprintf(out, 16, "0x%02x", n);
+      };
+      number(skips[i].first, first);
+      number(skips[i].second, second);
+      Console_PrintfNarrow("Render: raster skipped %u draws (%s): %s %s", skips[i].draws,
+                           skips[i].kind < 4 ? kWhy[skips[i].kind] : "?", first, second);
+    }
   }
   if (!ok) Console_PrintfNarrow("Render: the frame could not be written to %s", hostPath);
   return ok;

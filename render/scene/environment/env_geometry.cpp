@@ -428,7 +428,10 @@ bool DrawCollected(LightDrawEntry* entry, int32_t face) {
     const uint32_t i = c->item;
     if (i >= g_env.count) continue;
     const EnvDrawItem& item = g_env.items[i];
-    if (!masked && IsMasked(i)) masked = true;
+    if (!masked && IsMasked(i)) {
+      masked = true;
+      WorldMesh_BeginMaskedCasters();
+    }
     if (!masked) {
       if (!IsPlain(i) || !drawer.Bind(item)) continue;
     } else {
@@ -472,8 +475,11 @@ void EnvGeometry_DrawCascadeShadow(uint32_t row) {
   const MaterialRecord* m = nullptr;
   for (uint32_t i = 0; i < Clamp(r.plainCount); ++i)
     if (CastsInto(i, row, &drawer, &m)) drawer.Draw(i);
+  bool masked = false;
   for (uint32_t i = Clamp(r.maskedStart); i < Clamp(r.maskedEnd); ++i) {
     if (!CastsInto(i, row, &drawer, &m)) continue;
+    if (!masked) WorldMesh_BeginMaskedCasters();
+    masked = true;
     WorldMesh_DrawCasterRange(i, g_env.items[i], m, kWorldMeshCasterAlphaMode);
     drawer.Note(i);
   }

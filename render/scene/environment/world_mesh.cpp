@@ -1,6 +1,7 @@
 #include "render/scene/environment/world_mesh.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "app/console.h"
@@ -210,6 +211,31 @@ void WorldMeshCasterVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, Ra
   WmTransform(k, p, out->pos);
 }
 
+// The alpha-tested casters: the same position, and texture coordinates 0
+// (at 40) moved by the material's texture animation ("ShadowCreateConstants2"
+// at vertex slot 12; none reads as no move) in varyings 0 and 1.
+void WorldMeshAlphaCasterVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, 11, 64);
+  if (!vertex || !k) return;
+  float p[3], uv[2], anim[2] = {0.0f, 0.0f};
+  std::memcpy(p, vertex, 12);
+  std::memcpy(uv, vertex + 40, 8);
+  if (const uint8_t* a = env.Constants(gpu::kStageVertex, 12, 8)) std::memcpy(anim, a, 8);
+  WmTransform(k, p, out->pos);
+  out->v[0] = uv[0] + anim[0];
+  out->v[1] = uv[1] + anim[1];
+}
+
+// Discards where the transparency map (pixel slot 7, through the trilinear
+// wrapping sampler 2) is all but clear, else white.
+bool WorldMeshAlphaCasterPs(const RasterEnv& env, const RasterPixel& in, float out[4]) {
+  float t[4];
+  env.Sample(7, 2, in.v[0], in.v[1], in.ddx[0], in.ddx[1], in.ddy[0], in.ddy[1], t);
+  if (!WorldMesh_AlphaCasterKeeps(t[3])) return false;
+  for (uint32_t k = 0; k < 4 * gpu::kRasterTargets; ++k) out[k] = 1.0f;
+  return true;
+}
+
 gpu::Context* WmCtx() {
   RenderDevice* rd = RenderDevice_Get();
   return rd->ready ? rd->context : nullptr;
@@ -364,6 +390,8 @@ void WorldMesh_RegisterPrograms() {
   gpu::Raster_SetRowProgram(kWorldMeshFillPs, WorldMeshFillRow);
   gpu::Raster_SetVertexProgram(kWorldMeshCasterVs, WorldMeshCasterVs);
   gpu::Raster_SetPixelProgram(kWorldMeshLitPs, WorldMeshLitPs);
+  gpu::Raster_SetVertexProgram(kWorldMeshAlphaCasterVs, WorldMeshAlphaCasterVs);
+  gpu::Raster_SetPixelProgram(kWorldMeshAlphaCasterPs, WorldMeshAlphaCasterPs);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshVs, kWorldMeshVsText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kWorldMeshFillPs, kWorldMeshFillPsText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshCasterVs, kWorldMeshCasterVsText);

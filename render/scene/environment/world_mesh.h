@@ -30,6 +30,13 @@ struct MaterialRecord;
 constexpr uint8_t kWorldMeshVs = 0x20;
 constexpr uint8_t kWorldMeshFillPs = 0x21;
 constexpr uint8_t kWorldMeshCasterVs = 0x22;
+// The alpha-tested casters' pair (the masked items' shadows): the caster's
+// position with texture coordinates 0 and the texture animation's offset,
+// and a pixel program that discards where the transparency map at pixel
+// slot 7 is clear (its fourth channel below 0.05).
+constexpr uint8_t kWorldMeshAlphaCasterVs = 0x73;
+constexpr uint8_t kWorldMeshAlphaCasterPs = 0x74;
+inline bool WorldMesh_AlphaCasterKeeps(float alpha) { return !(alpha < 0.05f); }
 // The lit ranges' program of the transparent pass (after the light passes):
 // the vertex colour as albedo, lit by the range's probe light and the sun,
 // fogged, its alpha the vertex colour's.

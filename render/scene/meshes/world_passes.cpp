@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr uint8_t kWpAlphaCasterVs = 0x73, kWpAlphaCasterPs = 0x74;
 constexpr uint32_t kWpVertexBytes = 72;
 constexpr uint32_t kWpIndexFormat16 = 57;
 
@@ -88,8 +87,8 @@ void WpMake() {
   g_wp.made = true;
   g_wp.worldVs = HdrShader_Create(kWorldMeshVs, true);
   g_wp.casterVs = HdrShader_Create(kWorldMeshCasterVs, true);
-  g_wp.alphaCasterVs = WpBlob(kWpAlphaCasterVs, "alpha caster vs", true);
-  g_wp.alphaCasterPs = WpBlob(kWpAlphaCasterPs, "alpha caster ps", false);
+  g_wp.alphaCasterVs = WpBlob(kWorldMeshAlphaCasterVs, "alpha caster vs", true);
+  g_wp.alphaCasterPs = WpBlob(kWorldMeshAlphaCasterPs, "alpha caster ps", false);
   g_wp.waterVs = WpBlob(kWaterProgramVs, "water vs", true);
   g_wp.waterPs = WpBlob(kWaterProgramPs, "water ps", false);
   g_wp.litPs = HdrShader_Create(kWorldMeshLitPs, false);
@@ -369,6 +368,15 @@ void WorldMesh_DrawRangeLit(uint32_t mode, uint32_t item, const EnvironmentRange
   WpDraw(range);
   ++g_wp.stats.litDraws;
   g_wp.stats.biasedDraws += biased ? 1 : 0;
+}
+
+void WorldMesh_BeginMaskedCasters() {
+  if (!WpCtx()) return;
+  WpMake();
+  Render_SetTopology(kGpuTriangleList);
+  WpSetShader(gpu::kStageVertex, g_wp.alphaCasterVs);
+  WpSetShader(gpu::kStagePixel, g_wp.alphaCasterPs);
+  RenderFrame_Get()->blendIndex = 10;
 }
 
 void WorldMesh_DrawCasterRange(uint32_t item, const EnvironmentRange& range, const MaterialRecord* m, uint32_t mode) {

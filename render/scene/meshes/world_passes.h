@@ -84,8 +84,10 @@ void WorldMesh_DrawRange(uint32_t item, const EnvironmentRange& range, const Mat
 void WorldMesh_DrawRangeLit(uint32_t mode, uint32_t item, const EnvironmentRange& range,
                             const MaterialRecord* material, const MaterialRecord* second,
                             WorldMeshMaterialCells* cells);
-// The caster shaders are bound by the shadow pass; mode 3 adds the
-// material's transparency texture and its animation offset.
+// The caster shaders are bound by the shadow pass (WorldMesh_BeginCasters,
+// then, from the first masked item on, WorldMesh_BeginMaskedCasters); mode
+// 3 adds the material's transparency texture and its animation offset.
+void WorldMesh_BeginMaskedCasters();
 void WorldMesh_DrawCasterRange(uint32_t item, const EnvironmentRange& range, const MaterialRecord* material,
                                uint32_t mode);
 

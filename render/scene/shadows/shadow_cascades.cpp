@@ -131,8 +131,6 @@ void ShadowCascades_Init() {
 
 void ShadowCasters_Reset() {
   WaitJob();
-  g_shadow.items = nullptr;
-  g_shadow.itemCount = 0;
   if (Camera* c = Camera_Current()) g_shadow.viewScale = c->tanHalfFovX * 0.99999994f;
   delete g_shadow.job;
   g_shadow.job = nullptr;
@@ -367,8 +365,9 @@ void ShadowCascades_Finish() {
     // The sorted casters go into the cascades' maps.
     Cascades_RenderShadowMaps();
   }
-  g_shadow.items = nullptr;
-  g_shadow.itemCount = 0;
+  // The environment's item list stays: it is the level's (set at its load,
+  // dropped at its release) and is culled again every frame, so its items'
+  // cascade masks and light depths follow the view.
 }
 
 // ---- tests ----------------------------------------------------------------------

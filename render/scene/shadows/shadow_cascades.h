@@ -90,7 +90,9 @@ float ShadowCascade_SplitDistanceFor(uint32_t cascade, float halfFov);
 // ---- the frame
 void ShadowCascades_Begin();
 void ShadowCascades_BeginWith(const ShadowView& view);
-// The environment caster list the culling job sorts (held by the caller).
+// The environment caster list the culling job sorts every frame (held by
+// the caller, the level's environment geometry, which sets it at its load
+// and clears it at its release; neither a frame's end nor a reset drops it).
 void ShadowCasters_SetEnvironmentItems(ShadowCasterItem* items, uint32_t count);
 void ShadowCascades_TestSpheres(ShadowSphere* objects, uint32_t count);
 void ShadowCascades_Finish();

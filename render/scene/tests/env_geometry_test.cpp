@@ -355,8 +355,17 @@ TEST_F(EnvGeometryTest, CascadeShadowsDrawTheRowsCasters) {
   for (int i = 0; i < 5; ++i) c[i].cascadeMask = masks[i];
   EnvGeometry_DrawCascadeShadow(0);
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{0, 3}));
+  const uint32_t before = uint32_t(Draws().size());
   EnvGeometry_DrawCascadeShadow(1);
   EXPECT_EQ(Drawn(), (std::vector<uint32_t>{2, 3, 4}));
+  // The plain caster draws depth only; the masked ones through the
+  // alpha-tested pair, a pixel program of their own.
+  const std::vector<gpu::DrawRecord> d = Draws();
+  ASSERT_EQ(d.size(), before + 3);
+  EXPECT_EQ(d[before].shaders[0], 0u);
+  EXPECT_NE(d[before + 1].shaders[0], 0u);
+  EXPECT_NE(d[before + 1].shaders[1], d[before].shaders[1]);
+  EXPECT_EQ(d[before + 2].shaders[0], d[before + 1].shaders[0]);
   EnvGeometry_DrawCascadeShadow(31);
   EXPECT_TRUE(Drawn().empty());
 }

@@ -452,6 +452,7 @@ FrameResult RunOnWorkers(uint32_t workers, int count = 3000, uint64_t* posted = 
   for (uint32_t j = 0; j < kShadowCascadeCount; ++j) r.nears.push_back(ShadowCascades_Get(j)->nearValue);
   for (const ShadowCasterItem& it : items) r.masks.push_back(it.cascadeMask);
   // The casters are this frame's: the sun and the items go with it.
+  ShadowCasters_SetEnvironmentItems(nullptr, 0);
   ShadowCasters_Reset();
   Instances_Shutdown();
   // The later tests run their jobs inline again.

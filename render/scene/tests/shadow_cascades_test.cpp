@@ -52,6 +52,7 @@ class ShadowCascadesTest : public ::testing::Test {
     ShadowCascades_SetMapSize(1024);
   }
   void TearDown() override {
+    ShadowCasters_SetEnvironmentItems(nullptr, 0);  // a test's own list
     ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     ShadowCascades_Finish();
     Instances_Shutdown();
@@ -122,6 +123,18 @@ TEST_F(ShadowCascadesTest, CascadesGrowAlongTheViewAndEmptyOnesEndBeforeTheirFar
   ShadowCascades_Finish();
   EXPECT_EQ(items[0].cascadeMask & 1u, 1u);
   EXPECT_LT(ShadowCascades_Get(0)->nearValue, ShadowCascades_Get(0)->farValue - 0.1f);
+  // The list is the level's: the next frame culls it again.
+  items[0].cascadeMask = 0;
+  BeginFrame(FixtureView());
+  ShadowCascades_Finish();
+  EXPECT_EQ(items[0].cascadeMask & 1u, 1u);
+  EXPECT_LT(ShadowCascades_Get(0)->nearValue, ShadowCascades_Get(0)->farValue - 0.1f);
+  // And after a reset (a resize, a restore) as well.
+  ShadowCasters_Reset();
+  items[0].cascadeMask = 0;
+  BeginFrame(FixtureView());
+  ShadowCascades_Finish();
+  EXPECT_EQ(items[0].cascadeMask & 1u, 1u);
 }
 
 TEST_F(ShadowCascadesTest, TexelSnappingHoldsUnderSubTexelMoves) {
@@ -240,6 +253,7 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
 class ShadowMapsTest : public RenderTest {
  protected:
   void TearDown() override {
+    ShadowCasters_SetEnvironmentItems(nullptr, 0);  // a test's own list
     ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     ShadowMaps_SetCasterDrawer(nullptr);
     RenderList_Clear();

@@ -4,6 +4,8 @@
 // part (0.3 x 2) of the reflection cube's face that the view, reflected off
 // the surface normal bent by the normal map through the vertex's tangent
 // frame, points to (its y negated); the transparency map scales the alpha.
+// Beside them the masked items' casters: their texture coordinates moved by
+// the texture animation, discarded where the transparency map is clear.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +13,7 @@
 
 #include "platform/gpu.h"
 #include "platform/gpu_raster.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/meshes/world_passes.h"
 
 namespace {
@@ -163,6 +166,56 @@ TEST_F(WaterPrograms, TheTransparencyMapScalesTheDepthsAlpha) {
   Params(1.0f, false, true);
   ASSERT_TRUE(Shade(out));
   EXPECT_FLOAT_EQ(out[3], 0.25f);
+}
+
+TEST_F(WaterPrograms, AlphaTestedCastersDiscardWhereTheTransparencyMapIsClear) {
+  WorldMesh_RegisterPrograms();
+  const gpu::RasterVertexProgram vs = gpu::Raster_VertexProgram(kWorldMeshAlphaCasterVs);
+  const gpu::RasterPixelProgram ps = gpu::Raster_PixelProgram(kWorldMeshAlphaCasterPs);
+  ASSERT_NE(vs, nullptr);
+  ASSERT_NE(ps, nullptr);
+  // The caster's view-projection: identity but x doubled; the texture
+  // animation moves u by a quarter.
+  float vp[16] = {2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  Constants(gpu::kStageVertex, 11, vp, sizeof vp);
+  const float anim[4] = {0.25f, 0.0f, 0.0f, 0.0f};
+  Constants(gpu::kStageVertex, 12, anim, sizeof anim);
+  uint8_t vertex[72] = {};
+  const float p[3] = {1.5f, 2.0f, 3.0f}, uv[2] = {0.125f, 0.5f};
+  std::memcpy(vertex, p, 12);
+  std::memcpy(vertex + 40, uv, 8);
+  gpu::RasterEnv env{ctx};
+  gpu::RasterVertex v{};
+  vs(env, vertex, 0, &v);
+  EXPECT_FLOAT_EQ(v.pos[0], 3.0f);
+  EXPECT_FLOAT_EQ(v.pos[1], 2.0f);
+  EXPECT_FLOAT_EQ(v.pos[3], 1.0f);
+  EXPECT_FLOAT_EQ(v.v[0], 0.375f);
+  EXPECT_FLOAT_EQ(v.v[1], 0.5f);
+  // A transparency map of four texels: opaque, the threshold, just below
+  // it, clear (read by the nearest texel without a sampler).
+  const float texels[16] = {1, 1, 1, 1, 1, 1, 1, 0.05f, 1, 1, 1, 0.049f, 1, 1, 1, 0};
+  gpu::TextureDesc t{4, 1, 1, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault, gpu::kBindShaderResource,
+                     0, 0};
+  const gpu::SubresourceData init{texels, 64, 0};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(2, t, &init, &tex), gpu::kOk);
+  owned.push_back(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+  owned.push_back(view);
+  ctx->SetShaderResources(gpu::kStagePixel, kWorldMeshCasterAlphaSlot, 1, &view);
+  const bool kept[4] = {true, true, false, false};
+  for (uint32_t i = 0; i < 4; ++i) {
+    gpu::RasterPixel px{};
+    px.v[0] = (float(i) + 0.5f) / 4.0f;
+    px.v[1] = 0.5f;
+    float out[16] = {};
+    EXPECT_EQ(ps(env, px, out), kept[i]) << "texel " << i;
+    if (kept[i]) {
+      EXPECT_EQ(out[0], 1.0f);
+    }
+  }
 }
 
 }  // namespace
