@@ -11,8 +11,8 @@
 // - 7848 "sample mannequin": a stone figure lying on the floor ahead and to
 //   the left of the player's start, a container body whose skeleton has the
 //   characters' 77-bone layout, so each frame that draws it queues its
-//   body's obscurance fields (with compute shaders on, they darken the
-//   floor round it).
+//   body's obscurance fields (with compute shaders on, they darken it and
+//   the floor round it).
 #pragma once
 #include <cstdint>
 
