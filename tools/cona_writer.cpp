@@ -38,8 +38,8 @@ ChunkBuilder& ConaWriter_StateTable(ChunkBuilder& b, uint32_t channelCount,
 }
 
 ChunkBuilder& ConaWriter_Body(ChunkBuilder& b, uint16_t revision, uint32_t id, uint32_t modelKey,
-                              uint32_t bodyFlags) {
-  ConaWriter_Begin(b, revision, 1).U32(6).U32(modelKey).U32(0).U32(13).U32(0x60000000u).U32(bodyFlags);
+                              uint32_t bodyFlags, uint32_t displayFlags) {
+  ConaWriter_Begin(b, revision, 1).U32(6).U32(modelKey).U32(0).U32(13).U32(displayFlags).U32(bodyFlags);
   b.U8(1).U8(0).F32(1.0f).F32(1.0f).U32(0).I32(-1).I32(-1).F32(0.0f).F32(1.0f);
   return ConaWriter_Base(b, id, 0).End();
 }

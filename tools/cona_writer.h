@@ -36,9 +36,11 @@ ChunkBuilder& ConaWriter_StateTable(ChunkBuilder& b, uint32_t channelCount,
                                     std::initializer_list<ConaStateRecord> records);
 
 // Whole chunks in the newest forms.
-// Body version 6 with the given keys and body flags (other fields default).
+// Body version 6 with the given keys, body flags and display flags (other
+// fields default; the default display flags keep the body's model out of
+// the render and model lists).
 ChunkBuilder& ConaWriter_Body(ChunkBuilder& b, uint16_t revision, uint32_t id, uint32_t modelKey,
-                              uint32_t bodyFlags);
+                              uint32_t bodyFlags, uint32_t displayFlags = 0x60000000u);
 // Group version 4 with the children and a table without records.
 ChunkBuilder& ConaWriter_Group(ChunkBuilder& b, uint16_t revision, uint32_t id,
                                std::initializer_list<uint32_t> children);

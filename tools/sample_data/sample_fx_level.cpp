@@ -2,8 +2,12 @@
 
 #include "foundation/text/name_hash.h"
 #include "tools/chunk_builder.h"
+#include "tools/cona_writer.h"
+#include "tools/container_body_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/effect_entity_writer.h"
+#include "tools/model_chunk_writer.h"
+#include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
 
 namespace {
@@ -99,9 +103,73 @@ void FarGlow(ChunkBuilder& b) {
   fx.flags = kPlacedEffectCameraRelative;
   TableChunkWriter_Entity(b, 0, kSampleFarGlowEntity, kPlacedEffectClass, PfxEffectWriter_Body(fx));
 }
+// The mannequin: a stone figure lying on its back along +x (head at +x),
+// its skeleton the characters' 77-bone body layout, every bone a child of
+// bone 0 with no turn, so each limb's first axis runs along the figure as
+// the body fields' long axes do. Its mesh hangs on bone 0 alone.
+struct MannequinBone {
+  uint32_t bone;
+  float x, height, z;
+};
+constexpr MannequinBone kMannequinBones[] = {
+    {1, 0.0f, 0.12f, 0.0f},      {3, 0.45f, 0.12f, 0.0f},     {10, 0.65f, 0.12f, 0.0f},
+    {11, 0.68f, 0.12f, 0.0f},    {6, 0.55f, 0.08f, 0.24f},    {7, 0.27f, 0.08f, 0.25f},
+    {8, 0.0f, 0.08f, 0.26f},     {32, -0.12f, 0.08f, 0.26f},  {13, 0.55f, 0.08f, -0.24f},
+    {14, 0.27f, 0.08f, -0.25f},  {15, 0.0f, 0.08f, -0.26f},   {42, -0.12f, 0.08f, -0.26f},
+    {22, -0.05f, 0.1f, 0.1f},    {23, -0.5f, 0.1f, 0.11f},    {24, -0.92f, 0.1f, 0.12f},
+    {48, -0.95f, 0.3f, 0.12f},   {25, -0.05f, 0.1f, -0.1f},   {26, -0.5f, 0.1f, -0.11f},
+    {27, -0.92f, 0.1f, -0.12f},  {49, -0.95f, 0.3f, -0.12f},
+};
+
+void Mannequin(ChunkBuilder& b) {
+  SkinnedModelDesc model;
+  model.name = kSampleMannequinModel;
+  model.parents.assign(kSampleMannequinBones, 0);
+  model.parents[0] = -1;
+  model.locals.resize(kSampleMannequinBones);
+  for (const MannequinBone& m : kMannequinBones) {
+    model.locals[m.bone].position[0] = m.x;
+    model.locals[m.bone].position[1] = -m.height;  // up is -y
+    model.locals[m.bone].position[2] = m.z;
+  }
+  ModelWriter_Hskn(b, model);
+  // Its body's box on bone 0 (x, then y, then z ranges; up is -y), the
+  // other bones' unused (a box for every bone).
+  std::vector<BoneBoxDesc> boxes(kSampleMannequinBones, BoneBoxDesc{{0, 0, 0, 0, 0, 0}, 0u});
+  boxes[0] = BoneBoxDesc{{-1.0f, 0.9f, -0.3f, 0.0f, -0.3f, 0.3f}, 1u};
+  ModelWriter_Hsbb(b, kSampleMannequinModel, boxes);
+  // Torso, head, arms, legs and upturned feet, as {x, height, z} corners.
+  const float parts[][6] = {{-0.05f, 0.02f, -0.18f, 0.6f, 0.24f, 0.18f},    {0.62f, 0.02f, -0.1f, 0.88f, 0.22f, 0.1f},
+                            {-0.15f, 0.02f, 0.2f, 0.55f, 0.13f, 0.3f},     {-0.15f, 0.02f, -0.3f, 0.55f, 0.13f, -0.2f},
+                            {-0.95f, 0.02f, 0.03f, -0.05f, 0.17f, 0.18f},  {-0.95f, 0.02f, -0.18f, -0.05f, 0.17f, -0.03f},
+                            {-1.0f, 0.02f, 0.04f, -0.92f, 0.28f, 0.2f},    {-1.0f, 0.02f, -0.2f, -0.92f, 0.28f, -0.04f}};
+  const uint32_t stone = NameHash_Compute(kSampleMannequinMaterial);
+  SkinMeshDesc mesh;
+  for (const float* p : parts) {
+    const float lo[3] = {p[0], -p[4], p[2]}, hi[3] = {p[3], -p[1], p[5]};
+    SkinMeshWriter_AddBox(&mesh, stone, lo, hi, 0);
+  }
+  SkinMeshWriter_Resource(b, kSampleMannequinModel, mesh);
+  MaterialWriterRecord record{stone, 0, {}, 0, 0, 0, 0};
+  const float albedo[4] = {0.82f, 0.8f, 0.74f, 0.0f};
+  for (int k = 0; k < 4; ++k) record.albedo[k] = albedo[k];
+  TableChunkWriter_Materials(b, 29, {record});
+  // A container of one static body, shown from its creation on (0x4000 with
+  // no delay) and drawn (display flags 0: in the render and model lists),
+  // switched on where the level starts.
+  ConaWriter_Body(b, 1, kSampleMannequinBody, NameHash_Compute(kSampleMannequinModel), 0x4000, 0);
+  ConaWriter_Group(b, 1, kSampleMannequinGroup, {kSampleMannequinBody});
+  ContainerBodyWriterBody body;
+  body.definitionId = kSampleMannequinGroup;
+  body.position[0] = kSampleMannequinX;
+  body.position[2] = kSampleMannequinZ;
+  body.states = {3551};
+  TableChunkWriter_Entity(b, 0, kSampleMannequinEntity, 83, ContainerBodyWriter_Body(body));
+}
 }  // namespace
 
 void SampleFxLevel_Write(ChunkBuilder& b) {
   WindDrift(b);
   FarGlow(b);
+  Mannequin(b);
 }

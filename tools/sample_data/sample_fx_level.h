@@ -7,7 +7,12 @@
 //   drawn although its own place lies outside;
 // - 7847 "sample far glow": a magenta glow in the camera-relative layer,
 //   13 m ahead of the camera and 4 m up, drawn behind the whole scene: the
-//   sky shows it, the wall to the player's side hides it.
+//   sky shows it, the wall to the player's side hides it;
+// - 7848 "sample mannequin": a stone figure lying on the floor ahead and to
+//   the left of the player's start, a container body whose skeleton has the
+//   characters' 77-bone layout, so each frame that draws it queues its
+//   body's obscurance fields (with compute shaders on, they darken it and
+//   the floor round it).
 #pragma once
 #include <cstdint>
 
@@ -20,6 +25,14 @@ constexpr float kSampleWindDriftX = -22.0f, kSampleWindDriftHeight = 1.5f, kSamp
 // The glow's offset from the camera (x, height, z) and its half-size.
 constexpr float kSampleFarGlowX = 3.0f, kSampleFarGlowHeight = 2.0f, kSampleFarGlowZ = 13.0f;
 constexpr float kSampleFarGlowSize = 2.5f;
+
+constexpr uint32_t kSampleMannequinEntity = 7848;
+constexpr uint32_t kSampleMannequinGroup = 7020, kSampleMannequinBody = 7021;
+constexpr uint32_t kSampleMannequinBones = 77;
+constexpr const char* kSampleMannequinModel = "sample mannequin";
+constexpr const char* kSampleMannequinMaterial = "sample mannequin stone";
+// Where it lies (bone 0, its hips, on the floor; the head towards +x).
+constexpr float kSampleMannequinX = -2.6f, kSampleMannequinZ = 4.5f;
 
 // The particle, emitter and template records and the placed effects (level
 // data).
