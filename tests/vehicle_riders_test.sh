@@ -13,7 +13,8 @@
 # the car's driver gets out by his seat's dismount move, a step out of the
 # car's right side, and stands on the floor beside it (his seat's and his
 # dismount's clips each under the animation controller's move-state node,
-# which leaves with them, "Corvane.Test.BodyLayers"), where the player,
+# which leaves with them, "Corvane.Test.BodyLayers"; seated, the seat's
+# loop plays on), where the player,
 # back behind the car (-8 0 -11), sees him: in the picture of frame 760
 # ($3 probes it) the soldier stands between the crate and the car where a
 # third run (the same without the checkpoint, the driver seated) shows the
@@ -96,6 +97,14 @@ grep -E "^Corvane.Test.BodyLayers: body 8401 |body 8401 (enters|ends) move" "$ou
 last=$(grep '^Corvane.Test.BodyLayers: body 8401 ' "$out" | tail -7)
 grep -q ' node 571c179b ' <<<"$last" && ! grep -qE 'node 4d4f|sample car dismount| clip ' <<<"$last" ||
   { echo "FAIL: a vehicle move's clip stays on the driver's model once he is out"; echo "$last"; fail=1; }
+# Seated, his seat's loop plays on: each listing after the first (taken
+# before the checkpoint's wait) finds it a few frames further on (past its
+# end, round again from its start).
+grep -E "^Corvane.Test.BodyLayers: body 8401 node 4d4f[0-9a-f]* \(move state\) .* clips sample idle " "$work/seated" |
+  sed -E 's/.* clips sample idle ([0-9.]+).*/\1/' |
+  awk 'NR > 2 { d = $1 - last; if (d < 0) d += 1; if (d < 0.02 || d > 0.3) bad = 1 } { last = $1; n++ }
+       END { exit !(n >= 20 && !bad) }' ||
+  { echo "FAIL: the seated driver's loop does not play on"; grep "BodyLayers: body 8401 node 4d4f" "$work/seated" | head; fail=1; }
 # Without the checkpoint he stays on his seat.
 need "^Corvane.Test.ListCharacters: character 8401 body at (-6.00 -1.00 0.00)" "$work/seated" "the driver seated without the release"
 [ -z "$(grep 'gets out' "$work/seated")" ] || { echo "FAIL: a driver got out without the release"; fail=1; }
