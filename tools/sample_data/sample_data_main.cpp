@@ -717,7 +717,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   // effect; its charge, anchor and wire models. It is also the trip-mine
   // item (weapon type 9) the player carries, laid by the animations of its
   // table and ordered after the grenade among his items (priority 1), so
-  // that the grenade stays the one in hand.
+  // that the grenade stays the one in hand; the HUD's item row shows its
+  // picture while it is.
   BlueprintWriterProperty& tripMine = weapons.properties.emplace_back();
   tripMine.key = tripMine.set.key = NameHash_Compute("sample trip mine");
   tripMine.set.name = "sample trip mine";
@@ -734,7 +735,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
                           AttribWriterEntry::Make(0x4728CC13u, AttribWriterValue::Hash(NameHash_Compute(kSampleTrapBlastEffect))),
                           AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample trip charge"))),
                           AttribWriterEntry::Make(0x7C0B8283u, AttribWriterValue::Hash(NameHash_Compute("sample trip anchor"))),
-                          AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("sample trip wire")))};
+                          AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("sample trip wire"))),
+                          AttribWriterEntry::Make(0x602B7D68u, AttribWriterValue::Hash(NameHash_Compute(kSampleHudTripMineImage)))};
   SampleCombat_AddAmmunition(&weapons);
   SampleCombat_AddFirearmItems(&weapons);
   SampleCombat_AddGrenade(&weapons);
