@@ -6,8 +6,9 @@
 # 0.6 m before him, and while he strafes right (D) the wire runs from it
 # to the spot before his feet. Seen from above while he still holds the
 # key, the frame draws the wire's preview: the charge at the anchor, the
-# red wire and the post at its end. Let go, the key fixes the wire: the
-# mine is placed (owner 6002) and arms, and standing back the player sees
+# red wire and the post at its end, and the HUD's item row the mine's own
+# picture. Let go, the key fixes the wire: the mine is placed (owner 6002)
+# and arms, and standing back the player sees
 # its charge, wire and post in the level. A soldier who hears a shot at
 # the far waypoint walks there, crosses the wire and sets it off: its
 # blast (the trip mine's class: 20 within its radius) wounds him, its
@@ -105,6 +106,11 @@ look lay "preview's charge" 8.4 -0.1 9.5 "$grey"
 look lay "preview's wire" "$near" -0.12 9.5 "$red" 4
 look lay "preview's end post" "$bx" -0.5 "$post" "$grey"
 look lay "ground beside the preview" "$near" 0 10.3 "$ground"
+# The HUD's item row (page 1100..1164 x 205..237) shows the mine in hand:
+# its own amber picture, not the grenade's purple.
+read -r r g b <<<"$("$probe" "$work/lay.png" 552 104 580 117 mean | cut -d' ' -f3-)"
+[ "$r" -gt 200 ] && [ "$g" -gt 150 ] && [ "$g" -lt $((r - 20)) ] && [ "$b" -lt 120 ] ||
+  { echo "FAIL: the item row does not show the trip mine's picture ($r $g $b)"; fail=1; }
 
 # ---- laid: the key let go, then he stands back south-west of the wire,
 # which shows to the right of his body.

@@ -11,9 +11,9 @@
 # tailgate: he stands up, walks to the tailgate, jumps and lands on the
 # ground behind the truck, each clip of his seat and his way off under the
 # animation controller's move-state node, which leaves with it
-# ("Corvane.Test.BodyLayers"). The player, back south of the truck (-9 0 37),
-# sees the rider standing behind it where a run without the checkpoint (the
-# crew seated) shows the sand. The same script twice gives the same lines.
+# ("Corvane.Test.BodyLayers"); seated, his seat's loop plays on. The
+# player, back south of the truck (-9 0 37), sees the rider standing behind
+# it where a run without the checkpoint (the crew seated) shows the sand. The same script twice gives the same lines.
 set -u
 exe="$1"
 gen="$2"
@@ -102,6 +102,14 @@ printf '%s\n' "$places" | awk -v t="$truck" '
     if ($1 == 7605 && (dx < 3 || dz * dz > 1)) bad = 1; n++ }
   END { exit !(n == 3 && !bad && left < -1 && right > 1) }' ||
   { echo "FAIL: the crew does not stand beside and behind the truck (truck at $truck)"; printf '%s\n' "$places"; fail=1; }
+# Seated, the back rider's loop plays on: each listing after the first (taken
+# before the checkpoint's wait) finds it a few frames further on (past its
+# end, round again from its start).
+grep -E "^Corvane.Test.BodyLayers: body 7605 node 4d4f[0-9a-f]* \(move state\) .* clips sample idle " "$work/seated" |
+  sed -E 's/.* clips sample idle ([0-9.]+).*/\1/' |
+  awk 'NR > 2 { d = $1 - last; if (d < 0) d += 1; if (d < 0.02 || d > 0.3) bad = 1 } { last = $1; n++ }
+       END { exit !(n >= 40 && !bad) }' ||
+  { echo "FAIL: the seated back rider's loop does not play on"; grep "BodyLayers: body 7605 node 4d4f" "$work/seated" | head; fail=1; }
 # Without the checkpoint they stay seated.
 [ "$(grep -cE "^Corvane.Test.ListCharacters: character 760[345] body at \([-0-9.]+ -1\.0[0-9] " "$work/seated")" = 6 ] ||
   { echo "FAIL: the crew is not seated without the release"; grep "ListCharacters: character 760[345]" "$work/seated"; fail=1; }

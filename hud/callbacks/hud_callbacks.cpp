@@ -157,12 +157,14 @@ bool Images(const char16_t* name, int64_t argument) {
   if (Is(name, u"Qel.HUD.RenderWeaponInSlot")) {
     if (v.displayPetalGraph) DrawImageKey(WeaponImageKey(Hud_Current()->actor, uint32_t(argument)));
   } else if (Is(name, u"Qel.HUD.ItemImage")) {
-    // The held item's picture on the list-box row being filled.
+    // The held item's picture on the list-box row being filled. A held
+    // item without a picture of its own (or one not loaded) leaves the row
+    // empty: the row is filled anew every update, and the picture of the
+    // item held before must not stay on it.
     const WkxtRecord* r = HudReadouts_State().itemImage ? WkxtTable_Find(HudReadouts_State().itemImage) : nullptr;
-    MenuListBoxEntry* row = MenuListBox_PopulatingEntry();
-    if (r && r->slot >= 0 && row) {
+    if (MenuListBoxEntry* row = MenuListBox_PopulatingEntry()) {
       MenuImageParams p;
-      p.textureSlot = r->slot;
+      p.textureSlot = r && r->slot >= 0 ? r->slot : kMenuImageTextureGone;
       p.applyUV = true;  // 0, 0 to 1, 1
       MenuListBox_SetCurrentEntryImage(row, p);
     }

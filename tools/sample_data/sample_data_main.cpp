@@ -382,6 +382,29 @@ void SampleClip(ChunkBuilder& b, const std::string& name, float x, float z, floa
   ModelWriter_Hanm(b, d);
 }
 
+// The rifle-hold pose (an item pose: a run of poses a phase of which is
+// held): the bones at their bind places at its start, from a twentieth of
+// it on the whole body lower about its root (the sample's meshes hang on
+// the root bone; the model's y points down); no root-motion track, so that
+// it moves nobody.
+constexpr uint32_t kAnimMarkerWeaponHold = 0x80000u;
+void SampleRifleHoldClip(ChunkBuilder& b) {
+  const SkinnedModelDesc skeleton = SampleCharacterSkeleton(nullptr);
+  AnimationDesc d;
+  d.name = SampleVehiclesPlay_RifleHoldClip();
+  d.timeValue = 1.0f;
+  for (size_t t = 0; t < skeleton.locals.size(); ++t) {
+    d.tracks.push_back(AnimTrackDesc{});
+    AnimKeyDesc k0, k1, k2;
+    k1.time = 0.05f;
+    k2.time = 1.0f;
+    for (int i = 0; i < 3; ++i) k0.position[i] = k1.position[i] = k2.position[i] = skeleton.locals[t].position[i];
+    if (t == 0) k1.position[1] = k2.position[1] = skeleton.locals[t].position[1] + kSampleRifleHoldDrop;
+    d.trackKeys.push_back({k0, k1, k2});
+  }
+  ModelWriter_Hanm(b, d);
+}
+
 void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample idle", 0, 0, 1.0f);
   // Each step of a gait: the left foot down at the start, the right at the
@@ -395,8 +418,11 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleClip(b, "sample cover slide right", -1.2f, 0, 1.0f);
   SampleClip(b, "sample cover move", 0, 0, 0.6f);
   SampleClip(b, SampleVehiclesPlay_TurretClip(), 0, 0, 0.6f);
-  // Out of the car's seat: a step to the right, onto the exit point.
-  SampleClip(b, SampleVehiclesPlay_DismountClip(), 1.5f, 0, 1.0f);
+  // Out of the car's seat: a step to the right, onto the exit point, the
+  // rifle held over its middle (the weapon-hold window).
+  SampleClip(b, SampleVehiclesPlay_DismountClip(), 1.5f, 0, 1.0f,
+             {{kAnimMarkerWeaponHold, kSampleRifleHoldWindow[0], kSampleRifleHoldWindow[1], 6}});
+  SampleRifleHoldClip(b);
   for (const SampleTruckCrewClip& c : SampleTruckCrew_Clips()) SampleClip(b, c.name, c.x, c.z, c.seconds);
   for (const SampleItemClip& c : SampleCombat_GrenadeClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
   for (const SampleItemClip& c : SampleCombat_TripMineClips()) SampleClip(b, c.name, 0, 0, c.seconds, c.markers);
@@ -439,6 +465,9 @@ void SampleCharacterGrid(ChunkBuilder& b) {
                                                                 : "sample cover slide right");
         } else if (speed == 0) {
           c.entry.clip = SampleGridClip("sample idle");
+          // Standing neutral: the rifle-hold pose a move's weapon-hold
+          // window lays over the body (held at rest here).
+          if (state == 3 && posture == 0) c.entry.itemPoseAnim = NameHash_Compute(SampleVehiclesPlay_RifleHoldClip());
         } else {
           c.entry.kind = kPasdRegionSet;
           PasdRegionDesc region;
@@ -717,7 +746,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   // effect; its charge, anchor and wire models. It is also the trip-mine
   // item (weapon type 9) the player carries, laid by the animations of its
   // table and ordered after the grenade among his items (priority 1), so
-  // that the grenade stays the one in hand.
+  // that the grenade stays the one in hand; the HUD's item row shows its
+  // picture while it is.
   BlueprintWriterProperty& tripMine = weapons.properties.emplace_back();
   tripMine.key = tripMine.set.key = NameHash_Compute("sample trip mine");
   tripMine.set.name = "sample trip mine";
@@ -734,7 +764,8 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
                           AttribWriterEntry::Make(0x4728CC13u, AttribWriterValue::Hash(NameHash_Compute(kSampleTrapBlastEffect))),
                           AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute("sample trip charge"))),
                           AttribWriterEntry::Make(0x7C0B8283u, AttribWriterValue::Hash(NameHash_Compute("sample trip anchor"))),
-                          AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("sample trip wire")))};
+                          AttribWriterEntry::Make(0xC467CB82u, AttribWriterValue::Hash(NameHash_Compute("sample trip wire"))),
+                          AttribWriterEntry::Make(0x602B7D68u, AttribWriterValue::Hash(NameHash_Compute(kSampleHudTripMineImage)))};
   SampleCombat_AddAmmunition(&weapons);
   SampleCombat_AddFirearmItems(&weapons);
   SampleCombat_AddGrenade(&weapons);

@@ -57,6 +57,7 @@ MenuWidgetSpec SampleHudMarks_ItemList() {
 
 void SampleHudMarks_ItemImages(ChunkBuilder& b) {
   SampleHud_WritePicture(b, "HUD\\grenade.dds", NameHash_Compute(kSampleHudGrenadeImage), kSampleHudGrenadeImageColour);
+  SampleHud_WritePicture(b, "HUD\\trip_mine.dds", NameHash_Compute(kSampleHudTripMineImage), kSampleHudTripMineImageColour);
   SampleHud_WritePicture(b, "HUD\\no_item.dds", 0xD980407Eu, kSampleHudNoItemImageColour);
 }
 

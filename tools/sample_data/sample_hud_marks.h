@@ -21,6 +21,8 @@ class ChunkBuilder;
 inline constexpr const char* kSampleHudGrenadeImage = "hud grenade";
 inline constexpr uint8_t kSampleHudGrenadeImageColour[4] = {150, 60, 230, 255};  // purple
 inline constexpr uint8_t kSampleHudNoItemImageColour[4] = {60, 60, 60, 255};      // dark grey
+inline constexpr const char* kSampleHudTripMineImage = "hud trip mine";
+inline constexpr uint8_t kSampleHudTripMineImageColour[4] = {240, 160, 20, 255};  // amber
 // The item row on the 1280 x 720 page, under the health gauge.
 constexpr float kSampleHudItemRow[4] = {1100, 205, 1164, 237};
 
@@ -31,8 +33,9 @@ MenuDrawnSpec SampleHudMarks_BulletDropMarker();
 // sound and the effect of the player's own ping and of his partner's.
 void SampleHudMarks_AddTagSettings(BlueprintWriterBlueprint* tagging);
 // The list of the held item's picture ("Qel.HUD.ItemImage" fills its one
-// row every update), and the pictures it shows: the grenade's and the
-// picture of no item (0xD980407E), loaded before the records that name them.
+// row every update), and the pictures it shows: the grenade's, the trip
+// mine's and the picture of no item (0xD980407E), loaded before the records
+// that name them.
 MenuWidgetSpec SampleHudMarks_ItemList();
 void SampleHudMarks_ItemImages(ChunkBuilder& b);
 constexpr uint32_t kSampleMateColour = 0xFF80FF00u;  // lime

@@ -134,6 +134,7 @@ constexpr uint32_t kSeatDismountMove = 0x782E5388u;
 }  // namespace
 
 const char* SampleVehiclesPlay_DismountClip() { return "sample car dismount"; }
+const char* SampleVehiclesPlay_RifleHoldClip() { return "sample rifle hold"; }
 
 void SampleVehiclesPlay_SeatDismount(AttribWriterSet& seat) {
   seat.entries.push_back(

@@ -41,6 +41,15 @@ void SampleVehiclesPlay(ChunkBuilder& b, bool riders, SampleCharacterMaker chara
 // released (the checkpoint's script releases the crews' seats): its clip
 // steps him out to the car's right side.
 const char* SampleVehiclesPlay_DismountClip();
+// The rifle-hold pose the dismount's weapon-hold window (its middle, from
+// 0.2 to 0.8 of the clip) lays over him: the item pose of the standing
+// neutral cell, whose pose range (0 to 0) keeps a standing body at its
+// first frame, the bind pose; its later frames (from 0.05 on, where the
+// layer's random phase, below 0.5, all but always falls) hold the body
+// 0.3 m lower, knees bent over the rifle.
+const char* SampleVehiclesPlay_RifleHoldClip();
+constexpr float kSampleRifleHoldWindow[2] = {0.2f, 0.8f};
+constexpr float kSampleRifleHoldDrop = 0.3f;
 void SampleVehiclesPlay_SeatDismount(AttribWriterSet& seat);
 // The characters' clip of taking and leaving a turret, and the move
 // table's keys of the mount and the dismount that play it.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/text/name_hash.h"
+#include "foundation/time/clock.h"
 
 namespace {
 AnimationService g_modelNullAnimation;
@@ -219,6 +220,14 @@ void ObjectModel::SetTransform(const Vec3& p, const Matrix3& r) {
 
 void ObjectModel_SetTransform(ObjectModel* mesh, const Vec3& p, const Matrix3& r) {
   if (mesh) mesh->SetTransform(p, r);
+}
+
+void BoneAttachNode::Update(float dt, bool) {
+  if (!carried || carried == parent) return;
+  const int32_t frame = int32_t(FrameClock_Get().frameCounter);
+  if (lastUpdateFrame == frame) return;
+  lastUpdateFrame = frame;
+  carried->Update(dt);
 }
 
 bool BoneAttachNode_PlaceCarried(BoneAttachNode* node) {

@@ -161,6 +161,10 @@ class BoneAttachNode : public AttachNode {
     flags = kAttachNodeFlag4;
   }
   ObjectModel* ChildMesh() override { return carried; }
+  // The owner's frame advances the carried mesh's animation by its own
+  // step, once a frame: a body on a seat or a shoulder is not stepped by
+  // itself while it hangs (its owner places it).
+  void Update(float dt, bool force) override;
   ObjectModel* carried;
   float weight = 1.0f;
   int32_t revision = -2;

@@ -5,6 +5,7 @@
 #include "animation/character/anim_set_entry.h"
 #include "animation/character/char_anim_ctrl.h"
 #include "animation/character/char_move_support.h"
+#include "animation/services/game_weapons_hands.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/character/character.h"
@@ -73,6 +74,24 @@ uint32_t ActorMoveBody::PrepareHandover(float blendIn, bool blendFlag, float ble
 }
 void ActorMoveBody::TakeOverNode(uint32_t nodeId, uint32_t, bool layerPresent) {
   CharAnimCtrl_TakeOverNode(actor->animController, nodeId, layerPresent);
+}
+
+// The weapon-hold pose of the held weapon's pose grid: the cell (or the
+// directional entry of it) the state keys name, in the order state,
+// posture, speed, region, entry. A cell's pose is its item pose clip, the
+// clip the controller freezes at a phase of the pose range: it is that
+// clip the move's weapon-hold layer plays (with the layer the controller
+// leaves its own item pose out, TakeOverNode).
+uint32_t ActorMoveBody::WeaponPose(const uint32_t keys[5]) {
+  if (!actor->animController || !Actor_GetWeaponItem(actor)) return 0;
+  const uint32_t grid = GameWeaponsHands_Get()->Item_GridId(actor);
+  const AnimSetEntry* pose = actor->animController->GetGridCellEntry(grid, keys[0], keys[1], keys[2], keys[3], keys[4]);
+  return pose ? pose->GetItemPoseAnim() : 0;
+}
+// The pose the controller proposes itself: its current cell's.
+uint32_t ActorMoveBody::ProposedWeaponPose() {
+  const AnimSetEntry* cell = Actor_QueryAnimController(actor);
+  return cell ? cell->GetItemPoseAnim() : 0;
 }
 
 bool ActorMoveBody::WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) {

@@ -27,6 +27,8 @@ class ActorMoveBody : public MoveBody {
   bool HasAnimController() override;
   void SetAnimVariation(float value) override;
   bool WeaponAnimKeys(uint32_t* normal, uint32_t* alternate) override;
+  uint32_t WeaponPose(const uint32_t keys[5]) override;
+  uint32_t ProposedWeaponPose() override;
   uint32_t PrepareHandover(float blendIn, bool blendFlag, float blendOut, bool holdsEnd) override;
   void TakeOverNode(uint32_t nodeId, uint32_t pose, bool layerPresent) override;
   void TriggerAnimEvents(uint32_t bits) override;

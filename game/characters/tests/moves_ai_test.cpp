@@ -24,6 +24,7 @@
 #include "game/characters/services/game_weapons_item_bodies.h"
 #include "game/characters/services/game_weapons_projectiles.h"
 #include "foundation/math/quat.h"
+#include "game/characters/moves/game_move_anim.h"
 #include "game/characters/tests/moves_pair_test_support.h"
 #include "tools/anim_set_grid_writer.h"
 
@@ -242,6 +243,57 @@ class TurnWeapons : public GameWeaponsHands, public GameWeaponsSlots {
   uint32_t Item_GridId(Actor*) override { return kTurnGrid; }
 };
 }  // namespace
+
+// The weapon-hold pose the body answers for a move's pose keys (state,
+// posture, speed, region, entry: the seat moves' (0, 3, 0, 0, 0) reach the
+// move as state 3, posture 0, speed 0) is the item pose of that cell of
+// the held weapon's grid; none without the cell, a weapon or a controller.
+TEST_F(MovesAITest, TheWeaponPoseIsTheItemPoseOfTheWeaponsCellForTheKeys) {
+  PasdGridDesc g;
+  g.gridId = kTurnGrid;
+  PasdEntryDesc held;
+  held.itemPoseAnim = Hash("hold");
+  held.clip.animation = Hash("stand");
+  g.cells.push_back({3, 0, 0, held});
+  PasdEntryDesc other;
+  other.itemPoseAnim = Hash("crouched hold");
+  g.cells.push_back({3, 1, 0, other});
+  ChunkBuilder b;
+  PasdWriter_Chunk(b, g);
+  ASSERT_TRUE(LoadBuilt(b, [](const ChunkHeader& h, ChunkReader* r) {
+    AnimSetGridChunk_Read(h, r);
+    return true;
+  }));
+  TurnWeapons weapons;
+  GameWeaponsHands_Install(&weapons);
+  GameWeaponsSlots_Install(&weapons);
+  int holder = 0;
+  Actor* a = MakeActor(kCarrier);
+  MoveBody* body = a->moveController->body;
+  const uint32_t seat[5] = {3, 0, 0, 0, 0}, crouched[5] = {3, 1, 0, 0, 0}, empty[5] = {2, 0, 0, 0, 0};
+  EXPECT_EQ(body->WeaponPose(seat), 0u) << "no controller, no weapon";
+  a->animController = new CharAnimCtrl(a);
+  EXPECT_EQ(body->WeaponPose(seat), 0u) << "no weapon";
+  a->weaponHolder = reinterpret_cast<WeaponHolder*>(&holder);
+  EXPECT_EQ(body->WeaponPose(seat), Hash("hold"));
+  EXPECT_EQ(body->WeaponPose(crouched), Hash("crouched hold"));
+  EXPECT_EQ(body->WeaponPose(empty), 0u) << "no cell";
+  // Through a move's own key order (speed, state, posture, ...): the seat
+  // moves' keys.
+  GameMoveAnim anim;
+  anim.body = body;
+  const uint32_t keys[5] = {0, 3, 0, 0, 0};
+  std::copy(keys, keys + 5, anim.poseKeys);
+  EXPECT_EQ(GameMoveAnim_GetWeaponPose(&anim), 0u) << "the pose not asked for";
+  anim.usePose = 1;
+  EXPECT_EQ(GameMoveAnim_GetWeaponPose(&anim), Hash("hold"));
+  a->weaponHolder = nullptr;
+  delete a->animController;
+  a->animController = nullptr;
+  GameWeaponsHands_Install(nullptr);
+  GameWeaponsSlots_Install(nullptr);
+  AnimSetGrid_DestroyAll();
+}
 
 TEST_F(MovesAITest, TheTurnTakesItsClipFromTheWeaponsPoseCellAndTurnsAboutTheUpAxis) {
   // The cell of state 1, posture 2, standing still, with its six turns.
