@@ -19,6 +19,7 @@ namespace {
 constexpr float kWideSplits[3] = {2.66f, 9.0f, 19.0f};
 constexpr float kNarrowSplits[3] = {10.66f, 26.5f, 35.79f};
 constexpr uint32_t kEnvChunk = 32;
+constexpr uint32_t kShadowInlineChunks = 4;
 
 struct Axis {
   Vec3 v, abs;
@@ -294,6 +295,9 @@ void ShadowCascades_BeginWith(const ShadowView& view) {
   if (!g_shadow.job) g_shadow.job = new ParallelForJob();
   if (chunks == 0) return;
   ParallelForJob_Construct(g_shadow.job, chunks, &ShadowCullChunk, nullptr);
+  // A few chunks (a small level's walls and boxes) are one batch, tested
+  // where they are submitted: a woken worker would cost more than their boxes.
+  if (chunks <= kShadowInlineChunks) g_shadow.job->batchSize = chunks;
   g_shadow.submitted = true;
   TaskSystem_Submit(g_shadow.job);
 }
