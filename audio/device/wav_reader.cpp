@@ -15,6 +15,11 @@ constexpr uint32_t Tag(const char* t) {
 const uint8_t kPcmSubFormat[16] = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00,
                                    0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
 
+// What a wave loaded whole (its data and its tables) may take: the header's
+// sizes are checked against the reader's limit, and a reader without one
+// would otherwise take whatever a size word says. Longer waves are streamed.
+constexpr uint32_t kWavMaxLoadedBytes = 256u << 20;
+
 void Refuse(const WavReader* r, const char* why) {
   Console_PrintfNarrow("Audio: a wave in \"%s\" refused: %s", r->name ? r->name : "", why);
 }
@@ -36,7 +41,7 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | u
 bool ReadTable(WavReader* r, uint32_t bytes, uint32_t** out, uint32_t* count, bool bigEndian) {
   // A table that runs past the file's end is refused before its room is
   // taken: its size is the file's own word.
-  if (uint64_t(r->stream->Tell()) + bytes > r->limit) return false;
+  if (uint64_t(r->stream->Tell()) + bytes > r->limit || bytes > kWavMaxLoadedBytes) return false;
   uint32_t* table = static_cast<uint32_t*>(AlignedAlloc(bytes ? bytes : 4, 16));
   if (!table) return false;
   if (!ReadExact(r, table, bytes)) {
@@ -147,6 +152,10 @@ WavChunkResult WavReader_ReadChunk(WavReader* r, uint64_t riffEnd) {
     // allocated for.
     if (uint64_t(r->stream->Tell()) + size > r->limit) {
       Refuse(r, "the sample data is cut short");
+      return kWavChunkFail;
+    }
+    if (size > kWavMaxLoadedBytes) {
+      Refuse(r, "sample data over 256 MB to load whole");
       return kWavChunkFail;
     }
     uint8_t* data = static_cast<uint8_t*>(AlignedAlloc(size ? size : 16, 16));

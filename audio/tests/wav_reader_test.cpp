@@ -96,6 +96,35 @@ TEST(WavReaderTest, FilesFromTheWriterParseOrAreRefused) {
       {"XMA2 chunk", WavWriter_Riff("WAVE", {WavWriter_Chunk("XMA2", {0, 0})}), false, 0},
       {"format over 52 bytes", WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", std::vector<uint8_t>(54, 0))}), false, 0},
   };
+  // A reader without a limit (no file size known) takes no room beyond what
+  // a wave loaded whole may hold, whatever a size word says.
+  {
+    const std::vector<uint8_t> huge =
+        WavWriter_Riff("WAVE", {WavWriter_Chunk("fmt ", pcm), WavWriter_ChunkSized("data", tone, 0xE0000000u)}, 0xFFFFFFF0u);
+    BytesStream s(huge);
+    uint8_t* data = nullptr;
+    uint32_t size = 0;
+    PlatWaveFormat format;
+    WavReader r;
+    r.stream = s.Reader();
+    r.format = &format;
+    r.dataSize = &size;
+    r.data = &data;
+    Console_Init();
+    Heap_FailAfter(0);  // room asked for fails, and says so
+    EXPECT_FALSE(WavReader_Parse(&r));
+    Heap_FailAfter(-1);
+    EXPECT_EQ(data, nullptr);
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+      char buf[256];
+      lines.emplace_back(buf, Wide_ToUtf8(Console_RingLine(i), buf, sizeof buf));
+    }
+    Console_Shutdown();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         std::string("Audio: a wave in \"\" refused: sample data over 256 MB to load whole")),
+              1);
+  }
   for (const Case& c : cases) {
     const Parsed p = Parse(c.file);
     EXPECT_EQ(p.ok, c.ok) << c.name;
