@@ -613,7 +613,10 @@ play4() {
   await lobbied 120 "4: the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
   await joined 60 "4: not every process counts four members" \
     eval 'members 4 "$h" && answered Network.Lobby.GetNumPlayers 4 "$c2" "$c3" "$c4"'
-  await called 60 "4: the vote call did not reach every process" answered Vote.InProgress 1 "$h" "$c3" "$c4"
+  # (The caller's own copy of the vote comes back from the host: a loaded
+  # caller may see it after the others, and its poll must not end first.)
+  await called 60 "4: the vote call did not reach every process" \
+    eval 'answered Vote.InProgress 1 "$h" "$c3" "$c4" && answered Vote.HasVoted 1 "$c2"'
   await passed 60 "4: the vote did not pass everywhere" answered Vote.Passed 1 "$h" "$c2" "$c3" "$c4"
   await play 150 "4: not every process is in the match" every '^Lobby: state 14 -> 15$' "$h" "$c2" "$c3" "$c4"
   await bodies 60 "4: a member has no soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at ' "$c2" "$c3" "$c4"

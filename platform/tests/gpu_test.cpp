@@ -72,6 +72,18 @@ TEST_F(GpuStandIn, TexturesHoldTheMemoryTheirFormatNeeds) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressChecked = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressChecked = true;
+#else
+constexpr bool kAddressChecked = false;
+#endif
+#else
+constexpr bool kAddressChecked = false;
+#endif
+
 // Whether every page of [p, p + bytes) is in memory now.
 bool Resident(const uint8_t* p, uint64_t bytes) {
   const uint64_t page = 4096, first = uint64_t(reinterpret_cast<uintptr_t>(p)) / page * page;
@@ -118,7 +130,9 @@ TEST_F(GpuStandIn, WrittenTexturesUpToTheScreenAreCommittedAtCreationAndReadZero
     ASSERT_EQ(dev->CreateTexture(2, t, c.initial ? &data : nullptr, &r), gpu::kOk);
     const uint8_t* mem = r->SubresourceMemory(0);
     // (Heap memory may be in memory already; a mapping is not until written.)
-    if (c.committed || (!c.initial && bytes.size() >= (8u << 20))) {
+    // (The address checker's allocator hands back pages it already touched,
+    // so only the committed ones are looked at under it.)
+    if (c.committed || (!kAddressChecked && !c.initial && bytes.size() >= (8u << 20))) {
       EXPECT_EQ(Resident(mem, bytes.size()), c.committed) << c.w << "x" << c.h << " " << c.bind;
     }
     if (!c.initial) std::fill(bytes.begin(), bytes.end(), 0);
@@ -127,7 +141,8 @@ TEST_F(GpuStandIn, WrittenTexturesUpToTheScreenAreCommittedAtCreationAndReadZero
   }
   gpu::SetCommitWrittenTextures(false);
   gpu::Resource* later = Texture(2048, 1024, gpu::kFmtR8G8B8A8Unorm, gpu::kUsageDefault, gpu::kBindRenderTarget, 0);
-  EXPECT_FALSE(Resident(later->SubresourceMemory(0), 2048 * 1024 * 4));  // its pages come with its first writes
+  if (!kAddressChecked)  // its pages come with its first writes
+    EXPECT_FALSE(Resident(later->SubresourceMemory(0), 2048 * 1024 * 4));
   later->Release();
   sc->Release();
   f->Release();
