@@ -240,10 +240,13 @@ uint8_t* TexelMemory(uint64_t bytes, bool commit, bool smallPages, uint64_t* map
     }
   }
   uint8_t* p = static_cast<uint8_t*>(std::calloc(1, size_t(bytes)));
-  // One zero written to each page (through volatile: a plain store of
-  // what calloc gave would be dropped).
-  if (p && commit)
-    for (uint64_t at = 0; at < bytes; at += 4096) static_cast<volatile uint8_t*>(p)[at] = 0;
+  // One zero written to each page the block touches, its last one too
+  // (through volatile: a plain store of what calloc gave would be dropped).
+  if (p && commit && bytes) {
+    volatile uint8_t* v = p;
+    for (uint64_t at = 0; at < bytes; at += 4096 - (uintptr_t(p + at) & 4095)) v[at] = 0;
+    v[bytes - 1] = 0;
+  }
   return p;
 }
 }  // namespace
