@@ -55,8 +55,10 @@ from_x=6 from_z=5 host_x=3 host_z=-2
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\n'
 # The level's soldiers shoot players, and the game runs on while a process
 # waits at a gate (a slow machine's waits are long in game time too): the
-# host keeps both soldiers alive at every step until its last frame.
-keep="Corvane.Test.KeepAlive $me"$'\n''Corvane.Test.KeepAlive 6002'
+# host keeps every player's soldier alive at every step until its last
+# frame: its own, the walker's and the watcher's (whose body's number
+# comes after them, the later the slower the host).
+keep="$(printf 'Corvane.Test.KeepAlive %s\n' 6002 $(seq $me $((me + 6))))"
 guard() { local i; for i in $(seq 1 30); do printf '%s\nExec.WaitFor %s 5\n' "$keep" "$(gate "$1")"; done; }
 { printf "$traces"; hold front; printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold all; printf '%s\n' "$keep"

@@ -110,8 +110,10 @@ host_pings() {
 # Under the thread checker a picture every other frame slows the member
 # so far that the host's trails outrun his frames and the lobby gives him
 # up: there he takes none, and the trail's picture is not checked.
-burst=150
-[ -n "${TSAN_OPTIONS:-}" ] && burst=0
+# (And its frames are so slow there that a frame's step is cut short: the
+# match's minute takes minutes.)
+burst=150 slow=0
+[ -n "${TSAN_OPTIONS:-}" ] && burst=0 slow=240
 ending_last() {  # ending_last WHO KEEP TARGET
   # The soldiers hear the shot and fight back.
   printf 'Corvane.Test.ListCharacters\nCorvane.Test.FireAt %s\n' "$3"
@@ -122,7 +124,8 @@ ending_last() {  # ending_last WHO KEEP TARGET
   [ "$1" = member ] && { hold firing; printf 'Corvane.Test.PlaceCharacter local 9 0 4 -85\n'; wait_lines 20 "his view turns"
     for _ in $(seq 1 "$burst"); do printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'; done; }
   # The match runs to its one-minute limit.
-  poll ended "${2:-Network.Lobby.GetNumPlayers}"; poll ended "${2:-Network.Lobby.GetNumPlayers}"
+  local _
+  for _ in $(seq 1 $((2 + slow / 60))); do poll ended "${2:-Network.Lobby.GetNumPlayers}"; done
   printf 'Core.Quit\n'
 }
 f="$work/host.txt"
@@ -148,7 +151,7 @@ member_pings "$f"; ending_last member "" 6003 >>"$f"
 pids=()
 k=1
 for who in host member; do
-  { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 400 "$exe" -novid -ip="$net.1$k" -winsize=640,360 \
+  { QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 $((400 + slow)) "$exe" -novid -ip="$net.1$k" -winsize=640,360 \
       -exec="$work/$who.txt" -input="$work/keys-$who" -frames=$(($(wc -l <"$work/$who.txt") + 30)) >"$work/$who" 2>&1
     echo $? >"$work/rc-$who"; } &
   pids+=($!)
@@ -185,7 +188,7 @@ ends() { pinged 501 ended "$m" 1 && pinged 502 ended "$h" 1; }
 await pings-end 60 "the pings do not end with their smoke" ends
 relayed() { [ "$(grep -c '^Corvane.TraceCombat: trail of a shot relayed by the host' "$m" 2>/dev/null)" -ge 3 ]; }
 await firing 90 "the member draws no trail of the shots the host relays" relayed
-await ended 150 "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
+await ended $((150 + slow)) "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
   rc="$(cat "$work/rc-$who" 2>/dev/null)"
