@@ -1967,7 +1967,9 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // Instanced scenery and its two meshes.
   InstancedMeshWriter_Resource(b, "Scenery\\instanced full", InstancedMeshWriter_Quad(0, 256));
   InstancedMeshWriter_Resource(b, "Scenery\\instanced simple", InstancedMeshWriter_Quad(1, 256));
-  InstancesWriter_SampleChunk(b);
+  // The effects level's scenery holds its slab besides.
+  if (fx) SampleFxLevel_Scenery(b);
+  else InstancesWriter_SampleChunk(b);
   // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
   SampleCombat_BinocularsFocusPreset(b);
