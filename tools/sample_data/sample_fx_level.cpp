@@ -10,7 +10,6 @@
 #include "tools/model_chunk_writer.h"
 #include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
-#include "tools/sample_data/sample_frame.h"
 
 namespace {
 constexpr const char* kDrift = "sample wind drift";
@@ -169,33 +168,6 @@ void Mannequin(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, kSampleMannequinEntity, 83, ContainerBodyWriter_Body(body));
 }
 
-// The net: one bone, one quad facing the sky (up is -y), its texture
-// coordinates a unit a metre, in the leaves' material.
-void Net(ChunkBuilder& b) {
-  SkinnedModelDesc model;
-  model.name = kSampleNetModel;
-  model.parents = {-1};
-  model.locals.resize(1);
-  ModelWriter_Hskn(b, model);
-  const float hx = (kSampleNetX1 - kSampleNetX0) * 0.5f, hz = (kSampleNetZ1 - kSampleNetZ0) * 0.5f;
-  ModelWriter_Hsbb(b, kSampleNetModel,
-                   {BoneBoxDesc{{-hx, hx, -kSampleNetHeight - 0.01f, -kSampleNetHeight + 0.01f, -hz, hz}, 1u}});
-  const float y = -kSampleNetHeight;
-  const float corners[4][3] = {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}};
-  const float uv[4][2] = {{0, 0}, {2 * hx, 0}, {2 * hx, 2 * hz}, {0, 2 * hz}};
-  const float up[3] = {0, -1, 0};
-  SkinMeshDesc mesh;
-  SkinMeshWriter_AddQuad(&mesh, kSampleFrameLatticeMaterial, corners, uv, up, 0);
-  SkinMeshWriter_Resource(b, kSampleNetModel, mesh);
-  ConaWriter_Body(b, 1, kSampleNetBody, NameHash_Compute(kSampleNetModel), 0x4000, 0);
-  ConaWriter_Group(b, 1, kSampleNetGroup, {kSampleNetBody});
-  ContainerBodyWriterBody body;
-  body.definitionId = kSampleNetGroup;
-  body.position[0] = (kSampleNetX0 + kSampleNetX1) * 0.5f;
-  body.position[2] = (kSampleNetZ0 + kSampleNetZ1) * 0.5f;
-  body.states = {3551};
-  TableChunkWriter_Entity(b, 0, kSampleNetEntity, 83, ContainerBodyWriter_Body(body));
-}
 }  // namespace
 
 void SampleFxLevel_Scenery(ChunkBuilder& b) {
@@ -211,14 +183,15 @@ void SampleFxLevel_Scenery(ChunkBuilder& b) {
   face.triangles = {{0, 1, 2, 3, 0x22220001u, 1}};
   w.collision.resize(w.types.size());
   w.collision[type] = face;
-  // Laid flat: the quad's up (-y) along +z, its face (-z) to the sky.
+  // Laid flat: the quad's up (-y) along -z, its face (-z) to the sky (a
+  // mirror, so its front faces, the decals' side, are seen from above).
   InstancesWriterInstance slab;
   const float s = kSampleSlabSide;
-  const float rows[9] = {s, 0, 0, 0, 0, s, 0, -s, 0};
+  const float rows[9] = {s, 0, 0, 0, 0, s, 0, s, 0};
   for (int k = 0; k < 9; ++k) slab.matrix[k] = rows[k];
   slab.position[0] = kSampleSlabX;
   slab.position[1] = -kSampleSlabHeight;
-  slab.position[2] = kSampleSlabZ - 0.5f * s;
+  slab.position[2] = kSampleSlabZ + 0.5f * s;
   slab.type = type;
   slab.radius = s;
   slab.sh[3] = 0.55f, slab.sh[7] = 0.5f, slab.sh[11] = 0.45f;
@@ -233,5 +206,4 @@ void SampleFxLevel_Write(ChunkBuilder& b) {
   WindDrift(b);
   FarGlow(b);
   Mannequin(b);
-  Net(b);
 }

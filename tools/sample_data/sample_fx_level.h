@@ -13,11 +13,6 @@
 //   characters' 77-bone layout, so each frame that draws it queues its
 //   body's obscurance fields (with compute shaders on, they darken it and
 //   the floor round it);
-// - 7849 "sample net": a skinned screen of netting 2.5 m up, left of the
-//   player's start, facing the sky (the view from below culls it), in the
-//   leaves' material, whose transparency map is clear in the right half of
-//   each one-metre repeat: its sun shadow falls on the floor 2.5 m further
-//   along the sun in stripes, through the skinned alpha-tested casters;
 // - a flat stone slab of the instanced scenery lying 5 cm above the floor
 //   where the dropped crate's scorch lands, so the scorch's box reaches it
 //   and the mark is drawn on the slab as an instance decal (the floor's own
@@ -43,12 +38,6 @@ constexpr const char* kSampleMannequinMaterial = "sample mannequin stone";
 // Where it lies (bone 0, its hips, on the floor; the head towards +x).
 constexpr float kSampleMannequinX = -2.6f, kSampleMannequinZ = 4.5f;
 
-constexpr uint32_t kSampleNetEntity = 7849;
-constexpr uint32_t kSampleNetGroup = 7022, kSampleNetBody = 7023;
-constexpr const char* kSampleNetModel = "sample net";
-// The net's corners (x, z) and height; the body stands at its centre.
-constexpr float kSampleNetX0 = -3.5f, kSampleNetX1 = -1.5f, kSampleNetZ0 = -1.0f, kSampleNetZ1 = 1.0f;
-constexpr float kSampleNetHeight = 2.5f;
 // The slab: its centre (x, height, z) and side; the scorch lands at its
 // centre.
 constexpr float kSampleSlabX = -4.5f, kSampleSlabHeight = 0.05f, kSampleSlabZ = 2.5f, kSampleSlabSide = 1.6f;
