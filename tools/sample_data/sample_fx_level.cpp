@@ -6,10 +6,12 @@
 #include "tools/container_body_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/effect_entity_writer.h"
+#include "tools/game_pickup_writer.h"
 #include "tools/instances_writer.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_frame.h"
 
 namespace {
 constexpr const char* kDrift = "sample wind drift";
@@ -168,7 +170,45 @@ void Mannequin(ChunkBuilder& b) {
   TableChunkWriter_Entity(b, 0, kSampleMannequinEntity, 83, ContainerBodyWriter_Body(body));
 }
 
+// The net: one bone, one quad facing the sky (up is -y), its texture
+// coordinates a unit a metre, in the leaves' material.
+void Net(ChunkBuilder& b) {
+  SkinnedModelDesc model;
+  model.name = kSampleNetModel;
+  model.parents = {-1};
+  model.locals.resize(1);
+  ModelWriter_Hskn(b, model);
+  const float hx = (kSampleNetX1 - kSampleNetX0) * 0.5f, hz = (kSampleNetZ1 - kSampleNetZ0) * 0.5f;
+  ModelWriter_Hsbb(b, kSampleNetModel,
+                   {BoneBoxDesc{{-hx, hx, -kSampleNetHeight - 0.01f, -kSampleNetHeight + 0.01f, -hz, hz}, 1u}});
+  const float y = -kSampleNetHeight;
+  // Wound so that its front faces the sky.
+  const float corners[4][3] = {{-hx, y, -hz}, {-hx, y, hz}, {hx, y, hz}, {hx, y, -hz}};
+  const float uv[4][2] = {{0, 0}, {0, 2 * hz}, {2 * hx, 2 * hz}, {2 * hx, 0}};
+  const float up[3] = {0, -1, 0};
+  SkinMeshDesc mesh;
+  SkinMeshWriter_AddQuad(&mesh, kSampleFrameLatticeMaterial, corners, uv, up, 0);
+  SkinMeshWriter_Resource(b, kSampleNetModel, mesh);
+  // A pickup shows it (a pickup's model is one of the frame's sun
+  // casters), standing on the floor below the net's centre.
+  GamePickupWriterRecord pickup;
+  pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
+  pickup.entity.physical.entity.blueprintEntry = NameHash_Compute(kSampleNetModel);
+  pickup.entity.physical.position[0] = (kSampleNetX0 + kSampleNetX1) * 0.5f;
+  pickup.entity.physical.position[2] = (kSampleNetZ0 + kSampleNetZ1) * 0.5f;
+  pickup.kind = 2;
+  TableChunkWriter_Entity(b, 0, kSampleNetEntity, 92, GamePickupWriter_Record(pickup));
+}
+
 }  // namespace
+
+GamePickupWriterDefinition SampleFxLevel_NetDefinition() {
+  GamePickupWriterDefinition net;
+  net.key = NameHash_Compute(kSampleNetModel);
+  net.kind = 2;
+  net.extra = {AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute(kSampleNetModel)))};
+  return net;
+}
 
 void SampleFxLevel_Scenery(ChunkBuilder& b) {
   InstancesWriter w = InstancesWriter_Sample();
@@ -206,4 +246,5 @@ void SampleFxLevel_Write(ChunkBuilder& b) {
   WindDrift(b);
   FarGlow(b);
   Mannequin(b);
+  Net(b);
 }
