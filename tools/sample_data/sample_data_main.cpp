@@ -980,7 +980,7 @@ void SampleContactEffects(ChunkBuilder& b) {
 // Physics objects and pickups: a loose prop of the game's physics object
 // class beside the player, counting as a cover surface; on the team level
 // a flag of the flag games besides.
-void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
+void SampleGameObjects(ChunkBuilder& b, bool team, bool flags, bool fx) {
   GamePhysicsObjectWriterRecord prop;
   prop.entity.physical.position[0] = 2.0f;
   prop.entity.physical.position[2] = 3.0f;
@@ -1005,8 +1005,10 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
       flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
     for (const AttribWriterEntry& entry : SampleFlag_ModelEntries()) flag.extra.push_back(entry);
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions(
-                                       {ammo, flag, SampleHudTags_Definition(), SampleHudTags_DogTagDefinition()})});
+  std::vector<GamePickupWriterDefinition> pickups = {ammo, flag, SampleHudTags_Definition(),
+                                                     SampleHudTags_DogTagDefinition()};
+  if (fx) pickups.push_back(SampleFxLevel_NetDefinition());
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions(pickups)});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
   pickup.entity.physical.entity.blueprintEntry = ammo.key;
@@ -1906,7 +1908,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleAIMarkup(b);
   SampleSoldiers_TacticalNodes(b);
   // Physics objects and pickups
-  SampleGameObjects(b, team, flags);
+  SampleGameObjects(b, team, flags, fx);
   // Contact effects: the floor's material and table, a dropped crate.
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
@@ -1967,7 +1969,9 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // Instanced scenery and its two meshes.
   InstancedMeshWriter_Resource(b, "Scenery\\instanced full", InstancedMeshWriter_Quad(0, 256));
   InstancedMeshWriter_Resource(b, "Scenery\\instanced simple", InstancedMeshWriter_Quad(1, 256));
-  InstancesWriter_SampleChunk(b);
+  // The effects level's scenery holds its slab besides.
+  if (fx) SampleFxLevel_Scenery(b);
+  else InstancesWriter_SampleChunk(b);
   // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
   SampleCombat_BinocularsFocusPreset(b);
