@@ -326,16 +326,21 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
   wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
-  # The level's soldiers shoot players in a match: the host keeps its own
-  # alive (its walk, timed by frames, takes it further where frames are
-  # slow, into their fire).
-  hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'
+  # The level's soldiers shoot players in a match (where frames are slow,
+  # the waits below, timed by frames, give them long to): they are taken
+  # out once the host's soldier stands, which the host keeps alive.
+  hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'; printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
   hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
   hold ended 300; printf 'Core.Quit\n'; } >"$work/team-host.txt"
-# The walk starts after the first look at the soldier.
+# The walk starts after the first look at the soldier and lasts 60 frames
+# (a second), to the yard's middle. Under the thread checker (its options
+# set) a frame takes some 40 to 150 ms: there 12 frames walk about as far,
+# short of the other side's row.
 start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
-printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 65)) >"$work/team-keys.txt"
+walk=60
+[ -n "${TSAN_OPTIONS:-}" ] && walk=12
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 5 + walk)) >"$work/team-keys.txt"
 names=()
 h="$work/team-host"
 : >"$h"
