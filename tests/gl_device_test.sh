@@ -11,8 +11,9 @@
 # slide projector, the binoculars' depth of field, the front end's menu, a
 # menu's model view, a scoped kill's bullet camera (the X-ray window over
 # the soldier, the wound on his model) and the player's ghost image
-# dissolving (the skin effect's lit and refraction programs), whose
-# programs all run on the card. It skips, saying why, where no X server or no GL can be had.
+# dissolving (the skin effect's lit and refraction programs) and the glass
+# levels' ghosts (the skinned and the skin effect's forward programs, the
+# refraction of a fully transformed model), whose programs all run on the card. It skips, saying why, where no X server or no GL can be had.
 set -u
 exe="$1"
 gen="$2"
@@ -266,16 +267,16 @@ echo "$soft $card" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d 
 # The glass levels (tests/ghost_image_test.sh) at 640 x 360, both ways: the
 # helmeted ghost shown, its glass helmet drawn by the skinned models'
 # translucent pass (pixel program 62, the skinned forward program); then
-# halfway through its dissolve, the helmet drawn through the noise by the
-# skin effect's translucent draw (the lit vertex and forward pixel
-# programs, 55 and 58); and the glass ghost shown fully transformed, drawn
+# a third of the way through its dissolve, the helmet drawn by the skin
+# effect's translucent draw (the lit vertex and forward pixel programs, 55
+# and 58; the noise has not holed it yet: tests/ghost_image_test.sh sees it
+# holed later); and the glass ghost shown fully transformed, drawn
 # whole by the scene-copy pass's refraction vertex and pixel programs (56
 # and 60). All on the card, the frames the rasteriser's, and what each
 # frame shows where the ghost stands (its box on screen by the
 # view-projection the world-mesh trace prints last) alike both ways: the
-# sky above its head darkened through the helmet, less of it while the
-# helmet is holed, the glass ghost's body bluer than the sand beside it
-# and none of the clothes' green.
+# sky above its head darkened through the helmet, the glass ghost's body
+# bluer than the sand beside it and none of the clothes' green.
 # glass_region FILE VIEW X Z X0 X1 H0 H1: the mean colour of the screen box of
 # the ghost's space from X0 to X1 across and H0 to H1 m up, the ghost at X Z.
 glass_region() {
@@ -290,9 +291,10 @@ glass_region() {
 for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
   name="${level%:*}" stage="${level#*:}" run="glass_${level/:/_}"
   # The shown ghost: the play up to the end of the walk; the dissolving
-  # one: all of the ghost run's play.
+  # one: 150 frames more, a third of the way through its dissolve.
   sed -e "s/^Core.StartGame Sample\\\\Sample$/Core.StartGame SampleGlass\\\\$name/" "$work/ghost.txt" |
-    awk -v s="$stage" '/^\\\\ seen, then the walk$/ { w++ } { print } s == "shown" && w == 34 * 14 { exit }' >"$work/$run.txt"
+    awk -v s="$stage" '/^\\\\ seen, then the walk$/ { w++ } /^\\\\ the dissolve runs$/ { d++ } { print }
+      s == "shown" && w == 34 * 14 { exit } d == 150 { exit }' >"$work/$run.txt"
   grep -q "^Core.StartGame SampleGlass" "$work/$run.txt" || { echo "FAIL: no $name play made"; exit 1; }
   for device in software gl; do
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
@@ -317,9 +319,13 @@ for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
     fi
   done
   echo "the glass level $name, the ghost $stage, its box and beside it: software and GL$both"
-  echo "$both $name $stage" | awk '{ for (i = 1; i <= 6; i++) { d = $i - $(i + 6); if (d > 3 || d < -3) exit 1 }
+  if [ "$stage" = dissolving ]; then
+    grep '^Entities.TraceGhosts: ' "$work/${run}_software" | tail -1 | grep -q ' dissolving: visible 0 shown 1 .* state 2 0\.[2-4]' ||
+      { echo "FAIL: the $name run does not end a third of the way through the dissolve"; fail=1; }
+  fi
+  echo "$both $name" | awk '{ for (i = 1; i <= 6; i++) { d = $i - $(i + 6); if (d > 3 || d < -3) exit 1 }
     if ($13 == "SampleGlassGhost") exit !(!($2 > $1 + 5 && $2 > $3 + 10) && $3 - $1 >= $6 - $4 + 4)
-    d = ($4 + $5 + $6) - ($1 + $2 + $3); exit !($14 == "shown" ? d > 45 : d > 3 && d < 45) }' ||
+    exit !(($4 + $5 + $6) - ($1 + $2 + $3) > 45) }' ||
     { echo "FAIL: the glass level $name: the ghost $stage is not drawn alike on the card, as the rasteriser draws it"; fail=1; }
 done
 exit $fail
