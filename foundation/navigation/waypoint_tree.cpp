@@ -45,6 +45,7 @@ void PointGrid_FreeArrays(WaypointPointGrid* g) {
   AlignedFree(g->cells);
   AlignedFree(g->groups);
   Heap_Free(g->lanes);
+  AlignedFree(g->leafBoxes);
   *g = WaypointPointGrid{};
 }
 
@@ -225,7 +226,9 @@ bool PointGrid_Make(const WaypointLeafList& leafList, const WaypointTable* t, Wa
   g.cellGroups[cells] = groups;
   g.groups = static_cast<WaypointPointGroup*>(AlignedAlloc(sizeof(WaypointPointGroup) * uint64_t(groups), 64));
   g.lanes = static_cast<WaypointPointLanes*>(Heap_AllocArray(sizeof(WaypointPointLanes), groups));
-  if (!g.groups || !g.lanes) {
+  g.leafBoxes =
+      static_cast<WaypointPointLeafBoxes*>(AlignedAlloc(sizeof(WaypointPointLeafBoxes) * uint64_t(groups), 64));
+  if (!g.groups || !g.lanes || !g.leafBoxes) {
     Heap_Free(fill);
     return false;
   }
@@ -233,7 +236,9 @@ bool PointGrid_Make(const WaypointLeafList& leafList, const WaypointTable* t, Wa
   for (uint32_t e = 0; e < groups; ++e)
     for (int k = 0; k < 4; ++k) {
       g.groups[e].x[k] = g.groups[e].y[k] = g.groups[e].z[k] = none, g.groups[e].radius[k] = 0.0f;
-      g.lanes[e].leaf[k] = 0, g.lanes[e].waypoint[k] = 0;
+      g.lanes[e].waypoint[k] = 0;
+      WaypointPointLeafBoxes& b = g.leafBoxes[e];
+      b.minX[k] = b.minY[k] = b.minZ[k] = 1e30f, b.maxX[k] = b.maxY[k] = b.maxZ[k] = -1e30f;
     }
   for (uint32_t l = 0; l < leafList.leafCount; ++l) {
     const Aabb& box = leafList.leaves[l].box;
@@ -245,7 +250,10 @@ bool PointGrid_Make(const WaypointLeafList& leafList, const WaypointTable* t, Wa
       const uint32_t e = g.cellGroups[c] + lane / 4, k = lane % 4;
       const float radius = float(p.radius) * 0.01f;
       g.groups[e].x[k] = p.x, g.groups[e].y[k] = p.y, g.groups[e].z[k] = p.z, g.groups[e].radius[k] = radius;
-      g.lanes[e].leaf[k] = l, g.lanes[e].waypoint[k] = uint16_t(w);
+      g.lanes[e].waypoint[k] = uint16_t(w);
+      WaypointPointLeafBoxes& b = g.leafBoxes[e];
+      b.minX[k] = box.minX, b.maxX[k] = box.maxX, b.minY[k] = box.minY, b.maxY[k] = box.maxY;
+      b.minZ[k] = box.minZ, b.maxZ[k] = box.maxZ;
       WaypointPointCell& u = g.cells[c];
       u.points.minX = std::fmin(u.points.minX, p.x), u.points.maxX = std::fmax(u.points.maxX, p.x);
       u.points.minY = std::fmin(u.points.minY, p.y), u.points.maxY = std::fmax(u.points.maxY, p.y);
@@ -257,7 +265,6 @@ bool PointGrid_Make(const WaypointLeafList& leafList, const WaypointTable* t, Wa
     }
   }
   Heap_Free(fill);
-  g.leaves = leafList.leaves;
   return true;
 }
 }  // namespace

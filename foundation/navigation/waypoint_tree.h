@@ -67,7 +67,7 @@ const WaypointLeafList* WaypointTree_Leaves();
 // The waypoints of those leaves in a grid over x and z, for the nearest
 // search: each pair of a leaf and a waypoint of its range (cut at the table's
 // count) once, in the cell of the waypoint's position, with its position and
-// radius in metres copied from the table and the number of its leaf; a
+// radius in metres copied from the table and the box of its leaf; a
 // waypoint of radius 0 or at a position that is not finite can score no best
 // and is left out. A cell holds whole groups of four lanes (spare lanes have no
 // position and never pass a distance test) and knows the box of its
@@ -75,9 +75,14 @@ const WaypointLeafList* WaypointTree_Leaves();
 struct alignas(64) WaypointPointGroup {
   float x[4], y[4], z[4], radius[4];
 };
+// The boxes of the leaves a group's lanes came from, lane by lane (spare
+// lanes hold the empty box, which no box meets), so that a search tests the
+// four leaves of a group in one step.
+struct alignas(32) WaypointPointLeafBoxes {
+  float minX[4], maxX[4], minY[4], maxY[4], minZ[4], maxZ[4];
+};
 // Whose lanes a group holds.
 struct WaypointPointLanes {
-  uint32_t leaf[4];
   uint16_t waypoint[4];
 };
 struct alignas(64) WaypointPointCell {
@@ -99,7 +104,7 @@ struct WaypointPointGrid {
   WaypointPointCell* cells = nullptr;
   WaypointPointGroup* groups = nullptr;
   WaypointPointLanes* lanes = nullptr;       // per group
-  const WaypointTreeLeaf* leaves = nullptr;  // the leaf list's
+  WaypointPointLeafBoxes* leafBoxes = nullptr;  // per group
 };
 // The cell of a finite coordinate on one axis, clamped to the grid (the same
 // numbering for the waypoints and for the search).

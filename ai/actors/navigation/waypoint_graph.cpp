@@ -49,7 +49,18 @@ struct NearestSearch {
     // neither win nor tie. A score equal to the best has its distance
     // within a rounding of best * radius, inside the margin.
     if (distanceSq > best * radius * 1.001f) return;
-    const float score = distanceSq / radius;
+    Decide(i, w, distanceSq / radius);
+  }
+  // Consider for a score already made by the same sums (the squared
+  // distance from the point, x, y and z in that order, over the radius in
+  // metres) from the point grid's copy of the position and the radius.
+  void ConsiderScored(uint32_t i, float score) {
+    if (i >= table->count || i == found) return;
+    const Waypoint& w = table->waypoints[i];
+    if (w.flags & kWaypointFlagExcluded) return;
+    Decide(i, w, score);
+  }
+  void Decide(uint32_t i, const Waypoint& w, float score) {
     if (score == best && best < kNoScore) tie = true;
     if (!(score < best) || !WaypointFilter_Accept(filter, &w)) return;
     best = score;
@@ -199,9 +210,14 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
            std::max(u.minY, box.minY) <= std::min(u.maxY, box.maxY) &&
            std::max(u.minZ, box.minZ) <= std::min(u.maxZ, box.maxZ);
   };
+  auto leafMeets = [&](uint32_t group, uint32_t lane) __attribute__((always_inline)) {
+    const WaypointPointLeafBoxes& b = g->leafBoxes[group];
+    return std::max(b.minX[lane], box.minX) <= std::min(b.maxX[lane], box.maxX) &&
+           std::max(b.minY[lane], box.minY) <= std::min(b.maxY[lane], box.maxY) &&
+           std::max(b.minZ[lane], box.minZ) <= std::min(b.maxZ[lane], box.maxZ);
+  };
   auto offer = [&](uint32_t group, uint32_t lane) __attribute__((always_inline)) {
-    const WaypointPointLanes& l = g->lanes[group];
-    if (meets(g->leaves[l.leaf[lane]].box)) s->Consider(l.waypoint[lane]);
+    if (leafMeets(group, lane)) s->Consider(g->lanes[group].waypoint[lane]);
   };
   auto distanceSq = [&](const WaypointPointGroup& group) __attribute__((always_inline)) {
     const __m128 dx = _mm_sub_ps(qx, _mm_load_ps(group.x));
@@ -262,14 +278,24 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
   // Mostly the best lies in the block of 2 x 2 cells nearest the point and
   // nothing past the block can improve on it: every score of the block at
   // once, the lowest offered first, then those that may still tie or win
-  // (cells past the search box's range hold no waypoint whose leaf meets
-  // the box, and offer() turns them away).
+  // (cells past the search box's range hold no waypoint whose leaf meets the
+  // box, and offer() turns them away). Which lanes may tie and whether the
+  // best's reach leaves the block are first worked out from the lowest score
+  // (the best its offer gives: the grid copies what Consider divides); when neither
+  // holds, that one offer answers, made last so that little is held across
+  // the filter's call. Otherwise, and when the offer gives another best, they
+  // are worked out from the best it gives.
   constexpr uint32_t kBlockGroups = 8;
   if (g->cellsX >= 2 && g->cellsZ >= 2) {
-    const int32_t bx =
-        std::min(WaypointPointGrid_Cell(g, p.x - 0.5f * g->cell, g->originX, g->cellsX), int32_t(g->cellsX) - 2);
-    const int32_t bz =
-        std::min(WaypointPointGrid_Cell(g, p.z - 0.5f * g->cell, g->originZ, g->cellsZ), int32_t(g->cellsZ) - 2);
+    // WaypointPointGrid_Cell of p - cell / 2 on both axes, then at most the
+    // last but one cell: a cell coordinate held between 0 and that cell
+    // truncates to the same number.
+    const __m128 at = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(p.x - 0.5f * g->cell, p.z - 0.5f * g->cell, 0.0f, 0.0f),
+                                            _mm_setr_ps(g->originX, g->originZ, 0.0f, 0.0f)),
+                                 _mm_set1_ps(g->inverseCell));
+    const __m128i cell = _mm_cvttps_epi32(_mm_min_ps(
+        _mm_max_ps(at, _mm_setzero_ps()), _mm_setr_ps(float(g->cellsX - 2), float(g->cellsZ - 2), 0.0f, 0.0f)));
+    const int32_t bx = _mm_cvtsi128_si32(cell), bz = _mm_cvtsi128_si32(_mm_srli_si128(cell, 4));
     const uint32_t* near = &g->cellGroups[uint32_t(bz) * g->cellsX + uint32_t(bx)];
     const uint32_t* far = near + g->cellsX;
     const uint32_t nearFirst = near[0], nearCount = near[2] - nearFirst;
@@ -279,49 +305,68 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
         return j < nearCount ? nearFirst + j : farFirst + (j - nearCount);
       };
       __m128 score[kBlockGroups];
-      __m128 least = _mm_set1_ps(kNoScore);
+      // Two running minima, so that each waits on every other group only.
+      __m128 least = _mm_set1_ps(kNoScore), leastOdd = least;
       for (uint32_t j = 0; j < count; ++j) {
         const WaypointPointGroup& group = g->groups[groupAt(j)];
         score[j] = _mm_div_ps(distanceSq(group), _mm_load_ps(group.radius));  // spare lanes: not a number
-        least = _mm_min_ps(score[j], least);
+        // A lane that is not a number leaves the minimum as it was.
+        if (j & 1)
+          leastOdd = _mm_min_ps(score[j], leastOdd);
+        else
+          least = _mm_min_ps(score[j], least);
       }
+      least = _mm_min_ps(least, leastOdd);
       least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
       least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-      if (_mm_cvtss_f32(least) < kNoScore) {
-        uint32_t j = 0, mask = 0;
-        for (; j < count && !mask; ++j) mask = uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(score[j], least)));
-        offer(groupAt(j - 1), uint32_t(__builtin_ctz(mask)));
-        if (s->found != kWaypointNone) {
-          // A score within a rounding of best * 1.001 over its radius may
-          // pass Consider's first bound: a margin over that.
-          const __m128 limit = _mm_set1_ps(s->best * 1.002f);
-          // The best itself is not offered again (its leaf has met the box).
-          for (j = 0; j < count; ++j)
-            for (mask = uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))); mask; mask &= mask - 1) {
-              const uint32_t e = groupAt(j), k = uint32_t(__builtin_ctz(mask));
-              if (g->lanes[e].waypoint[k] != s->found) offer(e, k);
-            }
-          // Whether the reach leaves the block, as reach()'s cells would
-          // tell it, from the cell coordinates themselves: a cell below bx
-          // is a coordinate below bx (none below 0), one past bx + 1 a
-          // coordinate at bx + 2 or more (none past the last cell).
-          const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(s->best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
-          const __m128 c = _mm_mul_ps(
-              _mm_sub_ps(_mm_setr_ps(p.x - r, p.z - r, p.x + r, p.z + r),
-                         _mm_setr_ps(g->originX, g->originZ, g->originX, g->originZ)),
-              _mm_set1_ps(g->inverseCell));
+      const float lowest = _mm_cvtss_f32(least);
+      if (lowest < kNoScore) {
+        // The lanes a best may leave to tie or win, four bits a group: a score
+        // within a rounding of best * 1.001 over its radius may pass
+        // Consider's first bound, so a margin over that.
+        auto within = [&](float best) __attribute__((always_inline)) {
+          const __m128 limit = _mm_set1_ps(best * 1.002f);
+          uint32_t bits = 0;
+          for (uint32_t j = 0; j < count; ++j) bits |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))) << (4 * j);
+          return bits;
+        };
+        // Whether the reach of a best leaves the block, as reach()'s cells
+        // would tell it, from the cell coordinates themselves: a cell below
+        // bx is a coordinate below bx (none below 0), one past bx + 1 a
+        // coordinate at bx + 2 or more (none past the last cell).
+        auto leaves = [&](float best) __attribute__((always_inline)) {
+          const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
+          const __m128 c = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(p.x - r, p.z - r, p.x + r, p.z + r),
+                                                 _mm_setr_ps(g->originX, g->originZ, g->originX, g->originZ)),
+                                      _mm_set1_ps(g->inverseCell));
           const __m128 edge = _mm_setr_ps(float(bx), float(bz), float(bx + 2), float(bz + 2));
           const uint32_t below =
               uint32_t(_mm_movemask_ps(_mm_cmplt_ps(c, edge))) & ((bx > 0 ? 1u : 0u) | (bz > 0 ? 2u : 0u));
           const uint32_t past = uint32_t(_mm_movemask_ps(_mm_cmpge_ps(c, edge))) &
                                 ((uint32_t(bx) + 2 < g->cellsX ? 4u : 0u) | (uint32_t(bz) + 2 < g->cellsZ ? 8u : 0u));
-          const uint32_t out = below | past;
+          return below | past;
+        };
+        uint32_t first = 0;
+        for (uint32_t j = 0; j < count; ++j)
+          first |= uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(score[j], least))) << (4 * j);
+        first = uint32_t(__builtin_ctz(first));
+        const uint32_t others = within(lowest) & ~(1u << first), out = leaves(lowest);
+        const uint32_t firstGroup = groupAt(first >> 2);
+        if (leafMeets(firstGroup, first & 3)) s->ConsiderScored(g->lanes[firstGroup].waypoint[first & 3], lowest);
+        if (s->found != kWaypointNone && s->best == lowest && !(others | out)) return true;
+        if (s->found != kWaypointNone) {
+          // The best itself is not offered again (its leaf has met the box).
+          for (uint32_t o = s->best == lowest ? others : within(s->best); o; o &= o - 1) {
+            const uint32_t bit = uint32_t(__builtin_ctz(o)), e = groupAt(bit >> 2), k = bit & 3;
+            if (g->lanes[e].waypoint[k] != s->found) offer(e, k);
+          }
           int32_t xa, xb, za, zb;
-          if (out) reach(&xa, &xb, &za, &zb);
-          if (out)
+          if (s->best == lowest ? out : leaves(s->best)) {
+            reach(&xa, &xb, &za, &zb);
             for (int32_t z = za; z <= zb; ++z)
               for (int32_t x = xa; x <= xb; ++x)
                 if (x < bx || x > bx + 1 || z < bz || z > bz + 1) visitCell(x, z);
+          }
           return true;
         }
       }

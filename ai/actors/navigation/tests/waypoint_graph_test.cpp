@@ -122,8 +122,8 @@ uint16_t NearestInTreeOrder(const Vec3& p, const WaypointFilter& f) {
 // tables with turned waypoints of mixed radii, filtered areas, points off
 // the ground and outside the table, grids whose points lie exactly between
 // waypoints (equal scores), tables far from the origin and search boxes
-// much wider than the table, it answers what the walk of the whole search
-// box answers.
+// much wider than the table, search boxes that leave out the nearest
+// waypoint's leaf, it answers what the walk of the whole search box answers.
 TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> pos(-60.0f, 60.0f), rad(0.2f, 3.0f), lift(-3.0f, 3.0f);
@@ -147,12 +147,16 @@ TEST_F(WaypointGraphTest, FindNearestAnswersAsTheWholeSearchBoxWalk) {
     f.areaId = uint16_t(!grid && round % 4 == 1 ? 1 : 0xFFFF);
     if (round % 5 == 4) f.searchBox = Aabb{-30, 30, -5, 5, -30, 30};
     if (round % 6 == 5) f.searchBox = Aabb{-300, 300, -50, 50, -300, 300};
+    // Off the point on one side: the nearest cells' leaves may miss it.
+    if (round % 5 == 3) f.searchBox = Aabb{1, 9, -5, 5, -9, 9};
     int found = 0;
     for (int probe = 0; probe < 300; ++probe) {
-      // On a grid, points on the middle lines and corners between waypoints.
-      Vec3 p = grid ? Vec3{float(probe % 29) * 4.0f - 58.0f + (probe % 2 ? 0.0f : 2.0f), 0.5f,
-                                 float(probe % 23) * 4.0f - 58.0f}
-                          : Vec3{pos(rng) * (probe % 5 == 0 ? 1.4f : 1.0f), lift(rng), pos(rng)};
+      // On a grid, points on the middle lines and corners between waypoints,
+      // and points anywhere over it.
+      Vec3 p = grid && probe % 3 != 2
+                   ? Vec3{float(probe % 29) * 4.0f - 58.0f + (probe % 2 ? 0.0f : 2.0f), 0.5f,
+                          float(probe % 23) * 4.0f - 58.0f}
+                   : Vec3{pos(rng) * (probe % 5 == 0 ? 1.4f : 1.0f), lift(rng), pos(rng)};
       p.x += off;
       p.z -= off;
       const uint16_t want = NearestInTreeOrder(p, f);
