@@ -173,6 +173,170 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
   return true;
 }
 
+// A finite box that holds the point (so the point is finite too).
+__attribute__((always_inline)) inline bool NearestBox_HoldsPoint(const Aabb& box, const Vec3& p) {
+  const __m128 lo = _mm_setr_ps(box.minX, box.minY, box.minZ, 0.0f);
+  const __m128 hi = _mm_setr_ps(box.maxX, box.maxY, box.maxZ, 0.0f);
+  const __m128 at = _mm_setr_ps(p.x, p.y, p.z, 0.0f), zero = _mm_setzero_ps();
+  const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero), _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero));
+  const __m128 ok = _mm_and_ps(finite, _mm_and_ps(_mm_cmple_ps(lo, at), _mm_cmple_ps(at, hi)));
+  return _mm_movemask_ps(ok) == 0xF;
+}
+
+// Rounding of the cell numbers far from the origin.
+__attribute__((always_inline)) inline float NearestGrid_Slack(const WaypointPointGrid* g, const Vec3& p) {
+  return 1e-5f * (std::fabs(p.x) + std::fabs(p.z) + std::fabs(g->originX) + std::fabs(g->originZ));
+}
+
+// Whether lane `lane` of group `group` came from a leaf whose box meets the
+// box (the test of Bvh4Node_TestBox).
+__attribute__((always_inline)) inline bool NearestGrid_LeafMeets(const WaypointPointGrid* g, uint32_t group,
+                                                                  uint32_t lane, const Aabb& box) {
+  const WaypointPointLeafBoxes& b = g->leafBoxes[group];
+  return std::max(b.minX[lane], box.minX) <= std::min(b.maxX[lane], box.maxX) &&
+         std::max(b.minY[lane], box.minY) <= std::min(b.maxY[lane], box.maxY) &&
+         std::max(b.minZ[lane], box.minZ) <= std::min(b.maxZ[lane], box.maxZ);
+}
+
+// The block of 2 x 2 cells nearest the point (its cells below and left of
+// the point's cell or at it, so that the point lies in its middle half on
+// both axes, as far as the grid reaches) with every score of its waypoints.
+constexpr uint32_t kBlockGroups = 8;
+struct NearestBlock {
+  int32_t bx, bz;
+  float cellX, cellZ;  // the point's cell coordinates (in cells from the origin)
+  uint32_t nearFirst, nearCount, farFirst, count;
+  __m128 score[kBlockGroups];  // spare lanes: not a number
+  __m128 least;                // the lowest score in every lane
+  float lowest;
+  uint32_t first;  // the first lane of that score, four bits a group
+
+  uint32_t GroupAt(uint32_t j) const { return j < nearCount ? nearFirst + j : farFirst + (j - nearCount); }
+};
+
+// Scores the block of the point; false when the grid has no such block, the
+// block holds more than kBlockGroups groups or no score.
+__attribute__((always_inline)) inline bool NearestBlock_Score(const WaypointPointGrid* g, const Vec3& p,
+                                                              NearestBlock* b) {
+  if (g->cellsX < 2 || g->cellsZ < 2) return false;
+  // WaypointPointGrid_Cell of p - cell / 2 on both axes, then at most the
+  // last but one cell: a cell coordinate held between 0 and that cell
+  // truncates to the same number.
+  const __m128 at = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(p.x - 0.5f * g->cell, p.z - 0.5f * g->cell, 0.0f, 0.0f),
+                                          _mm_setr_ps(g->originX, g->originZ, 0.0f, 0.0f)),
+                               _mm_set1_ps(g->inverseCell));
+  const __m128i cell = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(at, _mm_setzero_ps()),
+                                                   _mm_setr_ps(float(g->cellsX - 2), float(g->cellsZ - 2), 0.0f, 0.0f)));
+  b->bx = _mm_cvtsi128_si32(cell);
+  b->bz = _mm_cvtsi128_si32(_mm_srli_si128(cell, 4));
+  b->cellX = _mm_cvtss_f32(at) + 0.5f;
+  b->cellZ = _mm_cvtss_f32(_mm_shuffle_ps(at, at, _MM_SHUFFLE(1, 1, 1, 1))) + 0.5f;
+  const uint32_t* near = &g->cellGroups[uint32_t(b->bz) * g->cellsX + uint32_t(b->bx)];
+  const uint32_t* far = near + g->cellsX;
+  b->nearFirst = near[0], b->nearCount = near[2] - b->nearFirst;
+  b->farFirst = far[0], b->count = b->nearCount + far[2] - b->farFirst;
+  if (b->count == 0 || b->count > kBlockGroups) return false;
+  const __m128 qx = _mm_set1_ps(p.x), qy = _mm_set1_ps(p.y), qz = _mm_set1_ps(p.z);
+  // Two running minima, so that each waits on every other group only.
+  __m128 least = _mm_set1_ps(kNoScore), leastOdd = least;
+  for (uint32_t j = 0; j < b->count; ++j) {
+    const WaypointPointGroup& group = g->groups[b->GroupAt(j)];
+    // Consider's sums: x, y and z in that order, over the radius.
+    const __m128 dx = _mm_sub_ps(qx, _mm_load_ps(group.x));
+    const __m128 dy = _mm_sub_ps(qy, _mm_load_ps(group.y));
+    const __m128 dz = _mm_sub_ps(qz, _mm_load_ps(group.z));
+    const __m128 d2 = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+    b->score[j] = _mm_div_ps(d2, _mm_load_ps(group.radius));
+    // A lane that is not a number leaves the minimum as it was.
+    if (j & 1)
+      leastOdd = _mm_min_ps(b->score[j], leastOdd);
+    else
+      least = _mm_min_ps(b->score[j], least);
+  }
+  least = _mm_min_ps(least, leastOdd);
+  least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+  least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+  b->least = least;
+  b->lowest = _mm_cvtss_f32(least);
+  if (!(b->lowest < kNoScore)) return false;
+  uint32_t first = 0;
+  for (uint32_t j = 0; j < b->count; ++j)
+    first |= uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(b->score[j], least))) << (4 * j);
+  b->first = uint32_t(__builtin_ctz(first));
+  return true;
+}
+
+// The block's lanes a best may leave to tie or win, four bits a group: a
+// score within a rounding of best * 1.001 over its radius may pass
+// Consider's first bound, so a margin over that.
+__attribute__((always_inline)) inline uint32_t NearestBlock_Within(const NearestBlock& b, float best) {
+  const __m128 limit = _mm_set1_ps(best * 1.002f);
+  uint32_t bits = 0;
+  for (uint32_t j = 0; j < b.count; ++j) bits |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(b.score[j], limit))) << (4 * j);
+  return bits;
+}
+
+// How far from the point over x and z a waypoint able to improve on best
+// may lie (within sqrt(best * largest radius), with margins).
+__attribute__((always_inline)) inline float NearestGrid_Reach(const WaypointPointGrid* g, float best, float slack) {
+  return _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
+}
+
+// Whether the reach of a best leaves the block, as the cells of that reach
+// would tell it, from the cell coordinates themselves: a cell below bx is a
+// coordinate below bx (none below 0), one past bx + 1 a coordinate at bx + 2
+// or more (none past the last cell).
+__attribute__((always_inline)) inline uint32_t NearestBlock_Leaves(const WaypointPointGrid* g, const NearestBlock& b,
+                                                                   const Vec3& p, float best, float slack) {
+  const float r = NearestGrid_Reach(g, best, slack);
+  const __m128 c = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(p.x - r, p.z - r, p.x + r, p.z + r),
+                                         _mm_setr_ps(g->originX, g->originZ, g->originX, g->originZ)),
+                              _mm_set1_ps(g->inverseCell));
+  const int32_t bx = b.bx, bz = b.bz;
+  const __m128 edge = _mm_setr_ps(float(bx), float(bz), float(bx + 2), float(bz + 2));
+  const uint32_t below = uint32_t(_mm_movemask_ps(_mm_cmplt_ps(c, edge))) & ((bx > 0 ? 1u : 0u) | (bz > 0 ? 2u : 0u));
+  const uint32_t past = uint32_t(_mm_movemask_ps(_mm_cmpge_ps(c, edge))) &
+                        ((uint32_t(bx) + 2 < g->cellsX ? 4u : 0u) | (uint32_t(bz) + 2 < g->cellsZ ? 8u : 0u));
+  return below | past;
+}
+
+// Whether the reach of a best stays in the block on every side the grid goes
+// on past, without the root: its nearest such edge lies farther from the
+// point than the reach (in metres: sqrt(best * largest radius * 1.001) *
+// 1.001 + slack + 1e-4), with margins of 1e-4 over the cell coordinates'
+// rounding (which slack bounds already). NearestBlock_Leaves gives none
+// where this holds.
+__attribute__((always_inline)) inline bool NearestBlock_StaysIn(const WaypointPointGrid* g, const NearestBlock& b,
+                                                                float best, float slack) {
+  constexpr float kOpen = 3.0e38f;
+  const float below = std::min(b.bx > 0 ? b.cellX - float(b.bx) : kOpen, b.bz > 0 ? b.cellZ - float(b.bz) : kOpen);
+  const float past = std::min(uint32_t(b.bx) + 2 < g->cellsX ? float(b.bx + 2) - b.cellX : kOpen,
+                              uint32_t(b.bz) + 2 < g->cellsZ ? float(b.bz + 2) - b.cellZ : kOpen);
+  const float edge = std::min(below, past);
+  if (edge >= kOpen) return true;
+  const float room = (edge - 1e-4f) * (1.0f - 1e-4f) * g->cell - slack - 1e-4f;
+  return room > 0.0f && best * g->maxRadius * 1.001f * 1.002001f * 1.0001f < room * room;
+}
+
+// Mostly one offer answers: the block's lowest score, when no other lane of
+// the block may tie with it or win and its reach stays in the block (the
+// checks of NearestGridWalk's block, made before the offer). True when that
+// offer gave the best; else the search is as it was.
+__attribute__((always_inline)) inline bool NearestGridFirst(const Aabb& box, NearestSearch* s) {
+  const WaypointPointGrid* g = WaypointTree_PointGrid();
+  const Vec3 p = s->point;
+  NearestBlock b;
+  if (!g || !NearestBox_HoldsPoint(box, p) || !NearestBlock_Score(g, p, &b)) return false;
+  if ((NearestBlock_Within(b, b.lowest) & ~(1u << b.first)) ||
+      !NearestBlock_StaysIn(g, b, b.lowest, NearestGrid_Slack(g, p)))
+    return false;
+  const uint32_t group = b.GroupAt(b.first >> 2), lane = b.first & 3;
+  if (!NearestGrid_LeafMeets(g, group, lane, box)) return false;
+  // The grid's copy gives Consider's own score.
+  s->ConsiderScored(g->lanes[group].waypoint[lane], b.lowest);
+  return s->found != kWaypointNone;
+}
+
 // The same search over the point grid. The search box holds the point (else
 // the grid does not answer). A waypoint the box walk offers has a leaf that
 // meets the box, so its position lies within the grid's reach of the box: only
@@ -189,35 +353,20 @@ bool NearestWalk(const Aabb& box, NearestSearch* s) {
 // table, so the waypoints offered are again those of the full walk that could
 // still win (a waypoint of several leaves may be offered again, which changes
 // nothing). False when the grid cannot answer.
-bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
+__attribute__((noinline)) bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
   const WaypointPointGrid* g = WaypointTree_PointGrid();
   if (!g) return false;
   const Vec3 p = s->point;
-  {
-    // A finite box that holds the point (so the point is finite too).
-    const __m128 lo = _mm_setr_ps(box.minX, box.minY, box.minZ, 0.0f);
-    const __m128 hi = _mm_setr_ps(box.maxX, box.maxY, box.maxZ, 0.0f);
-    const __m128 at = _mm_setr_ps(p.x, p.y, p.z, 0.0f), zero = _mm_setzero_ps();
-    const __m128 finite = _mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(lo, lo), zero), _mm_cmpeq_ps(_mm_sub_ps(hi, hi), zero));
-    const __m128 ok = _mm_and_ps(finite, _mm_and_ps(_mm_cmple_ps(lo, at), _mm_cmple_ps(at, hi)));
-    if (_mm_movemask_ps(ok) != 0xF) return false;
-  }
-  // Rounding of the cell numbers far from the origin.
-  const float slack = 1e-5f * (std::fabs(p.x) + std::fabs(p.z) + std::fabs(g->originX) + std::fabs(g->originZ));
+  if (!NearestBox_HoldsPoint(box, p)) return false;
+  const float slack = NearestGrid_Slack(g, p);
   const __m128 qx = _mm_set1_ps(p.x), qy = _mm_set1_ps(p.y), qz = _mm_set1_ps(p.z);
   auto meets = [&box](const Aabb& u) __attribute__((always_inline)) {
     return std::max(u.minX, box.minX) <= std::min(u.maxX, box.maxX) &&
            std::max(u.minY, box.minY) <= std::min(u.maxY, box.maxY) &&
            std::max(u.minZ, box.minZ) <= std::min(u.maxZ, box.maxZ);
   };
-  auto leafMeets = [&](uint32_t group, uint32_t lane) __attribute__((always_inline)) {
-    const WaypointPointLeafBoxes& b = g->leafBoxes[group];
-    return std::max(b.minX[lane], box.minX) <= std::min(b.maxX[lane], box.maxX) &&
-           std::max(b.minY[lane], box.minY) <= std::min(b.maxY[lane], box.maxY) &&
-           std::max(b.minZ[lane], box.minZ) <= std::min(b.maxZ[lane], box.maxZ);
-  };
   auto offer = [&](uint32_t group, uint32_t lane) __attribute__((always_inline)) {
-    if (leafMeets(group, lane)) s->Consider(g->lanes[group].waypoint[lane]);
+    if (NearestGrid_LeafMeets(g, group, lane, box)) s->Consider(g->lanes[group].waypoint[lane]);
   };
   auto distanceSq = [&](const WaypointPointGroup& group) __attribute__((always_inline)) {
     const __m128 dx = _mm_sub_ps(qx, _mm_load_ps(group.x));
@@ -269,7 +418,7 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
   // The cells that a waypoint able to improve may still lie in (within
   // sqrt(best * largest radius) of the point over x and z).
   auto reach = [&](int32_t* xa, int32_t* xb, int32_t* za, int32_t* zb) __attribute__((always_inline)) {
-    const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(s->best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
+    const float r = NearestGrid_Reach(g, s->best, slack);
     *xa = WaypointPointGrid_Cell(g, p.x - r, g->originX, g->cellsX);
     *xb = WaypointPointGrid_Cell(g, p.x + r, g->originX, g->cellsX);
     *za = WaypointPointGrid_Cell(g, p.z - r, g->originZ, g->cellsZ);
@@ -279,97 +428,27 @@ bool NearestGridWalk(const Aabb& box, NearestSearch* s) {
   // nothing past the block can improve on it: every score of the block at
   // once, the lowest offered first, then those that may still tie or win
   // (cells past the search box's range hold no waypoint whose leaf meets the
-  // box, and offer() turns them away). Which lanes may tie and whether the
-  // best's reach leaves the block are first worked out from the lowest score
-  // (the best its offer gives: the grid copies what Consider divides); when neither
-  // holds, that one offer answers, made last so that little is held across
-  // the filter's call. Otherwise, and when the offer gives another best, they
-  // are worked out from the best it gives.
-  constexpr uint32_t kBlockGroups = 8;
-  if (g->cellsX >= 2 && g->cellsZ >= 2) {
-    // WaypointPointGrid_Cell of p - cell / 2 on both axes, then at most the
-    // last but one cell: a cell coordinate held between 0 and that cell
-    // truncates to the same number.
-    const __m128 at = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(p.x - 0.5f * g->cell, p.z - 0.5f * g->cell, 0.0f, 0.0f),
-                                            _mm_setr_ps(g->originX, g->originZ, 0.0f, 0.0f)),
-                                 _mm_set1_ps(g->inverseCell));
-    const __m128i cell = _mm_cvttps_epi32(_mm_min_ps(
-        _mm_max_ps(at, _mm_setzero_ps()), _mm_setr_ps(float(g->cellsX - 2), float(g->cellsZ - 2), 0.0f, 0.0f)));
-    const int32_t bx = _mm_cvtsi128_si32(cell), bz = _mm_cvtsi128_si32(_mm_srli_si128(cell, 4));
-    const uint32_t* near = &g->cellGroups[uint32_t(bz) * g->cellsX + uint32_t(bx)];
-    const uint32_t* far = near + g->cellsX;
-    const uint32_t nearFirst = near[0], nearCount = near[2] - nearFirst;
-    const uint32_t farFirst = far[0], count = nearCount + far[2] - farFirst;
-    if (count > 0 && count <= kBlockGroups) {
-      auto groupAt = [&](uint32_t j) __attribute__((always_inline)) {
-        return j < nearCount ? nearFirst + j : farFirst + (j - nearCount);
-      };
-      __m128 score[kBlockGroups];
-      // Two running minima, so that each waits on every other group only.
-      __m128 least = _mm_set1_ps(kNoScore), leastOdd = least;
-      for (uint32_t j = 0; j < count; ++j) {
-        const WaypointPointGroup& group = g->groups[groupAt(j)];
-        score[j] = _mm_div_ps(distanceSq(group), _mm_load_ps(group.radius));  // spare lanes: not a number
-        // A lane that is not a number leaves the minimum as it was.
-        if (j & 1)
-          leastOdd = _mm_min_ps(score[j], leastOdd);
-        else
-          least = _mm_min_ps(score[j], least);
+  // box, and offer() turns them away), then the cells past the block that
+  // the best's reach meets.
+  NearestBlock b;
+  if (NearestBlock_Score(g, p, &b)) {
+    const uint32_t group = b.GroupAt(b.first >> 2), lane = b.first & 3;
+    // The grid's copy gives Consider's own score.
+    if (NearestGrid_LeafMeets(g, group, lane, box)) s->ConsiderScored(g->lanes[group].waypoint[lane], b.lowest);
+    if (s->found != kWaypointNone) {
+      // The best itself is not offered again (its leaf has met the box).
+      for (uint32_t o = NearestBlock_Within(b, s->best); o; o &= o - 1) {
+        const uint32_t bit = uint32_t(__builtin_ctz(o)), e = b.GroupAt(bit >> 2), k = bit & 3;
+        if (g->lanes[e].waypoint[k] != s->found) offer(e, k);
       }
-      least = _mm_min_ps(least, leastOdd);
-      least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
-      least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-      const float lowest = _mm_cvtss_f32(least);
-      if (lowest < kNoScore) {
-        // The lanes a best may leave to tie or win, four bits a group: a score
-        // within a rounding of best * 1.001 over its radius may pass
-        // Consider's first bound, so a margin over that.
-        auto within = [&](float best) __attribute__((always_inline)) {
-          const __m128 limit = _mm_set1_ps(best * 1.002f);
-          uint32_t bits = 0;
-          for (uint32_t j = 0; j < count; ++j) bits |= uint32_t(_mm_movemask_ps(_mm_cmple_ps(score[j], limit))) << (4 * j);
-          return bits;
-        };
-        // Whether the reach of a best leaves the block, as reach()'s cells
-        // would tell it, from the cell coordinates themselves: a cell below
-        // bx is a coordinate below bx (none below 0), one past bx + 1 a
-        // coordinate at bx + 2 or more (none past the last cell).
-        auto leaves = [&](float best) __attribute__((always_inline)) {
-          const float r = _mm_cvtss_f32(_mm_sqrt_ss(_mm_set_ss(best * g->maxRadius * 1.001f))) * 1.001f + slack + 1e-4f;
-          const __m128 c = _mm_mul_ps(_mm_sub_ps(_mm_setr_ps(p.x - r, p.z - r, p.x + r, p.z + r),
-                                                 _mm_setr_ps(g->originX, g->originZ, g->originX, g->originZ)),
-                                      _mm_set1_ps(g->inverseCell));
-          const __m128 edge = _mm_setr_ps(float(bx), float(bz), float(bx + 2), float(bz + 2));
-          const uint32_t below =
-              uint32_t(_mm_movemask_ps(_mm_cmplt_ps(c, edge))) & ((bx > 0 ? 1u : 0u) | (bz > 0 ? 2u : 0u));
-          const uint32_t past = uint32_t(_mm_movemask_ps(_mm_cmpge_ps(c, edge))) &
-                                ((uint32_t(bx) + 2 < g->cellsX ? 4u : 0u) | (uint32_t(bz) + 2 < g->cellsZ ? 8u : 0u));
-          return below | past;
-        };
-        uint32_t first = 0;
-        for (uint32_t j = 0; j < count; ++j)
-          first |= uint32_t(_mm_movemask_ps(_mm_cmpeq_ps(score[j], least))) << (4 * j);
-        first = uint32_t(__builtin_ctz(first));
-        const uint32_t others = within(lowest) & ~(1u << first), out = leaves(lowest);
-        const uint32_t firstGroup = groupAt(first >> 2);
-        if (leafMeets(firstGroup, first & 3)) s->ConsiderScored(g->lanes[firstGroup].waypoint[first & 3], lowest);
-        if (s->found != kWaypointNone && s->best == lowest && !(others | out)) return true;
-        if (s->found != kWaypointNone) {
-          // The best itself is not offered again (its leaf has met the box).
-          for (uint32_t o = s->best == lowest ? others : within(s->best); o; o &= o - 1) {
-            const uint32_t bit = uint32_t(__builtin_ctz(o)), e = groupAt(bit >> 2), k = bit & 3;
-            if (g->lanes[e].waypoint[k] != s->found) offer(e, k);
-          }
-          int32_t xa, xb, za, zb;
-          if (s->best == lowest ? out : leaves(s->best)) {
-            reach(&xa, &xb, &za, &zb);
-            for (int32_t z = za; z <= zb; ++z)
-              for (int32_t x = xa; x <= xb; ++x)
-                if (x < bx || x > bx + 1 || z < bz || z > bz + 1) visitCell(x, z);
-          }
-          return true;
-        }
+      if (NearestBlock_Leaves(g, b, p, s->best, slack)) {
+        int32_t xa, xb, za, zb;
+        reach(&xa, &xb, &za, &zb);
+        for (int32_t z = za; z <= zb; ++z)
+          for (int32_t x = xa; x <= xb; ++x)
+            if (x < b.bx || x > b.bx + 1 || z < b.bz || z > b.bz + 1) visitCell(x, z);
       }
+      return true;
     }
   }
   // Else ring by ring over the cells of the box's range.
@@ -462,6 +541,7 @@ uint16_t Waypoint_FindNearest(const Vec3& point, const WaypointFilter* filter) {
   const Aabb& o = filter->searchBox;
   const Aabb box{point.x + o.minX, point.x + o.maxX, point.y + o.minY,
                  point.y + o.maxY, point.z + o.minZ, point.z + o.maxZ};
+  if (NearestGridFirst(box, &s)) return s.found;
   // The walk in the tree's own order decides ties (and tells of a walk too
   // deep for its stack).
   if (!(NearestGridWalk(box, &s) || NearestWalk(box, &s)) || s.tie) {
