@@ -198,9 +198,9 @@ __attribute__((always_inline)) inline bool NearestGrid_LeafMeets(const WaypointP
          std::max(b.minZ[lane], box.minZ) <= std::min(b.maxZ[lane], box.maxZ);
 }
 
-// The block of 2 x 2 cells nearest the point (its cells below and left of
-// the point's cell or at it, so that the point lies in its middle half on
-// both axes, as far as the grid reaches) with every score of its waypoints.
+// The block of 2 x 2 cells nearest the point (from the cell half a cell
+// below the point on both axes, so that the point lies in the block's middle
+// half wherever the grid reaches past it) with every score of its waypoints.
 constexpr uint32_t kBlockGroups = 8;
 struct NearestBlock {
   int32_t bx, bz;
