@@ -328,4 +328,11 @@ for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
     exit !(($4 + $5 + $6) - ($1 + $2 + $3) > 45) }' ||
     { echo "FAIL: the glass level $name: the ghost $stage is not drawn alike on the card, as the rasteriser draws it"; fail=1; }
 done
+# Every program the runs met compiled and linked on the card, its copies
+# for the draws' views and samplers among them (a copy that failed would
+# leave its draws to the slower general program, the pixels the same).
+if grep -hI "^quillfen: GL: the .*\(does not compile\|does not link\|do not link\)" "$work"/* 2>/dev/null | sort -u | head -5 | grep .; then
+  echo "FAIL: programs did not compile or link on the card"
+  fail=1
+fi
 exit $fail

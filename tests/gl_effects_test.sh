@@ -128,4 +128,10 @@ read -r _ _ r g b < <("$probe" "$work/bokeh_gl.png" 200 60 300 160 mean)
 read -r _ _ pr pg pb < <("$probe" "$work/plain_gl.png" 200 60 300 160 mean)
 echo "the wall: plain $pr $pg $pb, colour-mapped $r $g $b"
 [ "$((b - g))" -ge 40 ] && [ "$((pb - pg))" -le 16 ] || { echo "FAIL: the colour map does not show in the GL frame"; fail=1; }
+# Every program the presets ran compiled and linked on the card, the
+# copies for their draws' views and samplers among them.
+if grep -hI "^quillfen: GL: the .*\(does not compile\|does not link\|do not link\)" "$work"/* 2>/dev/null | sort -u | head -5 | grep .; then
+  echo "FAIL: programs did not compile or link on the card"
+  fail=1
+fi
 exit $fail

@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <GL/glcorearb.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -258,11 +259,18 @@ struct GlResource {
   uint64_t uploaded = 0;  // the resource's change count the card's copy holds
 };
 
-// A compiled pair of programs and its uniforms.
+// A compiled pair of programs and its uniforms. A pair is compiled first
+// as it is, reading how its views are coded and filtered from uniforms;
+// the draws then use a copy compiled with those of its views and samplers
+// fixed (`fixed`, the defines that name them), in which the branches of
+// the reads that the draw's views never take are gone: the card runs a
+// program's every branch under a mask, so the general read would cost
+// all of its ways at every texel.
 constexpr uint32_t kNoPixelProgram = 0x100;
 constexpr uint32_t kViewSlots = 128;
 struct GlProgram {
   uint32_t vs = 0, ps = 0;
+  std::string fixed;
   // Whether the pixel stage writes the biased depth: only draws with a
   // depth bias need it; the others leave the depth to the fixed stage, so
   // the depth test runs before the program and hidden pixels cost nothing.
@@ -274,7 +282,8 @@ struct GlProgram {
   GLint vCb[gpu::kConstantSlots], pCb[gpu::kConstantSlots];
   GLint vCbBytes = -1, pCbBytes = -1;
   GLint views[kViewSlots];
-  GLint viewInfo = -1, samplerInfo = -1;
+  GLint viewInfo = -1;
+  GLint samplers[gpu::kSamplerSlots];
   GLint depthBias = -1;
 };
 
@@ -329,7 +338,7 @@ struct GlDevice {
   char renderer[128] = {};
   GLuint vao = 0;
   GLuint readFbo = 0;
-  std::vector<GlProgram> programs;
+  std::deque<GlProgram> programs;  // stays where it is as more are compiled
   std::vector<GlCompute> computes;
   // Compute programs on the card: a 4.3 context with its functions.
   bool compute = false;
@@ -548,9 +557,18 @@ std::string PixelPrelude() {
     std::snprintf(line, sizeof line, "uniform sampler2D uT%u;\n", k);
     s += line;
   }
-  std::snprintf(line, sizeof line, "uniform ivec4 uViewInfo[%u];\nuniform ivec2 uSamplerInfo[%u];\n", kViewSlots,
-                gpu::kSamplerSlots);
+  std::snprintf(line, sizeof line, "uniform ivec4 uViewInfo[%u];\n", kViewSlots);
   s += line;
+  // A slot's view info and a sampler's (filter, wrap) by name: a fixed
+  // copy of the program defines them as constants beforehand.
+  for (uint32_t k = 0; k < kViewSlots; ++k) {
+    std::snprintf(line, sizeof line, "#ifndef VI_%u\n#define VI_%u uViewInfo[%u]\n#endif\n", k, k, k);
+    s += line;
+  }
+  for (uint32_t k = 0; k < gpu::kSamplerSlots; ++k) {
+    std::snprintf(line, sizeof line, "uniform ivec2 uSI%u;\n#ifndef SI_%u\n#define SI_%u uSI%u\n#endif\n", k, k, k, k);
+    s += line;
+  }
   s += R"(// View info: the colour's coding (0 as stored, 1 decode from sRGB, 2 the
 // stored sRGB bytes of a view that reads them plain; 4 added for a cube,
 // its faces one below the other), the view's mips, the levels it has, its
@@ -662,11 +680,11 @@ vec4 load_(sampler2D t, ivec4 vi, ivec2 p) { return vi.z == 0 ? vec4(0.0) : fetc
 ivec2 viewSize_(sampler2D t, ivec4 vi) { return vi.z == 0 ? ivec2(0) : textureSize(t, vi.w); }
 // The rasteriser's reads of pixel view `slot`: footprints as (du, dv) per
 // pixel to the right (dx) and downwards (dy).
-#define SAMPLE(slot, smp, uv, dx, dy) sample_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], uv, dx, dy)
-#define LOAD(slot, p) load_(uT##slot, uViewInfo[slot], p)
-#define VIEWSIZE(slot) viewSize_(uT##slot, uViewInfo[slot])
-#define SAMPLECUBE(slot, smp, dir) sampleCube_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], dir)
-#define SAMPLEVOLUME(slot, smp, uvw) sampleVolume_(uT##slot, uViewInfo[slot], uSamplerInfo[smp], uvw)
+#define SAMPLE(slot, smp, uv, dx, dy) sample_(uT##slot, VI_##slot, SI_##smp, uv, dx, dy)
+#define LOAD(slot, p) load_(uT##slot, VI_##slot, p)
+#define VIEWSIZE(slot) viewSize_(uT##slot, VI_##slot)
+#define SAMPLECUBE(slot, smp, dir) sampleCube_(uT##slot, VI_##slot, SI_##smp, dir)
+#define SAMPLEVOLUME(slot, smp, uvw) sampleVolume_(uT##slot, VI_##slot, SI_##smp, uvw)
 )";
   return s;
 }
@@ -804,11 +822,18 @@ GLuint Compile(GLenum kind, const std::string& text, uint32_t number) {
   return s;
 }
 
-GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased) {
+// After the text's "#version" line: the fixed copy's defines.
+std::string WithDefines(const std::string& text, const std::string& defines) {
+  if (defines.empty()) return text;
+  const size_t line = text.find('\n');
+  return line == std::string::npos ? text : text.substr(0, line + 1) + defines + text.substr(line + 1);
+}
+
+GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased, const std::string& fixed) {
   for (GlProgram& p : g_gl->programs)
-    if (p.vs == vs && p.ps == ps && p.biased == biased) return p.failed ? nullptr : &p;
+    if (p.vs == vs && p.ps == ps && p.biased == biased && p.fixed == fixed) return p.failed ? nullptr : &p;
   GlProgram p;
-  p.vs = vs, p.ps = ps, p.biased = biased;
+  p.vs = vs, p.ps = ps, p.biased = biased, p.fixed = fixed;
   p.failed = true;
   const char* vsText = gpu::Glsl_Program(gpu::kStageVertex, vs);
   const char* psText = ps == kNoPixelProgram ? "" : gpu::Glsl_Program(gpu::kStagePixel, ps);
@@ -818,7 +843,7 @@ GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased) {
     const std::string bias = std::string(biased ? "#define ORVEX_DEPTH_BIAS 1\n" : "#define ORVEX_DEPTH_BIAS 0\n") + kDepthBias;
     f = Compile(GL_FRAGMENT_SHADER,
                 ps == kNoPixelProgram ? std::string("#version 330 core\n") + bias + kDepthOnlyMain
-                                      : g_gl->psPrelude + bias + psText + kPixelMain,
+                                      : WithDefines(g_gl->psPrelude, fixed) + bias + psText + kPixelMain,
                 ps);
   }
   if (v && f) {
@@ -876,7 +901,10 @@ GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased) {
       p.views[k] = bind(name);
     }
     p.viewInfo = gl::GetUniformLocation(prog, "uViewInfo");
-    p.samplerInfo = gl::GetUniformLocation(prog, "uSamplerInfo");
+    for (uint32_t k = 0; k < gpu::kSamplerSlots; ++k) {
+      std::snprintf(name, sizeof name, "uSI%u", k);
+      p.samplers[k] = gl::GetUniformLocation(prog, name);
+    }
     p.depthBias = gl::GetUniformLocation(prog, "uDepthBias");
   }
   g_gl->programs.push_back(p);
@@ -1426,7 +1454,7 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   if (c->BoundDepth())
     if (const State* rs = c->BoundRasterizer())
       biased = rs->Rasterizer().depthBias != 0 || rs->Rasterizer().slopeScaledDepthBias != 0.0f;
-  GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber, biased);
+  GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber, biased, std::string());
   if (!p) return Decline(__LINE__);
   // Targets.
   FboKey key{};
@@ -1521,6 +1549,24 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     samplerInfo[k][0] = s ? GLint(s->Sampler().filter) : 0x15;
     samplerInfo[k][1] = s ? s->Sampler().addressU == 1 : 0;
   }
+  // The copy of the program with the coding and kind of the views it reads
+  // and its samplers' filtering fixed, as this draw has them.
+  if (!noPixel) {
+    std::string fixed;
+    char line[96];
+    for (uint32_t k = 0; k < kViewSlots; ++k)
+      if (p->views[k] >= 0) {
+        std::snprintf(line, sizeof line, "#define VI_%u ivec4(%d, uViewInfo[%u].yzw)\n", k, int(viewInfo[k][0]), k);
+        fixed += line;
+      }
+    for (uint32_t k = 0; k < gpu::kSamplerSlots; ++k)
+      if (p->samplers[k] >= 0) {
+        std::snprintf(line, sizeof line, "#define SI_%u ivec2(%d, %d)\n", k, int(samplerInfo[k][0]), int(samplerInfo[k][1]));
+        fixed += line;
+      }
+    if (!fixed.empty())
+      if (GlProgram* q = ProgramFor(vsNumber, psNumber, biased, fixed)) p = q;
+  }
   const GLuint fbo = FboFor(key);
   if (!fbo) return Decline(__LINE__);
 
@@ -1563,7 +1609,8 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     gl::BindTexture(GL_TEXTURE_2D, v ? DataOf(v->GetResource())->texture : 0);
   }
   if (p->viewInfo >= 0) gl::Uniform4iv(p->viewInfo, kViewSlots, &viewInfo[0][0]);
-  if (p->samplerInfo >= 0) gl::Uniform2iv(p->samplerInfo, gpu::kSamplerSlots, &samplerInfo[0][0]);
+  for (uint32_t k = 0; k < gpu::kSamplerSlots; ++k)
+    if (p->samplers[k] >= 0) gl::Uniform2iv(p->samplers[k], 1, samplerInfo[k]);
   gl::ActiveTexture(GL_TEXTURE0);
 
   gl::Viewport(GLint(vp->x), GLint(vp->y), GLsizei(vp->width), GLsizei(vp->height));
