@@ -35,6 +35,7 @@ struct RasterProgramTable {
   RasterVertexProgram vertex[kRasterPrograms] = {};
   RasterPixelProgram pixel[kRasterPrograms] = {};
   RasterRowProgram row[kRasterPrograms] = {};
+  bool rowDerivatives[kRasterPrograms] = {};  // the row form reads its pixels' ddx and ddy
   RasterComputeProgram compute[kRasterPrograms] = {};
   bool wideVertex[kRasterPrograms] = {};
   bool widePixel[kRasterPrograms] = {};
@@ -912,9 +913,10 @@ void Raster_SetWidePixelProgram(uint32_t number, RasterPixelProgram fn) {
   SetProgram(g_programs.pixel, number, fn, "pixel");
   if (number < kRasterPrograms) g_programs.widePixel[number] = fn != nullptr;
 }
-void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn) {
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn, bool readsDerivatives) {
   if (number < kRasterPrograms && g_programs.widePixel[number]) return;  // a wide pixel program has no row form
   SetProgram(g_programs.row, number, fn, "row");
+  if (number < kRasterPrograms) g_programs.rowDerivatives[number] = readsDerivatives;
 }
 RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_programs.row[number] : nullptr; }
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
@@ -1713,6 +1715,7 @@ struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
   RasterRowProgram row;  // the pixel program's row form, or null
+  bool rowDerivatives;   // the row form reads its pixels' ddx and ddy
   // A wide pixel program's draw: its pixels are RasterWidePixels, their
   // further varyings set up per triangle in more[triangle's more].
   bool wide;
@@ -1949,6 +1952,21 @@ bool StencilPass(uint32_t func, uint8_t ref, uint8_t stored) {
 // Applies a stencil operation (1 keep, 2 zero, 3 replace, 4 and 5 add and
 // take one saturating, 6 invert, 7 and 8 add and take one wrapping) through
 // the write mask.
+[[gnu::always_inline]] inline void StencilApplyWith(uint8_t ref, uint8_t mask, uint8_t* at, uint32_t op) {
+  const uint8_t old = at[4];
+  uint8_t v = old;
+  switch (op) {
+    case 2: v = 0; break;
+    case 3: v = ref; break;
+    case 4: v = old == 255 ? 255 : uint8_t(old + 1); break;
+    case 5: v = old == 0 ? 0 : uint8_t(old - 1); break;
+    case 6: v = uint8_t(~old); break;
+    case 7: v = uint8_t(old + 1); break;
+    case 8: v = uint8_t(old - 1); break;
+    default: return;
+  }
+  at[4] = uint8_t((old & ~mask) | (v & mask));
+}
 void StencilApply(const Pipeline& p, uint8_t* at, uint32_t op) {
   const uint8_t old = at[4];
   uint8_t v = old;
@@ -2093,26 +2111,63 @@ void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
   b.count = 0;
 }
 
-// The pixel just computed in b->px[b->count] joins the row for the row
-// program when it passes its tests.
-inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool front) {
-  uint8_t* stored = nullptr;
-  const StencilFaceDesc* face = nullptr;
-  const uint32_t i = b->count;
-  // Without a depth or stencil test every pixel passes (the full-screen
-  // passes): no texel to find. The depth test alone (the geometry fill's,
-  // the particles') is PixelTests' own without its stencil steps.
-  if (p.stencilOn) {
-    if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
-  } else if (p.depthOn) {
-    stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
-    if (!DepthPass(p.depthDesc.depthFunc, b->px[i].z, RasterDepth_Load(p.depth, stored))) return;
+// A row fill's depth and stencil tests: the draw's state and the
+// triangle's stencil face copied out of the pipeline once, so that the
+// stencil's byte stores (which may alias anything) do not have every field
+// read again for each pixel. The tests are PixelTests' own.
+struct RowTests {
+  uint8_t* mem = nullptr;
+  uint64_t pitch = 0, stride = 0;
+  bool any = false;  // a depth or stencil test runs
+  bool stencil = false, depth = false, unorm16 = false;
+  uint32_t depthFunc = 0;
+  uint8_t ref = 0, refMasked = 0, readMask = 0, writeMask = 0;
+  StencilFaceDesc face{};
+  const StencilFaceDesc* faceOf = nullptr;  // the pipeline's, for FlushRow's pass operation
+  RowTests(const Pipeline& p, bool front) {
+    stencil = p.stencilOn, depth = p.depthOn, any = stencil || depth;
+    if (!any) return;
+    mem = p.depth.mem, pitch = p.depth.pitch, stride = p.depth.stride, unorm16 = p.depth.unorm16;
+    depthFunc = p.depthDesc.depthFunc;
+    ref = p.stencilRef, readMask = p.depthDesc.stencilReadMask, writeMask = p.depthDesc.stencilWriteMask;
+    refMasked = uint8_t(ref & readMask);
+    if (stencil) faceOf = front ? &p.depthDesc.front : &p.depthDesc.back, face = *faceOf;
   }
-  b->count = i + 1;
+};
+
+// The pixel just computed in b->px[count] joins the row for the row
+// program when it passes its tests. The fill keeps the row's count in a
+// register (count) and hands it to the batch only to flush it.
+[[gnu::always_inline]] inline void RowPixel(const Pipeline& p, RowBatch* b, uint32_t& count, int32_t x, int32_t y,
+                                            float z, const RowTests& rt) {
+  const uint32_t i = count;
+  // Without a depth or stencil test every pixel passes (the full-screen
+  // passes): no texel to find, and FlushRow reads no stored texel or face.
+  if (rt.any) {
+    uint8_t* stored = rt.mem + uint64_t(uint32_t(y)) * rt.pitch + uint64_t(uint32_t(x)) * rt.stride;
+    const StencilFaceDesc* face = nullptr;
+    if (rt.stencil) {
+      if (!StencilPass(rt.face.func, rt.refMasked, uint8_t(stored[4] & rt.readMask))) {
+        StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.failOp);
+        return;
+      }
+      face = rt.faceOf;
+    }
+    if (rt.depth && !DepthPass(rt.depthFunc, z, rt.unorm16 ? float(RasterRead16(stored)) / 65535.0f
+                                                           : RasterReadFloat(stored))) {
+      if (face) StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.depthFailOp);
+      return;
+    }
+    b->stored[i] = stored;
+    b->face[i] = face;
+  }
+  count = i + 1;
   b->x[i] = x;
-  b->stored[i] = stored;
-  b->face[i] = face;
-  if (b->count == RowBatch::kMax) FlushRow(p, *b, y);
+  if (count == RowBatch::kMax) {
+    b->count = count;
+    FlushRow(p, *b, y);
+    count = 0;
+  }
 }
 
 struct Screen {
@@ -2231,7 +2286,9 @@ void EdgeSpan(const Screen& a, const Screen& b, float cy, int32_t* first, int32_
 struct RowEdges {
   // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
   // its first product the row's.
-  RowEdges(const SetupTriangle& t, float cy) : t(t) {
+  // The vertices' x and the top-left flags are copied in: the fill's
+  // stores into its pixels cannot alias them, so they stay in registers.
+  RowEdges(const SetupTriangle& t, float cy) : x0(t.s[0].x), x1(t.s[1].x), x2(t.s[2].x), t0(t.t0), t1(t.t1), t2(t.t2) {
     const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
     first = t.x0, last = t.x1;
     EdgeSpan(s1, s2, cy, &first, &last);
@@ -2245,9 +2302,9 @@ struct RowEdges {
   // that is not top or left).
   bool Inside(int32_t x, float e[3]) const {
     const float cx = float(x) + 0.5f;
-    e[0] = r0 - d0 * (cx - t.s[1].x), e[1] = r1 - d1 * (cx - t.s[2].x), e[2] = r2 - d2 * (cx - t.s[0].x);
+    e[0] = r0 - d0 * (cx - x1), e[1] = r1 - d1 * (cx - x2), e[2] = r2 - d2 * (cx - x0);
     if (e[0] < 0.0f || e[1] < 0.0f || e[2] < 0.0f) return false;
-    return !((e[0] == 0.0f && !t.t0) || (e[1] == 0.0f && !t.t1) || (e[2] == 0.0f && !t.t2));
+    return !((e[0] == 0.0f && !t0) || (e[1] == 0.0f && !t1) || (e[2] == 0.0f && !t2));
   }
 #if defined(__SSE2__)
   // The same for pixels x .. x + 3: a mask of those inside (a NaN passes,
@@ -2255,17 +2312,18 @@ struct RowEdges {
   __m128 Inside4(int32_t x, __m128 e[3]) const {
     const __m128 zero = _mm_setzero_ps();
     const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f));
-    e[0] = _mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(d0), _mm_sub_ps(cx, _mm_set1_ps(t.s[1].x))));
-    e[1] = _mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(d1), _mm_sub_ps(cx, _mm_set1_ps(t.s[2].x))));
-    e[2] = _mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(d2), _mm_sub_ps(cx, _mm_set1_ps(t.s[0].x))));
+    e[0] = _mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(d0), _mm_sub_ps(cx, _mm_set1_ps(x1))));
+    e[1] = _mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(d1), _mm_sub_ps(cx, _mm_set1_ps(x2))));
+    e[2] = _mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(d2), _mm_sub_ps(cx, _mm_set1_ps(x0))));
     auto inside = [&](__m128 v, bool topLeft) {
       const __m128 m = _mm_cmpnlt_ps(v, zero);
       return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(v, zero));
     };
-    return _mm_and_ps(_mm_and_ps(inside(e[0], t.t0), inside(e[1], t.t1)), inside(e[2], t.t2));
+    return _mm_and_ps(_mm_and_ps(inside(e[0], t0), inside(e[1], t1)), inside(e[2], t2));
   }
 #endif
-  const SetupTriangle& t;
+  float x0, x1, x2;
+  bool t0, t1, t2;
   int32_t first, last;
   float r0, d0, r1, d1, r2, d2;
 };
@@ -2283,8 +2341,10 @@ RowBatch& ThreadRowBatch() {
 // Fills the rows [y0, y1) of a set-up triangle, its pixels batched for the
 // row program (kBatch) or shaded one by one, its varyings perspective-correct
 // (kPerspective, the triangle's own flag) or screen-space planes: FillRows
-// picks the form, so the pixel's loop tests neither.
-template <bool kBatch, bool kPerspective, bool kWide = false>
+// picks the form, so the pixel's loop tests neither. A row form that reads
+// no derivatives (kDerivatives false) is given perspective-correct pixels
+// whose ddx and ddy are 0, without their arithmetic.
+template <bool kBatch, bool kPerspective, bool kWide = false, bool kDerivatives = true>
 void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
   static_assert(!(kBatch && kWide), "a wide pixel program has no row form");
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
@@ -2297,9 +2357,27 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
   const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
   RowBatch* const batch = kBatch ? &ThreadRowBatch() : nullptr;
+  // The draw's switches and the triangle's planes read once: the pixels'
+  // stores could alias the pipeline and the triangle, which would have
+  // them read again for every pixel.
+  const bool shaded = p.ps != nullptr;
+  const RowTests tests(p, t.front);
+  const bool front = t.front;
+#if defined(__SSE2__)
+  static_assert(kRasterVaryings == 8, "two lanes of four varyings");
+  const __m128 vw0a = _mm_loadu_ps(t.vw[0]), vw0b = _mm_loadu_ps(t.vw[0] + 4);
+  const __m128 vw1a = _mm_loadu_ps(t.vw[1]), vw1b = _mm_loadu_ps(t.vw[1] + 4);
+  const __m128 vw2a = _mm_loadu_ps(t.vw[2]), vw2b = _mm_loadu_ps(t.vw[2] + 4);
+  const __m128 dpxa = _mm_loadu_ps(t.dpx), dpxb = _mm_loadu_ps(t.dpx + 4);
+  const __m128 dpya = _mm_loadu_ps(t.dpy), dpyb = _mm_loadu_ps(t.dpy + 4);
+  const __m128 qx = _mm_set1_ps(dq[0]), qy = _mm_set1_ps(dq[1]);
+#endif
+  const float rw0 = s0.rw, rw1 = s1.rw, rw2 = s2.rw;
   // The leading slots of the batch that hold this triangle's screen-space
   // derivatives already.
   uint32_t ddReady = 0;
+  // The batch's count, kept here (see RowPixel).
+  uint32_t count = kBatch ? batch->count : 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     const RowEdges edges(t, cy);
@@ -2309,24 +2387,28 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       const float cx = float(x) + 0.5f;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
-      RasterPixel& px = kBatch ? batch->px[batch->count] : single;
-      if (kBatch && !kPerspective && batch->count >= ddReady) {
-        std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
-        std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
-        ddReady = batch->count + 1;
+      RasterPixel& px = kBatch ? batch->px[count] : single;
+      if (kBatch && (!kPerspective || !kDerivatives) && count >= ddReady) {
+        if (kPerspective) {
+          std::memset(px.ddx, 0, sizeof px.ddx);
+          std::memset(px.ddy, 0, sizeof px.ddy);
+        } else {
+          std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
+          std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+        }
+        ddReady = count + 1;
       }
       px.x = cx, px.y = cy;
       px.z = z;
-      if (!p.ps) {
+      if (!shaded) {
         // Depth only: no program reads the varyings.
       } else if (!kPerspective) {
 #if defined(__SSE2__)
         // Four varyings at a time, each lane the scalar arithmetic.
         const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2);
-        for (uint32_t k = 0; k < kRasterVaryings; k += 4)
-          _mm_storeu_ps(px.v + k, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
-                                                        _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
-                                             _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))));
+        _mm_storeu_ps(px.v, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0a), _mm_mul_ps(a1, vw1a)), _mm_mul_ps(a2, vw2a)));
+        _mm_storeu_ps(px.v + 4,
+                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0b), _mm_mul_ps(a1, vw1b)), _mm_mul_ps(a2, vw2b)));
 #else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
 #endif
@@ -2336,34 +2418,38 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       } else {
         // v = P / Q with P the varying over w and Q = 1 / w, both planes in
         // screen space; dv = (dP - v dQ) / Q.
-        const float q = w0 * s0.rw + w1 * s1.rw + w2 * s2.rw;
+        const float q = w0 * rw0 + w1 * rw1 + w2 * rw2;
         const float rq = q != 0.0f ? 1.0f / q : 0.0f;
 #if defined(__SSE2__)
         const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2), r = _mm_set1_ps(rq);
-        const __m128 qx = _mm_set1_ps(dq[0]), qy = _mm_set1_ps(dq[1]);
-        for (uint32_t k = 0; k < kRasterVaryings; k += 4) {
-          const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
-                                                            _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
-                                                 _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))),
-                                      r);
-          _mm_storeu_ps(px.v + k, v);
-          _mm_storeu_ps(px.ddx + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpx + k), _mm_mul_ps(v, qx)), r));
-          _mm_storeu_ps(px.ddy + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpy + k), _mm_mul_ps(v, qy)), r));
+        const __m128 va =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0a), _mm_mul_ps(a1, vw1a)), _mm_mul_ps(a2, vw2a)), r);
+        const __m128 vb =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0b), _mm_mul_ps(a1, vw1b)), _mm_mul_ps(a2, vw2b)), r);
+        _mm_storeu_ps(px.v, va);
+        _mm_storeu_ps(px.v + 4, vb);
+        if (kDerivatives) {
+          _mm_storeu_ps(px.ddx, _mm_mul_ps(_mm_sub_ps(dpxa, _mm_mul_ps(va, qx)), r));
+          _mm_storeu_ps(px.ddx + 4, _mm_mul_ps(_mm_sub_ps(dpxb, _mm_mul_ps(vb, qx)), r));
+          _mm_storeu_ps(px.ddy, _mm_mul_ps(_mm_sub_ps(dpya, _mm_mul_ps(va, qy)), r));
+          _mm_storeu_ps(px.ddy + 4, _mm_mul_ps(_mm_sub_ps(dpyb, _mm_mul_ps(vb, qy)), r));
         }
 #else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) {
           const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
           px.v[k] = v;
-          px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
-          px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
+          if (kDerivatives) {
+            px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
+            px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
+          }
         }
 #endif
         if constexpr (kWide)
           for (uint32_t k = 0; k < kRasterMoreVaryings; ++k)
             single.more[k] = (w0 * more->vw[0][k] + w1 * more->vw[1][k] + w2 * more->vw[2][k]) * rq;
       }
-      if (kBatch) RowPixel(p, batch, x, y, t.front);
-      else ShadePixel(p, px, x, y, t.front);
+      if (kBatch) RowPixel(p, batch, count, x, y, z, tests);
+      else ShadePixel(p, px, x, y, front);
     };
     int32_t x = edges.first;
     const int32_t xLast = edges.last;
@@ -2384,6 +2470,11 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
         // operand for a NaN or equal zeros, as the comparisons there do.
         const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2));
         _mm_store_ps(zs, _mm_min_ps(zMax, _mm_max_ps(zMin, z)));
+        if (in == 15) {
+          // The whole four inside (the inner span of every row).
+          for (int32_t i = 0; i < 4; ++i) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
+          continue;
+        }
         for (int32_t i = 0; i < 4; ++i)
           if (in & (1 << i)) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
       }
@@ -2395,7 +2486,11 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
       pixel(x, w0, w1, w2, ClampDepth(p, w0 * s0.z + w1 * s1.z + w2 * s2.z));
     }
-    if (kBatch) FlushRow(p, *batch, y);
+    if (kBatch) {
+      batch->count = count;
+      FlushRow(p, *batch, y);
+      count = 0;
+    }
   }
 }
 
@@ -2407,7 +2502,8 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   if (p.wide && p.ps) {
     if (t.perspective) FillRowsOf<false, true, true>(p, t, y0, y1);
     else FillRowsOf<false, false, true>(p, t, y0, y1);
-  } else if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
+  } else if (batch && t.perspective && !p.rowDerivatives) FillRowsOf<true, true, false, false>(p, t, y0, y1);
+  else if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
   else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
   else if (t.perspective) FillRowsOf<false, true>(p, t, y0, y1);
   else FillRowsOf<false, false>(p, t, y0, y1);
@@ -2829,6 +2925,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     return !(e && e[0] == '0' && e[1] == 0);
   }();
   p.row = p.ps && rowsOn ? g_programs.row[psShader->Program()] : nullptr;
+  p.rowDerivatives = p.row && g_programs.rowDerivatives[psShader->Program()];
   // A wide pixel program's pixels carry the further varyings, which a wide
   // vertex program writes (else they stay zero).
   p.wide = p.ps && g_programs.widePixel[psShader->Program()];

@@ -1236,6 +1236,53 @@ TEST_F(RasterClip, VaryingsFollowThePerspective) {
 }
 
 namespace {
+// TwoTargetsPs's row form, noting the largest derivative it is given.
+float g_rowDerivative = 0.0f;
+void TwoTargetsRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool*) {
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t k = 0; k < gpu::kRasterVaryings; ++k)
+      g_rowDerivative = std::fmax(g_rowDerivative, std::fmax(std::fabs(in[i].ddx[k]), std::fabs(in[i].ddy[k])));
+    TwoTargetsPs(env, in[i], out + 4 * gpu::kRasterTargets * i);
+  }
+}
+}  // namespace
+
+TEST_F(RasterClip, ARowFormWithoutDerivativesDrawsThePixelsWithTheirDerivativesZero) {
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+  ctx->SetRasterizerState(NoCull());
+  // Perspective (w from 1 to 3) and screen-space planes (every w 1): the
+  // screen-space derivatives are the triangle's, given to every row form.
+  const ClipVertex perspective[6] = {
+      {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}},  {{3, 3, 0, 3}, {1, 0.6f, 0, 1}},   {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}},
+      {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}}, {{-1, -1, 0, 1}, {0, 0.1f, 0.3f, 1}}, {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}}};
+  const ClipVertex flat[3] = {{{-1, 1, 0, 1}, {0, 0.3f, 1, 1}}, {{3, 1, 0, 1}, {1, 0.7f, 0, 1}},
+                              {{-1, -3, 0, 1}, {0.5f, 1, 0.2f, 1}}};
+  auto picture = [&](const ClipVertex* v, uint32_t n) {
+    const float clear[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+    DrawClip(v, n);
+    return std::vector<uint8_t>(target->SubresourceMemory(0), target->SubresourceMemory(0) + 8 * 32);
+  };
+  const std::vector<uint8_t> byPixel = picture(perspective, 6), flatByPixel = picture(flat, 3);
+  struct Case {
+    bool derivatives;
+    const ClipVertex* v;
+    uint32_t n;
+    bool perspective;
+  };
+  for (const Case& c : {Case{true, perspective, 6, true}, Case{false, perspective, 6, true},
+                        Case{false, flat, 3, false}}) {
+    gpu::Raster_SetRowProgram(kTwoTargetsPs, TwoTargetsRow, c.derivatives);
+    g_rowDerivative = 0.0f;
+    EXPECT_EQ(picture(c.v, c.n), c.perspective ? byPixel : flatByPixel) << c.derivatives;
+    if (c.derivatives || !c.perspective) EXPECT_GT(g_rowDerivative, 0.0f) << c.derivatives;
+    else EXPECT_EQ(g_rowDerivative, 0.0f);
+    gpu::Raster_SetRowProgram(kTwoTargetsPs, nullptr);
+  }
+  g_rowDerivative = 0.0f;
+}
+
+namespace {
 // A wide pair: the vertex program writes the clip vertex's four varyings
 // into the last four of the further ones as well (the others 0.75),
 // and the pixel program shows those.
