@@ -35,7 +35,7 @@ struct RasterProgramTable {
   RasterVertexProgram vertex[kRasterPrograms] = {};
   RasterPixelProgram pixel[kRasterPrograms] = {};
   RasterRowProgram row[kRasterPrograms] = {};
-  bool rowDerivatives[kRasterPrograms] = {};  // the row form reads its pixels' ddx and ddy
+  RasterRowReads rowReads[kRasterPrograms] = {};  // what the row form reads of its pixels
   RasterComputeProgram compute[kRasterPrograms] = {};
   bool wideVertex[kRasterPrograms] = {};
   bool widePixel[kRasterPrograms] = {};
@@ -274,13 +274,24 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
 // RasterPackTexel writes: the halves by the processor's conversion where
 // it has one.
 #if defined(__x86_64__)
+// RasterSmallFloat_FromHalf on the three channels' lanes at once. A
+// channel above 0 has a half from 0 to 0x7C00 (infinity), so its rounded
+// half reaches the exponent of all ones exactly when it is 0x7C00 or more;
+// a NaN's or a negative channel's half does not matter: it stores 0.
 __attribute__((target("f16c"))) void RasterPackSmallFloats_F16c(const float c[4], uint8_t* at) {
-  alignas(16) uint16_t h[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_cvtps_ph(_mm_loadu_ps(c), 0));
-  // A NaN's half does not matter: RasterSmallFloat_FromHalf stores 0 for it.
-  const uint32_t v = RasterSmallFloat_FromHalf(c[0], h[0], 6) | RasterSmallFloat_FromHalf(c[1], h[1], 6) << 11 |
-                     RasterSmallFloat_FromHalf(c[2], h[2], 5) << 22;
-  std::memcpy(at, &v, 4);
+  const __m128 f = _mm_loadu_ps(c);
+  const __m128i h = _mm_unpacklo_epi16(_mm_cvtps_ph(f, 0), _mm_setzero_si128());
+  const __m128i rounded = _mm_add_epi32(h, _mm_setr_epi32(8, 8, 16, 0));
+  const __m128i ten = _mm_setr_epi32(0, 0, -1, 0);
+  const __m128i shifted =
+      _mm_or_si128(_mm_andnot_si128(ten, _mm_srli_epi32(rounded, 4)), _mm_and_si128(ten, _mm_srli_epi32(rounded, 5)));
+  const __m128i infinite = _mm_cmpgt_epi32(rounded, _mm_set1_epi32(0x7BFF));
+  const __m128i small = _mm_or_si128(_mm_and_si128(infinite, _mm_setr_epi32(31 << 6, 31 << 6, 31 << 5, 0)),
+                                     _mm_andnot_si128(infinite, shifted));
+  alignas(16) uint32_t v[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps())), small));
+  const uint32_t packed = v[0] | v[1] << 11 | v[2] << 22;
+  std::memcpy(at, &packed, 4);
 }
 #endif
 void RasterPackSmallFloats(const float c[4], uint8_t* at) {
@@ -913,10 +924,10 @@ void Raster_SetWidePixelProgram(uint32_t number, RasterPixelProgram fn) {
   SetProgram(g_programs.pixel, number, fn, "pixel");
   if (number < kRasterPrograms) g_programs.widePixel[number] = fn != nullptr;
 }
-void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn, bool readsDerivatives) {
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn, RasterRowReads reads) {
   if (number < kRasterPrograms && g_programs.widePixel[number]) return;  // a wide pixel program has no row form
   SetProgram(g_programs.row, number, fn, "row");
-  if (number < kRasterPrograms) g_programs.rowDerivatives[number] = readsDerivatives;
+  if (number < kRasterPrograms) g_programs.rowReads[number] = reads;
 }
 RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_programs.row[number] : nullptr; }
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
@@ -1715,7 +1726,7 @@ struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
   RasterRowProgram row;  // the pixel program's row form, or null
-  bool rowDerivatives;   // the row form reads its pixels' ddx and ddy
+  RasterRowReads rowReads;  // what the row form reads of its pixels
   // A wide pixel program's draw: its pixels are RasterWidePixels, their
   // further varyings set up per triangle in more[triangle's more].
   bool wide;
@@ -2062,50 +2073,61 @@ struct RowBatch {
 };
 
 void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
-  if (!b.count) return;
+  // The row's count and the targets' records are read once into locals:
+  // the stores of 8-bit texels may alias anything, which would have them
+  // read again for every pixel.
+  const uint32_t n = b.count;
+  if (!n) return;
+  bool* const keep = b.keep;
+  const int32_t* const xs = b.x;
   // Opaque black in the colours of the bound targets (the others are not
   // written out, whatever the program leaves there).
   const uint32_t targets = p.targetCount;
-  for (uint32_t i = 0; i < b.count; ++i) {
-    float* c = b.out + i * 4 * kRasterTargets;
+  const uint32_t stride = 4 * kRasterTargets;
+  for (uint32_t i = 0; i < n; ++i) {
+    float* c = b.out + i * stride;
 #if defined(__SSE2__)
     const __m128 black = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
-    for (uint32_t k = 0; k < targets; ++k) _mm_storeu_ps(c + 4 * k, black);
+    _mm_storeu_ps(c, black);  // the first always: unread without a target
+    for (uint32_t k = 1; k < targets; ++k) _mm_storeu_ps(c + 4 * k, black);
 #else
     for (uint32_t k = 0; k < targets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
 #endif
-    b.keep[i] = true;
+    keep[i] = true;
   }
-  p.row(p.env, b.px, b.count, b.out, b.keep);
+  p.row(p.env, b.px, n, b.out, keep);
   // PixelWrites target by target: the row's pixels are distinct, so the
   // order of their writes does not show.
-  const uint32_t stride = 4 * kRasterTargets;
   if (p.depthOn && p.depthDesc.depthWriteMask)
-    for (uint32_t i = 0; i < b.count; ++i)
-      if (b.keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
+    for (uint32_t i = 0; i < n; ++i)
+      if (keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
   if (p.stencilOn)
-    for (uint32_t i = 0; i < b.count; ++i)
-      if (b.keep[i] && b.face[i]) StencilApply(p, b.stored[i], b.face[i]->passOp);
-  for (uint32_t k = 0; k < p.targetCount; ++k) {
-    const Target& t = p.targets[k];
+    for (uint32_t i = 0; i < n; ++i)
+      if (keep[i] && b.face[i]) StencilApply(p, b.stored[i], b.face[i]->passOp);
+  for (uint32_t k = 0; k < targets; ++k) {
+    const Target t = p.targets[k];
     if (!t.mem) continue;
-    const BlendTargetDesc& blend = p.blend[k];
+    const BlendTargetDesc blend = p.blend[k];
     const float* c = b.out + 4 * k;
-    if (t.format == kFmtR16G16B16A16Float && !blend.enable && (blend.writeMask & 15) == 15) {
-      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(b.x[i]) * 8);
+    const bool opaque = !blend.enable && (blend.writeMask & 15) == 15;
+    uint8_t* const row = t.mem + uint64_t(y) * t.pitch;
+    if (opaque && t.format == kFmtR16G16B16A16Float) {
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(xs[i]) * 8);
+    } else if (opaque && t.format == kFmtR11G11B10Float) {
+      // ShadeWidePixel's opaque store of the format.
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) RasterPackSmallFloats(c + i * stride, row + uint64_t(xs[i]) * 4);
     } else if (t.wideBytes) {
-      if (!BlendWideRow(t, blend, c, stride, b.x, b.keep, b.count, y))
-        for (uint32_t i = 0; i < b.count; ++i)
-          if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+      if (!BlendWideRow(t, blend, c, stride, xs, keep, n, y))
+        for (uint32_t i = 0; i < n; ++i)
+          if (keep[i]) ShadeWidePixel(t, blend, c + i * stride, xs[i], y);
     } else if (!blend.enable && blend.writeMask == 15) {
-      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(b.x[i]) * 4);
-    } else if (!BlendColour8Row(t, blend, c, stride, b.x, b.keep, b.count, y)) {
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(xs[i]) * 4);
+    } else if (!BlendColour8Row(t, blend, c, stride, xs, keep, n, y)) {
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) ShadeColour8(t, blend, c + i * stride, xs[i], y);
     }
   }
   b.count = 0;
@@ -2342,9 +2364,9 @@ RowBatch& ThreadRowBatch() {
 // row program (kBatch) or shaded one by one, its varyings perspective-correct
 // (kPerspective, the triangle's own flag) or screen-space planes: FillRows
 // picks the form, so the pixel's loop tests neither. A row form that reads
-// no derivatives (kDerivatives false) is given perspective-correct pixels
-// whose ddx and ddy are 0, without their arithmetic.
-template <bool kBatch, bool kPerspective, bool kWide = false, bool kDerivatives = true>
+// less of its pixels (kReads, see RasterRowReads) is given 0 for the rest
+// (written once a slot of the batch), without their arithmetic.
+template <bool kBatch, bool kPerspective, bool kWide = false, RasterRowReads kReads = kRasterRowReadsAll>
 void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
   static_assert(!(kBatch && kWide), "a wide pixel program has no row form");
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
@@ -2388,8 +2410,9 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
       RasterPixel& px = kBatch ? batch->px[count] : single;
-      if (kBatch && (!kPerspective || !kDerivatives) && count >= ddReady) {
-        if (kPerspective) {
+      if (kBatch && (!kPerspective || kReads != kRasterRowReadsAll) && count >= ddReady) {
+        if (kReads == kRasterRowReadsPosition) std::memset(px.v, 0, sizeof px.v);
+        if (kPerspective || kReads == kRasterRowReadsPosition) {
           std::memset(px.ddx, 0, sizeof px.ddx);
           std::memset(px.ddy, 0, sizeof px.ddy);
         } else {
@@ -2400,8 +2423,8 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       }
       px.x = cx, px.y = cy;
       px.z = z;
-      if (!shaded) {
-        // Depth only: no program reads the varyings.
+      if (!shaded || kReads == kRasterRowReadsPosition) {
+        // Depth only, or a row form that reads no varying.
       } else if (!kPerspective) {
 #if defined(__SSE2__)
         // Four varyings at a time, each lane the scalar arithmetic.
@@ -2428,7 +2451,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
             _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0b), _mm_mul_ps(a1, vw1b)), _mm_mul_ps(a2, vw2b)), r);
         _mm_storeu_ps(px.v, va);
         _mm_storeu_ps(px.v + 4, vb);
-        if (kDerivatives) {
+        if (kReads == kRasterRowReadsAll) {
           _mm_storeu_ps(px.ddx, _mm_mul_ps(_mm_sub_ps(dpxa, _mm_mul_ps(va, qx)), r));
           _mm_storeu_ps(px.ddx + 4, _mm_mul_ps(_mm_sub_ps(dpxb, _mm_mul_ps(vb, qx)), r));
           _mm_storeu_ps(px.ddy, _mm_mul_ps(_mm_sub_ps(dpya, _mm_mul_ps(va, qy)), r));
@@ -2438,7 +2461,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
         for (uint32_t k = 0; k < kRasterVaryings; ++k) {
           const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
           px.v[k] = v;
-          if (kDerivatives) {
+          if (kReads == kRasterRowReadsAll) {
             px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
             px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
           }
@@ -2502,9 +2525,13 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   if (p.wide && p.ps) {
     if (t.perspective) FillRowsOf<false, true, true>(p, t, y0, y1);
     else FillRowsOf<false, false, true>(p, t, y0, y1);
-  } else if (batch && t.perspective && !p.rowDerivatives) FillRowsOf<true, true, false, false>(p, t, y0, y1);
-  else if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
-  else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
+  } else if (batch && t.perspective) {
+    if (p.rowReads == kRasterRowReadsPosition) FillRowsOf<true, true, false, kRasterRowReadsPosition>(p, t, y0, y1);
+    else if (p.rowReads == kRasterRowReadsVaryings) FillRowsOf<true, true, false, kRasterRowReadsVaryings>(p, t, y0, y1);
+    else FillRowsOf<true, true>(p, t, y0, y1);
+  } else if (batch && p.rowReads == kRasterRowReadsPosition) {
+    FillRowsOf<true, false, false, kRasterRowReadsPosition>(p, t, y0, y1);
+  } else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
   else if (t.perspective) FillRowsOf<false, true>(p, t, y0, y1);
   else FillRowsOf<false, false>(p, t, y0, y1);
 }
@@ -2925,7 +2952,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     return !(e && e[0] == '0' && e[1] == 0);
   }();
   p.row = p.ps && rowsOn ? g_programs.row[psShader->Program()] : nullptr;
-  p.rowDerivatives = p.row && g_programs.rowDerivatives[psShader->Program()];
+  p.rowReads = p.row ? g_programs.rowReads[psShader->Program()] : kRasterRowReadsAll;
   // A wide pixel program's pixels carry the further varyings, which a wide
   // vertex program writes (else they stay zero).
   p.wide = p.ps && g_programs.widePixel[psShader->Program()];

@@ -1236,22 +1236,26 @@ TEST_F(RasterClip, VaryingsFollowThePerspective) {
 }
 
 namespace {
-// TwoTargetsPs's row form, noting the largest derivative it is given.
-float g_rowDerivative = 0.0f;
+// TwoTargetsPs's row form, noting the largest varying and derivative it
+// is given; its pixels' colours are their varyings only where it reads them.
+float g_rowVarying = 0.0f, g_rowDerivative = 0.0f;
 void TwoTargetsRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool*) {
   for (uint32_t i = 0; i < count; ++i) {
-    for (uint32_t k = 0; k < gpu::kRasterVaryings; ++k)
+    for (uint32_t k = 0; k < gpu::kRasterVaryings; ++k) {
+      g_rowVarying = std::fmax(g_rowVarying, std::fabs(in[i].v[k]));
       g_rowDerivative = std::fmax(g_rowDerivative, std::fmax(std::fabs(in[i].ddx[k]), std::fabs(in[i].ddy[k])));
+    }
     TwoTargetsPs(env, in[i], out + 4 * gpu::kRasterTargets * i);
   }
 }
 }  // namespace
 
-TEST_F(RasterClip, ARowFormWithoutDerivativesDrawsThePixelsWithTheirDerivativesZero) {
+TEST_F(RasterClip, ARowFormGivenLessOfItsPixelsGetsZeroForTheRest) {
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
   ctx->SetRasterizerState(NoCull());
   // Perspective (w from 1 to 3) and screen-space planes (every w 1): the
-  // screen-space derivatives are the triangle's, given to every row form.
+  // screen-space derivatives are the triangle's, which a row form that
+  // reads the varyings is given as they are.
   const ClipVertex perspective[6] = {
       {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}},  {{3, 3, 0, 3}, {1, 0.6f, 0, 1}},   {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}},
       {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}}, {{-1, -1, 0, 1}, {0, 0.1f, 0.3f, 1}}, {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}}};
@@ -1264,22 +1268,32 @@ TEST_F(RasterClip, ARowFormWithoutDerivativesDrawsThePixelsWithTheirDerivativesZ
     return std::vector<uint8_t>(target->SubresourceMemory(0), target->SubresourceMemory(0) + 8 * 32);
   };
   const std::vector<uint8_t> byPixel = picture(perspective, 6), flatByPixel = picture(flat, 3);
+  // Varyings 0 draw what a pixel whose varyings are 0 gives: 0 in every
+  // channel, alpha too.
+  const std::vector<uint8_t> black(8 * 32, 0);
   struct Case {
-    bool derivatives;
-    const ClipVertex* v;
-    uint32_t n;
+    gpu::RasterRowReads reads;
     bool perspective;
+    bool varyings, derivatives;  // given to the row form
   };
-  for (const Case& c : {Case{true, perspective, 6, true}, Case{false, perspective, 6, true},
-                        Case{false, flat, 3, false}}) {
-    gpu::Raster_SetRowProgram(kTwoTargetsPs, TwoTargetsRow, c.derivatives);
-    g_rowDerivative = 0.0f;
-    EXPECT_EQ(picture(c.v, c.n), c.perspective ? byPixel : flatByPixel) << c.derivatives;
-    if (c.derivatives || !c.perspective) EXPECT_GT(g_rowDerivative, 0.0f) << c.derivatives;
-    else EXPECT_EQ(g_rowDerivative, 0.0f);
+  const Case cases[] = {
+      {gpu::kRasterRowReadsAll, true, true, true},
+      {gpu::kRasterRowReadsVaryings, true, true, false},
+      {gpu::kRasterRowReadsVaryings, false, true, true},  // screen space: the triangle's derivatives cost nothing
+      {gpu::kRasterRowReadsPosition, true, false, false},
+      {gpu::kRasterRowReadsPosition, false, false, false},
+  };
+  for (const Case& c : cases) {
+    gpu::Raster_SetRowProgram(kTwoTargetsPs, TwoTargetsRow, c.reads);
+    g_rowVarying = g_rowDerivative = 0.0f;
+    const std::vector<uint8_t> drawn = c.perspective ? picture(perspective, 6) : picture(flat, 3);
+    const std::vector<uint8_t>& want = !c.varyings ? black : c.perspective ? byPixel : flatByPixel;
+    EXPECT_EQ(drawn, want) << int(c.reads) << " " << c.perspective;
+    EXPECT_EQ(g_rowVarying > 0.0f, c.varyings) << int(c.reads) << " " << c.perspective;
+    EXPECT_EQ(g_rowDerivative > 0.0f, c.derivatives) << int(c.reads) << " " << c.perspective;
     gpu::Raster_SetRowProgram(kTwoTargetsPs, nullptr);
   }
-  g_rowDerivative = 0.0f;
+  g_rowVarying = g_rowDerivative = 0.0f;
 }
 
 namespace {
