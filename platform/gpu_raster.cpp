@@ -2577,10 +2577,9 @@ void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_
       if (_mm_movemask_ps(in) == 0) continue;
       __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e[0], vinv), z0), _mm_mul_ps(_mm_mul_ps(e[1], vinv), z1)),
                             _mm_mul_ps(_mm_mul_ps(e[2], vinv), z2));
-      // z < zMin ? zMin : z > zMax ? zMax : z
-      const __m128 below = _mm_cmplt_ps(z, lo), above = _mm_cmpgt_ps(z, hi);
-      z = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
-      z = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, z));
+      // z < zMin ? zMin : z > zMax ? zMax : z: maxps and minps answer their
+      // second operand for a NaN or equal zeros, as the comparisons do.
+      z = _mm_min_ps(hi, _mm_max_ps(lo, z));
       const __m128 stored = _mm_loadu_ps(row + x);
       const __m128 write = _mm_and_ps(in, Func == 8 ? all : DepthCompare4<Func>(z, stored));
       _mm_storeu_ps(row + x, _mm_or_ps(_mm_and_ps(write, z), _mm_andnot_ps(write, stored)));
