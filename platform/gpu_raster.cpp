@@ -521,8 +521,8 @@ __attribute__((target("f16c"))) bool TexelRgba16Float_F16c(const uint8_t* mem, u
 }
 // An R11G11B10 float texel the same way: each channel is a half's top bits
 // without the sign (RasterSmallFloat_ToFloat), alpha 1.
-__attribute__((target("f16c"))) bool TexelR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
-                                                              uint32_t x, uint32_t y, float out[4]) {
+__attribute__((target("f16c"))) inline bool TexelR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
+                                                                     uint32_t x, uint32_t y, float out[4]) {
   const uint32_t v = RasterRead32(mem + uint64_t(y) * pitch + uint64_t(x) * 4);
   const __m128i h = _mm_setr_epi16(int16_t((v & 0x7FFu) << 4), int16_t(((v >> 11) & 0x7FFu) << 4),
                                    int16_t((v >> 22) << 5), 0x3C00, 0, 0, 0, 0);
@@ -1232,10 +1232,42 @@ namespace {
     h = uint16_t(RasterRead16(clears->texel + 2 * (channel & 3)));
   return inside ? h : uint16_t(0);
 }
-__attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
-                                                     uint32_t height, const RasterClears* clears, uint32_t channel,
-                                                     const int32_t* x, const int32_t* y, uint32_t count, float* out) {
-  for (uint32_t i = 0; i < count; i += 4) {
+// F16C comes with AVX (see RasterHalves_Choose), so SSE4.1's multiplies
+// and extracts are there too.
+__attribute__((target("f16c,sse4.1"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
+                                                            uint32_t height, const RasterClears* clears,
+                                                            uint32_t channel, const int32_t* x, const int32_t* y,
+                                                            uint32_t count, float* out) {
+  // Nothing waiting and every offset within 31 bits: four texels' places
+  // on the lanes (HalfInside's, the half 0 outside), then their reads.
+  const bool lanes = !clears && width < (1u << 30) && height < (1u << 30) &&
+                     uint64_t(pitch) * height + uint64_t(width) * 8 < (uint64_t(1) << 31);
+  uint32_t i = 0;
+  if (lanes) {
+    const __m128i w = _mm_set1_epi32(int32_t(width)), h = _mm_set1_epi32(int32_t(height));
+    const __m128i rowBytes = _mm_set1_epi32(int32_t(pitch)), minus = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+      const __m128i py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+      // 0 <= p < size, as the unsigned comparison of HalfInside.
+      const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(px, minus), _mm_cmpgt_epi32(w, px)),
+                                           _mm_and_si128(_mm_cmpgt_epi32(py, minus), _mm_cmpgt_epi32(h, py)));
+      const __m128i offset =
+          _mm_and_si128(inside, _mm_add_epi32(_mm_mullo_epi32(py, rowBytes), _mm_slli_epi32(px, 3)));
+      __m128i halves = _mm_setzero_si128();
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_cvtsi128_si32(offset))), 0);
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_extract_epi32(offset, 1))), 1);
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_extract_epi32(offset, 2))), 2);
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_extract_epi32(offset, 3))), 3);
+      halves = _mm_and_si128(halves, _mm_packs_epi32(inside, _mm_setzero_si128()));
+      const __m128 v = _mm_cvtph_ps(halves);
+      const __m128 nan = _mm_cmpunord_ps(v, v);
+      const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
+                                     _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
+      _mm_storeu_ps(out + i, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
+    }
+  }
+  for (; i < count; i += 4) {
     alignas(16) uint16_t h[8] = {};
     const uint32_t n = count - i < 4 ? count - i : 4;
     if (clears) {
@@ -1812,10 +1844,34 @@ template <uint32_t Src, uint32_t Dest>
 // (op 1 on every channel, all four written): each kept pixel read, blended
 // and packed as ShadeWidePixel does it, the factors resolved once for the
 // row. False for another target or blend (ShadeWidePixel's then).
+#if defined(__x86_64__)
+// BlendWideRowOf's R11G11B10 row with the processor's half conversion: the
+// texel's read and the pack inline in the row's loop, each as the reader
+// and RasterPackSmallFloats give them.
+template <uint32_t Src, uint32_t Dest>
+__attribute__((target("f16c"))) void BlendSmallFloatRowOf_F16c(const Target& t, const float* c, uint32_t stride,
+                                                                const int32_t* xs, const bool* keep, uint32_t count,
+                                                                int32_t y) {
+  uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    const float* s = c + i * stride;
+    float d[4], o[4];
+    TexelR11G11B10Float_F16c(t.mem, t.format, t.pitch, uint32_t(xs[i]), uint32_t(y), d);
+    for (int k = 0; k < 3; ++k) o[k] = BlendAdd<Src, Dest>(s, d, k);
+    o[3] = 0.0f;  // R11G11B10 keeps no alpha
+    RasterPackSmallFloats_F16c(o, row + uint64_t(xs[i]) * 4);
+  }
+}
+#endif
 template <uint32_t Src, uint32_t Dest, bool Rgba16>
 void BlendWideRowOf(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
                     const bool* keep, uint32_t count, int32_t y) {
   const TexelReader read = ReaderOf(t.format);
+#if defined(__x86_64__)
+  if (!Rgba16 && read == TexelR11G11B10Float_F16c)
+    return BlendSmallFloatRowOf_F16c<Src, Dest>(t, c, stride, xs, keep, count, y);
+#endif
   uint8_t* row = t.mem + uint64_t(y) * t.pitch;
   for (uint32_t i = 0; i < count; ++i) {
     if (!keep[i]) continue;
