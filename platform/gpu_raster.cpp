@@ -35,6 +35,7 @@ struct RasterProgramTable {
   RasterVertexProgram vertex[kRasterPrograms] = {};
   RasterPixelProgram pixel[kRasterPrograms] = {};
   RasterRowProgram row[kRasterPrograms] = {};
+  RasterRowReads rowReads[kRasterPrograms] = {};  // what the row form reads of its pixels
   RasterComputeProgram compute[kRasterPrograms] = {};
   bool wideVertex[kRasterPrograms] = {};
   bool widePixel[kRasterPrograms] = {};
@@ -273,13 +274,24 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
 // RasterPackTexel writes: the halves by the processor's conversion where
 // it has one.
 #if defined(__x86_64__)
+// RasterSmallFloat_FromHalf on the three channels' lanes at once. A
+// channel above 0 has a half from 0 to 0x7C00 (infinity), so its rounded
+// half reaches the exponent of all ones exactly when it is 0x7C00 or more;
+// a NaN's or a negative channel's half does not matter: it stores 0.
 __attribute__((target("f16c"))) void RasterPackSmallFloats_F16c(const float c[4], uint8_t* at) {
-  alignas(16) uint16_t h[8];
-  _mm_store_si128(reinterpret_cast<__m128i*>(h), _mm_cvtps_ph(_mm_loadu_ps(c), 0));
-  // A NaN's half does not matter: RasterSmallFloat_FromHalf stores 0 for it.
-  const uint32_t v = RasterSmallFloat_FromHalf(c[0], h[0], 6) | RasterSmallFloat_FromHalf(c[1], h[1], 6) << 11 |
-                     RasterSmallFloat_FromHalf(c[2], h[2], 5) << 22;
-  std::memcpy(at, &v, 4);
+  const __m128 f = _mm_loadu_ps(c);
+  const __m128i h = _mm_unpacklo_epi16(_mm_cvtps_ph(f, 0), _mm_setzero_si128());
+  const __m128i rounded = _mm_add_epi32(h, _mm_setr_epi32(8, 8, 16, 0));
+  const __m128i ten = _mm_setr_epi32(0, 0, -1, 0);
+  const __m128i shifted =
+      _mm_or_si128(_mm_andnot_si128(ten, _mm_srli_epi32(rounded, 4)), _mm_and_si128(ten, _mm_srli_epi32(rounded, 5)));
+  const __m128i infinite = _mm_cmpgt_epi32(rounded, _mm_set1_epi32(0x7BFF));
+  const __m128i small = _mm_or_si128(_mm_and_si128(infinite, _mm_setr_epi32(31 << 6, 31 << 6, 31 << 5, 0)),
+                                     _mm_andnot_si128(infinite, shifted));
+  alignas(16) uint32_t v[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(f, _mm_setzero_ps())), small));
+  const uint32_t packed = v[0] | v[1] << 11 | v[2] << 22;
+  std::memcpy(at, &packed, 4);
 }
 #endif
 void RasterPackSmallFloats(const float c[4], uint8_t* at) {
@@ -509,8 +521,8 @@ __attribute__((target("f16c"))) bool TexelRgba16Float_F16c(const uint8_t* mem, u
 }
 // An R11G11B10 float texel the same way: each channel is a half's top bits
 // without the sign (RasterSmallFloat_ToFloat), alpha 1.
-__attribute__((target("f16c"))) bool TexelR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
-                                                              uint32_t x, uint32_t y, float out[4]) {
+__attribute__((target("f16c"))) inline bool TexelR11G11B10Float_F16c(const uint8_t* mem, uint32_t, uint32_t pitch,
+                                                                     uint32_t x, uint32_t y, float out[4]) {
   const uint32_t v = RasterRead32(mem + uint64_t(y) * pitch + uint64_t(x) * 4);
   const __m128i h = _mm_setr_epi16(int16_t((v & 0x7FFu) << 4), int16_t(((v >> 11) & 0x7FFu) << 4),
                                    int16_t((v >> 22) << 5), 0x3C00, 0, 0, 0, 0);
@@ -912,9 +924,10 @@ void Raster_SetWidePixelProgram(uint32_t number, RasterPixelProgram fn) {
   SetProgram(g_programs.pixel, number, fn, "pixel");
   if (number < kRasterPrograms) g_programs.widePixel[number] = fn != nullptr;
 }
-void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn) {
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn, RasterRowReads reads) {
   if (number < kRasterPrograms && g_programs.widePixel[number]) return;  // a wide pixel program has no row form
   SetProgram(g_programs.row, number, fn, "row");
+  if (number < kRasterPrograms) g_programs.rowReads[number] = reads;
 }
 RasterRowProgram Raster_RowProgram(uint32_t number) { return number < kRasterPrograms ? g_programs.row[number] : nullptr; }
 void Raster_SetComputeProgram(uint32_t number, RasterComputeProgram fn) {
@@ -1219,10 +1232,42 @@ namespace {
     h = uint16_t(RasterRead16(clears->texel + 2 * (channel & 3)));
   return inside ? h : uint16_t(0);
 }
-__attribute__((target("f16c"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
-                                                     uint32_t height, const RasterClears* clears, uint32_t channel,
-                                                     const int32_t* x, const int32_t* y, uint32_t count, float* out) {
-  for (uint32_t i = 0; i < count; i += 4) {
+// F16C comes with AVX (see RasterHalves_Choose), so SSE4.1's multiplies
+// and extracts are there too.
+__attribute__((target("f16c,sse4.1"))) void HalfChannelF16c(const uint8_t* at, uint32_t pitch, uint32_t width,
+                                                            uint32_t height, const RasterClears* clears,
+                                                            uint32_t channel, const int32_t* x, const int32_t* y,
+                                                            uint32_t count, float* out) {
+  // Nothing waiting and every offset within 31 bits: four texels' places
+  // on the lanes (HalfInside's, the half 0 outside), then their reads.
+  const bool lanes = !clears && width < (1u << 30) && height < (1u << 30) &&
+                     uint64_t(pitch) * height + uint64_t(width) * 8 < (uint64_t(1) << 31);
+  uint32_t i = 0;
+  if (lanes) {
+    const __m128i w = _mm_set1_epi32(int32_t(width)), h = _mm_set1_epi32(int32_t(height));
+    const __m128i rowBytes = _mm_set1_epi32(int32_t(pitch)), minus = _mm_set1_epi32(-1);
+    for (; i + 4 <= count; i += 4) {
+      const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(x + i));
+      const __m128i py = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + i));
+      // 0 <= p < size, as the unsigned comparison of HalfInside.
+      const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(px, minus), _mm_cmpgt_epi32(w, px)),
+                                           _mm_and_si128(_mm_cmpgt_epi32(py, minus), _mm_cmpgt_epi32(h, py)));
+      const __m128i offset =
+          _mm_and_si128(inside, _mm_add_epi32(_mm_mullo_epi32(py, rowBytes), _mm_slli_epi32(px, 3)));
+      __m128i halves = _mm_setzero_si128();
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_cvtsi128_si32(offset))), 0);
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_extract_epi32(offset, 1))), 1);
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_extract_epi32(offset, 2))), 2);
+      halves = _mm_insert_epi16(halves, RasterRead16(at + uint32_t(_mm_extract_epi32(offset, 3))), 3);
+      halves = _mm_and_si128(halves, _mm_packs_epi32(inside, _mm_setzero_si128()));
+      const __m128 v = _mm_cvtph_ps(halves);
+      const __m128 nan = _mm_cmpunord_ps(v, v);
+      const __m128 quiet = _mm_or_ps(_mm_and_ps(v, _mm_castsi128_ps(_mm_set1_epi32(int32_t(0x80000000u)))),
+                                     _mm_castsi128_ps(_mm_set1_epi32(0x7FC00000)));
+      _mm_storeu_ps(out + i, _mm_or_ps(_mm_and_ps(nan, quiet), _mm_andnot_ps(nan, v)));
+    }
+  }
+  for (; i < count; i += 4) {
     alignas(16) uint16_t h[8] = {};
     const uint32_t n = count - i < 4 ? count - i : 4;
     if (clears) {
@@ -1713,6 +1758,7 @@ struct Pipeline {
   RasterEnv env;
   RasterPixelProgram ps;
   RasterRowProgram row;  // the pixel program's row form, or null
+  RasterRowReads rowReads;  // what the row form reads of its pixels
   // A wide pixel program's draw: its pixels are RasterWidePixels, their
   // further varyings set up per triangle in more[triangle's more].
   bool wide;
@@ -1798,10 +1844,34 @@ template <uint32_t Src, uint32_t Dest>
 // (op 1 on every channel, all four written): each kept pixel read, blended
 // and packed as ShadeWidePixel does it, the factors resolved once for the
 // row. False for another target or blend (ShadeWidePixel's then).
+#if defined(__x86_64__)
+// BlendWideRowOf's R11G11B10 row with the processor's half conversion: the
+// texel's read and the pack inline in the row's loop, each as the reader
+// and RasterPackSmallFloats give them.
+template <uint32_t Src, uint32_t Dest>
+__attribute__((target("f16c"))) void BlendSmallFloatRowOf_F16c(const Target& t, const float* c, uint32_t stride,
+                                                                const int32_t* xs, const bool* keep, uint32_t count,
+                                                                int32_t y) {
+  uint8_t* row = t.mem + uint64_t(y) * t.pitch;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!keep[i]) continue;
+    const float* s = c + i * stride;
+    float d[4], o[4];
+    TexelR11G11B10Float_F16c(t.mem, t.format, t.pitch, uint32_t(xs[i]), uint32_t(y), d);
+    for (int k = 0; k < 3; ++k) o[k] = BlendAdd<Src, Dest>(s, d, k);
+    o[3] = 0.0f;  // R11G11B10 keeps no alpha
+    RasterPackSmallFloats_F16c(o, row + uint64_t(xs[i]) * 4);
+  }
+}
+#endif
 template <uint32_t Src, uint32_t Dest, bool Rgba16>
 void BlendWideRowOf(const Target& t, const BlendTargetDesc& blend, const float* c, uint32_t stride, const int32_t* xs,
                     const bool* keep, uint32_t count, int32_t y) {
   const TexelReader read = ReaderOf(t.format);
+#if defined(__x86_64__)
+  if (!Rgba16 && read == TexelR11G11B10Float_F16c)
+    return BlendSmallFloatRowOf_F16c<Src, Dest>(t, c, stride, xs, keep, count, y);
+#endif
   uint8_t* row = t.mem + uint64_t(y) * t.pitch;
   for (uint32_t i = 0; i < count; ++i) {
     if (!keep[i]) continue;
@@ -1949,6 +2019,21 @@ bool StencilPass(uint32_t func, uint8_t ref, uint8_t stored) {
 // Applies a stencil operation (1 keep, 2 zero, 3 replace, 4 and 5 add and
 // take one saturating, 6 invert, 7 and 8 add and take one wrapping) through
 // the write mask.
+[[gnu::always_inline]] inline void StencilApplyWith(uint8_t ref, uint8_t mask, uint8_t* at, uint32_t op) {
+  const uint8_t old = at[4];
+  uint8_t v = old;
+  switch (op) {
+    case 2: v = 0; break;
+    case 3: v = ref; break;
+    case 4: v = old == 255 ? 255 : uint8_t(old + 1); break;
+    case 5: v = old == 0 ? 0 : uint8_t(old - 1); break;
+    case 6: v = uint8_t(~old); break;
+    case 7: v = uint8_t(old + 1); break;
+    case 8: v = uint8_t(old - 1); break;
+    default: return;
+  }
+  at[4] = uint8_t((old & ~mask) | (v & mask));
+}
 void StencilApply(const Pipeline& p, uint8_t* at, uint32_t op) {
   const uint8_t old = at[4];
   uint8_t v = old;
@@ -2044,75 +2129,123 @@ struct RowBatch {
 };
 
 void FlushRow(const Pipeline& p, RowBatch& b, int32_t y) {
-  if (!b.count) return;
+  // The row's count and the targets' records are read once into locals:
+  // the stores of 8-bit texels may alias anything, which would have them
+  // read again for every pixel.
+  const uint32_t n = b.count;
+  if (!n) return;
+  bool* const keep = b.keep;
+  const int32_t* const xs = b.x;
   // Opaque black in the colours of the bound targets (the others are not
   // written out, whatever the program leaves there).
   const uint32_t targets = p.targetCount;
-  for (uint32_t i = 0; i < b.count; ++i) {
-    float* c = b.out + i * 4 * kRasterTargets;
+  const uint32_t stride = 4 * kRasterTargets;
+  for (uint32_t i = 0; i < n; ++i) {
+    float* c = b.out + i * stride;
 #if defined(__SSE2__)
     const __m128 black = _mm_setr_ps(0.0f, 0.0f, 0.0f, 1.0f);
-    for (uint32_t k = 0; k < targets; ++k) _mm_storeu_ps(c + 4 * k, black);
+    _mm_storeu_ps(c, black);  // the first always: unread without a target
+    for (uint32_t k = 1; k < targets; ++k) _mm_storeu_ps(c + 4 * k, black);
 #else
     for (uint32_t k = 0; k < targets; ++k) c[4 * k] = c[4 * k + 1] = c[4 * k + 2] = 0.0f, c[4 * k + 3] = 1.0f;
 #endif
-    b.keep[i] = true;
+    keep[i] = true;
   }
-  p.row(p.env, b.px, b.count, b.out, b.keep);
+  p.row(p.env, b.px, n, b.out, keep);
   // PixelWrites target by target: the row's pixels are distinct, so the
   // order of their writes does not show.
-  const uint32_t stride = 4 * kRasterTargets;
   if (p.depthOn && p.depthDesc.depthWriteMask)
-    for (uint32_t i = 0; i < b.count; ++i)
-      if (b.keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
+    for (uint32_t i = 0; i < n; ++i)
+      if (keep[i]) RasterDepth_Store(p.depth, b.stored[i], b.px[i].z);
   if (p.stencilOn)
-    for (uint32_t i = 0; i < b.count; ++i)
-      if (b.keep[i] && b.face[i]) StencilApply(p, b.stored[i], b.face[i]->passOp);
-  for (uint32_t k = 0; k < p.targetCount; ++k) {
-    const Target& t = p.targets[k];
+    for (uint32_t i = 0; i < n; ++i)
+      if (keep[i] && b.face[i]) StencilApply(p, b.stored[i], b.face[i]->passOp);
+  for (uint32_t k = 0; k < targets; ++k) {
+    const Target t = p.targets[k];
     if (!t.mem) continue;
-    const BlendTargetDesc& blend = p.blend[k];
+    const BlendTargetDesc blend = p.blend[k];
     const float* c = b.out + 4 * k;
-    if (t.format == kFmtR16G16B16A16Float && !blend.enable && (blend.writeMask & 15) == 15) {
-      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(b.x[i]) * 8);
+    const bool opaque = !blend.enable && (blend.writeMask & 15) == 15;
+    uint8_t* const row = t.mem + uint64_t(y) * t.pitch;
+    if (opaque && t.format == kFmtR16G16B16A16Float) {
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) RasterStoreHalves4(c + i * stride, row + uint64_t(xs[i]) * 8);
+    } else if (opaque && t.format == kFmtR11G11B10Float) {
+      // ShadeWidePixel's opaque store of the format.
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) RasterPackSmallFloats(c + i * stride, row + uint64_t(xs[i]) * 4);
     } else if (t.wideBytes) {
-      if (!BlendWideRow(t, blend, c, stride, b.x, b.keep, b.count, y))
-        for (uint32_t i = 0; i < b.count; ++i)
-          if (b.keep[i]) ShadeWidePixel(t, blend, c + i * stride, b.x[i], y);
+      if (!BlendWideRow(t, blend, c, stride, xs, keep, n, y))
+        for (uint32_t i = 0; i < n; ++i)
+          if (keep[i]) ShadeWidePixel(t, blend, c + i * stride, xs[i], y);
     } else if (!blend.enable && blend.writeMask == 15) {
-      uint8_t* row = t.mem + uint64_t(y) * t.pitch;
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(b.x[i]) * 4);
-    } else if (!BlendColour8Row(t, blend, c, stride, b.x, b.keep, b.count, y)) {
-      for (uint32_t i = 0; i < b.count; ++i)
-        if (b.keep[i]) ShadeColour8(t, blend, c + i * stride, b.x[i], y);
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) StoreColour8(t, c + i * stride, row + uint64_t(xs[i]) * 4);
+    } else if (!BlendColour8Row(t, blend, c, stride, xs, keep, n, y)) {
+      for (uint32_t i = 0; i < n; ++i)
+        if (keep[i]) ShadeColour8(t, blend, c + i * stride, xs[i], y);
     }
   }
   b.count = 0;
 }
 
-// The pixel just computed in b->px[b->count] joins the row for the row
-// program when it passes its tests.
-inline void RowPixel(const Pipeline& p, RowBatch* b, int32_t x, int32_t y, bool front) {
-  uint8_t* stored = nullptr;
-  const StencilFaceDesc* face = nullptr;
-  const uint32_t i = b->count;
-  // Without a depth or stencil test every pixel passes (the full-screen
-  // passes): no texel to find. The depth test alone (the geometry fill's,
-  // the particles') is PixelTests' own without its stencil steps.
-  if (p.stencilOn) {
-    if (!PixelTests(p, b->px[i], x, y, front, &stored, &face)) return;
-  } else if (p.depthOn) {
-    stored = p.depth.mem + uint64_t(y) * p.depth.pitch + uint64_t(x) * p.depth.stride;
-    if (!DepthPass(p.depthDesc.depthFunc, b->px[i].z, RasterDepth_Load(p.depth, stored))) return;
+// A row fill's depth and stencil tests: the draw's state and the
+// triangle's stencil face copied out of the pipeline once, so that the
+// stencil's byte stores (which may alias anything) do not have every field
+// read again for each pixel. The tests are PixelTests' own.
+struct RowTests {
+  uint8_t* mem = nullptr;
+  uint64_t pitch = 0, stride = 0;
+  bool any = false;  // a depth or stencil test runs
+  bool stencil = false, depth = false, unorm16 = false;
+  uint32_t depthFunc = 0;
+  uint8_t ref = 0, refMasked = 0, readMask = 0, writeMask = 0;
+  StencilFaceDesc face{};
+  const StencilFaceDesc* faceOf = nullptr;  // the pipeline's, for FlushRow's pass operation
+  RowTests(const Pipeline& p, bool front) {
+    stencil = p.stencilOn, depth = p.depthOn, any = stencil || depth;
+    if (!any) return;
+    mem = p.depth.mem, pitch = p.depth.pitch, stride = p.depth.stride, unorm16 = p.depth.unorm16;
+    depthFunc = p.depthDesc.depthFunc;
+    ref = p.stencilRef, readMask = p.depthDesc.stencilReadMask, writeMask = p.depthDesc.stencilWriteMask;
+    refMasked = uint8_t(ref & readMask);
+    if (stencil) faceOf = front ? &p.depthDesc.front : &p.depthDesc.back, face = *faceOf;
   }
-  b->count = i + 1;
+};
+
+// The pixel just computed in b->px[count] joins the row for the row
+// program when it passes its tests. The fill keeps the row's count in a
+// register (count) and hands it to the batch only to flush it.
+[[gnu::always_inline]] inline void RowPixel(const Pipeline& p, RowBatch* b, uint32_t& count, int32_t x, int32_t y,
+                                            float z, const RowTests& rt) {
+  const uint32_t i = count;
+  // Without a depth or stencil test every pixel passes (the full-screen
+  // passes): no texel to find, and FlushRow reads no stored texel or face.
+  if (rt.any) {
+    uint8_t* stored = rt.mem + uint64_t(uint32_t(y)) * rt.pitch + uint64_t(uint32_t(x)) * rt.stride;
+    const StencilFaceDesc* face = nullptr;
+    if (rt.stencil) {
+      if (!StencilPass(rt.face.func, rt.refMasked, uint8_t(stored[4] & rt.readMask))) {
+        StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.failOp);
+        return;
+      }
+      face = rt.faceOf;
+    }
+    if (rt.depth && !DepthPass(rt.depthFunc, z, rt.unorm16 ? float(RasterRead16(stored)) / 65535.0f
+                                                           : RasterReadFloat(stored))) {
+      if (face) StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.depthFailOp);
+      return;
+    }
+    b->stored[i] = stored;
+    b->face[i] = face;
+  }
+  count = i + 1;
   b->x[i] = x;
-  b->stored[i] = stored;
-  b->face[i] = face;
-  if (b->count == RowBatch::kMax) FlushRow(p, *b, y);
+  if (count == RowBatch::kMax) {
+    b->count = count;
+    FlushRow(p, *b, y);
+    count = 0;
+  }
 }
 
 struct Screen {
@@ -2231,7 +2364,9 @@ void EdgeSpan(const Screen& a, const Screen& b, float cy, int32_t* first, int32_
 struct RowEdges {
   // Edge(a, b, cx, cy) = (b.x - a.x) (cy - a.y) - (b.y - a.y) (cx - a.x),
   // its first product the row's.
-  RowEdges(const SetupTriangle& t, float cy) : t(t) {
+  // The vertices' x and the top-left flags are copied in: the fill's
+  // stores into its pixels cannot alias them, so they stay in registers.
+  RowEdges(const SetupTriangle& t, float cy) : x0(t.s[0].x), x1(t.s[1].x), x2(t.s[2].x), t0(t.t0), t1(t.t1), t2(t.t2) {
     const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
     first = t.x0, last = t.x1;
     EdgeSpan(s1, s2, cy, &first, &last);
@@ -2245,9 +2380,9 @@ struct RowEdges {
   // that is not top or left).
   bool Inside(int32_t x, float e[3]) const {
     const float cx = float(x) + 0.5f;
-    e[0] = r0 - d0 * (cx - t.s[1].x), e[1] = r1 - d1 * (cx - t.s[2].x), e[2] = r2 - d2 * (cx - t.s[0].x);
+    e[0] = r0 - d0 * (cx - x1), e[1] = r1 - d1 * (cx - x2), e[2] = r2 - d2 * (cx - x0);
     if (e[0] < 0.0f || e[1] < 0.0f || e[2] < 0.0f) return false;
-    return !((e[0] == 0.0f && !t.t0) || (e[1] == 0.0f && !t.t1) || (e[2] == 0.0f && !t.t2));
+    return !((e[0] == 0.0f && !t0) || (e[1] == 0.0f && !t1) || (e[2] == 0.0f && !t2));
   }
 #if defined(__SSE2__)
   // The same for pixels x .. x + 3: a mask of those inside (a NaN passes,
@@ -2255,17 +2390,18 @@ struct RowEdges {
   __m128 Inside4(int32_t x, __m128 e[3]) const {
     const __m128 zero = _mm_setzero_ps();
     const __m128 cx = _mm_add_ps(_mm_set1_ps(float(x)), _mm_setr_ps(0.5f, 1.5f, 2.5f, 3.5f));
-    e[0] = _mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(d0), _mm_sub_ps(cx, _mm_set1_ps(t.s[1].x))));
-    e[1] = _mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(d1), _mm_sub_ps(cx, _mm_set1_ps(t.s[2].x))));
-    e[2] = _mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(d2), _mm_sub_ps(cx, _mm_set1_ps(t.s[0].x))));
+    e[0] = _mm_sub_ps(_mm_set1_ps(r0), _mm_mul_ps(_mm_set1_ps(d0), _mm_sub_ps(cx, _mm_set1_ps(x1))));
+    e[1] = _mm_sub_ps(_mm_set1_ps(r1), _mm_mul_ps(_mm_set1_ps(d1), _mm_sub_ps(cx, _mm_set1_ps(x2))));
+    e[2] = _mm_sub_ps(_mm_set1_ps(r2), _mm_mul_ps(_mm_set1_ps(d2), _mm_sub_ps(cx, _mm_set1_ps(x0))));
     auto inside = [&](__m128 v, bool topLeft) {
       const __m128 m = _mm_cmpnlt_ps(v, zero);
       return topLeft ? m : _mm_and_ps(m, _mm_cmpneq_ps(v, zero));
     };
-    return _mm_and_ps(_mm_and_ps(inside(e[0], t.t0), inside(e[1], t.t1)), inside(e[2], t.t2));
+    return _mm_and_ps(_mm_and_ps(inside(e[0], t0), inside(e[1], t1)), inside(e[2], t2));
   }
 #endif
-  const SetupTriangle& t;
+  float x0, x1, x2;
+  bool t0, t1, t2;
   int32_t first, last;
   float r0, d0, r1, d1, r2, d2;
 };
@@ -2283,8 +2419,10 @@ RowBatch& ThreadRowBatch() {
 // Fills the rows [y0, y1) of a set-up triangle, its pixels batched for the
 // row program (kBatch) or shaded one by one, its varyings perspective-correct
 // (kPerspective, the triangle's own flag) or screen-space planes: FillRows
-// picks the form, so the pixel's loop tests neither.
-template <bool kBatch, bool kPerspective, bool kWide = false>
+// picks the form, so the pixel's loop tests neither. A row form that reads
+// less of its pixels (kReads, see RasterRowReads) is given 0 for the rest
+// (written once a slot of the batch), without their arithmetic.
+template <bool kBatch, bool kPerspective, bool kWide = false, RasterRowReads kReads = kRasterRowReadsAll>
 void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y1) {
   static_assert(!(kBatch && kWide), "a wide pixel program has no row form");
   const Screen &s0 = t.s[0], &s1 = t.s[1], &s2 = t.s[2];
@@ -2297,9 +2435,27 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
   const float dq[2] = {t.dw[0][0] * s0.rw + t.dw[1][0] * s1.rw + t.dw[2][0] * s2.rw,
                        t.dw[0][1] * s0.rw + t.dw[1][1] * s1.rw + t.dw[2][1] * s2.rw};
   RowBatch* const batch = kBatch ? &ThreadRowBatch() : nullptr;
+  // The draw's switches and the triangle's planes read once: the pixels'
+  // stores could alias the pipeline and the triangle, which would have
+  // them read again for every pixel.
+  const bool shaded = p.ps != nullptr;
+  const RowTests tests(p, t.front);
+  const bool front = t.front;
+#if defined(__SSE2__)
+  static_assert(kRasterVaryings == 8, "two lanes of four varyings");
+  const __m128 vw0a = _mm_loadu_ps(t.vw[0]), vw0b = _mm_loadu_ps(t.vw[0] + 4);
+  const __m128 vw1a = _mm_loadu_ps(t.vw[1]), vw1b = _mm_loadu_ps(t.vw[1] + 4);
+  const __m128 vw2a = _mm_loadu_ps(t.vw[2]), vw2b = _mm_loadu_ps(t.vw[2] + 4);
+  const __m128 dpxa = _mm_loadu_ps(t.dpx), dpxb = _mm_loadu_ps(t.dpx + 4);
+  const __m128 dpya = _mm_loadu_ps(t.dpy), dpyb = _mm_loadu_ps(t.dpy + 4);
+  const __m128 qx = _mm_set1_ps(dq[0]), qy = _mm_set1_ps(dq[1]);
+#endif
+  const float rw0 = s0.rw, rw1 = s1.rw, rw2 = s2.rw;
   // The leading slots of the batch that hold this triangle's screen-space
   // derivatives already.
   uint32_t ddReady = 0;
+  // The batch's count, kept here (see RowPixel).
+  uint32_t count = kBatch ? batch->count : 0;
   for (int32_t y = y0; y < y1; ++y) {
     const float cy = float(y) + 0.5f;
     const RowEdges edges(t, cy);
@@ -2309,24 +2465,29 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       const float cx = float(x) + 0.5f;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
-      RasterPixel& px = kBatch ? batch->px[batch->count] : single;
-      if (kBatch && !kPerspective && batch->count >= ddReady) {
-        std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
-        std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
-        ddReady = batch->count + 1;
+      RasterPixel& px = kBatch ? batch->px[count] : single;
+      if (kBatch && (!kPerspective || kReads != kRasterRowReadsAll) && count >= ddReady) {
+        if (kReads == kRasterRowReadsPosition) std::memset(px.v, 0, sizeof px.v);
+        if (kPerspective || kReads == kRasterRowReadsPosition) {
+          std::memset(px.ddx, 0, sizeof px.ddx);
+          std::memset(px.ddy, 0, sizeof px.ddy);
+        } else {
+          std::memcpy(px.ddx, t.ddx, sizeof px.ddx);
+          std::memcpy(px.ddy, t.ddy, sizeof px.ddy);
+        }
+        ddReady = count + 1;
       }
       px.x = cx, px.y = cy;
       px.z = z;
-      if (!p.ps) {
-        // Depth only: no program reads the varyings.
+      if (!shaded || kReads == kRasterRowReadsPosition) {
+        // Depth only, or a row form that reads no varying.
       } else if (!kPerspective) {
 #if defined(__SSE2__)
         // Four varyings at a time, each lane the scalar arithmetic.
         const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2);
-        for (uint32_t k = 0; k < kRasterVaryings; k += 4)
-          _mm_storeu_ps(px.v + k, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
-                                                        _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
-                                             _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))));
+        _mm_storeu_ps(px.v, _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0a), _mm_mul_ps(a1, vw1a)), _mm_mul_ps(a2, vw2a)));
+        _mm_storeu_ps(px.v + 4,
+                      _mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0b), _mm_mul_ps(a1, vw1b)), _mm_mul_ps(a2, vw2b)));
 #else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) px.v[k] = w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k];
 #endif
@@ -2336,34 +2497,38 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       } else {
         // v = P / Q with P the varying over w and Q = 1 / w, both planes in
         // screen space; dv = (dP - v dQ) / Q.
-        const float q = w0 * s0.rw + w1 * s1.rw + w2 * s2.rw;
+        const float q = w0 * rw0 + w1 * rw1 + w2 * rw2;
         const float rq = q != 0.0f ? 1.0f / q : 0.0f;
 #if defined(__SSE2__)
         const __m128 a0 = _mm_set1_ps(w0), a1 = _mm_set1_ps(w1), a2 = _mm_set1_ps(w2), r = _mm_set1_ps(rq);
-        const __m128 qx = _mm_set1_ps(dq[0]), qy = _mm_set1_ps(dq[1]);
-        for (uint32_t k = 0; k < kRasterVaryings; k += 4) {
-          const __m128 v = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, _mm_loadu_ps(t.vw[0] + k)),
-                                                            _mm_mul_ps(a1, _mm_loadu_ps(t.vw[1] + k))),
-                                                 _mm_mul_ps(a2, _mm_loadu_ps(t.vw[2] + k))),
-                                      r);
-          _mm_storeu_ps(px.v + k, v);
-          _mm_storeu_ps(px.ddx + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpx + k), _mm_mul_ps(v, qx)), r));
-          _mm_storeu_ps(px.ddy + k, _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(t.dpy + k), _mm_mul_ps(v, qy)), r));
+        const __m128 va =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0a), _mm_mul_ps(a1, vw1a)), _mm_mul_ps(a2, vw2a)), r);
+        const __m128 vb =
+            _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(a0, vw0b), _mm_mul_ps(a1, vw1b)), _mm_mul_ps(a2, vw2b)), r);
+        _mm_storeu_ps(px.v, va);
+        _mm_storeu_ps(px.v + 4, vb);
+        if (kReads == kRasterRowReadsAll) {
+          _mm_storeu_ps(px.ddx, _mm_mul_ps(_mm_sub_ps(dpxa, _mm_mul_ps(va, qx)), r));
+          _mm_storeu_ps(px.ddx + 4, _mm_mul_ps(_mm_sub_ps(dpxb, _mm_mul_ps(vb, qx)), r));
+          _mm_storeu_ps(px.ddy, _mm_mul_ps(_mm_sub_ps(dpya, _mm_mul_ps(va, qy)), r));
+          _mm_storeu_ps(px.ddy + 4, _mm_mul_ps(_mm_sub_ps(dpyb, _mm_mul_ps(vb, qy)), r));
         }
 #else
         for (uint32_t k = 0; k < kRasterVaryings; ++k) {
           const float v = (w0 * t.vw[0][k] + w1 * t.vw[1][k] + w2 * t.vw[2][k]) * rq;
           px.v[k] = v;
-          px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
-          px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
+          if (kReads == kRasterRowReadsAll) {
+            px.ddx[k] = (t.dpx[k] - v * dq[0]) * rq;
+            px.ddy[k] = (t.dpy[k] - v * dq[1]) * rq;
+          }
         }
 #endif
         if constexpr (kWide)
           for (uint32_t k = 0; k < kRasterMoreVaryings; ++k)
             single.more[k] = (w0 * more->vw[0][k] + w1 * more->vw[1][k] + w2 * more->vw[2][k]) * rq;
       }
-      if (kBatch) RowPixel(p, batch, x, y, t.front);
-      else ShadePixel(p, px, x, y, t.front);
+      if (kBatch) RowPixel(p, batch, count, x, y, z, tests);
+      else ShadePixel(p, px, x, y, front);
     };
     int32_t x = edges.first;
     const int32_t xLast = edges.last;
@@ -2384,6 +2549,11 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
         // operand for a NaN or equal zeros, as the comparisons there do.
         const __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, z0), _mm_mul_ps(w1, z1)), _mm_mul_ps(w2, z2));
         _mm_store_ps(zs, _mm_min_ps(zMax, _mm_max_ps(zMin, z)));
+        if (in == 15) {
+          // The whole four inside (the inner span of every row).
+          for (int32_t i = 0; i < 4; ++i) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
+          continue;
+        }
         for (int32_t i = 0; i < 4; ++i)
           if (in & (1 << i)) pixel(x + i, w[0][i], w[1][i], w[2][i], zs[i]);
       }
@@ -2395,7 +2565,11 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
       const float w0 = e[0] * t.inv, w1 = e[1] * t.inv, w2 = e[2] * t.inv;
       pixel(x, w0, w1, w2, ClampDepth(p, w0 * s0.z + w1 * s1.z + w2 * s2.z));
     }
-    if (kBatch) FlushRow(p, *batch, y);
+    if (kBatch) {
+      batch->count = count;
+      FlushRow(p, *batch, y);
+      count = 0;
+    }
   }
 }
 
@@ -2407,8 +2581,13 @@ void FillRows(const Pipeline& p, const SetupTriangle& t, int32_t rowBegin, int32
   if (p.wide && p.ps) {
     if (t.perspective) FillRowsOf<false, true, true>(p, t, y0, y1);
     else FillRowsOf<false, false, true>(p, t, y0, y1);
-  } else if (batch && t.perspective) FillRowsOf<true, true>(p, t, y0, y1);
-  else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
+  } else if (batch && t.perspective) {
+    if (p.rowReads == kRasterRowReadsPosition) FillRowsOf<true, true, false, kRasterRowReadsPosition>(p, t, y0, y1);
+    else if (p.rowReads == kRasterRowReadsVaryings) FillRowsOf<true, true, false, kRasterRowReadsVaryings>(p, t, y0, y1);
+    else FillRowsOf<true, true>(p, t, y0, y1);
+  } else if (batch && p.rowReads == kRasterRowReadsPosition) {
+    FillRowsOf<true, false, false, kRasterRowReadsPosition>(p, t, y0, y1);
+  } else if (batch) FillRowsOf<true, false>(p, t, y0, y1);
   else if (t.perspective) FillRowsOf<false, true>(p, t, y0, y1);
   else FillRowsOf<false, false>(p, t, y0, y1);
 }
@@ -2454,10 +2633,9 @@ void FillDepthRows(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_
       if (_mm_movemask_ps(in) == 0) continue;
       __m128 z = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(e[0], vinv), z0), _mm_mul_ps(_mm_mul_ps(e[1], vinv), z1)),
                             _mm_mul_ps(_mm_mul_ps(e[2], vinv), z2));
-      // z < zMin ? zMin : z > zMax ? zMax : z
-      const __m128 below = _mm_cmplt_ps(z, lo), above = _mm_cmpgt_ps(z, hi);
-      z = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, z));
-      z = _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, z));
+      // z < zMin ? zMin : z > zMax ? zMax : z: maxps and minps answer their
+      // second operand for a NaN or equal zeros, as the comparisons do.
+      z = _mm_min_ps(hi, _mm_max_ps(lo, z));
       const __m128 stored = _mm_loadu_ps(row + x);
       const __m128 write = _mm_and_ps(in, Func == 8 ? all : DepthCompare4<Func>(z, stored));
       _mm_storeu_ps(row + x, _mm_or_ps(_mm_and_ps(write, z), _mm_andnot_ps(write, stored)));
@@ -2829,6 +3007,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     return !(e && e[0] == '0' && e[1] == 0);
   }();
   p.row = p.ps && rowsOn ? g_programs.row[psShader->Program()] : nullptr;
+  p.rowReads = p.row ? g_programs.rowReads[psShader->Program()] : kRasterRowReadsAll;
   // A wide pixel program's pixels carry the further varyings, which a wide
   // vertex program writes (else they stay zero).
   p.wide = p.ps && g_programs.widePixel[psShader->Program()];

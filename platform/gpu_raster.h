@@ -200,8 +200,17 @@ using RasterPixelProgram = bool (*)(const RasterEnv& env, const RasterPixel& in,
 // must give every pixel the same colours bit for bit; it can read the
 // draw's constants and views once for the row. Setting another pixel
 // program under the number drops its row form. With QUILLFEN_RASTER_ROWS=0
-// in the environment no row form runs.
+// in the environment no row form runs. A row form that reads less of its
+// pixels says so at its registration (RasterRowReads): what it does not
+// read is then 0 in every pixel it is given, and the fill skips its
+// arithmetic (the lights', SSAO's and the anti-aliasing's programs read
+// the pixel's position and the buffers under it, no varying).
 constexpr uint32_t kRasterRowMax = 64;
+enum RasterRowReads : uint8_t {
+  kRasterRowReadsAll = 0,       // the varyings and their derivatives
+  kRasterRowReadsVaryings = 1,  // the varyings, not their derivatives
+  kRasterRowReadsPosition = 2,  // x, y and z only
+};
 using RasterRowProgram = void (*)(const RasterEnv& env, const RasterPixel* in, uint32_t count, float* out, bool* keep);
 
 // A compute program runs one thread group of a dispatch (its group index);
@@ -213,7 +222,7 @@ using RasterComputeProgram = void (*)(const RasterEnv& env, const uint32_t group
 // counted; clearing a number (null) first is not a clash.
 void Raster_SetVertexProgram(uint32_t number, RasterVertexProgram fn);
 void Raster_SetPixelProgram(uint32_t number, RasterPixelProgram fn);
-void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn);
+void Raster_SetRowProgram(uint32_t number, RasterRowProgram fn, RasterRowReads reads = kRasterRowReadsAll);
 // The wide forms (see RasterWideVertex); setting the plain form of a number
 // makes it plain again.
 void Raster_SetWideVertexProgram(uint32_t number, RasterVertexProgram fn);

@@ -894,6 +894,56 @@ TEST_F(Raster, OneChannelOfAHalfTargetReadsItsWaitingClear) {
   EXPECT_EQ(waiting[1], -2.0f);
 }
 
+TEST_F(Raster, AnR11G11B10TargetStoresEveryElevenAndTenBitFloatBack) {
+  // Texel i of a 64 x 32 float texture holds the float of the 11-bit code i
+  // in red, the midpoint between codes i and i + 1 in green, and in blue the
+  // float of the 10-bit code i (below 1024) or the midpoint between codes
+  // i - 1024 and the next; copied into an R11G11B10 target each
+  // stores its own code, a midpoint the code above (infinity past the
+  // largest), an infinity the format's and a NaN 0. The last row holds the
+  // floats the format has no code for.
+  auto value = [](uint32_t code, uint32_t shift) { return gpu::Raster_HalfToFloat(code << shift); };
+  std::vector<float> texels(64 * 32 * 4, 0.0f);
+  for (uint32_t i = 0; i < 2048 - 64; ++i) {
+    texels[4 * i] = value(i, 4);
+    texels[4 * i + 1] = i < 0x7C0u ? gpu::Raster_HalfToFloat((i << 4) + 8) : 0.0f;
+    const uint32_t j = i & 0x3FFu;
+    texels[4 * i + 2] = i < 1024 ? value(j, 5) : j < 0x3E0u ? gpu::Raster_HalfToFloat((j << 5) + 16) : 0.0f;
+  }
+  const float kNan = std::nanf("");
+  const float odd[][3] = {{-1.0f, -0.0f, -1e-30f}, {1e-30f, 1e10f, INFINITY}, {-INFINITY, kNan, 65520.0f}};
+  const uint32_t oddCodes[][3] = {{0, 0, 0}, {0, 0x7C0, 0x3E0}, {0, 0, 0x3E0}};
+  for (uint32_t k = 0; k < 3; ++k)
+    for (uint32_t c = 0; c < 3; ++c) texels[4 * (2048 - 64 + k) + c] = odd[k][c];
+  BindTexture(64, 32, gpu::kFmtR32G32B32A32Float, texels.data(), 64 * 16);
+  gpu::Raster_SetPixelProgram(kCopyTexelPs, CopyTexelPs);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kCopyTexelPs)));
+  gpu::Resource* tex = nullptr;
+  gpu::View* view = MakeTarget(64, 32, gpu::kFmtR11G11B10Float, &tex);
+  ctx->SetRenderTargets(1, &view, nullptr);
+  const gpu::Viewport vp{0, 0, 64, 32, 0, 1};
+  ctx->SetViewports(1, &vp);
+  Rect(0, 0, 8, 8, kWhite);
+  const uint8_t* mem = tex->SubresourceMemory(0);
+  uint32_t wrong = 0;
+  for (uint32_t i = 0; i < 2048 - 61 && wrong < 8; ++i) {
+    uint32_t want[3];
+    if (i < 2048 - 64) {
+      const uint32_t j = i & 0x3FFu;
+      want[0] = i > 0x7C0u ? 0 : i;  // the codes past infinity are NaNs
+      want[1] = i < 0x7C0u ? i + 1 : 0;
+      want[2] = i < 1024 ? (j > 0x3E0u ? 0 : j) : j < 0x3E0u ? j + 1 : 0;
+    } else {
+      for (uint32_t c = 0; c < 3; ++c) want[c] = oddCodes[i - (2048 - 64)][c];
+    }
+    uint32_t got = 0;
+    std::memcpy(&got, mem + (i / 64) * tex->SubresourceRowPitch(0) + (i % 64) * 4, 4);
+    const uint32_t codes[3] = {got & 0x7FFu, (got >> 11) & 0x7FFu, got >> 22};
+    for (uint32_t c = 0; c < 3; ++c)
+      if (codes[c] != want[c]) ++wrong, ADD_FAILURE() << "texel " << i << " channel " << c << ": " << codes[c];
+  }
+}
+
 TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
   // Texel i of a 64 x 32 R11G11B10 float texture holds i in red and green
   // and its low ten bits in blue: each channel reads as the half of its
@@ -1233,6 +1283,67 @@ TEST_F(RasterClip, VaryingsFollowThePerspective) {
     const float expected = (t / 3.0f) / ((1.0f - t) + t / 3.0f);
     EXPECT_NEAR(Pixel(x, 4)[0], expected * 255.0f, 1.0f) << x;
   }
+}
+
+namespace {
+// TwoTargetsPs's row form, noting the largest varying and derivative it
+// is given; its pixels' colours are their varyings only where it reads them.
+float g_rowVarying = 0.0f, g_rowDerivative = 0.0f;
+void TwoTargetsRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool*) {
+  for (uint32_t i = 0; i < count; ++i) {
+    for (uint32_t k = 0; k < gpu::kRasterVaryings; ++k) {
+      g_rowVarying = std::fmax(g_rowVarying, std::fabs(in[i].v[k]));
+      g_rowDerivative = std::fmax(g_rowDerivative, std::fmax(std::fabs(in[i].ddx[k]), std::fabs(in[i].ddy[k])));
+    }
+    TwoTargetsPs(env, in[i], out + 4 * gpu::kRasterTargets * i);
+  }
+}
+}  // namespace
+
+TEST_F(RasterClip, ARowFormGivenLessOfItsPixelsGetsZeroForTheRest) {
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kTwoTargetsPs)));
+  ctx->SetRasterizerState(NoCull());
+  // Perspective (w from 1 to 3) and screen-space planes (every w 1): the
+  // screen-space derivatives are the triangle's, which a row form that
+  // reads the varyings is given as they are.
+  const ClipVertex perspective[6] = {
+      {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}},  {{3, 3, 0, 3}, {1, 0.6f, 0, 1}},   {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}},
+      {{3, -3, 0, 3}, {1, 0.9f, 0.5f, 1}}, {{-1, -1, 0, 1}, {0, 0.1f, 0.3f, 1}}, {{-1, 1, 0, 1}, {0, 0.2f, 1, 1}}};
+  const ClipVertex flat[3] = {{{-1, 1, 0, 1}, {0, 0.3f, 1, 1}}, {{3, 1, 0, 1}, {1, 0.7f, 0, 1}},
+                              {{-1, -3, 0, 1}, {0.5f, 1, 0.2f, 1}}};
+  auto picture = [&](const ClipVertex* v, uint32_t n) {
+    const float clear[4] = {0, 0, 0, 0};
+    ctx->ClearRenderTarget(ctx->BoundTarget(0), clear);
+    DrawClip(v, n);
+    return std::vector<uint8_t>(target->SubresourceMemory(0), target->SubresourceMemory(0) + 8 * 32);
+  };
+  const std::vector<uint8_t> byPixel = picture(perspective, 6), flatByPixel = picture(flat, 3);
+  // Varyings 0 draw what a pixel whose varyings are 0 gives: 0 in every
+  // channel, alpha too.
+  const std::vector<uint8_t> black(8 * 32, 0);
+  struct Case {
+    gpu::RasterRowReads reads;
+    bool perspective;
+    bool varyings, derivatives;  // given to the row form
+  };
+  const Case cases[] = {
+      {gpu::kRasterRowReadsAll, true, true, true},
+      {gpu::kRasterRowReadsVaryings, true, true, false},
+      {gpu::kRasterRowReadsVaryings, false, true, true},  // screen space: the triangle's derivatives cost nothing
+      {gpu::kRasterRowReadsPosition, true, false, false},
+      {gpu::kRasterRowReadsPosition, false, false, false},
+  };
+  for (const Case& c : cases) {
+    gpu::Raster_SetRowProgram(kTwoTargetsPs, TwoTargetsRow, c.reads);
+    g_rowVarying = g_rowDerivative = 0.0f;
+    const std::vector<uint8_t> drawn = c.perspective ? picture(perspective, 6) : picture(flat, 3);
+    const std::vector<uint8_t>& want = !c.varyings ? black : c.perspective ? byPixel : flatByPixel;
+    EXPECT_EQ(drawn, want) << int(c.reads) << " " << c.perspective;
+    EXPECT_EQ(g_rowVarying > 0.0f, c.varyings) << int(c.reads) << " " << c.perspective;
+    EXPECT_EQ(g_rowDerivative > 0.0f, c.derivatives) << int(c.reads) << " " << c.perspective;
+    gpu::Raster_SetRowProgram(kTwoTargetsPs, nullptr);
+  }
+  g_rowVarying = g_rowDerivative = 0.0f;
 }
 
 namespace {

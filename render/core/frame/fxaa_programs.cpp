@@ -244,9 +244,9 @@ void FxaaPrograms_Register() {
   gpu::Raster_SetPixelProgram(kShaderFxaa1Ps, FxaaPs<1>);
   gpu::Raster_SetPixelProgram(kShaderFxaa2Ps, FxaaPs<2>);
   gpu::Raster_SetPixelProgram(kShaderFxaa3Ps, FxaaPs<3>);
-  gpu::Raster_SetRowProgram(kShaderFxaa1Ps, FxaaRow<1>);
-  gpu::Raster_SetRowProgram(kShaderFxaa2Ps, FxaaRow<2>);
-  gpu::Raster_SetRowProgram(kShaderFxaa3Ps, FxaaRow<3>);
+  gpu::Raster_SetRowProgram(kShaderFxaa1Ps, FxaaRow<1>, gpu::kRasterRowReadsPosition);
+  gpu::Raster_SetRowProgram(kShaderFxaa2Ps, FxaaRow<2>, gpu::kRasterRowReadsPosition);
+  gpu::Raster_SetRowProgram(kShaderFxaa3Ps, FxaaRow<3>, gpu::kRasterRowReadsPosition);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa1Ps, kFxaa1Text);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa2Ps, kFxaa2Text);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kShaderFxaa3Ps, kFxaa3Text);

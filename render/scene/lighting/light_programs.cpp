@@ -1406,9 +1406,9 @@ const char kProjectorSoftTexelText[] = "#define SOFT_TEXEL(x, y) LOAD(3, ivec2(x
 
 void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramSunOneCascadePs, LpSunOneCascadePs);
-  gpu::Raster_SetRowProgram(kLightProgramSunOneCascadePs, LpSunOneCascadeRow);
+  gpu::Raster_SetRowProgram(kLightProgramSunOneCascadePs, LpSunOneCascadeRow, gpu::kRasterRowReadsPosition);
   gpu::Raster_SetPixelProgram(kLightProgramSunBlendedPs, LpSunBlendedPs);
-  gpu::Raster_SetRowProgram(kLightProgramSunBlendedPs, LpSunBlendedRow);
+  gpu::Raster_SetRowProgram(kLightProgramSunBlendedPs, LpSunBlendedRow, gpu::kRasterRowReadsPosition);
   static const std::string oneCascade = std::string(kSunCommonText) + kSunOneCascadeText;
   static const std::string blended = std::string(kSunCommonText) + kSunBlendedText;
   gpu::Glsl_SetProgram(gpu::kStagePixel, kLightProgramSunOneCascadePs, oneCascade.c_str());
@@ -1433,10 +1433,10 @@ void LightPrograms_Register() {
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered1Ps, LpPointPs<1>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered2Ps, LpPointPs<2>);
   gpu::Raster_SetPixelProgram(kLightProgramPointFiltered3Ps, LpPointPs<3>);
-  gpu::Raster_SetRowProgram(kLightProgramPointPs, LpPointRow<0>);
-  gpu::Raster_SetRowProgram(kLightProgramPointFiltered1Ps, LpPointRow<1>);
-  gpu::Raster_SetRowProgram(kLightProgramPointFiltered2Ps, LpPointRow<2>);
-  gpu::Raster_SetRowProgram(kLightProgramPointFiltered3Ps, LpPointRow<3>);
+  gpu::Raster_SetRowProgram(kLightProgramPointPs, LpPointRow<0>, gpu::kRasterRowReadsPosition);
+  gpu::Raster_SetRowProgram(kLightProgramPointFiltered1Ps, LpPointRow<1>, gpu::kRasterRowReadsPosition);
+  gpu::Raster_SetRowProgram(kLightProgramPointFiltered2Ps, LpPointRow<2>, gpu::kRasterRowReadsPosition);
+  gpu::Raster_SetRowProgram(kLightProgramPointFiltered3Ps, LpPointRow<3>, gpu::kRasterRowReadsPosition);
   gpu::Raster_SetVertexProgram(kProjectorProgramBase + kProjectorVs, LpProjectorVs);
   using Program = gpu::RasterPixelProgram;
   const Program texturedPs[4] = {LpProjectorPs<true, 0, false>, LpProjectorPs<true, 1, false>,

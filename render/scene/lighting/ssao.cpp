@@ -339,7 +339,7 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
 
 void SsaoProgram_Register() {
   gpu::Raster_SetPixelProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoPs);
-  gpu::Raster_SetRowProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoRow);
+  gpu::Raster_SetRowProgram(kAtmosphereProgramBase + kShaderSsaoPs, SsaoRow, gpu::kRasterRowReadsPosition);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kAtmosphereProgramBase + kShaderSsaoPs, kSsaoPsText);
 }
 
