@@ -39,7 +39,7 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceSquads 1\nCorva
 { printf "$traces"; hold playing
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   poll mine 'Corvane.Test.LocalPlayer'; printf 'Corvane.Test.ListCharacters\n'
-  hold moved; printf 'Corvane.Test.PlaceCharacter local 19 0 14 0 view\n'; wait_lines 20 "the view settles"
+  hold moved; printf 'Corvane.Test.PlaceCharacter local 16 0 14 0 view\n'; wait_lines 20 "the view settles"
   poll far 'Corvane.Test.ListCharacters'; printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\nRender.GrabScreenshot\nCore.Quit\n'; } >"$work/client.txt"
 launch host "$net.11" "$work/host.txt"
 launch client "$net.12" "$work/client.txt"
@@ -109,11 +109,13 @@ read -r cx cy cz <<<"$(body 7802 | awk '{ print $6, $7, $8 }')"
 [ -n "${cx:-}" ] && awk -v ax="$ax" -v az="$az" -v x="$cx" -v z="$cz" 'BEGIN { exit !((x - ax) ^ 2 + (z - az) ^ 2 > 25) }' &&
   on_way 7802 "$cx" "$cz" ||
   { echo "FAIL: the client's copy of the tank's commander does not follow the host's patrol ($ax $az to $tx $tz): $(body 7802)"; fail=1; }
-# The last picture (the client's soldier set down at (19 0 14) looking up the
-# yard, +z, at the tank's loop) draws the tank's dark red hull 1 m up where
-# the client has its commander (at his hatch, above the tank's place; his
-# copy may trail the tank's a little: a point within 0.75 m of it), and
-# no more where the tank stood.
+# The last picture (the client's soldier set down at (16 0 14) looking up the
+# yard, +z, at the tank's loop, the tank's place to the right of his head
+# and the loop's far side further right: a wounded soldier's blood is red
+# too) draws the tank's dark red hull 1 m up where the client has its
+# commander (at his hatch, above the tank's place; his copy may trail the
+# tank's a little: a point within 0.75 m of it), and no more where the
+# tank stood.
 hull() { read -r r g b <<<"$1"; [ "${r:-0}" -ge 60 ] && [ $((r * 10)) -ge $((g * 16)) ] && [ $((r * 10)) -ge $((b * 16)) ]; }
 drawn() {  # drawn X Z: the hull at one of the points round (X 1 Z)
   local d p
