@@ -213,6 +213,11 @@ for who in host member; do
 done
 grep --no-group-separator -A1 -x '> Network.Matchmaking.ShouldPromptToCreate' "$h" | grep -qx 1 ||
   { echo "FAIL: the first quick match does not offer to host"; fail=1; }
+# The member joins, never hosting: each offer to host declined.
+grep -q '^Lobby: state 0 -> 1$' "$m" && { echo "FAIL: the member hosts a lobby of his own"; fail=1; }
+retries=$(grep -c '^Automatch: state 6 -> 1$' "$m")
+[ "$retries" -gt 0 ] && echo "note: the member searched $((retries + 1)) times before he joined (pings" \
+  "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$m" | tr '\n' ' '| sed 's/ $//'))"
 for who in host member; do
   f="$work/$who"
   need '^Corvane.TraceRules: settings from the host: game type 2, level envs\\SampleCoop\\SampleCoop.pc, time limit 1 min, 2 players$' \

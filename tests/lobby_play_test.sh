@@ -334,6 +334,9 @@ quick() {
     { echo "FAIL: the host's first status line"; cat "$f"; fail=1; }
   f="$work/qout-2"
   grep -q '^Lobby: state 0 -> 1$' "$f" && { echo "FAIL: the second quick match hosts a lobby of its own"; cat "$f"; fail=1; }
+  retries=$(grep -c '^Automatch: state 6 -> 1$' "$f")
+  [ "$retries" -gt 0 ] && echo "note: the second quick match searched $((retries + 1)) times before it joined (pings" \
+    "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$f" | tr '\n' ' '| sed 's/ $//'))"
   need '^Lobby: state 0 -> 4$' "$f" "the second quick match joins"
   need '^Lobby: state 6 -> 2$' "$f" "the second quick match is in the lobby"
   # The result it scored carried a measured ping (loopback and the two

@@ -114,6 +114,9 @@ case "$path" in
     [[ "$path" != *"-> 3,"* ]] || { echo "FAIL: the member's quick match went $path"; fail=1; } ;;
   *) echo "FAIL: the member's quick match went $path"; fail=1 ;;
 esac
+retries=$(grep -c '^Automatch: state 6 -> 1$' "$m")
+[ "$retries" -gt 0 ] && echo "note: the member searched $((retries + 1)) times before it joined (pings" \
+  "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$m" | tr '\n' ' '| sed 's/ $//'))"
 first="$(sed -n '1,/^Automatch: state 4 -> /p' "$m")"
 grep -q '^Automatch: result 0 ping [0-9]* quality ' <<<"$first" ||
   { echo "FAIL: the member's first search did not find and weigh the host's lobby"; fail=1; }
