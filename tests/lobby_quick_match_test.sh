@@ -118,7 +118,9 @@ retries=$(grep -c '^Automatch: state 6 -> 1$' "$m")
 [ "$retries" -gt 0 ] && echo "note: the member searched $((retries + 1)) times before it joined (pings" \
   "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$m" | tr '\n' ' '| sed 's/ $//'))"
 first="$(sed -n '1,/^Automatch: state 4 -> /p' "$m")"
-grep -q '^Automatch: result 0 ping [0-9]* quality ' <<<"$first" ||
+# (A host whose frames outlast the list's wait for its pings is weighed as
+# not yet measured, -2.)
+grep -q '^Automatch: result 0 ping -\?[0-9]* quality ' <<<"$first" ||
   { echo "FAIL: the member's first search did not find and weigh the host's lobby"; fail=1; }
 need '^Lobby: state 6 -> 2$' "$m" "the member is not in the host's lobby"
 [ "$(answers Network.Matchmaking.AutomatchActive "$m")" = 1 ] || { echo "FAIL: the member's quick match is not waiting"; fail=1; }
