@@ -12,8 +12,11 @@
 # decide nothing (no orders, no spawn, no trigger firing, no word of its own
 # dropped), and it shows what the host decided: the spawned soldier's body
 # alive on the host's soldier's way, and the tank's commander on the
-# host's way round the loop, the tank drawn there in its last frame and no
-# more where it stood.
+# host's way round the loop, the tank drawn there in its last picture and no
+# more where it stood. The client's last picture is taken once its copy
+# of the commander is on the loop's far side, however slow its frames
+# (the run's last frame would come after the frames of the poll rounds it
+# skipped, the tank driving on round its loop), and the client quits.
 set -u
 exe="$1"
 gen="$2"
@@ -24,7 +27,7 @@ net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 source "$(dirname "$0")/lan_view_support.sh"
 # The host's player and the bodies a team match may make for the client's
 # soldier stay alive (the level's soldiers and the tank shoot players) until
-# the client has drawn its last frame.
+# the client has taken its last picture.
 keep="$(printf 'Corvane.Test.KeepAlive %s\\n' $(seq 10000002 10000009))"
 keep="${keep%\\n}"
 traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceSquads 1\nCorvane.TraceTriggers 1\nAI.TraceActors 1\n'
@@ -36,9 +39,10 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceSquads 1\nCorva
 { printf "$traces"; hold playing
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   poll mine 'Corvane.Test.LocalPlayer'; printf 'Corvane.Test.ListCharacters\n'
-  hold moved; printf 'Corvane.Test.PlaceCharacter local 19 0 14 0 view\n'; wait_lines 20 "the view settles"; printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\n'; } >"$work/client.txt"
+  hold moved; printf 'Corvane.Test.PlaceCharacter local 16 0 14 0 view\n'; wait_lines 20 "the view settles"
+  poll far 'Corvane.Test.ListCharacters'; printf 'Corvane.Test.LocalPlayer\nCorvane.Test.ListCharacters\nRender.GrabScreenshot\nCore.Quit\n'; } >"$work/client.txt"
 launch host "$net.11" "$work/host.txt"
-launch client "$net.12" "$work/client.txt" -shot="$work/client.png"
+launch client "$net.12" "$work/client.txt"
 h="$work/host" c="$work/client"
 await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
 await playing 120 "the host did not play" seen '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
@@ -55,8 +59,20 @@ moved() {
     awk '{ gsub(/[()]/, ""); if (!(($6 - 16) ^ 2 + ($8 - 30) ^ 2 > 25)) exit 1; ok = 1 } END { exit !ok }'
 }
 await moved 120 "the host's tank did not drive its patrol" moved
-await done 150 "the client did not draw its last frame" seen '^Run summary: ' "$c"
+# The client's copy of him on the loop's far side: the east leg's end or
+# the leg north from it (22 26 to 22 30), where the hull hides no part of
+# the tank's place from the client's view (on the east leg's start it
+# stands before it, on the way back on it).
+far() {
+  grep '^Corvane.Test.ListCharacters: body 7802 alone at' "$c" 2>/dev/null | tail -1 |
+    awk '{ gsub(/[()]/, ""); if (!($6 >= 20.5 && $8 <= 29)) exit 1; ok = 1 } END { exit !ok }'
+}
+await far 120 "the client's copy of the tank's commander did not come round the loop's far side" far
+await done 150 "the client did not end" seen '^Run summary: ' "$c"
 finish
+# (A long path's line goes on on the next.)
+shot="$(sed -n 's/^Render: screenshot written to \(.*\.png\) (.*/\1/p' "$c" | tail -1)"
+[ -s "$shot" ] && cp "$shot" "$c.png" || { echo "FAIL: the client took no picture"; fail=1; }
 # The host decides: its squad orders the soldiers (the spawned one too), its
 # controller spawns him into the squad, its trigger fires for its player.
 need '^Corvane.TraceSquads: squad 7502 first orders: member 6003 ' "$h" "the host's squad gave no orders"
@@ -93,11 +109,13 @@ read -r cx cy cz <<<"$(body 7802 | awk '{ print $6, $7, $8 }')"
 [ -n "${cx:-}" ] && awk -v ax="$ax" -v az="$az" -v x="$cx" -v z="$cz" 'BEGIN { exit !((x - ax) ^ 2 + (z - az) ^ 2 > 25) }' &&
   on_way 7802 "$cx" "$cz" ||
   { echo "FAIL: the client's copy of the tank's commander does not follow the host's patrol ($ax $az to $tx $tz): $(body 7802)"; fail=1; }
-# The last frame (the client's soldier set down at (19 0 14) looking up the
-# yard, +z, at the tank's loop) draws the tank's dark red hull 1 m up where
-# the client has its commander (at his hatch, above the tank's place; his
-# copy may trail the tank's a little: a point within 0.75 m of it), and
-# no more where the tank stood.
+# The last picture (the client's soldier set down at (16 0 14) looking up the
+# yard, +z, at the tank's loop, the tank's place to the right of his head
+# and the loop's far side further right: a wounded soldier's blood is red
+# too) draws the tank's dark red hull 1 m up where the client has its
+# commander (at his hatch, above the tank's place; his copy may trail the
+# tank's a little: a point within 0.75 m of it), and no more where the
+# tank stood.
 hull() { read -r r g b <<<"$1"; [ "${r:-0}" -ge 60 ] && [ $((r * 10)) -ge $((g * 16)) ] && [ $((r * 10)) -ge $((b * 16)) ]; }
 drawn() {  # drawn X Z: the hull at one of the points round (X 1 Z)
   local d p

@@ -28,7 +28,11 @@
 # with its smoke. The level's soldiers shoot at them (the host keeps both
 # alive) and they count their hits; the member's copies of the soldiers
 # fire there too, and it reports none of those shots to the host. Each
-# exits 0. Each step waits on what the other printed.
+# exits 0. Each step waits on what the other printed. On a loaded machine
+# the member's measured ping may put the host's lobby below the quality
+# asked for: asked to host, he declines and searches again at once (the
+# popup's Yes), his demands lowered, until he joins; the host accepts
+# whenever asked until the member has joined.
 set -u
 exe="$1"
 gen="$2"
@@ -85,7 +89,7 @@ ending_first() {
 # with their smoke.
 member_pings() {  # member_pings F
   local n
-  n=$(wc -l <"$1")
+  n=$(($(wc -l <"$1") - unframed))
   { wait_lines 30 "the view lowers"; printf 'Corvane.Test.LocalPlayer\nRender.GrabScreenshot\n'
     wait_lines 4 "N pings"; wait_lines 40 "the smoke rises"
     printf 'Corvane.Test.ListTagMarkers\nCorvane.Test.LocalPlayer\nRender.GrabScreenshot\n'; hold saw-first
@@ -135,20 +139,26 @@ f="$work/host.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
 pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
 pad_to "$f" 700 "the search, the retry and the second search"
-printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n' >>"$f"
-{ hold joined; printf 'Frontend.ServerSettings.TimeLimitMins 1\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.RequestStartGame\n'
+poll joined $'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame' "" 240 >>"$f"
+{ printf 'Frontend.ServerSettings.TimeLimitMins 1\nNetwork.Lobby.GetNumPlayers\nNetwork.Lobby.RequestStartGame\n'
   ending_first host "6 -4 0" "$keep"; host_pings; ending_last host "$keep" 6000; } >>"$f"
 f="$work/member.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
 pad_to "$f" 390 "the front end goes online"; hold hosting >>"$f"
 pad_to "$f" 430 "the quick-match page opens"; printf 'Frontend.QuickMatch.GameType 2\n' >>"$f"
-pad_to "$f" 600 "the search and the join"
+pad_to "$f" 480 "the search"
+# Until he has joined: his keys from here on count these rounds' frames,
+# the same however many ran before the gate opened (N + 2 frames a round of
+# N lines, whose other N lines take none: UNFRAMED lines in all).
+even joined "$decline" 60 3 >>"$f"
+unframed=$((60 * $(printf '%s\n' "$decline" | wc -l)))
+at=$(($(wc -l <"$f") - unframed))
 # Return on QUICK MATCH, on SEARCH, then (the host) on the popup's Yes.
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
   "580 key down 0x0D" "582 key up 0x0D" >"$work/keys-host"
 printf '%s\n' "400 key down 0x0D" "402 key up 0x0D" "460 key down 0x0D" "462 key up 0x0D" \
-  "696 key down 0x57" "697 mouse move 200 0" "699 mouse move 200 0" "701 mouse move 200 0" "703 mouse move 200 0" \
-  "712 key up 0x57" >"$work/keys-member"
+  "$((at + 96)) key down 0x57" "$((at + 97)) mouse move 200 0" "$((at + 99)) mouse move 200 0" \
+  "$((at + 101)) mouse move 200 0" "$((at + 103)) mouse move 200 0" "$((at + 112)) key up 0x57" >"$work/keys-member"
 ending_first member "9 4 180" "" >>"$f"; hold shots >>"$f"
 member_pings "$f"; ending_last member "" 6003 >>"$f"
 pids=()
@@ -163,7 +173,7 @@ done
 h="$work/host" m="$work/member"
 both() { has "$1" "$h" && has "$1" "$m"; }
 await hosting 150 "the first quick match does not host" has '^Lobby: state 1 -> 2$' "$h"
-await joined 150 "the second quick match does not join the host's lobby" has '^Lobby: state 6 -> 2$' "$m"
+await joined $((150 + slow)) "the second quick match does not join the host's lobby" has '^Lobby: state 6 -> 2$' "$m"
 await playing 200 "both do not begin the co-op match" both '^Corvane.TraceRules: match begins, game type 2$'
 await inplay 150 "both do not play the co-op match" both '^Game flow: state 8$'
 # The member's soldier: the one the host made for player 1001.
@@ -201,8 +211,13 @@ for who in host member; do
   rc="$(cat "$work/rc-$who" 2>/dev/null)"
   [ "$rc" = 0 ] || { echo "FAIL: the $who exited ${rc:-without a code}"; tail -30 "$work/$who"; fail=1; }
 done
-[ "$(grep --no-group-separator -A1 -x '> Network.Matchmaking.ShouldPromptToCreate' "$h" | sed -n 2p)" = 1 ] ||
+grep --no-group-separator -A1 -x '> Network.Matchmaking.ShouldPromptToCreate' "$h" | grep -qx 1 ||
   { echo "FAIL: the first quick match does not offer to host"; fail=1; }
+# The member joins, never hosting: each offer to host declined.
+grep -q '^Lobby: state 0 -> 1$' "$m" && { echo "FAIL: the member hosts a lobby of his own"; fail=1; }
+retries=$(grep -c '^Automatch: state 6 -> 1$' "$m")
+[ "$retries" -gt 0 ] && echo "note: the member searched $((retries + 1)) times before he joined (pings" \
+  "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$m" | tr '\n' ' '| sed 's/ $//'))"
 for who in host member; do
   f="$work/$who"
   need '^Corvane.TraceRules: settings from the host: game type 2, level envs\\SampleCoop\\SampleCoop.pc, time limit 1 min, 2 players$' \

@@ -265,8 +265,18 @@ migrate() {
 # on the other waits at a gate: the host asks whether to host until its
 # second search has offered it, the member searches once the host's lobby
 # is up, both answer once each counts two members, and the host stays
-# until the member has answered.
+# until the member has answered. On a loaded machine the member's measured
+# ping may score the host's lobby below the quality asked for (from 250 ms
+# it scores nothing): asked to host, it declines and searches again at
+# once (the popup's Yes), its demands lowered and the lobby pinged anew,
+# until it joins; the host accepts again should its hosting time out and
+# the question come back. Their pictures are small: what a frame draws
+# there is not looked at, and a loaded machine's frames are shorter so.
 pad_to() { local n; n=$(wc -l <"$1"); [ "$n" -lt "$2" ] && wait_lines $(($2 - n)) "$3" >>"$1"; return 0; }
+# Under the thread checker the processes' frames are slow: the waits there
+# are longer.
+slow=0
+[ -n "${TSAN_OPTIONS:-}" ] && slow=240
 quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\nFrontend.TraceStates 1\n'; } >"$1"
@@ -274,16 +284,12 @@ quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
   if [ "$2" = 1 ]; then
     poll prompt 'Network.Matchmaking.ShouldPromptToCreate' >>"$1"
     printf 'Network.Matchmaking.AcceptCreateGame\n' >>"$1"
+    poll qjoined 'Network.Matchmaking.AcceptCreateGame' "" 240 >>"$1"
   else
     hold qlobby >>"$1"
-    # The popup's Yes searches again only if a slow ping (a loaded machine)
-    # kept the first search from joining (the popup then asks); while the
-    # member waits in its lobby the popup offers only No, and Yes changes
-    # nothing.
-    pad_to "$1" 1000 "the search and the join"
-    printf 'GUIMenu.Messagebox.AcceptXButtonYes\n' >>"$1"
+    pad_to "$1" 880 "the search"
+    poll qjoined "$decline" "" 240 >>"$1"
   fi
-  hold qjoined >>"$1"
   printf 'Network.Matchmaking.AutomatchComplete\nNetwork.Matchmaking.AutomatchActive\n' >>"$1"
   printf 'Network.Lobby.GetNumPlayers\nNetwork.Lobby.IsHost\n' >>"$1"
   printf 'Network.Matchmaking.PrintAutomatchStatus 0\n' >>"$1"
@@ -303,8 +309,8 @@ quick() {
   for k in 1 2; do
     quick_lines "$work/quick-$k.txt" "$k"
     : >"$work/qout-$k"
-    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 600 \
-      "$exe" -novid -ip="$net.1$k" -exec="$work/quick-$k.txt" -input="$work/qkeys-$k" \
+    QUILLFEN_INSTANCE=$k QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 $((600 + slow)) \
+      "$exe" -novid -ip="$net.1$k" -winsize=640,360 -exec="$work/quick-$k.txt" -input="$work/qkeys-$k" \
       -frames=$(($(wc -l <"$work/quick-$k.txt") + 10)) >"$work/qout-$k" 2>&1 &
     pids+=($!)
   done
@@ -312,7 +318,7 @@ quick() {
   await prompt 240 "the first quick match does not offer to host" \
     eval 'answers Network.Matchmaking.ShouldPromptToCreate "$q1" | grep -qx 1'
   await qlobby 120 "the first quick match does not host" has '^Lobby: state 1 -> 2$' "$q1"
-  await qjoined 240 "the quick match's two do not count two members" members 2 "$q1" "$q2"
+  await qjoined $((240 + slow)) "the quick match's two do not count two members" members 2 "$q1" "$q2"
   await qasked 60 "the member did not answer" eval '[ "$(answers Network.Lobby.IsHost "$q2")" ]'
   for k in 1 2; do
     rc=0
@@ -328,6 +334,9 @@ quick() {
     { echo "FAIL: the host's first status line"; cat "$f"; fail=1; }
   f="$work/qout-2"
   grep -q '^Lobby: state 0 -> 1$' "$f" && { echo "FAIL: the second quick match hosts a lobby of its own"; cat "$f"; fail=1; }
+  retries=$(grep -c '^Automatch: state 6 -> 1$' "$f")
+  [ "$retries" -gt 0 ] && echo "note: the second quick match searched $((retries + 1)) times before it joined (pings" \
+    "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$f" | tr '\n' ' '| sed 's/ $//'))"
   need '^Lobby: state 0 -> 4$' "$f" "the second quick match joins"
   need '^Lobby: state 6 -> 2$' "$f" "the second quick match is in the lobby"
   # The result it scored carried a measured ping (loopback and the two

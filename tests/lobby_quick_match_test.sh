@@ -12,13 +12,21 @@
 # session page lists both (its picture, probed by $3: both members' rows
 # lit); the member sits in the host's lobby, both listed, its quick match
 # waiting there for the start with its searching popup up (its last frame:
-# the popup's text lit). Every step waits on what the other printed.
+# the popup's text lit). Every step waits on what the other printed. On a
+# loaded machine the member's measured ping may put the host's lobby below
+# the quality asked for: asked to host, it declines and searches again at
+# once (the popup's Yes), its demands lowered, until it joins; the host
+# accepts again should its hosting time out and the question come back.
 set -u
 exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" quickmatch
 source "$(dirname "$0")/store_hub_support.sh" "$exe"
+# Under the thread checker the processes' frames are slow: the waits there
+# are longer.
+slow=0
+[ -n "${TSAN_OPTIONS:-}" ] && slow=240
 traces='Network.TraceLobby 1\nGUIMenu.Trace 1\nNetwork.NetLink.Connect 0\n'
 # The keys follow each process's -exec lines (held frames count for
 # neither): Return on QUICK MATCH and on SEARCH once the pages are open.
@@ -40,7 +48,7 @@ search_lines() {  # the road to the search: $1 the gate before it, $2 whose page
   # The second search finds none either and offers to host.
   hold offered
   printf 'Network.Matchmaking.ShouldPromptToCreate\nNetwork.Matchmaking.AcceptCreateGame\n'
-  hold paired
+  poll paired 'Network.Matchmaking.AcceptCreateGame' "" 240
   wait_lines 60 "the session page"
   printf 'Network.Lobby.GetNumPlayers\nFrontend.Lobby.GetPlayerName 0\nFrontend.Lobby.GetPlayerName 1\n'
   printf 'GUIMenu.FocusedPage\nRender.GrabScreenshot\n'
@@ -51,7 +59,7 @@ search_lines() {  # the road to the search: $1 the gate before it, $2 whose page
   wait_lines 5 "the store signs in"
   printf "$traces"
   search_lines hosting member
-  hold paired
+  poll paired "$decline" "" 240
   wait_lines 60 "the lobby's data"
   printf 'Network.Lobby.GetNumPlayers\nFrontend.Lobby.GetPlayerName 0\nFrontend.Lobby.GetPlayerName 1\n'
   printf 'GUIMenu.FocusedPage\nNetwork.Matchmaking.AutomatchActive\n'
@@ -63,11 +71,11 @@ for who in host member; do
   { key $(($(line "$f" "the co-op root") + 30)); key $(($(line "$f" "the quick-match page") + 30))
     [ $who = host ] && key $(($(line "$f" "the question") + 10)); } >"$work/keys-$who.txt"
 done
-QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 $((300 + slow)) \
   "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -input="$work/keys-host.txt" \
   -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/host.out" 2>&1 &
 hostpid=$!
-QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
+QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 $((300 + slow)) \
   "$exe" -novid -ip="$net.12" -exec="$work/member.txt" -input="$work/keys-member.txt" -shot="$work/member.png" \
   -frames=$(($(wc -l <"$work/member.txt") + 30)) >"$work/member.out" 2>&1 &
 memberpid=$!
@@ -83,8 +91,8 @@ await hosting 60 "the host's lobby did not come up" seen '^Lobby: state 1 -> 2$'
 await online-member 60 "the member did not reach the co-op root" seen '^GUIMenu: page c0d6df5a opened' "$m"
 await qm-member 60 "the member's quick-match page did not open" seen '^GUIMenu: page bc024757 opened' "$m"
 paired() { seen '^GUIMenu: page e214af19 opened' "$h" && seen '^Automatch: state 2 -> 8$' "$m"; }
-await paired 60 "the member's quick match did not join the host's lobby, or the host's did not complete" paired
-await done 90 "the member did not end" seen '^Quillfen: shutting down after ' "$m"
+await paired $((60 + slow)) "the member's quick match did not join the host's lobby, or the host's did not complete" paired
+await done $((90 + slow)) "the member did not end" seen '^Quillfen: shutting down after ' "$m"
 wait "$memberpid" || { echo "FAIL: the member exited $?"; tail -30 "$m"; fail=1; }
 wait "$hostpid" || { echo "FAIL: the host exited $?"; tail -30 "$h"; fail=1; }
 # The host: nothing found twice (the question between), then its own lobby,
@@ -98,7 +106,7 @@ need '^Automatch: state 3 -> 10$' "$h" "the host's quick match did not complete"
 # joined it, never hosting; its quick match waits in the lobby for the
 # start. (Where the first search's measured ping puts the lobby below the
 # quality asked for, as on a loaded machine, the member relaxes and
-# searches again before it joins.)
+# searches again before it joins, declining each offer to host.)
 path="$(sed -n 's/^Automatch: state \([0-9]* -> [0-9]*\)$/\1/p' "$m" | tr '\n' ,)"
 case "$path" in
   "0 -> 1,1 -> 4,4 -> 2,2 -> 8,") ;;
@@ -106,8 +114,13 @@ case "$path" in
     [[ "$path" != *"-> 3,"* ]] || { echo "FAIL: the member's quick match went $path"; fail=1; } ;;
   *) echo "FAIL: the member's quick match went $path"; fail=1 ;;
 esac
+retries=$(grep -c '^Automatch: state 6 -> 1$' "$m")
+[ "$retries" -gt 0 ] && echo "note: the member searched $((retries + 1)) times before it joined (pings" \
+  "$(sed -n 's/^Automatch: result [0-9]* ping \([-0-9]*\) .*/\1/p' "$m" | tr '\n' ' '| sed 's/ $//'))"
 first="$(sed -n '1,/^Automatch: state 4 -> /p' "$m")"
-grep -q '^Automatch: result 0 ping [0-9]* quality ' <<<"$first" ||
+# (A host whose frames outlast the list's wait for its pings is weighed as
+# not yet measured, -2.)
+grep -q '^Automatch: result 0 ping -\?[0-9]* quality ' <<<"$first" ||
   { echo "FAIL: the member's first search did not find and weigh the host's lobby"; fail=1; }
 need '^Lobby: state 6 -> 2$' "$m" "the member is not in the host's lobby"
 [ "$(answers Network.Matchmaking.AutomatchActive "$m")" = 1 ] || { echo "FAIL: the member's quick match is not waiting"; fail=1; }

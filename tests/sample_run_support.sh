@@ -10,9 +10,16 @@
 # -exec line that holds a process's feed at GATE, 150 s at most by default;
 # poll GATE LINES: the -exec lines that run LINES again and again, each
 # round waiting up to a second for GATE, 60 rounds at most, the rounds left
-# skipped once GATE is open (poll GATE LINES all: run); has PATTERN FILE: PATTERN in FILE, which may
+# skipped once GATE is open (poll GATE LINES all: run; poll GATE LINES ""
+# ROUNDS: that many rounds); even GATE LINES ROUNDS SECONDS: rounds of
+# LINES, each waiting up to SECONDS for GATE, that take the same frames
+# whether GATE is open or not (for a process whose -input keys count its
+# -exec frames: a round of N LINES is 2 N + 2 lines, N + 2 frames) but run
+# LINES only while it is closed; has PATTERN FILE:
+# PATTERN in FILE, which may
 # not be there yet; members N FILE...: each FILE's lobby trace ("Network.
-# TraceLobby 1") counts N members, those added less those removed).
+# TraceLobby 1") counts N members, those added less those removed;
+# decline: the lines of a quick-match member that should join, not host).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
@@ -43,14 +50,33 @@ hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
 # frame, so a process whose -input file counts on its -exec lines' frames
 # runs them all.
 poll() {
-  local n i
+  local n i rounds="${4:-60}"
   n=$(printf '%s\n' "$2" | wc -l)
   [ "${3:-}" = all ] || : >"$(gate "$1").shut"
-  for i in $(seq 1 60); do
-    [ "${3:-}" = all ] || printf 'Exec.SkipUnless %s %d\n' "$(gate "$1").shut" $((n + 1 + (60 - i) * (n + 2)))
+  for i in $(seq 1 "$rounds"); do
+    [ "${3:-}" = all ] || printf 'Exec.SkipUnless %s %d\n' "$(gate "$1").shut" $((n + 1 + (rounds - i) * (n + 2)))
     printf '%s\nExec.WaitFor %s 1\n' "$2" "$(gate "$1")"
   done
 }
+# One look at GATE a round decides it: open, the round runs N - 1 wait
+# lines and a skip over LINES; closed, it skips those and runs LINES (N
+# lines either way, then the wait). "$work/never" is never made.
+even() {
+  local n i
+  n=$(printf '%s\n' "$2" | wc -l)
+  for i in $(seq 1 "$3"); do
+    printf 'Exec.SkipUnless %s %d\n' "$(gate "$1")" "$n"
+    wait_lines $((n - 1)) "the gate is open"
+    printf 'Exec.SkipUnless %s %d\n%s\nExec.WaitFor %s %d\n' "$work/never" "$n" "$2" "$(gate "$1")" "$4"
+  done
+}
+# A quick-match member asked to host while a lobby it should join is up
+# (its measured ping, on a loaded machine, scored that lobby below the
+# quality asked for) says No and, on the popup that then waits to search
+# again, Yes: it searches again at once with its demands lowered, until
+# it joins. Neither line changes anything in another state (the popup's
+# Yes acts only while the search waits).
+decline=$'Network.Matchmaking.DeclineCreateGame\nGUIMenu.Messagebox.AcceptXButtonYes'
 has() { grep -qs -- "$1" "$2"; }
 members() {
   local n="$1" f
