@@ -635,6 +635,8 @@ play4() {
   await chat 60 "4: the host's chat line did not reach every member" every '^Wren-1: good game$' "$c2" "$c3" "$c4"
   await lies 60 "4: the leaving member's copy of the host's dead soldier does not lie where the host's does" \
     lies_still "$h" "$c4"
+  lies_still "$h" "$c4" ||
+    echo "note: 4: the host's dead soldier at $(corpse "$h") (before that $(corpse "$h" 2)), the leaving member's copy at $(corpse "$c4")"
   await left $((120 + extra4)) "4: the leaving member's process did not end" every '^Quillfen: shutting down after ' "$c4"
   await sized 60 "4: the rosters do not hold three players" sized "$h" "$c2" "$c3"
   await ended $((120 + extra4)) "4: the match did not end everywhere" every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$c2" "$c3"
