@@ -158,4 +158,81 @@ echo "ghost's pale refracted blocks (per mille of its box): shown $solid, dissol
   { echo "FAIL: the dissolving ghost's holes do not show the refracted scene"; fail=1; }
 [ "$solid" -le 60 ] && [ "$after" -le 60 ] ||
   { echo "FAIL: pale refracted blocks where the ghost is solid or gone"; fail=1; }
+# The glass levels: the sample level with every character in an amber glass
+# bubble helmet (translucent, blend mode 2), and with the glass ghost
+# besides, whose dissolve is a plane cut 3 m up that every ghost lies
+# wholly behind. The same play to the first two grabs: the ghost shown
+# (1044) and halfway through its dissolve (1174). Shown, the glass ghost's
+# helmet is drawn by the skinned models' translucent pass over the sky and
+# its head: the sky above the head is darkened through it, the head still
+# shows through it (a colour of its own, not the glass's over the sky).
+# Dissolving, the helmet is drawn through the noise by the skin effect's
+# translucent draw: holed, less of it darkens the sky. The glass ghost is
+# fully transformed once shown: only the scene-copy pass draws it, all of
+# it refracting (no lit draw: none of the clothes' green), the sand
+# behind it rippled and turned bluer than the sand beside it by the ripple
+# distortion's tint (0.04, 0.08, 0.16). Two runs of each (7 and 1 rasteriser workers) draw the
+# same pictures, byte for byte.
+sed -e 's/^Core.StartGame Sample\\Sample$/Core.StartGame SampleGlass\\SampleGlass/' "$work/play.txt" |
+  awk '/^Render.GrabScreenshot$/ { n++ } { print } n == 2 { exit }' >"$work/glass.txt"
+sed -e 's/^Core.StartGame SampleGlass\\SampleGlass$/Core.StartGame SampleGlass\\SampleGlassGhost/' "$work/glass.txt" >"$work/glassghost.txt"
+grep -q 'SampleGlassGhost' "$work/glassghost.txt" || { echo "FAIL: no glass play made"; exit 1; }
+glass_run() {  # glass_run NAME PLAY WORKERS
+  mkdir -p "$work/user_$1"
+  QUILLFEN_USER_ROOT="$work/user_$1" QUILLFEN_INSTANCE="ghost-$1-$$" QUILLFEN_RASTER_WORKERS="$3" "$exe" -novid -fixedstep \
+    -frames=$(($(wc -l <"$work/$2") + 2)) -winsize=640,360 -exec="$work/$2" -input="$work/walk.txt" >"$work/$1" 2>&1 ||
+    { echo "FAIL: run $1 exit code"; tail -20 "$work/$1"; return 1; }
+}
+glass_run glass_a glass.txt 7 & p1=$!
+glass_run glass_b glass.txt 1 & p2=$!
+glass_run cut_a glassghost.txt 7 & p3=$!
+glass_run cut_b glassghost.txt 1 & p4=$!
+for p in $p1 $p2 $p3 $p4; do wait $p || fail=1; done
+shotdir() { dirname "$(grep -m1 '^Render: screenshot written to .*00000000.png' "$work/$1" | sed 's/^Render: screenshot written to \(.*00000000.png\).*/\1/')"; }
+for pair in glass_a:glass_b cut_a:cut_b; do
+  a="$(shotdir "${pair%:*}")" b="$(shotdir "${pair#*:}")"
+  for i in 0 1; do
+    [ -f "$a/0000000$i.png" ] || { echo "FAIL: ${pair%:*}: no grab $i"; exit 1; }
+    cmp -s "$a/0000000$i.png" "$b/0000000$i.png" || { echo "FAIL: ${pair%:*}: 1 and 7 workers drew grab $i differently"; fail=1; }
+  done
+done
+gtrace() { grep '^Entities.TraceGhosts: ' "$work/$1" | grep -v ' dissolving: ' | sed 's/ state [0-9].*//'; }
+cmp -s <(gtrace glass_a) <(gtrace cut_a) || { echo "FAIL: the glass levels' ghosts did not play alike"; fail=1; }
+need ' shown: visible 1 shown 1 at .* state 0 ' "$work/cut_a" "the glass ghost shown fully transformed"
+need ' dissolving: visible 0 shown 1 .* state 2 0\.[3-6]' "$work/glass_a" "the helmeted ghost dissolving at the second grab"
+read -r hx hz < <(grep ' shown: ' "$work/glass_a" | tail -1 | sed -E 's/.* at \(([-0-9.]+) [-0-9.]+ ([-0-9.]+)\).*/\1 \2/')
+mapfile -t gview < <(awk '/^WorldMesh: render 640 x 360, view-projection / { v = $0; sub(/.*view-projection /, "", v) }
+       /^Render: screenshot written to / { print v }' "$work/glass_a")
+[ "${#gview[@]}" -eq 2 ] || { echo "FAIL: no view-projection traced for the glass grabs"; exit 1; }
+# region FILE VIEW X0 X1 H0 H1: the mean red, green and blue of the screen box
+# of the ghost's space from X0 to X1 across and H0 to H1 m up.
+region() {
+  local b
+  b="$(echo "$2 $hx $hz $3 $4 $5 $6" | awk '{ for (i = 1; i <= 16; i++) m[i] = $i
+    for (k = 0; k < 2; k++) { px = $17 + (k ? $20 : $19); py = -(k ? $21 : $22); pz = $18
+      for (j = 0; j < 4; j++) c[j] = px * m[1 + j] + py * m[5 + j] + pz * m[9 + j] + m[13 + j]
+      sx[k] = (c[0] / c[3] * 0.5 + 0.5) * 640; sy[k] = (0.5 - c[1] / c[3] * 0.5) * 360 }
+    printf "%d %d %d %d\n", sx[0], sy[0], sx[1], sy[1] }')"
+  "$probe" "$1" $b mean | cut -d' ' -f3-
+}
+g="$(shotdir glass_a)" c="$(shotdir cut_a)"
+above="$(region "$g/00000000.png" "${gview[0]}" -0.15 0.15 1.9 2.12)"
+sky="$(region "$g/00000000.png" "${gview[0]}" -0.9 -0.6 1.9 2.12)"
+head="$(region "$g/00000000.png" "${gview[0]}" -0.07 0.07 1.55 1.75)"
+holed="$(region "$g/00000001.png" "${gview[1]}" -0.15 0.15 1.9 2.12)"
+holedsky="$(region "$g/00000001.png" "${gview[1]}" -0.9 -0.6 1.9 2.12)"
+echo "glass helmet: over the sky $above (the sky beside $sky), over the head $head; dissolving $holed (the sky beside $holedsky)"
+echo "$above $sky $head" | awk '{ s = $4 + $5 + $6; a = $1 + $2 + $3; h = $7 + $8 + $9
+  exit !(a < s - 45 && a > s / 2 && h < a - 40) }' ||
+  { echo "FAIL: the shown ghost's glass helmet is not drawn over the sky and its head, see-through"; fail=1; }
+echo "$above $sky $holed $holedsky" | awk '{ d0 = ($4 + $5 + $6) - ($1 + $2 + $3); d1 = ($10 + $11 + $12) - ($7 + $8 + $9)
+  exit !(d1 > 3 && d1 < d0 * 3 / 4) }' ||
+  { echo "FAIL: the dissolving ghost's helmet is not drawn holed through the noise"; fail=1; }
+body="$(region "$c/00000000.png" "${gview[0]}" -0.2 0.2 0.3 1.3)"
+beside="$(region "$c/00000000.png" "${gview[0]}" 0.5 0.9 0.3 1.3)"
+solid="$(region "$g/00000000.png" "${gview[0]}" -0.2 0.2 0.3 1.3)"
+echo "glass ghost's body: $body (the sand beside $beside; the helmeted ghost's solid body $solid)"
+echo "$body $beside $solid" | awk '{ green = $2 > $1 + 5 && $2 > $3 + 10; solid = $8 > $7 + 5 && $8 > $9 + 10
+  exit !(!green && solid && $3 - $1 >= $6 - $4 + 4) }' ||
+  { echo "FAIL: the fully transformed ghost is not drawn as a refracting shape over the sand"; fail=1; }
 exit $fail

@@ -11,8 +11,9 @@
 # slide projector, the binoculars' depth of field, the front end's menu, a
 # menu's model view, a scoped kill's bullet camera (the X-ray window over
 # the soldier, the wound on his model) and the player's ghost image
-# dissolving (the skin effect's lit and refraction programs), whose
-# programs all run on the card. It skips, saying why, where no X server or no GL can be had.
+# dissolving (the skin effect's lit and refraction programs) and the glass
+# levels' ghosts (the skinned and the skin effect's forward programs, the
+# refraction of a fully transformed model), whose programs all run on the card. It skips, saying why, where no X server or no GL can be had.
 set -u
 exe="$1"
 gen="$2"
@@ -263,4 +264,68 @@ echo "the ghost's box ($x0 $y0 to $x1 $y1): software $soft, GL $card"
 echo "$soft $card" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d > 2 || d < -2) exit 1 }
   exit !($1 + $2 + $3 > 420 && $3 - $1 > -30) }' ||
   { echo "FAIL: the dissolving ghost is not drawn alike on the card, pale where the scene shows through it"; fail=1; }
+# The glass levels (tests/ghost_image_test.sh) at 640 x 360, both ways: the
+# helmeted ghost shown, its glass helmet drawn by the skinned models'
+# translucent pass (pixel program 62, the skinned forward program); then
+# a third of the way through its dissolve, the helmet drawn by the skin
+# effect's translucent draw (the lit vertex and forward pixel programs, 55
+# and 58; the noise has not holed it yet: tests/ghost_image_test.sh sees it
+# holed later); and the glass ghost shown fully transformed, drawn
+# whole by the scene-copy pass's refraction vertex and pixel programs (56
+# and 60). All on the card, the frames the rasteriser's, and what each
+# frame shows where the ghost stands (its box on screen by the
+# view-projection the world-mesh trace prints last) alike both ways: the
+# sky above its head darkened through the helmet, the glass ghost's body
+# bluer than the sand beside it and none of the clothes' green.
+# glass_region FILE VIEW X Z X0 X1 H0 H1: the mean colour of the screen box of
+# the ghost's space from X0 to X1 across and H0 to H1 m up, the ghost at X Z.
+glass_region() {
+  local b
+  b="$(echo "$2 $3 $4 $5 $6 $7 $8" | awk '{ for (i = 1; i <= 16; i++) m[i] = $i
+    for (k = 0; k < 2; k++) { px = $17 + (k ? $20 : $19); py = -(k ? $21 : $22); pz = $18
+      for (j = 0; j < 4; j++) c[j] = px * m[1 + j] + py * m[5 + j] + pz * m[9 + j] + m[13 + j]
+      sx[k] = (c[0] / c[3] * 0.5 + 0.5) * 640; sy[k] = (0.5 - c[1] / c[3] * 0.5) * 360 }
+    printf "%d %d %d %d\n", sx[0], sy[0], sx[1], sy[1] }')"
+  "$probe" "$1" $b mean | cut -d' ' -f3-
+}
+for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
+  name="${level%:*}" stage="${level#*:}" run="glass_${level/:/_}"
+  # The shown ghost: the play up to the end of the walk; the dissolving
+  # one: 150 frames more, a third of the way through its dissolve.
+  sed -e "s/^Core.StartGame Sample\\\\Sample$/Core.StartGame SampleGlass\\\\$name/" "$work/ghost.txt" |
+    awk -v s="$stage" '/^\\\\ seen, then the walk$/ { w++ } /^\\\\ the dissolve runs$/ { d++ } { print }
+      s == "shown" && w == 34 * 14 { exit } d == 150 { exit }' >"$work/$run.txt"
+  grep -q "^Core.StartGame SampleGlass" "$work/$run.txt" || { echo "FAIL: no $name play made"; exit 1; }
+  for device in software gl; do
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
+      "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/$run.txt") + 1)) \
+      -exec="$work/$run.txt" -input="$work/ghost-keys.txt" -shot="$work/${run}_$device.png" >"$work/${run}_$device" 2>&1 ||
+      { echo "FAIL: the $device $name run's exit code"; tail -20 "$work/${run}_$device"; fail=1; }
+  done
+  left "$work/${run}_gl" | grep -E '^(5[5-9]|60|62)/|/(5[5-9]|60|62)$' &&
+    { echo "FAIL: $name: the skinned forward or skin effect programs were left to the rasteriser"; fail=1; }
+  compare_frames "$work/${run}_software.png" "$work/${run}_gl.png" "the glass level $name, the ghost $stage" 640x360 1400 1.2
+  read -r gx gz < <(grep '^Entities.TraceGhosts: .* shown: ' "$work/${run}_software" | tail -1 |
+    sed -E 's/.* at \(([-0-9.]+) [-0-9.]+ ([-0-9.]+)\).*/\1 \2/')
+  view="$(grep '^WorldMesh: render 640 x 360, view-projection ' "$work/${run}_software" | tail -1 | sed 's/.*view-projection //')"
+  both=""
+  for device in software gl; do
+    if [ "$name" = SampleGlassGhost ]; then
+      both="$both $(glass_region "$work/${run}_$device.png" "$view" "${gx:-0}" "${gz:-0}" -0.2 0.2 0.3 1.3)"
+      both="$both $(glass_region "$work/${run}_$device.png" "$view" "${gx:-0}" "${gz:-0}" 0.5 0.9 0.3 1.3)"
+    else
+      both="$both $(glass_region "$work/${run}_$device.png" "$view" "${gx:-0}" "${gz:-0}" -0.15 0.15 1.9 2.12)"
+      both="$both $(glass_region "$work/${run}_$device.png" "$view" "${gx:-0}" "${gz:-0}" -0.9 -0.6 1.9 2.12)"
+    fi
+  done
+  echo "the glass level $name, the ghost $stage, its box and beside it: software and GL$both"
+  if [ "$stage" = dissolving ]; then
+    grep '^Entities.TraceGhosts: ' "$work/${run}_software" | tail -1 | grep -q ' dissolving: visible 0 shown 1 .* state 2 0\.[2-4]' ||
+      { echo "FAIL: the $name run does not end a third of the way through the dissolve"; fail=1; }
+  fi
+  echo "$both $name" | awk '{ for (i = 1; i <= 6; i++) { d = $i - $(i + 6); if (d > 3 || d < -3) exit 1 }
+    if ($13 == "SampleGlassGhost") exit !(!($2 > $1 + 5 && $2 > $3 + 10) && $3 - $1 >= $6 - $4 + 4)
+    exit !(($4 + $5 + $6) - ($1 + $2 + $3) > 45) }' ||
+    { echo "FAIL: the glass level $name: the ghost $stage is not drawn alike on the card, as the rasteriser draws it"; fail=1; }
+done
 exit $fail

@@ -326,12 +326,21 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
   wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  # The level's soldiers shoot players in a match (where frames are slow,
+  # the waits below, timed by frames, give them long to): they are taken
+  # out once the host's soldier stands, which the host keeps alive.
+  hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'; printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
   hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
   hold ended 300; printf 'Core.Quit\n'; } >"$work/team-host.txt"
-# The walk starts after the first look at the soldier.
+# The walk starts after the first look at the soldier and lasts 60 frames
+# (a second), to the yard's middle. Under the thread checker (its options
+# set) a frame takes some 40 to 150 ms: there 12 frames walk about as far,
+# short of the other side's row.
 start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
-printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 65)) >"$work/team-keys.txt"
+walk=60
+[ -n "${TSAN_OPTIONS:-}" ] && walk=12
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 5 + walk)) >"$work/team-keys.txt"
 names=()
 h="$work/team-host"
 : >"$h"
@@ -356,6 +365,7 @@ all_play() {
   for k in 2 3 4; do has '^Corvane.TraceRules: player 100[123] is ready$' "$work/team-client$k" || return 1; done
 }
 await hosted 120 "team match: the host did not host" hosting "$h"
+await hostspawn 120 "team match: the host's soldier did not spawn" has '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
 await playing 180 "team match: not all three clients play" all_play
 await stood 60 "team match: the host did not look at its soldier twice" at_least 2 '^Corvane.Test.LocalPlayer: body 6002 at' "$h"
 await ended 240 "team match: not every machine ended the match" \
@@ -399,7 +409,9 @@ killed="$(grep -E "^Corvane.TraceRules: player (1001|1003) spawns character [0-9
   while read -r pl ch; do grep -q "^Corvane.TraceCombat: death of $ch by 6002 " "$h" && echo "$pl $ch"; done | head -1)"
 [ -n "$killed" ] || { echo "FAIL: team match: the host's shot did not kill the first client's soldier (${victim:-none})"; fail=1; }
 need "^Corvane.TraceRules: player 1000 kills player ${killed% *} (character ${killed#* })$" "$h" "team match: the rules did not see the kill"
-need "^Corvane.TraceRules: match end decided, reason 1 after 60.0 s of play$" "$h" "team match: the time limit did not end the match"
+# Decided in the first frame past the minute (a frame counts 0.2 s at most:
+# slow frames pass it by more than a tenth).
+need "^Corvane.TraceRules: match end decided, reason 1 after 60\.[0-2] s of play$" "$h" "team match: the time limit did not end the match"
 need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did not end the match"
 
 # ---- a client's shots kill the host's soldier: the client's own rifle
@@ -483,23 +495,33 @@ need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" 
 # client was sent the host's player when it joined, so its kill feed names
 # the killer; both feeds show the rifle's icon and class. The host closes
 # while its notice lasts (8 s): its last frame shows the feed's row.
+# The level's soldiers, who shoot players in a match, are taken out once
+# the host plays: a death of theirs is no notice, one of the players' by
+# them would be the feed's newest row. The host shoots once the client
+# has the host's soldier (its first move traced there): a notice of a
+# killer the client does not hold yet names no killer.
 { printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; wait_lines 400 "start-up"
-  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; hold playing; wait_lines 30 "the soldier stands"
+  printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; hold alone
+  printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003; hold playing; wait_lines 30 "the soldier stands"
   # No quit: the run's frame count closes the window in play (a quit goes
   # through the front end), so its last frame is the match's. It waits a
-  # few seconds at most for the client's notice, well inside its own.
-  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; hold noticed 5; wait_lines 60 "the feed draws"
+  # few seconds at most for the client's notice and draws the feed a few
+  # frames, well inside its own notice's 8 s also where frames are slow.
+  printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; hold noticed 5; wait_lines 10 "the feed draws"
   printf 'Corvane.Chat.KilledMessageDistance 0\n'; } >"$work/late-host.txt"
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold alone
+{ printf 'Corvane.TraceRules 1\nNetwork.TraceReplication 1\n'; wait_lines 400 "start-up"; hold alone
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; hold noticed
+  printf 'Network.TraceReplication 0\n'
   for i in $(seq 1 10); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the feed"; done
   printf 'Core.Quit\n'; } >"$work/late-client.txt"
 h="$work/late-host" c="$work/late-client"
+# late_plays: the client's soldier plays and the host's has reached it.
+late_plays() { plays "$h" "$c" && has '^Network.TraceReplication: player 1000 body 6002 at ' "$c"; }
 names=()
 run late-host $net.11 "$work/late-host.txt" -shot="$work/late-host.png"
 run late-client $net.12 "$work/late-client.txt"
 await alone 120 "late join: the host did not play" has '^Corvane.TraceRules: play starts at ' "$h"
-await playing 120 "late join: the client's soldier did not spawn" plays "$h" "$c"
+await playing 120 "late join: the client's soldier did not spawn or the host's did not reach it" late_plays
 await noticed 60 "late join: no kill notice on the client" has '^Corvane.TraceRules: kill notice: player 1000 kills player 1001,' "$c"
 finish
 # The host was in play before the client's machine joined.
@@ -594,16 +616,21 @@ repl_seen() {
   done
   has '^Decals: set [0-9a-f]* at -4\.50 0\.05 2\.50 placed ' "$work/repl-host"
 }
+# load_wait HOST: the host hosts and waits in its load wait.
+load_wait() { hosting "$1" && has '^Game flow: state 1$' "$1"; }
 replication_run() {
   { printf 'Render.Decals.Trace 1\nCore.TraceGameFlow 1\n'; wait_lines 400 "start-up"
     printf 'Network.Lan.WaitForPlayers 2\nNetwork.Lan.Host Sample\\Sample\n'
     hold watched; printf 'Core.Quit\n'; } >"$work/repl-host.txt"
-  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 400 "start-up"; hold hosted
+  # The client joins once the host waits for it (its load wait, state 1):
+  # a join while the host still loads (state 0) is taken in as well, but
+  # shows nothing of the wait.
+  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 400 "start-up"; hold waiting
     printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"; hold watched; printf 'Core.Quit\n'; } >"$work/repl-client.txt"
   names=()
   run repl-host $net.11 "$work/repl-host.txt"
   run repl-client $net.12 "$work/repl-client.txt"
-  await hosted 120 "replication: the host did not host" hosting "$work/repl-host"
+  await waiting 120 "replication: the host did not host and wait in its load wait" load_wait "$work/repl-host"
   await watched 120 "replication: the client did not see the crate land and the soldiers move" repl_seen
   finish
   local h="$work/repl-host" c="$work/repl-client" o

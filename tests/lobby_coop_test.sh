@@ -126,7 +126,10 @@ ending_last() {  # ending_last WHO KEEP TARGET
   # The match runs to its one-minute limit.
   local _
   for _ in $(seq 1 $((2 + slow / 60))); do poll ended "${2:-Network.Lobby.GetNumPlayers}"; done
-  printf 'Core.Quit\n'
+  # Back in the lobby he quits, the member first, the host once the member
+  # has gone: the run's frame count would first run out the frames of the
+  # poll rounds skipped (minutes where frames are slow).
+  printf 'Core.Quit\n'; hold "left-$1" $((150 + slow)); printf 'Core.OnQuitApplicationConfirmed\n'
 }
 f="$work/host.txt"
 { wait_lines 5 "the store signs in"; printf "$traces"; } >"$f"
@@ -189,6 +192,10 @@ await pings-end 60 "the pings do not end with their smoke" ends
 relayed() { [ "$(grep -c '^Corvane.TraceCombat: trail of a shot relayed by the host' "$m" 2>/dev/null)" -ge 3 ]; }
 await firing 90 "the member draws no trail of the shots the host relays" relayed
 await ended $((150 + slow)) "the co-op match does not end by its time limit" both '^Corvane.TraceRules: match ends, reason 1$'
+# gone: the member is back in the lobby after the match and has left it.
+gone() { has '^Lobby: state 18 -> 2$' "$m" && sed -n '/^Corvane.TraceRules: match ends, reason 1$/,$p' "$h" | grep -q '^Lobby: member removed 2$'; }
+await left-member $((150 + slow)) "the member does not return to the lobby after the match" has '^Lobby: state 18 -> 2$' "$m"
+await left-host 60 "the host does not see the member leave after the match" gone
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
   rc="$(cat "$work/rc-$who" 2>/dev/null)"

@@ -66,7 +66,17 @@ base="$QUILLFEN_INSTANCE"
 pids=()
 names=()
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
-squad='6000 6001 6003 10000001'
+# The squad: the level's three and the soldier its spawner makes, whose
+# body's number (from 10000000 on) depends on whether the client's soldier
+# spawned first. The kills of the numbers from 10000000 on run only for
+# those that are not the client's soldier (its gates open once it plays).
+squad='6000 6001 6003'
+spawned='10000000 10000001 10000002 10000003'
+kills() {
+  local who
+  for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
+  for who in $spawned; do printf 'Exec.SkipUnless %s 1\nCorvane.Test.KillCharacter %s\n' "$(gate "kill$who")" "$who"; done
+}
 # Each step waits on what the other machine printed (the script opens a
 # gate file once it shows), not on frame counts: under load or the
 # sanitizers either side may run slower.
@@ -77,24 +87,24 @@ poll() {  # poll GATE TIMES LINE: the line, then up to a second's wait for the g
   hold polling
   printf 'Corvane.Test.PlaceCharacter 6002 -4 0 20 180\n'
   poll bothseen 300 'Corvane.Test.PlayerAwareness'
-  for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
+  kills
   wait_lines 400 'the squad falls'; printf 'Corvane.Test.PlayerAwareness\n'
   hold clientdone; printf 'Core.Quit\n'; } >"$work/net-host.txt"
 { hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
   poll mine 240 'Corvane.Test.LocalPlayer'
   poll bothseen 300 'Corvane.Test.PlayerAwareness'
   poll hostkilled 120 'Corvane.Test.PlayerAwareness'
-  for who in $squad; do printf 'Corvane.Test.KillCharacter %s\n' "$who"; done
+  kills
   wait_lines 60 'the squad falls'
   for i in $(seq 1 5); do printf 'Corvane.Test.PlayerAwareness\n'; done
   printf 'Core.Quit\n'; } >"$work/net-client.txt"
 # Both machines' squad aware of both players in the fight.
-both='Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003( 10000001)?, aware of 1001: [0-9 ]*600'
+both='Corvane.Test.PlayerAwareness: level 3, aware of 1000: 6000 6001 6003( 1000000[0-9])?, aware of 1001: [0-9 ]*600'
 # On the client the level and the lists of who knows whom come in the
 # soldiers' records one after the other, so a sample may hold the lists
 # before their level: the client's squad is aware of both at some level,
 # and at level 3 in the fight.
-bothc='Corvane.Test.PlayerAwareness: level [0-3], aware of 1000: 6000 6001 6003( 10000001)?, aware of 1001: [0-9 ]*600'
+bothc='Corvane.Test.PlayerAwareness: level [0-3], aware of 1000: 6000 6001 6003( 1000000[0-9])?, aware of 1001: [0-9 ]*600'
 seen() { grep -Eq -- "$1" "$2" 2>/dev/null; }
 bothseen() { seen "$both" "$1" && seen "$bothc" "$2"; }
 # phases FILE: the client's levels as the steps a player sees: unseen (0,
@@ -128,6 +138,8 @@ for run in a b; do
   await front 240 "run $run: the host did not reach the front end" seen '^Game flow: mode 4 \(front end\)$' "$h"
   await hosting 120 "run $run: the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
   await mine 240 "run $run: the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
+  mine="$(sed -n 's/^Corvane.Test.LocalPlayer: body \([0-9]*\) at .*/\1/p' "$c" | head -1)"
+  for who in $spawned; do [ "$who" = "$mine" ] || : >"$(gate "kill$who")"; done
   await polling 240 "run $run: the client did not count" seen '^Corvane.Test.PlayerAwareness: level' "$c"
   await bothseen 400 "run $run: the squads were not aware of both players" bothseen "$h" "$c"
   await hostkilled 240 "run $run: the host did not kill its squad" seen '^Corvane.Test.KillCharacter: character 6003 health 0.0, body dead' "$h"

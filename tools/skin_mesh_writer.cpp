@@ -118,6 +118,31 @@ void SkinMeshWriter_AddSpan(SkinMeshDesc* mesh, uint32_t material, const float l
   m.submeshes.push_back(s);
 }
 
+void SkinMeshWriter_AddQuad(SkinMeshDesc* mesh, uint32_t material, const float corners[4][3], const float uv[4][2],
+                            const float normal[3], uint8_t bone) {
+  SkinMeshDesc& m = *mesh;
+  const uint16_t base = uint16_t(m.vertexCount);
+  uint32_t packed = 3u << 30;
+  for (int c = 0; c < 3; ++c) packed |= uint32_t((normal[c] * 0.5f + 0.5f) * 1023.0f + 0.5f) << (10 * c);
+  for (int k = 0; k < 4; ++k) {
+    uint8_t v[36] = {};
+    const uint16_t h[4] = {SmwHalf(corners[k][0]), SmwHalf(corners[k][1]), SmwHalf(corners[k][2]), 0};
+    std::memcpy(v, h, 8);
+    std::memcpy(v + 16, &packed, 4);
+    const uint16_t t[2] = {SmwHalf(uv[k][0]), SmwHalf(uv[k][1])};
+    std::memcpy(v + 20, t, 4);
+    v[28] = 255;
+    v[32] = bone;
+    m.vertexBytes.insert(m.vertexBytes.end(), v, v + 36);
+    ++m.vertexCount;
+  }
+  for (uint16_t i : {0, 2, 1, 0, 3, 2}) m.indices.push_back(uint16_t(base + i));
+  SkinSubmeshDesc s;
+  s.material = material;
+  s.indexCount = 6;
+  m.submeshes.push_back(s);
+}
+
 std::vector<std::vector<uint8_t>> SkinMeshWriter_FuzzSeeds() {
   SkinMeshDesc extra = SkinMeshWriter_Triangles({1, 2, 3});
   extra.extraBlockWords = {0, 2, 1};

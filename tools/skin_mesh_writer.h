@@ -42,6 +42,11 @@ SkinMeshDesc SkinMeshWriter_Triangles(const std::vector<uint32_t>& materials);
 // hi, model space), its faces' normals outwards, every vertex on bone `bone`
 // alone.
 void SkinMeshWriter_AddBox(SkinMeshDesc* mesh, uint32_t material, const float lo[3], const float hi[3], uint8_t bone);
+// Adds one quad as one more submesh in `material`: corners a, b, c, d
+// (model space) counter-clockwise seen from the side `normal` faces, each
+// with its texture coordinates (uv, two per corner), on bone `bone` alone.
+void SkinMeshWriter_AddQuad(SkinMeshDesc* mesh, uint32_t material, const float corners[4][3], const float uv[4][2],
+                            const float normal[3], uint8_t bone);
 // The same box with its far face (z = hi[2]) on bone `farBone`, written in
 // that bone's frame (the bone at rest farBoneZ along z), and the rest on
 // `nearBone`: moving the far bone stretches the box along z.

@@ -515,7 +515,12 @@ extern uint32_t g_sampleBattleSoldiers;
 // The Russian faction of the battle's squad behind the player.
 constexpr uint32_t kSampleRussianFaction = 0x5CB7CF93u;
 
-void SampleCharacterBlueprints(ChunkBuilder& b) {
+// The glass levels' variants of the sample level: the characters in glass
+// bubble helmets (drawn in the skinned models' translucent pass), and in the
+// second the ghost's dissolve a cut by a plane over every ghost's head.
+enum class SampleGlass { kNone, kHelmets, kGhost };
+
+void SampleCharacterBlueprints(ChunkBuilder& b, bool helmets = false) {
   std::vector<BoneBoxDesc> hitParts;
   const SkinnedModelDesc skeleton = SampleCharacterSkeleton(&hitParts);
   ModelWriter_Hskn(b, skeleton);
@@ -525,7 +530,7 @@ void SampleCharacterBlueprints(ChunkBuilder& b) {
   for (const LocatorDesc& foot : SampleBodyPoints_Feet()) points.push_back(foot);
   ModelWriter_Hmpt(b, "sample character", points);
   // Its skin meshes: a body and a head, two submeshes.
-  SampleFrame_CharacterMesh(b, "sample character");
+  SampleFrame_CharacterMesh(b, "sample character", helmets);
   SampleFrame_XRayModel(b, skeleton);
   SampleIdle_Assets(b);
   SampleCharacterClips(b);
@@ -980,7 +985,7 @@ void SampleContactEffects(ChunkBuilder& b) {
 // Physics objects and pickups: a loose prop of the game's physics object
 // class beside the player, counting as a cover surface; on the team level
 // a flag of the flag games besides.
-void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
+void SampleGameObjects(ChunkBuilder& b, bool team, bool flags, bool fx) {
   GamePhysicsObjectWriterRecord prop;
   prop.entity.physical.position[0] = 2.0f;
   prop.entity.physical.position[2] = 3.0f;
@@ -1005,8 +1010,10 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
       flag.extra.push_back(AttribWriterEntry::Make(look, AttribWriterValue::Hash(NameHash_Compute("sample_smoke"))));
     for (const AttribWriterEntry& entry : SampleFlag_ModelEntries()) flag.extra.push_back(entry);
   }
-  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions(
-                                       {ammo, flag, SampleHudTags_Definition(), SampleHudTags_DogTagDefinition()})});
+  std::vector<GamePickupWriterDefinition> pickups = {ammo, flag, SampleHudTags_Definition(),
+                                                     SampleHudTags_DogTagDefinition()};
+  if (fx) pickups.push_back(SampleFxLevel_NetDefinition());
+  BlueprintWriter_WriteChunk(b, 3, true, {GamePickupWriter_Definitions(pickups)});
   GamePickupWriterRecord pickup;
   pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
   pickup.entity.physical.entity.blueprintEntry = ammo.key;
@@ -1046,7 +1053,8 @@ void SampleGameObjects(ChunkBuilder& b, bool team, bool flags) {
 
 // Wind, ghosts and markers: the level's wind (base speed 10, variation 2,
 // no gusts) blowing along +x, and an ammunition marker beside the player.
-void SampleWorldObjects(ChunkBuilder& b) {
+// `glassGhost` makes the ghost's dissolve the glass ghost's plane cut.
+void SampleWorldObjects(ChunkBuilder& b, bool glassGhost = false) {
   BlueprintWriterBlueprint wind;
   wind.key = 0x0037B008u;
   wind.properties.push_back(WorldObjectsWriter_WindSettings(NameHash_Compute("sample wind"), WindSettingsWriter{10, 2}));
@@ -1061,6 +1069,16 @@ void SampleWorldObjects(ChunkBuilder& b) {
   dissolve.set.entries.push_back(AttribWriterEntry::Make(0x2f8b31ebu, AttribWriterValue::Int(1)));
   dissolve.set.entries.push_back(AttribWriterEntry::Make(NameHash_Compute("texture"),
                                                          AttribWriterValue::Hash(NameHash_ComputeNoExtension("Textures\\ghost_noise.dds"))));
+  if (glassGhost) {
+    // The glass ghost: a plane cut (mode 2) by the plane 3 m up (normal
+    // along the height, -y), behind which every ghost lies whole: a shown
+    // ghost is fully transformed, drawn only by the scene-copy pass as a
+    // refracting shape, rippled and tinted.
+    dissolve.set.entries[0] = AttribWriterEntry::Make(0x87ab6833u, AttribWriterValue::Int(2));
+    dissolve.set.entries.push_back(AttribWriterEntry::Make(0xb5742484u, AttribWriterValue::Float(-1.0f)));
+    dissolve.set.entries.push_back(AttribWriterEntry::Make(0xb5742485u, AttribWriterValue::Float(0.0f)));
+    dissolve.set.entries.push_back(AttribWriterEntry::Make(0xb3dc1065u, AttribWriterValue::Float(3.0f)));
+  }
   BlueprintWriter_WriteChunk(b, 3, true, {wind, ghost});
   WindAffectorWriterBody affector;
   affector.base.blueprintEntry = NameHash_Compute("sample wind");
@@ -1859,10 +1877,12 @@ void SampleBattle(ChunkBuilder& b) {
 // bases (controlled zones) in place of the standing flag.
 // The effects level "SampleFx\\SampleFx" is the sample level with the placed
 // effects of SampleFxLevel_Write besides.
-Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
+// The glass levels "SampleGlass\\SampleGlass" and "SampleGlass\\SampleGlassGhost"
+// are the sample level in its glass variants (SampleGlass).
+Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false, SampleGlass glass = SampleGlass::kNone) {
   ChunkBuilder b;
   b.FileHeader();
-  SampleCharacterBlueprints(b);
+  SampleCharacterBlueprints(b, glass != SampleGlass::kNone);
   SampleLoading_ObjectiveInfo(b);
   for (uint32_t i = 0; i < 3; ++i) {
     // Class 1 is the time trigger: stopped one-shot timers.
@@ -1888,7 +1908,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleNodes(b);
   SampleSquadMarkup(b);
   // Wind, ghosts and markers.
-  SampleWorldObjects(b);
+  SampleWorldObjects(b, glass == SampleGlass::kGhost);
   SampleHud_Tuning(b);
   SampleHudSights_TagClasses(b);
   SampleCharacter(b, 6000, false, 4.0f, 10.0f);
@@ -1906,7 +1926,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   SampleAIMarkup(b);
   SampleSoldiers_TacticalNodes(b);
   // Physics objects and pickups
-  SampleGameObjects(b, team, flags);
+  SampleGameObjects(b, team, flags, fx);
   // Contact effects: the floor's material and table, a dropped crate.
   SampleContactEffects(b);
   // Players and spawners: a spawn controller with its spawn point.
@@ -1948,6 +1968,7 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // default material.
   SampleFrame_RenderData(b, fx);
   SampleFrame_Materials(b);
+  if (glass != SampleGlass::kNone) SampleFrame_HelmetMaterial(b);
   SampleHudAwareness_Model(b);
   // The bullet camera's round, after the level's own materials.
   SampleCombat_BulletModel(b);
@@ -1967,7 +1988,9 @@ Bytes SampleLevelFile(bool team = false, bool flags = false, bool fx = false) {
   // Instanced scenery and its two meshes.
   InstancedMeshWriter_Resource(b, "Scenery\\instanced full", InstancedMeshWriter_Quad(0, 256));
   InstancedMeshWriter_Resource(b, "Scenery\\instanced simple", InstancedMeshWriter_Quad(1, 256));
-  InstancesWriter_SampleChunk(b);
+  // The effects level's scenery holds its slab besides.
+  if (fx) SampleFxLevel_Scenery(b);
+  else InstancesWriter_SampleChunk(b);
   // A full-screen effect preset, and the photo-mode looks with theirs.
   FsfxPresetWriter_SampleChunk(b);
   SampleCombat_BinocularsFocusPreset(b);
@@ -3048,6 +3071,17 @@ int WriteSampleRoot(const fs::path& root) {
   if (!WriteFile(fxLevel / "SampleFx.pc", ContainerWriter_Encode(kCodecZlib, SampleLevelFile(false, false, true))))
     return 1;
   if (!WriteFile(fxLevel / "SampleFx.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  // The glass levels: the sample level with the characters in glass
+  // helmets, and with the glass ghost besides.
+  const fs::path glass = root / "Envs" / "SampleGlass";
+  if (!WriteFile(glass / "SampleGlass.pc",
+                 ContainerWriter_Encode(kCodecZlib, SampleLevelFile(false, false, false, SampleGlass::kHelmets))))
+    return 1;
+  if (!WriteFile(glass / "SampleGlass.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
+  if (!WriteFile(glass / "SampleGlassGhost.pc",
+                 ContainerWriter_Encode(kCodecZlib, SampleLevelFile(false, false, false, SampleGlass::kGhost))))
+    return 1;
+  if (!WriteFile(glass / "SampleGlassGhost.ts", ContainerWriter_Encode(kCodecZlib, SampleLevelCompanion()))) return 1;
   // The co-op level of the co-op lists (game type 2): the team level's
   // chunks, whose start points the two partners take.
   const fs::path coop = root / "Envs" / "SampleCoop";

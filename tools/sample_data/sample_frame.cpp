@@ -415,12 +415,25 @@ void SampleFrame_Materials(ChunkBuilder& b) {
                               scorch});
 }
 
-void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model) {
+const char* const kSampleFrameHelmetMaterial = "sample helmet glass";
+const float kSampleFrameHelmetAlbedo[4] = {1.0f, 0.6f, 0.2f, 0.5f};
+
+void SampleFrame_HelmetMaterial(ChunkBuilder& b) {
+  MaterialWriterRecord glass{NameHash_Compute(kSampleFrameHelmetMaterial), 0, {}, 0, 0, 0, 0};
+  for (int k = 0; k < 4; ++k) glass.albedo[k] = kSampleFrameHelmetAlbedo[k];
+  glass.mode = 2;
+  TableChunkWriter_Materials(b, 29, {glass});
+}
+
+void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model, bool helmet) {
   SkinMeshDesc m;
   const float bodyLo[3] = {-0.25f, -1.5f, -0.15f}, bodyHi[3] = {0.25f, 0.0f, 0.15f};
   const float headLo[3] = {-0.12f, -1.8f, -0.12f}, headHi[3] = {0.12f, -1.5f, 0.12f};
   SkinMeshWriter_AddBox(&m, NameHash_Compute(kClothMaterial), bodyLo, bodyHi, 0);
   SkinMeshWriter_AddBox(&m, NameHash_Compute(kFaceMaterial), headLo, headHi, 0);
+  // The bubble reaches 0.4 m over the head and 0.13 m past its sides.
+  const float bubbleLo[3] = {-0.25f, -2.2f, -0.25f}, bubbleHi[3] = {0.25f, -1.4f, 0.25f};
+  if (helmet) SkinMeshWriter_AddBox(&m, NameHash_Compute(kSampleFrameHelmetMaterial), bubbleLo, bubbleHi, 0);
   SkinMeshWriter_Resource(b, model, m);
 }
 

@@ -29,7 +29,16 @@ void SampleFrame_Materials(ChunkBuilder& b);
 // The skin meshes of the models (resource items under the model's name):
 // a character's body and head, a vehicle's hull. Model space has up as -y,
 // the feet or wheels at y = 0.
-void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model);
+// `helmet` adds the glass levels' bubble helmet round the head: a third
+// submesh in kSampleFrameHelmetMaterial, wider and taller than the head, so
+// the scene behind shows through it round the head.
+void SampleFrame_CharacterMesh(ChunkBuilder& b, const char* model, bool helmet = false);
+// The helmet's glass: alpha-blended (blend mode 2), its albedo modifier a
+// amber with the opacity kSampleFrameHelmetAlbedo[3]. The glass levels
+// write its material table after the level's own (SampleFrame_HelmetMaterial).
+extern const char* const kSampleFrameHelmetMaterial;
+extern const float kSampleFrameHelmetAlbedo[4];
+void SampleFrame_HelmetMaterial(ChunkBuilder& b);
 // A character's X-ray model (kSampleFrameXRayModel): the character's
 // skeleton under its own name, its skull, spine and ribs in the bone colour.
 extern const char* const kSampleFrameXRayModel;

@@ -6,9 +6,12 @@
 #include "tools/container_body_writer.h"
 #include "tools/effect_chunk_writer.h"
 #include "tools/effect_entity_writer.h"
+#include "tools/game_pickup_writer.h"
+#include "tools/instances_writer.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/skin_mesh_writer.h"
 #include "tools/table_chunk_writer.h"
+#include "tools/sample_data/sample_frame.h"
 
 namespace {
 constexpr const char* kDrift = "sample wind drift";
@@ -166,10 +169,82 @@ void Mannequin(ChunkBuilder& b) {
   body.states = {3551};
   TableChunkWriter_Entity(b, 0, kSampleMannequinEntity, 83, ContainerBodyWriter_Body(body));
 }
+
+// The net: one bone, one quad facing the sky (up is -y), its texture
+// coordinates a unit a metre, in the leaves' material.
+void Net(ChunkBuilder& b) {
+  SkinnedModelDesc model;
+  model.name = kSampleNetModel;
+  model.parents = {-1};
+  model.locals.resize(1);
+  ModelWriter_Hskn(b, model);
+  const float hx = (kSampleNetX1 - kSampleNetX0) * 0.5f, hz = (kSampleNetZ1 - kSampleNetZ0) * 0.5f;
+  ModelWriter_Hsbb(b, kSampleNetModel,
+                   {BoneBoxDesc{{-hx, hx, -kSampleNetHeight - 0.01f, -kSampleNetHeight + 0.01f, -hz, hz}, 1u}});
+  const float y = -kSampleNetHeight;
+  // Wound so that its front faces the sky.
+  const float corners[4][3] = {{-hx, y, -hz}, {-hx, y, hz}, {hx, y, hz}, {hx, y, -hz}};
+  const float uv[4][2] = {{0, 0}, {0, 2 * hz}, {2 * hx, 2 * hz}, {2 * hx, 0}};
+  const float up[3] = {0, -1, 0};
+  SkinMeshDesc mesh;
+  SkinMeshWriter_AddQuad(&mesh, kSampleFrameLatticeMaterial, corners, uv, up, 0);
+  SkinMeshWriter_Resource(b, kSampleNetModel, mesh);
+  // A pickup shows it (a pickup's model is one of the frame's sun
+  // casters), standing on the floor below the net's centre.
+  GamePickupWriterRecord pickup;
+  pickup.entity.physical.entity.blueprintKey = 0xDD8C4577u;
+  pickup.entity.physical.entity.blueprintEntry = NameHash_Compute(kSampleNetModel);
+  pickup.entity.physical.position[0] = (kSampleNetX0 + kSampleNetX1) * 0.5f;
+  pickup.entity.physical.position[2] = (kSampleNetZ0 + kSampleNetZ1) * 0.5f;
+  pickup.kind = 2;
+  TableChunkWriter_Entity(b, 0, kSampleNetEntity, 92, GamePickupWriter_Record(pickup));
+}
+
 }  // namespace
+
+GamePickupWriterDefinition SampleFxLevel_NetDefinition() {
+  GamePickupWriterDefinition net;
+  net.key = NameHash_Compute(kSampleNetModel);
+  net.kind = 2;
+  net.extra = {AttribWriterEntry::Make(0x0035E57Du, AttribWriterValue::Hash(NameHash_Compute(kSampleNetModel)))};
+  return net;
+}
+
+void SampleFxLevel_Scenery(ChunkBuilder& b) {
+  InstancesWriter w = InstancesWriter_Sample();
+  // The slab's type: the rocks' stone on the simple mesh's quad (1 m wide
+  // and 1 m up its plane, facing -z), drawn two-sided, with a collision quad
+  // over the same face.
+  const uint32_t type = uint32_t(w.types.size());
+  w.types.push_back({64, 1, uint32_t(w.parts.size()), 0, 150.0f, 1.0f});
+  w.parts.push_back({0x11110001u, 6, 0, 0, 0, 0x7FFFFFFF, 4 | 2});
+  InstancesWriterCollision face;
+  face.vertices = {-0.5f, 0, 0, 0.5f, 0, 0, 0.5f, -1, 0, -0.5f, -1, 0};
+  face.triangles = {{0, 1, 2, 3, 0x22220001u, 1}};
+  w.collision.resize(w.types.size());
+  w.collision[type] = face;
+  // Laid flat: the quad's up (-y) along -z, its face (-z) to the sky (a
+  // mirror, so its front faces, the decals' side, are seen from above).
+  InstancesWriterInstance slab;
+  const float s = kSampleSlabSide;
+  const float rows[9] = {s, 0, 0, 0, 0, s, 0, s, 0};
+  for (int k = 0; k < 9; ++k) slab.matrix[k] = rows[k];
+  slab.position[0] = kSampleSlabX;
+  slab.position[1] = -kSampleSlabHeight;
+  slab.position[2] = kSampleSlabZ + 0.5f * s;
+  slab.type = type;
+  slab.radius = s;
+  slab.sh[3] = 0.55f, slab.sh[7] = 0.5f, slab.sh[11] = 0.45f;
+  slab.sh[1] = slab.sh[5] = slab.sh[9] = 0.2f;
+  w.sets[0].instances.push_back(slab);
+  w.sets[1].instances.push_back(slab);
+  const std::vector<uint8_t> body = InstancesWriter_Body(w);
+  b.Begin("INST", 2, 0).Bytes(body.data(), uint32_t(body.size())).End();
+}
 
 void SampleFxLevel_Write(ChunkBuilder& b) {
   WindDrift(b);
   FarGlow(b);
   Mannequin(b);
+  Net(b);
 }

@@ -70,6 +70,13 @@ void PublishInstanceDefinitions() {
     const DecalVariant& v = g_variants[i];
     const DecalMaterial* m = DecalDefs_Material(v.materialIndex);
     defs[i] = InstanceDecalDefinition{m->lifetime, m->fadeIn, m->fadeOut, v.halfU, v.halfV, v.halfDepth};
+    // The variant's atlas rectangle and its material's render material, so
+    // a decal on an instance shows the same texels as on the level.
+    defs[i].uvRect[0] = v.originU;
+    defs[i].uvRect[1] = v.originV;
+    defs[i].uvRect[2] = v.stepU;
+    defs[i].uvRect[3] = v.stepV;
+    defs[i].materialId = m->renderMaterialId;
   }
   InstanceDecals_SetDefinitions(defs.data(), uint32_t(defs.size()));
 }

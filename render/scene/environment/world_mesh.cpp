@@ -293,6 +293,22 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(11, 0));
 }
 )";
+const char kWorldMeshAlphaCasterVsText[] = R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(11, 64)) return;
+  pos = rowTimes(vec4(vbVec3(0), 1.0), cbMatrix(11, 0));
+  vec2 anim = cbHas(12, 8) ? vec2(cbFloat(12, 0), cbFloat(12, 4)) : vec2(0.0);
+  v0.xy = vec2(vbFloat(40), vbFloat(44)) + anim;
+}
+)";
+const char kWorldMeshAlphaCasterPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec4 t = SAMPLE(7, 2, v0.xy, dFdx(v0.xy), dFdy(v0.xy));
+  if (t.a < 0.05) return false;
+  o0 = o1 = o2 = o3 = vec4(1.0);
+  return true;
+}
+)";
 const char kWorldMeshFillPsText[] = R"(
 bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
   vec3 ambient = vec3(0.20, 0.22, 0.26), tint = vec3(1.0);
@@ -396,6 +412,8 @@ void WorldMesh_RegisterPrograms() {
   gpu::Glsl_SetProgram(gpu::kStagePixel, kWorldMeshFillPs, kWorldMeshFillPsText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshCasterVs, kWorldMeshCasterVsText);
   gpu::Glsl_SetProgram(gpu::kStagePixel, kWorldMeshLitPs, kWorldMeshLitPsText);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kWorldMeshAlphaCasterVs, kWorldMeshAlphaCasterVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kWorldMeshAlphaCasterPs, kWorldMeshAlphaCasterPsText);
 }
 
 void WorldMeshFill_Release() {

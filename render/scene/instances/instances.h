@@ -175,8 +175,9 @@ struct InstanceDecalDefinition {
   float fadeIn;
   float fadeOut;
   float width, height, depth;
-  // The atlas rectangle as scale (u, v) then offset (u, v), and the decal
-  // material's id.
+  // The atlas rectangle as offset (u, v) then scale (u, v) (a decal's
+  // texel is offset + (u, v) x scale), and the decal material's render
+  // material id.
   float uvRect[4] = {0.0f, 0.0f, 1.0f, 1.0f};
   uint32_t materialId = 0;
 };

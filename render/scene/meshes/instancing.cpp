@@ -622,6 +622,8 @@ void Instancing_DrawShadowRecord(uint32_t index) {
 
 void Instancing_BeginDecalPass() {
   if (!ImReady()) return;
+  // The decals fill the geometry buffer over the instances' own fill.
+  WorldMesh_OpenSkinnedTargets();
   mesh_binding::SetRasterizer(g_im.decal);
   g_im.loadedSingle = -1;
   g_im.bound = nullptr;
@@ -686,6 +688,7 @@ void Instancing_EndDecalPass() {
   if (!ImReady()) return;
   mesh_binding::SetDepthState(g_im.depth, 0);
   Render_SetBlendState(0);
+  WorldMesh_EndSkinnedSubmesh();
 }
 
 const InstancingStats* Instancing_Stats() { return &g_im.stats; }

@@ -9,7 +9,10 @@
 // the casters go through the view-projection the shadow pass binds for
 // every caster and carry the texture coordinates to the alpha-tested
 // casters' pixel program, which discards where the transparency map is
-// clear.
+// clear. The decals on an instance place the mesh by the instance's record,
+// cut it to the decal's box and to the faces turned towards the decal's
+// normal, and fill the geometry buffer with the decal material's texels as
+// the static decals' fill does.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -17,6 +20,9 @@
 #include "platform/gpu.h"
 #include "platform/gpu_glsl.h"
 #include "platform/gpu_raster.h"
+#include "render/core/materials/material_binding.h"
+#include "render/core/materials/material_draw.h"
+#include "render/scene/environment/world_mesh.h"
 #include "render/scene/instances/half.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/meshes/instancing.h"
@@ -172,6 +178,106 @@ bool InstancedAlphaShadowPs(const gpu::RasterEnv& env, const gpu::RasterPixel& i
   return true;
 }
 
+// ---- decals on an instance
+
+// "InstanceDecalVSParams" (vertex slot 4): the view-projection at 0, the
+// camera at 64. "InstancePerDecalVSParams" (vertex slot 8): the decal's
+// centre, its normal with the decal's alpha in w, the U projection and the
+// V projection with 1 / (2 x depth) in w.
+constexpr uint32_t kIpgDecalVsBytes = 80, kIpgPerDecalBytes = 64;
+// "InstanceDecalPSParams" (pixel slot 7): the atlas scale (u, v) and offset
+// (u, v), the SH (not read here), the blend-into-albedo word at 64.
+constexpr uint32_t kIpgDecalPsBytes = 68, kIpgBlendIntoAlbedoAt = 64;
+// "PrimitiveConstants": the albedo modifier at 64.
+constexpr uint32_t kIpgAlbedoAt = 64;
+// Texels all but clear leave the surface below as it is.
+constexpr float kIpgDecalDiscardBelow = 0.05f;
+
+float IpgDot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Varyings: 0-2 the decal coordinates (u, v, w; the decal covers the unit
+// cube), 3-5 the surface normal, 6 the view depth, 7 the normal's turn
+// towards the decal's (negative: a face turned away); more[0] the decal's
+// alpha. The mesh is placed as the single-record casters place it (types
+// that sway take no decals).
+void InstancedDecalVs(const gpu::RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterVertex* vout) {
+  auto& out = static_cast<gpu::RasterWideVertex&>(*vout);
+  const uint8_t* frame = env.Constants(gpu::kStageVertex, kInstancingParamsSlot, kIpgDecalVsBytes);
+  const uint8_t* dk = env.Constants(gpu::kStageVertex, kInstancingPerDecalSlot, kIpgPerDecalBytes);
+  float w[3], wn[3], uv[2];
+  if (!frame || !dk || !IpgPlace<0, true, false>(env, vertex, w, wn, uv)) return;
+  IpgTransform(frame, w, out.pos);
+  float d[16];
+  std::memcpy(d, dk, sizeof d);
+  const float l = IpgLength(wn);
+  float n[3];
+  for (int k = 0; k < 3; ++k) n[k] = l > 0.0f ? wn[k] / l : 0.0f;
+  const float r[3] = {w[0] - d[0], w[1] - d[1], w[2] - d[2]};
+  const float along = IpgDot(r, d + 4);
+  // The offset slid along the surface, so the decal lies on it unstretched.
+  const float slid[3] = {r[0] - n[0] * along, r[1] - n[1] * along, r[2] - n[2] * along};
+  out.v[0] = IpgDot(slid, d + 8) + 0.5f;
+  out.v[1] = IpgDot(slid, d + 12) + 0.5f;
+  out.v[2] = along * d[15] + 0.5f;
+  for (int k = 0; k < 3; ++k) out.v[3 + k] = n[k];
+  out.v[6] = out.pos[3];
+  out.v[7] = IpgDot(n, d + 4);
+  out.more[0] = d[7];
+}
+
+// Targets as the static decals' fill: 0 colour (albedo x the world's
+// ambient, as the instance's own fill lights it) with the alpha, 1 the
+// encoded normal and the view depth, 2 the albedo and the material's row;
+// with blending into the albedo the fourth channels of 1 and 2 carry the
+// alpha instead. The alpha is the albedo texel's times the transparency
+// map's (when the material has one) times the decal's.
+bool InstancedDecalPs(const gpu::RasterEnv& env, const gpu::RasterPixel& pixel, float out[]) {
+  const auto& in = static_cast<const gpu::RasterWidePixel&>(pixel);
+  const float u = in.v[0], v = in.v[1], w = in.v[2];
+  if (!(u >= 0.0f && u <= 1.0f && v >= 0.0f && v <= 1.0f && w >= 0.0f && w <= 1.0f && in.v[7] >= 0.0f)) return false;
+  float rect[4] = {1.0f, 1.0f, 0.0f, 0.0f};
+  uint32_t blendIntoAlbedo = 0;
+  if (const uint8_t* k = env.Constants(gpu::kStagePixel, kInstancingDecalPsSlot, kIpgDecalPsBytes)) {
+    std::memcpy(rect, k, sizeof rect);
+    std::memcpy(&blendIntoAlbedo, k + kIpgBlendIntoAlbedoAt, 4);
+  }
+  const float tu = u * rect[0] + rect[2], tv = v * rect[1] + rect[3];
+  const float dudx = in.ddx[0] * rect[0], dvdx = in.ddx[1] * rect[1], dudy = in.ddy[0] * rect[0],
+              dvdy = in.ddy[1] * rect[1];
+  float albedo[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  if (const uint8_t* prim = env.Constants(gpu::kStagePixel, kPrimitiveConstantsSlot, kIpgAlbedoAt + 12))
+    std::memcpy(albedo, prim + kIpgAlbedoAt, 12);
+  uint32_t tw = 0, th = 0;
+  env.ViewSize(kMaterialFirstTextureRegister, &tw, &th);
+  if (tw && th) {
+    float texel[4];
+    env.Sample(kMaterialFirstTextureRegister, 0, tu, tv, dudx, dvdx, dudy, dvdy, texel);
+    for (int c = 0; c < 4; ++c) albedo[c] *= texel[c];
+  }
+  float alpha = albedo[3] * in.more[0];
+  const uint32_t transparency = kMaterialFirstTextureRegister + kSlotTransparency;
+  env.ViewSize(transparency, &tw, &th);
+  if (tw && th) {
+    float texel[4];
+    env.Sample(transparency, 0, tu, tv, dudx, dvdx, dudy, dvdy, texel);
+    alpha *= texel[3];
+  }
+  if (!(alpha - kIpgDecalDiscardBelow >= 0.0f)) return false;
+  float row = 0.0f;
+  if (const uint8_t* m = env.Constants(gpu::kStagePixel, 1, 4)) std::memcpy(&row, m, 4);
+  float n[3] = {in.v[3], in.v[4], in.v[5]};
+  const float len = IpgLength(n);
+  if (len > 0.0f)
+    for (float& c : n) c /= len;
+  float e[2];
+  WorldMesh_EncodeNormal(n, e);
+  const bool blended = blendIntoAlbedo != 0;
+  for (int c = 0; c < 3; ++c) out[c] = albedo[c] * kWorldMeshAmbient[c];
+  out[3] = alpha;
+  out[4] = e[0], out[5] = e[1], out[6] = 0.0f, out[7] = blended ? alpha : in.v[6];
+  out[8] = albedo[0], out[9] = albedo[1], out[10] = albedo[2], out[11] = blended ? alpha : row;
+  return true;
+}
 
 // The same programs in GLSL for a device on the graphics card (gpu_glsl.h),
 // KIND and VARIANT defined before the text.
@@ -261,6 +367,67 @@ bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout
 }
 )";
 
+// The decals' pair: wide, g_more[0].x the decal's alpha.
+const char kInstancedDecalVsText[] = R"(
+#define ORVEX_MORE_VARYINGS 1
+vec4 g_more[4];
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(6, 64) || !cbHas(4, 80) || !cbHas(8, 64)) return;
+  vec3 at = cbVec3(6, 0);
+  vec4 rows[3];
+  for (int i = 0; i < 3; ++i) rows[i] = cbVec4(6, 16 + 16 * i);
+  vec3 p = vec3(vbHalf(0), vbHalf(2), vbHalf(4));
+  uint bits = vbWord(12);
+  vec3 nm = vec3(float(bits & 1023u), float((bits >> 10) & 1023u), float((bits >> 20) & 1023u)) / 1023.0 * 2.0 - 1.0;
+  vec3 w, wn;
+  for (int i = 0; i < 3; ++i) {
+    w[i] = dot(rows[i].xyz, p) + at[i];
+    wn[i] = dot(rows[i].xyz, nm);
+  }
+  pos = rowTimes(vec4(w, 1.0), cbMatrix(4, 0));
+  float l = length(wn);
+  vec3 n = l > 0.0 ? wn / l : vec3(0.0);
+  vec4 dn = cbVec4(8, 16), dv = cbVec4(8, 48);
+  vec3 r = w - cbVec3(8, 0);
+  float along = dot(r, dn.xyz);
+  vec3 slid = r - n * along;
+  v0 = vec4(dot(slid, cbVec3(8, 32)) + 0.5, dot(slid, dv.xyz) + 0.5, along * dv.w + 0.5, n.x);
+  v1 = vec4(n.yz, pos.w, dot(n, dn.xyz));
+  g_more[0] = vec4(dn.w, 0.0, 0.0, 0.0);
+}
+)";
+const char kInstancedDecalPsText[] = R"(
+#define ORVEX_MORE_VARYINGS 1
+vec4 g_more[4];
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec3 c = v0.xyz;
+  if (!(all(greaterThanEqual(c, vec3(0.0))) && all(lessThanEqual(c, vec3(1.0))) && v1.w >= 0.0)) return false;
+  vec4 rect = cbHas(7, 68) ? cbVec4(7, 0) : vec4(1.0, 1.0, 0.0, 0.0);
+  bool blended = cbHas(7, 68) && cbUint(7, 64) != 0u;
+  vec2 uv = v0.xy * rect.xy + rect.zw;
+  vec2 dx = dFdx(v0.xy) * rect.xy, dy = dFdy(v0.xy) * rect.xy;
+  vec4 albedo = vec4(1.0);
+  if (cbHas(3, 76)) albedo.rgb = cbVec3(3, 64);
+  ivec2 size = VIEWSIZE(4);
+  if (size.x != 0 && size.y != 0) albedo *= SAMPLE(4, 0, uv, dx, dy);
+  float alpha = albedo.a * g_more[0].x;
+  size = VIEWSIZE(7);
+  if (size.x != 0 && size.y != 0) alpha *= SAMPLE(7, 0, uv, dx, dy).a;
+  if (!(alpha - 0.05 >= 0.0)) return false;
+  float row = cbHas(1, 4) ? cbFloat(1, 0) : 0.0;
+  vec3 n = vec3(v0.w, v1.xy);
+  float len = sqrt(dot(n, n));
+  if (len > 0.0) n /= len;
+  float l = sqrt(max((n.z + 1.0) * 0.5, 0.0));
+  float xy = sqrt(n.x * n.x + n.y * n.y);
+  vec2 e = xy == 0.0 ? vec2(l, 0.0) : n.xy / xy * l;
+  o0 = vec4(albedo.rgb * vec3(0.20, 0.22, 0.26), alpha);
+  o1 = vec4(e, 0.0, blended ? alpha : v1.z);
+  o2 = vec4(albedo.rgb, blended ? alpha : row);
+  return true;
+}
+)";
+
 template <uint32_t kVariant>
 void RegisterVariant() {
   gpu::Raster_SetVertexProgram(Instancing_ProgramNumber(kInstancingColourKind, kVariant), InstancedColourVs<kVariant>);
@@ -278,6 +445,10 @@ void Instancing_RegisterPrograms() {
   RegisterVariant<2>();
   RegisterVariant<3>();
   gpu::Raster_SetPixelProgram(kInstancingAlphaShadowProgram, InstancedAlphaShadowPs);
+  gpu::Raster_SetWideVertexProgram(kInstancingDecalProgram, InstancedDecalVs);
+  gpu::Raster_SetWidePixelProgram(kInstancingDecalPsProgram, InstancedDecalPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kInstancingDecalProgram, kInstancedDecalVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kInstancingDecalPsProgram, kInstancedDecalPsText);
   static std::string texts[3][4];
   for (uint32_t kind = 0; kind < 3; ++kind)
     for (uint32_t variant = 0; variant < 4; ++variant) {

@@ -2,8 +2,9 @@
 // view and the skin effect), carried in the program like the renderer core's
 // own. Each blob is tagged "OVSH" with its program number (kMeshProgramBase
 // plus its id), so the device tells them apart by their bytes; the software
-// rasteriser runs the skin and shadow vertex programs (skin_programs.h), and
-// draws nothing for the others.
+// rasteriser runs the skin, shadow and alpha-tested caster programs
+// (skin_programs.h), the X-ray view's (xray_programs.h) and the skin
+// effect's (skin_effect_programs.h).
 #pragma once
 #include <cstdint>
 

@@ -72,6 +72,32 @@ void SkinShadowVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterV
   SpTransform(k + 64, pos, out->pos);
 }
 
+// The alpha-tested casters: the same position, and texture coordinates 0
+// (halves at 20) moved by the material's texture animation
+// ("SkinTexAnimConstants" at vertex slot 12; none reads as no move) in
+// varyings 0 and 1.
+void SkinAlphaShadowVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, RasterVertex* out) {
+  const uint8_t* k = env.Constants(gpu::kStageVertex, kSkinConstantsSlot, kSkinConstantsBytes);
+  if (!vertex || !k) return;
+  float pos[3], normal[3];
+  SpSkin(k, vertex, pos, normal);
+  SpTransform(k + 64, pos, out->pos);
+  float anim[2] = {0.0f, 0.0f};
+  if (const uint8_t* a = env.Constants(gpu::kStageVertex, kSkinTexAnimConstantsSlot, 8)) std::memcpy(anim, a, 8);
+  out->v[0] = SpHalf(vertex + 20) + anim[0];
+  out->v[1] = SpHalf(vertex + 22) + anim[1];
+}
+
+// Discards where the transparency map ("xAlphaTexture", pixel slot 7,
+// through the trilinear wrapping sampler 2) is all but clear, else white.
+bool SkinAlphaShadowPs(const RasterEnv& env, const gpu::RasterPixel& in, float out[]) {
+  float t[4];
+  env.Sample(kSkinAlphaTextureSlot, 2, in.v[0], in.v[1], in.ddx[0], in.ddx[1], in.ddy[0], in.ddy[1], t);
+  if (t[3] - 0.05f < 0.0f) return false;
+  for (uint32_t c = 0; c < 4 * gpu::kRasterTargets; ++c) out[c] = 1.0f;
+  return true;
+}
+
 // The same programs in GLSL for a device on the graphics card (gpu_glsl.h).
 #define ORVEX_SKIN_GLSL                                                                          \
   "void skin(out vec3 pos, out vec3 normal) {\n"                                                 \
@@ -111,6 +137,24 @@ void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
   pos = rowTimes(vec4(p, 1.0), cbMatrix(5, 64));
 }
 )";
+const char kSkinAlphaShadowVsText[] = ORVEX_SKIN_GLSL R"(
+void vsMain(int vid, inout vec4 pos, inout vec4 v0, inout vec4 v1) {
+  if (!vbHas() || !cbHas(5, 6304)) return;
+  vec3 p, n;
+  skin(p, n);
+  pos = rowTimes(vec4(p, 1.0), cbMatrix(5, 64));
+  vec2 anim = cbHas(12, 8) ? vec2(cbFloat(12, 0), cbFloat(12, 4)) : vec2(0.0);
+  v0.xy = vec2(vbHalf(20), vbHalf(22)) + anim;
+}
+)";
+const char kSkinAlphaShadowPsText[] = R"(
+bool psMain(vec4 v0, vec4 v1, inout vec4 o0, inout vec4 o1, inout vec4 o2, inout vec4 o3) {
+  vec4 t = SAMPLE(7, 2, v0.xy, dFdx(v0.xy), dFdy(v0.xy));
+  if (t.a - 0.05 < 0.0) return false;
+  o0 = o1 = o2 = o3 = vec4(1.0);
+  return true;
+}
+)";
 }  // namespace
 
 const char kSkinProgramsGlslSkin[] = ORVEX_SKIN_GLSL;
@@ -143,4 +187,8 @@ void SkinPrograms_Register() {
   gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderShadowVs, SkinShadowVs);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kMeshProgramBase + kMeshShaderSkinVs, kSkinVsText);
   gpu::Glsl_SetProgram(gpu::kStageVertex, kMeshProgramBase + kMeshShaderShadowVs, kSkinShadowVsText);
+  gpu::Raster_SetVertexProgram(kMeshProgramBase + kMeshShaderAlphaShadowVs, SkinAlphaShadowVs);
+  gpu::Raster_SetPixelProgram(kMeshProgramBase + kMeshShaderAlphaShadowPs, SkinAlphaShadowPs);
+  gpu::Glsl_SetProgram(gpu::kStageVertex, kMeshProgramBase + kMeshShaderAlphaShadowVs, kSkinAlphaShadowVsText);
+  gpu::Glsl_SetProgram(gpu::kStagePixel, kMeshProgramBase + kMeshShaderAlphaShadowPs, kSkinAlphaShadowPsText);
 }

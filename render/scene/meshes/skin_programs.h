@@ -1,14 +1,17 @@
 // The software rasteriser's programs of the skinned meshes: the skin vertex
 // program (bones, world, view and projection from "SkinConstants" at vertex
-// slot 5) feeding the world mesh's geometry-buffer fill, and the same
-// position alone for the depth-only shadow draws.
+// slot 5) feeding the world mesh's geometry-buffer fill, the same position
+// alone for the depth-only shadow draws, and the alpha-tested casters'
+// pair (the position with the texture coordinates; the pixel program
+// discards where the material's transparency map is clear).
 //
 //   SkinPrograms_Register();   // with the renderer's other programs
 //
 // The skinned vertex (36 bytes): POSITION as four halves at 0, NORMAL as
-// R10G10B10A2 at 16, four 8-bit bone weights at 28 and four bone indices at
-// 32. A bone entry's third basis row is the cross product of its first two;
-// influences of weight 0 are skipped.
+// R10G10B10A2 at 16, texture coordinates 0 as two halves at 20, four 8-bit
+// bone weights at 28 and four bone indices at 32. A bone entry's third
+// basis row is the cross product of its first two; influences of weight 0
+// are skipped.
 #pragma once
 #include <cstdint>
 

@@ -11,6 +11,7 @@
 
 #include "animation/model/model_instance.h"
 #include "game/cameras/view/camera.h"
+#include "render/core/device/render_device.h"
 #include "render/core/options/graphics_options.h"
 #include "render/scene/lighting/deferred_lighting.h"
 #include "render/scene/lighting/light_draw_entry.h"
