@@ -81,7 +81,10 @@ client_lines() {
   wait_lines 30 "the client's soldier stands"
   printf 'Corvane.Test.LocalPlayer\n'
   hold collected 200
-  wait_lines 30 "the standings arrive"
+  # The host's standings come in its records: the client ends once it
+  # prints them (a loaded host's records may come many frames later).
+  hold standings 200
+  wait_lines 5 "the standings shown"
 }
 
 play() {  # play NAME: a host and a client; their outputs NAME-host, NAME-client
@@ -105,6 +108,8 @@ play() {  # play NAME: a host and a client; their outputs NAME-host, NAME-client
     every "^Corvane.Test.LocalPlayer: body $client_body at -19.00 0.00 -18.00" "$c"
   await collected 150 "$n: the host did not collect the tag" \
     every '^Corvane.TraceRules: player 1000 holds 1 tags, 1 collected, score 0$' "$h"
+  await standings 150 "$n: the client's standings do not arrive" \
+    every '^Corvane.TraceRules: player 1000 holds 1 tags, 1 collected, score 0$' "$c"
   await done 60 "$n: the client did not end" every '^Quillfen: shutting down after ' "$c"
   for k in "${pids[@]}"; do wait "$k" || { echo "FAIL: $n: a process exit code"; fail=1; }; done
   [ "$fail" -eq 0 ] || { tail -40 "$h"; tail -20 "$c"; }
