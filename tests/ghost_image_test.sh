@@ -5,8 +5,10 @@
 # ("Render.GrabScreenshot") that the probe ($3) reads. The player (kept
 # alive) is put at -6 0 17 in the soldiers' view and seen; then he walks
 # (-input keys: A west, W north past the end of the wall at x -13, A west
-# beyond it, S south behind it), out of their sight more than 2 m from where
-# they last saw him. The ghost is placed where they last saw him, beyond the
+# beyond it, S south behind it, still bearing west for a while), out of
+# their sight more than 2 m from where they last saw him and west of it, so
+# that the camera behind him sees the ghost beside his body, not hidden
+# behind it. The ghost is placed where they last saw him, beyond the
 # wall's end, and shows once he is more than 2 m from it and the camera more
 # than 5 m. Walking on south he steps out of the wall's cover and is seen:
 # the ghost is hidden and dissolves slowly (the controller's rise at speed
@@ -27,9 +29,9 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" ghost
-# The grabs' frames: shown (1044), in the dissolve's holed stretch (1174,
-# a dissolve amount of 0.4), its green gone (1234, 0.6) and the dissolve
-# run out (1364).
+# The grabs' frames: shown (1043), in the dissolve's holed stretch (1166,
+# a dissolve amount of 0.38), its green gone (1223, 0.57) and the dissolve
+# run out (1363).
 {
   printf 'Entities.TraceGhosts 1\nRender.WorldMesh.Trace 1\n'
   wait_lines 399 "start-up waits"
@@ -37,17 +39,18 @@ source "$(dirname "$0")/sample_run_support.sh" ghost
   wait_lines 100 "the level plays"
   printf 'Corvane.Test.PlaceCharacter 6002 -6 0 17 0\n'
   for i in $(seq 1 34); do printf 'Corvane.Test.KeepAlive 6002\n'; wait_lines 14 "seen, then the walk"; done
+  wait_lines 30 "the ghost shows"
   printf 'Render.GrabScreenshot\n'
-  wait_lines 152 "the dissolve runs"
+  wait_lines 122 "the dissolve runs"
   printf 'Render.GrabScreenshot\n'
-  wait_lines 66 "the dissolve runs on"
+  wait_lines 56 "the dissolve runs on"
   printf 'Render.GrabScreenshot\n'
-  wait_lines 129 "the dissolve runs out"
+  wait_lines 139 "the dissolve runs out"
   printf 'Render.GrabScreenshot\n'
   wait_lines 1 "the last grab is written"
 } >"$work/play.txt"
 printf '%s\n' '720 key down 0x41' '800 key up 0x41' '801 key down 0x57' '870 key up 0x57' \
-  '871 key down 0x41' '945 key up 0x41' '946 key down 0x53' '1035 key up 0x53' >"$work/walk.txt"
+  '871 key down 0x41' '946 key down 0x53' '1000 key up 0x41' '1045 key up 0x53' >"$work/walk.txt"
 run() {  # run NAME WORKERS
   mkdir -p "$work/user_$1"
   QUILLFEN_USER_ROOT="$work/user_$1" QUILLFEN_RASTER_WORKERS="$2" "$exe" -novid -fixedstep -frames=1370 \
@@ -162,7 +165,7 @@ echo "ghost's pale refracted blocks (per mille of its box): shown $solid, dissol
 # bubble helmet (translucent, blend mode 2), and with the glass ghost
 # besides, whose dissolve is a plane cut 3 m up that every ghost lies
 # wholly behind. The same play to the first two grabs: the ghost shown
-# (1044) and halfway through its dissolve (1174). Shown, the glass ghost's
+# (1043) and in its dissolve's holed stretch (1166). Shown, the glass ghost's
 # helmet is drawn by the skinned models' translucent pass over the sky and
 # its head: its face turned from the sun is lit by the level's probe light
 # at the ghost (the model's lighting step), so over the sky above the head

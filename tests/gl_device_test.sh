@@ -233,10 +233,11 @@ compare_frames "$work/xray_software.png" "$work/xray_gl.png" "the X-ray" 640x360
   wait_lines 100 "the level plays"
   printf 'Corvane.Test.PlaceCharacter 6002 -6 0 17 0\n'
   for i in $(seq 1 34); do printf 'Corvane.Test.KeepAlive 6002\n'; wait_lines 14 "seen, then the walk"; done
-  wait_lines 192 "the dissolve runs"
+  wait_lines 30 "the ghost shows"
+  wait_lines 162 "the dissolve runs"
 } >"$work/ghost.txt"
 printf '%s\n' '720 key down 0x41' '800 key up 0x41' '801 key down 0x57' '870 key up 0x57' \
-  '871 key down 0x41' '945 key up 0x41' '946 key down 0x53' '1035 key up 0x53' >"$work/ghost-keys.txt"
+  '871 key down 0x41' '946 key down 0x53' '1000 key up 0x41' '1045 key up 0x53' >"$work/ghost-keys.txt"
 for device in software gl; do
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
     "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/ghost.txt") + 1)) \
@@ -292,11 +293,12 @@ glass_region() {
 }
 for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
   name="${level%:*}" stage="${level#*:}" run="glass_${level/:/_}"
-  # The shown ghost: the play up to the end of the walk; the dissolving
-  # one: 150 frames more, a third of the way through its dissolve.
+  # The shown ghost: the play up to the end of the walk, once the ghost
+  # shows; the dissolving one: 120 frames more, a third of the way through
+  # its dissolve.
   sed -e "s/^Core.StartGame Sample\\\\Sample$/Core.StartGame SampleGlass\\\\$name/" "$work/ghost.txt" |
-    awk -v s="$stage" '/^\\\\ seen, then the walk$/ { w++ } /^\\\\ the dissolve runs$/ { d++ } { print }
-      s == "shown" && w == 34 * 14 { exit } d == 150 { exit }' >"$work/$run.txt"
+    awk -v s="$stage" '/^\\\\ the ghost shows$/ { w++ } /^\\\\ the dissolve runs$/ { d++ } { print }
+      s == "shown" && w == 30 { exit } d == 120 { exit }' >"$work/$run.txt"
   grep -q "^Core.StartGame SampleGlass" "$work/$run.txt" || { echo "FAIL: no $name play made"; exit 1; }
   for device in software gl; do
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \

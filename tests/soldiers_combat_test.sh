@@ -134,8 +134,24 @@ awk '
   grep 'takes cover\|PlaceCharacter:' "$work/flanked" | head -20
   fail=1
 }
-need 'Corvane.TraceCombat: shot by 600[0-3] .* towards 0.9[0-9]* -*0.000 -*0.[0-9]*' "$work/flanked" \
-  "a soldier shoots at the player at his east"
+# Once he stands there, a soldier's shot leaves towards him: its line
+# passes within half a metre of his upright body at (16 4) (0 to 1.9 m up),
+# eastwards; and a bullet meets him.
+awk '
+  /^Corvane.Test.PlaceCharacter: character 6002 at \(16.00/ { moved = 1 }
+  moved && /^Corvane.TraceCombat: shot by 600[0-3] / {
+    ex = 16 - $8; ez = 4 - $10; h = $12 * $12 + $14 * $14
+    if (h > 0 && $12 > 0) {
+      t = (ex * $12 + ez * $14) / h; dx = ex - t * $12; dz = ez - t * $14; y = $9 + t * $13
+      if (t > 0 && dx * dx + dz * dz < 0.25 && y <= 0 && y >= -1.9) aimed = 1
+    }
+  }
+  aimed && /^Corvane.TraceCombat: hit 6002 part / { hit = 1 }
+  END { exit !(aimed && hit) }' "$work/flanked" || {
+  echo "FAIL: a soldier shoots at the player at his east, and hits him"
+  grep 'PlaceCharacter:\|shot by 600\|hit 6002' "$work/flanked" | tail -20
+  fail=1
+}
 
 # ---- out of view: the player behind the soldiers stays unseen
 run unseen 300
@@ -223,15 +239,20 @@ need 'AI.TraceActors: soldier [0-9]* plans a flanking route to (-4.0 -1.7 20.0):
 # waypoint; while searching (alert 2) a
 # soldier heads for the nodes of his route in their order, and leaves a
 # node for the next only once he stands within 2 m of it; one soldier
-# walks on MIN nodes along his route so.
+# walks on MIN nodes along his route so. The spawned soldier 10000001 is
+# held to the area of his anchor point 7400 (12 m round (0 0 11)): a node
+# beyond it (8200 at (8 0)) he walks towards only as far as the waypoints
+# inside it let him, and leaves once there, at least 1 m nearer to it than
+# where he set off for it.
 route_walk() {
   awk -v min="$2" '
     function at(node, c) { return node == 8200 ? (c == "x" ? 8 : 0) : node == 8201 ? 6 : node == 8202 ? (c == "x" ? 0 : 8) : 0 }
+    function held(who, node) { return who == 10000001 && at(node, "x") ^ 2 + (at(node, "z") - 11) ^ 2 > 144 }
     /^AI.TraceActors: soldier [0-9]+ plans a flanking route to / {
       who = $3; split($0, f, ": "); n = split(f[3], nodes, " ")
       if (f[3] == "none") { delete route[who]; next }
       for (i = 1; i <= n; i++) if (nodes[i] !~ /^820[0-3]$/) { print "FAIL: a route over other nodes: " $0; bad = 1 }
-      route[who] = f[3]; step[who] = 1; walked[who] = 0; near[who] = 0
+      route[who] = f[3]; step[who] = 1; walked[who] = 0; near[who] = 0; delete from[who]
       next
     }
     /^AI.TraceActors: soldier [0-9]+ at .* alert 2 next / {
@@ -241,11 +262,12 @@ route_walk() {
       split($0, p, /[( )]+/); x = p[5]; z = p[7]
       cur = nodes[step[who]]
       if (next_ == cur) {
-        dx = x - at(cur, "x"); dz = z - at(cur, "z")
-        if (dx * dx + dz * dz < 4) near[who] = 1
+        dx = x - at(cur, "x"); dz = z - at(cur, "z"); d = sqrt(dx * dx + dz * dz)
+        if (!(who in from)) from[who] = d
+        if (d < 2 || (held(who, cur) && from[who] - d >= 1)) near[who] = 1
       } else if (step[who] + 1 in nodes && next_ == nodes[step[who] + 1]) {
         if (!near[who]) { print "FAIL: soldier " who " left node " cur " before he reached it"; bad = 1 }
-        step[who]++; walked[who]++; near[who] = 0
+        step[who]++; walked[who]++; near[who] = 0; delete from[who]
       } else if (next_ != 999) { print "FAIL: soldier " who " heads for " next_ " off his route " route[who]; bad = 1 }
     }
     END {

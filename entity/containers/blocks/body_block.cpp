@@ -44,6 +44,9 @@ void RefreshBounds(BodyBlock* b) {
     b->boundsValid = 0;
     return;
   }
+  // The model's bounds are lazy: brought up to its pose and place first
+  // (read as they stood, a moved body kept the box of where it was made).
+  ModelBounds_Update(b->model);
   ModelInstance_GetBounds(b->model, &b->bounds);
   b->boundsValid = 1;
 }

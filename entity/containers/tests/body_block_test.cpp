@@ -218,6 +218,11 @@ TEST_F(BodyBlockAttachTest, AnInstanceRidesOnTheAttachPointItsKeyNames) {
   ASSERT_TRUE(InstanceBlock_GetAttachPose(instance, &p, &r));
   EXPECT_NEAR(p.x, 5.0f, 1e-5f);
   EXPECT_NEAR(p.y, 2.0f, 1e-5f);
+  // The frame's step gives the body its model's box, brought to the new
+  // place (not the one the model's bounds held before it moved).
+  body->Update(0.0f);
+  ASSERT_TRUE(body->boundsValid);
+  EXPECT_NEAR((body->bounds.minX + body->bounds.maxX) * 0.5f, 5.0f, 0.5f);
   // The key finds the body; another key finds nothing.
   bool found = false;
   EXPECT_EQ(g->FindAttachPoint(NameHash_Compute("handle"), &found), body);
