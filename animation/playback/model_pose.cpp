@@ -277,8 +277,7 @@ void ModelInstance_UpdateSkinning(ModelInstance* m, void* skinningArgument, uint
     scene->SkinningSubmitInstance(m);
     return;
   }
-  // The instance's lighting for the materials of this draw.
-  ModelInstance_UpdateAmbient(m, flags);
+  scene->SetupInstanceState(m, flags);
   Pose_CaptureFromModel(m);
   // The primary skeleton's auxiliary flag picks the path that builds
   // skinning matrices for the renderer.
