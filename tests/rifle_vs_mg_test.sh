@@ -186,6 +186,10 @@ play() {  # play ROUND SEED
   # has had time to follow it.
   await heard 60 "$r: a member did not hear of the swap" \
     every "^Corvane.TraceRules: the host's notice moves player ${special:-none} to team 0$" "$m2" "$m3"
+  # The killer's own death (health set to 0 by the swap) has reached every
+  # machine before the machines end.
+  await killed 60 "$r: a machine did not hear of the killer's death" \
+    every "^Corvane.TraceRules: kill notice: player $(player_of "$work/member$killer-$r") dies, " "$h" "$m2" "$m3"
   sleep 2
   : >"$(gate swapped)"
   sleep 3

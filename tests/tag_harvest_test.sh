@@ -43,9 +43,12 @@ placed() { redness "$1" 1570 694 1626 724; }
 # The character a match makes for the first client's soldier (the host's
 # spawn line names it): the host sets it down where the client stands.
 client_body=10000002
+# A host drawing and writing its 1920 x 1080 pictures under a checker may
+# send nothing for longer than the 20 s a connection waits by default.
+patient='Network.TimeoutMilliseconds 120000'
 host_lines() {
-  printf 'Corvane.TraceRules 1\nCorvane.TraceObjects 1\n'
-  wait_lines 396 "start-up waits"
+  printf 'Corvane.TraceRules 1\nCorvane.TraceObjects 1\n%s\n' "$patient"
+  wait_lines 395 "start-up waits"
   printf 'Frontend.ServerSettings.GameTypeIndex 9\nFrontend.ServerSettings.Update\n'
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold placed 200
@@ -70,8 +73,8 @@ host_lines() {
   wait_lines 5 "the client is gone"
 }
 client_lines() {
-  printf 'Corvane.TraceRules 1\n'
-  wait_lines 420 "start-up waits"
+  printf 'Corvane.TraceRules 1\n%s\n' "$patient"
+  wait_lines 419 "start-up waits"
   # A LAN join plays its own front end's settings: the same type.
   printf 'Frontend.ServerSettings.GameTypeIndex 9\nFrontend.ServerSettings.Update\n'
   hold hosting 200
