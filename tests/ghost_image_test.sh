@@ -167,10 +167,13 @@ echo "ghost's pale refracted blocks (per mille of its box): shown $solid, dissol
 # wholly behind. The same play to the first two grabs: the ghost shown
 # (1043) and in its dissolve's holed stretch (1166). Shown, the glass ghost's
 # helmet is drawn by the skinned models' translucent pass over the sky and
-# its head: the sky above the head is darkened through it, the head still
-# shows through it (a colour of its own, not the glass's over the sky).
-# Dissolving, the helmet is drawn through the noise by the skin effect's
-# translucent draw: holed, less of it darkens the sky. The glass ghost is
+# its head: its face turned from the sun is lit by the level's probe light
+# at the ghost (the model's lighting step), so over the sky above the head
+# it shows the light through the amber glass (red over blue, where the sky
+# beside has blue over red) and is not darkened towards black; the head
+# still shows through it (a colour of its own, not the glass's over the
+# sky). Dissolving, the helmet is drawn through the noise by the skin
+# effect's translucent draw: holed, less of it turns the sky amber. The glass ghost is
 # fully transformed once shown: only the scene-copy pass draws it, all of
 # it refracting (no lit draw: none of the clothes' green), the sand
 # behind it rippled and turned bluer than the sand beside it by the ripple
@@ -226,9 +229,10 @@ holed="$(region "$g/00000001.png" "${gview[1]}" -0.15 0.15 1.9 2.12)"
 holedsky="$(region "$g/00000001.png" "${gview[1]}" -0.9 -0.6 1.9 2.12)"
 echo "glass helmet: over the sky $above (the sky beside $sky), over the head $head; dissolving $holed (the sky beside $holedsky)"
 echo "$above $sky $head" | awk '{ s = $4 + $5 + $6; a = $1 + $2 + $3; h = $7 + $8 + $9
-  exit !(a < s - 45 && a > s / 2 && h < a - 40) }' ||
-  { echo "FAIL: the shown ghost's glass helmet is not drawn over the sky and its head, see-through"; fail=1; }
-echo "$above $sky $holed $holedsky" | awk '{ d0 = ($4 + $5 + $6) - ($1 + $2 + $3); d1 = ($10 + $11 + $12) - ($7 + $8 + $9)
+  exit !($1 >= $3 + 10 && $6 >= $4 + 10 && a > s - 30 && a < s + 30 && h < a - 40) }' ||
+  { echo "FAIL: the shown ghost's glass helmet is not drawn over the sky and its head, see-through and lit"; fail=1; }
+# The helmet's amber: how much redder (against blue) than the sky beside.
+echo "$above $sky $holed $holedsky" | awk '{ d0 = ($1 - $3) - ($4 - $6); d1 = ($7 - $9) - ($10 - $12)
   exit !(d1 > 3 && d1 < d0 * 3 / 4) }' ||
   { echo "FAIL: the dissolving ghost's helmet is not drawn holed through the noise"; fail=1; }
 body="$(region "$c/00000000.png" "${gview[0]}" -0.2 0.2 0.3 1.3)"

@@ -276,8 +276,10 @@ echo "$soft $card" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d 
 # and 60). All on the card, the frames the rasteriser's, and what each
 # frame shows where the ghost stands (its box on screen by the
 # view-projection the world-mesh trace prints last) alike both ways: the
-# sky above its head darkened through the helmet, the glass ghost's body
-# bluer than the sand beside it and none of the clothes' green.
+# sky above its head turned amber through the helmet (lit by the probe
+# light at the ghost: red over blue, where the sky beside has blue over
+# red), the glass ghost's body bluer than the sand beside it and none of
+# the clothes' green.
 # glass_region FILE VIEW X Z X0 X1 H0 H1: the mean colour of the screen box of
 # the ghost's space from X0 to X1 across and H0 to H1 m up, the ghost at X Z.
 glass_region() {
@@ -327,7 +329,7 @@ for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
   fi
   echo "$both $name" | awk '{ for (i = 1; i <= 6; i++) { d = $i - $(i + 6); if (d > 3 || d < -3) exit 1 }
     if ($13 == "SampleGlassGhost") exit !(!($2 > $1 + 5 && $2 > $3 + 10) && $3 - $1 >= $6 - $4 + 4)
-    exit !(($4 + $5 + $6) - ($1 + $2 + $3) > 45) }' ||
+    exit !($1 >= $3 + 10 && $6 >= $4 + 10) }' ||
     { echo "FAIL: the glass level $name: the ghost $stage is not drawn alike on the card, as the rasteriser draws it"; fail=1; }
 done
 # Every program the runs met compiled and linked on the card, its copies

@@ -116,7 +116,6 @@ ModelInstance::~ModelInstance() {
   // instance is being destroyed already, whoever owned it).
   if (parentInstance) ModelInstance_ForgetInstance(parentInstance, this);
   ModelInstFreeOwned(this);
-  spatialQueryCreated = spatialQueryHeld = false;
   while (AttachNode* n = nodes) {
     n->ReleaseContent();
     if (nodes != n) continue;  // released with its content
@@ -189,7 +188,7 @@ void ModelInstance_Reset(ModelInstance* m) {
   m->rotation = Matrix3_Identity();
   m->orientation = Quat_Identity();
   m->stateFlags = 0;
-  m->spatialQueryCreated = m->spatialQueryHeld = false;
+  m->lighting = LitObject{};
   Heap_Free(m->meshGroupFlags.bytes);
   m->meshGroupFlags.bytes = static_cast<uint8_t*>(Heap_AllocArray(1, kModelMeshGroupCount));
   m->meshGroupFlags.count = m->meshGroupFlags.bytes ? kModelMeshGroupCount : 0;
@@ -449,18 +448,21 @@ void ModelInstance::CopyFrom(const ModelInstance* src, bool rebindSkeletons, uin
 
 
 void ModelInstance::UpdateSpatialQuery(const Vec3& point) {
-  spatialQueryCreated = true;
-  if (!spatialQueryHeld || Vec3_DistanceSq(point, spatialQueryPoint) >= 0.010000001f) {
-    spatialQueryPoint = point;
-    spatialQueryHeld = true;
+  // A point closer than 0.1 to the held one is not taken, so the cached
+  // ambient and sun test stay until the instance has moved that far.
+  if (!(lighting.flags & kLitAmbientComputed)) {
+    lighting.position = point;
+  } else if (Vec3_DistanceSq(point, lighting.position) >= 0.010000001f) {
+    lighting.flags &= ~(kLitAmbientComputed | kLitSunTested);
+    lighting.position = point;
   }
-  SceneService_Get()->PointQuery(this, spatialQueryPoint, true);
+  LitObject_UpdateShaderLighting(&lighting, SceneService_Get()->ObjectLightsOn());
 }
 
 void ModelInstance_UpdateAmbient(ModelInstance* m, uint32_t flags) {
   for (int32_t depth = 0; m->parentInstance && depth < kModelAttachMaxDepth; ++depth) m = m->parentInstance;
   if (flags & 0x4000000) {
-    SceneService_Get()->SetAmbientConstant(m->tint[0], m->tint[1], m->tint[2]);
+    Lighting_SetAmbientConstant(m->tint[0], m->tint[1], m->tint[2]);
     return;
   }
   PoseBuffer* pose = ModelInstance_Pose(m);

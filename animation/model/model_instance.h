@@ -22,6 +22,7 @@
 #include "foundation/math/matrix3.h"
 #include "foundation/math/quat.h"
 #include "foundation/math/vec.h"
+#include "physics/lighting/lighting.h"
 #include "physics/ragdolls/ragdoll_model.h"
 
 struct EventSoundRecord;
@@ -131,6 +132,9 @@ class ModelInstance : public ObjectModel, public RagdollModel {
 
   virtual void CopyFrom(const ModelInstance* source, bool rebindSkeletons, uint32_t reserved, bool cloneAttachments);
   virtual void TriggerEvent(uint32_t eventId, AnimInstance* instance, const Vec3* position, uint32_t flags);
+  // The lighting step at a sample point: a point 0.1 or more from the one
+  // held (or the first) is taken and its lighting gathered anew; then the
+  // per-draw lighting constants (physics/lighting/lighting.h) are written.
   virtual void UpdateSpatialQuery(const Vec3& point);
 
   // The game-object facade.
@@ -207,9 +211,9 @@ class ModelInstance : public ObjectModel, public RagdollModel {
   MeshGroupFlags meshGroupFlags;
   MarkedBones markedBones;
   EventSoundRecord* eventSounds = nullptr;
-  bool spatialQueryHeld = false;  // the point query's state: a point stored
-  Vec3 spatialQueryPoint{0, 0, 0};
-  bool spatialQueryCreated = false;
+  // The lighting cache at the instance's sample point (the point, its
+  // ambient and the sun test): bit 0 is set once a point is held.
+  LitObject lighting{};
   ModelBounds bounds;  // (the facade's box is not used)
   AnimSet animSet;
   HashTable boneCache;  // BoneCacheEntry by point name hash
@@ -255,6 +259,9 @@ void ModelInstance_MarkBone(ModelInstance* instance, int32_t bone);
 bool ModelInstance_GetRootVelocity(ModelInstance* instance, Vec3* out);
 bool ModelInstance_GetRootDisplacement(ModelInstance* instance, Vec3* offset, Quat* rotation);
 AnimBlendNode* ModelInstance_FindBlendNode(ModelInstance* instance, uint32_t id);
+// The lighting step before a draw (an attached instance takes its
+// parent's): flags 0x4000000 lights it with its tint alone, 0x400000 samples
+// at its position instead of its skeletons' centre moved with the root bone.
 void ModelInstance_UpdateAmbient(ModelInstance* instance, uint32_t flags);
 // The root buffer: the model's pose.
 inline PoseBuffer* ModelInstance_Pose(ModelInstance* instance) {

@@ -277,7 +277,8 @@ void ModelInstance_UpdateSkinning(ModelInstance* m, void* skinningArgument, uint
     scene->SkinningSubmitInstance(m);
     return;
   }
-  scene->SetupInstanceState(m, flags);
+  // The instance's lighting for the materials of this draw.
+  ModelInstance_UpdateAmbient(m, flags);
   Pose_CaptureFromModel(m);
   // The primary skeleton's auxiliary flag picks the path that builds
   // skinning matrices for the renderer.

@@ -217,18 +217,15 @@ class SceneService {
  public:
   virtual ~SceneService() = default;
   virtual void RemoveModel(ModelInstance* /*instance*/) {}
-  // Clears the ambient-light coefficients and sets the constant terms.
-  virtual void SetAmbientConstant(float /*r*/, float /*g*/, float /*b*/) {}
-  // Runs the spatial point query that fills the ambient coefficients.
-  virtual void PointQuery(ModelInstance* /*instance*/, const Vec3& /*point*/, bool /*refresh*/) {}
+  // The renderer's lights switch: whether the model instances' lighting
+  // step gathers the dynamic lights and the sun besides the ambient.
+  virtual bool ObjectLightsOn() { return true; }
   // The skinning hand-off; no switches: skinning off.
   virtual SkinningSwitches* Skinning() { return nullptr; }
   virtual void SkinningQueueInstance(ModelInstance* /*instance*/, uint32_t /*passMask*/, uint32_t /*flags*/) {}
   virtual void SkinningSubmitInstance(ModelInstance* /*instance*/) {}
   virtual void SkinningDrawInstance(ModelInstance* /*instance*/, uint32_t /*passMask*/) {}
   virtual void SkinningBuildMatrices(ModelInstance* /*instance*/, void* /*unused*/) {}
-  // Sets up the per-instance render state before a skinned draw.
-  virtual void SetupInstanceState(ModelInstance* /*instance*/, uint32_t /*flags*/) {}
   // Visibility records: the renderer's pool (null: none), freeing a record
   // (the handle becomes -1) and copying one into a new record (its id, -1).
   virtual IdPool* VisRecordPool() { return nullptr; }

@@ -3,6 +3,8 @@
 #include <memory>
 
 #include "animation/tests/anim_test_support.h"
+#include "physics/lighting/ambient_probes.h"
+#include "physics/lighting/lighting.h"
 
 class ModelInstanceTest : public AnimTestBase {
  protected:
@@ -165,6 +167,106 @@ TEST_F(ModelInstanceTest, HostileClipDataProducesNothing) {
   EXPECT_FALSE(AnimInstance_SampleBone(a, model->skeletons[0], 1, &t));
   EXPECT_FALSE(AnimInstance_SampleBone(a, model->skeletons[0], 2, &t));
   a->boneMap = nullptr;
+}
+
+// The lighting step a draw reads: one probe and one point light of radius
+// 4 at the origin, colour (1, 0.5, 0.25), and one instance sampled at its
+// position (flag 0x400000).
+class ModelLightingTest : public AnimTestBase {
+ protected:
+  void SetUp() override {
+    AnimTestBase::SetUp();
+    LightSystem_Init();
+    for (int i = 0; i < 12; ++i) probes[1].sh.v[i] = 0.1f + 0.01f * float(i);
+    ASSERT_TRUE(AmbientProbeTree_Set(&tree, probes, 2));
+    AmbientProbes_SetLevelTree(&tree);
+    Light* l = Light_Create();
+    ASSERT_NE(l, nullptr);
+    l->flags = kLightBitEnabled;
+    l->colour[0] = 1.0f, l->colour[1] = 0.5f, l->colour[2] = 0.25f;
+    l->position = Vec3{0, 0, 0};
+    l->radius = 4.0f;
+    LightSystem_Unlock();
+    LightTree_Update();
+    AddSkeleton("lit", 2);
+    model.reset(ModelInstance_Construct(Hash("lit")));
+  }
+  void TearDown() override {
+    model.reset();
+    SceneService_Install(nullptr);
+    AmbientProbes_SetLevelTree(nullptr);
+    LightSystem_Shutdown();
+    AnimTestBase::TearDown();
+  }
+  void DrawAt(float x) {
+    ASSERT_TRUE(ModelInstance_SetTransform(model.get(), Vec3{x, 0, 0}, Matrix3_Identity()));
+    ModelInstance_UpdateAmbient(model.get(), 0x400000);
+  }
+  // The light's rows at strength a from +x: constant a c 4/17, x -a c 8/17.
+  static void ExpectLight(float a, const char* what) {
+    const LightingConstants& c = Lighting_Constants();
+    const float colour[3] = {1.0f, 0.5f, 0.25f};
+    for (int ch = 0; ch < 3; ++ch) {
+      EXPECT_FLOAT_EQ(c.lightsAndSun[ch][0], a * colour[ch] * 4.0f / 17.0f) << what << ch;
+      EXPECT_FLOAT_EQ(c.lightsAndSun[ch][1], -a * colour[ch] * 8.0f / 17.0f) << what << ch;
+      EXPECT_EQ(c.lightsAndSun[ch][2], 0.0f) << what << ch;
+    }
+  }
+  static void ExpectAmbient(float base, const char* what) {
+    const LightingConstants& c = Lighting_Constants();
+    for (int ch = 0; ch < 3; ++ch)
+      for (int k = 0; k < 4; ++k) {
+        const float want = 1.5f * (base + 0.01f * float(4 * ch + k));
+        EXPECT_FLOAT_EQ(c.ambient[ch][k], want) << what << ch << k;
+        EXPECT_FLOAT_EQ(c.sum[k][ch], want + c.lightsAndSun[ch][k]) << what << ch << k;
+      }
+  }
+  AmbientProbe probes[2] = {};
+  AmbientProbeTree tree;
+  std::unique_ptr<ModelInstance> model;
+};
+
+TEST_F(ModelLightingTest, TheProbeAndTheLightAtTheHeldPointReachTheConstants) {
+  DrawAt(2.0f);
+  ExpectAmbient(0.1f, "first draw ");
+  ExpectLight(0.5f, "first draw ");
+  EXPECT_EQ(model->lighting.position.x, 2.0f);
+
+  // A move under 0.1 keeps the held point and its cached ambient, although
+  // the probe changed meanwhile.
+  for (int i = 0; i < 12; ++i) probes[1].sh.v[i] += 0.5f;
+  DrawAt(2.09f);
+  EXPECT_EQ(model->lighting.position.x, 2.0f);
+  ExpectAmbient(0.1f, "small move ");
+  ExpectLight(0.5f, "small move ");
+
+  // 0.1 away the point is taken and everything gathered anew.
+  DrawAt(3.0f);
+  EXPECT_EQ(model->lighting.position.x, 3.0f);
+  ExpectAmbient(0.6f, "moved ");
+  ExpectLight(0.25f, "moved ");
+}
+
+TEST_F(ModelLightingTest, LightsSwitchedOffAndTheTintFormLeaveTheLightsOut) {
+  class NoLightsScene final : public SceneService {
+   public:
+    bool ObjectLightsOn() override { return false; }
+  } scene;
+  SceneService_Install(&scene);
+  DrawAt(2.0f);
+  ExpectAmbient(0.1f, "lights off ");
+  ExpectLight(0.0f, "lights off ");
+  SceneService_Install(nullptr);
+
+  ModelInstance_SetTintColour(model.get(), 0.2f, 0.4f, 0.6f, false);
+  ModelInstance_UpdateAmbient(model.get(), 0x4000000);
+  const LightingConstants& c = Lighting_Constants();
+  for (int ch = 0; ch < 3; ++ch) {
+    EXPECT_FLOAT_EQ(c.ambient[ch][0], 0.2f * float(ch + 1)) << ch;
+    EXPECT_FLOAT_EQ(c.sum[0][ch], 0.2f * float(ch + 1)) << ch;
+    for (int k = 1; k < 4; ++k) EXPECT_EQ(c.ambient[ch][k], 0.0f) << ch << k;
+  }
+  ExpectLight(0.0f, "tint ");
 }
 
 TEST(AnimClipTracks, CompressedKeysCursorAndBadIndexes) {

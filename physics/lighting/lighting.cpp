@@ -103,3 +103,13 @@ void LitObject_UpdateShaderLighting(LitObject* obj, bool withLights) {
   for (int k = 0; k < 4; ++k) c.sum[k][3] = 0.0f;
 }
 
+
+void Lighting_SetAmbientConstant(float r, float g, float b) {
+  LightingConstants& c = g_lightingConstants;
+  c = LightingConstants{};
+  const float rgb[3] = {r, g, b};
+  for (int ch = 0; ch < 3; ++ch) {
+    c.ambient[ch][0] = rgb[ch];
+    c.sum[0][ch] = rgb[ch];
+  }
+}

@@ -53,6 +53,9 @@ void LitObject_ComputeLighting(LitObject* object, LightSh* out);
 // The same terms written into the per-draw constants; lights and sun only
 // withLights.
 void LitObject_UpdateShaderLighting(LitObject* object, bool withLights);
+// The per-draw constants cleared, with (r, g, b) as the constant terms of
+// the ambient (a model drawn in a flat colour of its own).
+void Lighting_SetAmbientConstant(float r, float g, float b);
 
 // The sun: the frame's camera light (null when there is none).
 const Light* Lighting_Sun();

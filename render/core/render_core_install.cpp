@@ -314,6 +314,8 @@ void RenderCore_Install() {
   // Button units show the keys and pad buttons bound in the input contexts
   // and the binding blueprints.
   InputButtonBindings_Install();
+  // Every model draw's per-draw constants take the instance's lighting.
+  Materials_SetLightingSource(&Materials_ObjectLighting);
   RenderService_Install(&g_renderCoreService);
   RendererServices_Install(&g_renderCoreRendererServices);
   View_SetRenderer(&g_renderCoreViewRenderer);

@@ -120,6 +120,9 @@ class RenderSceneService final : public SceneService {
   // the renderer's start-up of the skinned renderer, the mesh resources and
   // the level's X-ray objects.
   SkinningSwitches* Skinning() override { return SkinRenderer_Switches(); }
+  // The lit models gather the dynamic lights and the sun while the point
+  // lights are drawn.
+  bool ObjectLightsOn() override { return RenderSwitches[kSwitchPointLights] != 0; }
   void SkinningDrawInstance(ModelInstance* instance, uint32_t passMask) override {
     SkinRenderer_DrawModel(instance, passMask);
   }

@@ -6,6 +6,7 @@
 #include "animation/services/camera_service.h"
 #include "foundation/graphics/texture_anim.h"
 #include "foundation/time/clock.h"
+#include "physics/lighting/lighting.h"
 #include "game/cameras/view/camera.h"
 #include "platform/gpu.h"
 #include "render/core/device/render_device.h"
@@ -88,6 +89,12 @@ GpuDepthStencilState* MakeMarkState(bool depthTest, bool depthWrite, bool stenci
 }  // namespace
 
 void Materials_SetLightingSource(MaterialLightingSource source) { g_lightingSource = source; }
+
+void Materials_ObjectLighting(ModelInstance*, MaterialObjectLighting* out) {
+  const LightingConstants& c = Lighting_Constants();
+  std::memcpy(out->sets[0], c.ambient, sizeof out->sets[0]);
+  std::memcpy(out->sets[1], c.lightsAndSun, sizeof out->sets[1]);
+}
 void MaterialAlbedoHook_Install(MaterialAlbedoHook hook) { g_albedoHook = hook; }
 MaterialAlbedoHook Materials_AlbedoHook() { return g_albedoHook; }
 void MaterialStencilHook_Install(MaterialStencilHook hook) { g_stencilHook = hook; }

@@ -31,6 +31,10 @@ struct MaterialObjectLighting {
 // The model lighting's answer (null: no lighting, all zero).
 using MaterialLightingSource = void (*)(ModelInstance* instance, MaterialObjectLighting* out);
 void Materials_SetLightingSource(MaterialLightingSource source);
+// The source the program installs: the per-draw constants the instance's
+// lighting step wrote (physics/lighting/lighting.h), the ambient as the
+// object set and the lights and sun as the second.
+void Materials_ObjectLighting(ModelInstance* instance, MaterialObjectLighting* out);
 
 // The game's albedo hook: (instance or null, material userValue, the four
 // modifier values), may rewrite the first three. Null: none.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "animation/model/model_instance.h"
+#include "physics/lighting/lighting.h"
 #include "foundation/containers/resource_registry.h"
 #include "render/core/frame/render_frame.h"
 #include "render/core/gpu/gpu_object.h"
@@ -280,6 +281,40 @@ TEST_F(MaterialsTest, PrimitiveConstantsRotateTheShAndApplyHooksAndFog) {
   MaterialAlbedoHook_Install(nullptr);
   Materials_SetLightingSource(nullptr);
   delete instance;
+}
+
+// The program's source: the lighting step's ambient for every material, its
+// lights and sun added for a blended one.
+TEST_F(MaterialsTest, TheObjectLightingSourceTakesTheLightingStepsSets) {
+  LightSystem_Init();
+  Light* l = Light_Create();
+  ASSERT_NE(l, nullptr);
+  l->flags = kLightBitEnabled;
+  l->colour[0] = 1.0f, l->colour[1] = 1.0f, l->colour[2] = 1.0f;
+  l->radius = 2.0f;
+  LightSystem_Unlock();
+  LightTree_Update();
+  LitObject object{};
+  object.position = Vec3{1, 0, 0};  // half strength, from -x
+  object.ambient.v[4] = 0.25f;       // green constant
+  object.flags = kLitAmbientComputed;
+  LitObject_UpdateShaderLighting(&object, true);
+  ModelInstance* instance = ModelInstance_Construct(0);
+  Materials_SetLightingSource(&Materials_ObjectLighting);
+  MaterialRecord opaque = Material(1), blended = Material(2);
+  blended.blendMode = 2;
+  uint8_t c[kPrimitiveConstantsBytes];
+  PrimitiveConstants_Fill(opaque, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 12), 0.0f);   // red constant
+  EXPECT_FLOAT_EQ(F32At(c, 0), 0.0f);    // red x
+  EXPECT_FLOAT_EQ(F32At(c, 28), 0.25f);  // green constant
+  PrimitiveConstants_Fill(blended, nullptr, instance, c);
+  EXPECT_FLOAT_EQ(F32At(c, 12), 0.5f * 4.0f / 17.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 0), -0.5f * 8.0f / 17.0f);
+  EXPECT_FLOAT_EQ(F32At(c, 28), 0.25f + 0.5f * 4.0f / 17.0f);
+  Materials_SetLightingSource(nullptr);
+  delete instance;
+  LightSystem_Shutdown();
 }
 
 TEST_F(MaterialsTest, FlagsConstantsFollowSlotsOfBothMaterialsAndRefraction) {
