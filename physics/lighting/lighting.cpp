@@ -49,13 +49,20 @@ void LightingEnsureAmbient(LitObject* obj) {
 const LightingConstants& Lighting_Constants() { return g_lightingConstants; }
 const Light* Lighting_Sun() { return Light_CameraLight(); }
 
-float Lighting_AccumulateLight(LightSh* out, Light* light, const Vec3& point) {
-  float rgb[3];
-  if (!Light_IntensityAtPoint(light, point, &rgb[0], &rgb[1], &rgb[2])) return 0.0f;
+namespace {
+// The light's term at the point, the intensity taken by the caller.
+float LightingAddLight(LightSh* out, const Light* light, const Vec3& point, const float rgb[3]) {
   const Vec3 d = (light->flags & kLightBitOrthographic) ? Vec3_Neg(Light_Forward(*light))
                                                         : Vec3_Normalized(Vec3_Sub(light->position, point));
   LightSh_AddLight(out, rgb, d);
   return rgb[2];
+}
+}  // namespace
+
+float Lighting_AccumulateLight(LightSh* out, Light* light, const Vec3& point) {
+  float rgb[3];
+  if (!Light_IntensityAtPoint(light, point, &rgb[0], &rgb[1], &rgb[2])) return 0.0f;
+  return LightingAddLight(out, light, point, rgb);
 }
 
 namespace {
@@ -67,16 +74,25 @@ void LightingVisitLeaf(void* context, Light* light) {
   auto* v = static_cast<LightingPointVisit*>(context);
   Lighting_AccumulateLight(v->out, light, v->point);
 }
-}  // namespace
+// A draw's gathering: the lights' visibility read, never stored (see
+// LitObject_UpdateShaderLighting).
+void LightingVisitLeafNow(void* context, Light* light) {
+  auto* v = static_cast<LightingPointVisit*>(context);
+  float rgb[3];
+  if (Light_IntensityAtPointNow(light, v->point, &rgb[0], &rgb[1], &rgb[2])) LightingAddLight(v->out, light, v->point, rgb);
+}
 
-void Lighting_SampleAtPoint(LightSh* out, const Vec3& point) {
+void LightingSampleLights(LightSh* out, const Vec3& point, LightTreePointFn visitLeaf) {
   LightSh_Clear(out);
   const LightTree* tree = Light_Tree();
   if (LightSetChanged() || !tree) return;
   LightingPointVisit visit{out, point};
-  LightTree_VisitPoint(tree, point, &LightingVisitLeaf, &visit);
+  LightTree_VisitPoint(tree, point, visitLeaf, &visit);
   LightSh_ApplyLobe(out);
 }
+}  // namespace
+
+void Lighting_SampleAtPoint(LightSh* out, const Vec3& point) { LightingSampleLights(out, point, &LightingVisitLeaf); }
 
 void LitObject_ComputeLighting(LitObject* obj, LightSh* out) {
   Lighting_SampleAtPoint(out, obj->position);
@@ -90,7 +106,7 @@ void LitObject_UpdateShaderLighting(LitObject* obj, bool withLights) {
   LightSh lights;
   LightSh_Clear(&lights);
   if (withLights) {
-    Lighting_SampleAtPoint(&lights, obj->position);
+    LightingSampleLights(&lights, obj->position, &LightingVisitLeafNow);
     LightingAddSun(obj, &lights);
   }
   LightingConstants& c = g_lightingConstants;

@@ -51,7 +51,10 @@ void Lighting_SampleAtPoint(LightSh* out, const Vec3& point);
 // Ambient + lights + sun of the object.
 void LitObject_ComputeLighting(LitObject* object, LightSh* out);
 // The same terms written into the per-draw constants; lights and sun only
-// withLights.
+// withLights. The lights are read as they are (Light_IntensityAtPointNow):
+// a draw stores no light's next visibility check and draws no number from
+// the global generator, which the game's own draws (the AI's timers, the
+// weapons) share, so lighting a draw never changes what the game does.
 void LitObject_UpdateShaderLighting(LitObject* object, bool withLights);
 // The per-draw constants cleared, with (r, g, b) as the constant terms of
 // the ambient (a model drawn in a flat colour of its own).

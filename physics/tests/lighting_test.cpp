@@ -11,6 +11,7 @@
 #include "physics/lighting/ambient_probes.h"
 #include "physics/lighting/lighting.h"
 #include "physics/world/world_collision.h"
+#include "render/scene/lights/light_volume.h"
 #include "resources/chunk_dispatcher.h"
 #include "tools/world_collision_writer.h"
 
@@ -136,6 +137,7 @@ class LightingTest : public ::testing::Test {
     ASSERT_TRUE(WorldCollision_Install());
   }
   void TearDown() override {
+    LightView_Set(nullptr);
     LightSystem_Shutdown();
     WorldCollision_Free();
     ChunkDispatcher_Reset();
@@ -254,4 +256,61 @@ TEST_F(LightingTest, TheSunIsTestedOncePerObjectUntilTheBitsAreCleared) {
   LitObject_UpdateShaderLighting(&obj, false);
   EXPECT_FLOAT_EQ(c.lightsAndSun[1][0], 0.0f);
   EXPECT_FLOAT_EQ(c.sum[0][1], 0.0f);
+}
+
+namespace {
+// The view's two box tests, counted: the cached one stores frame 1000, the
+// one that reads answers hidden for a light holding frame 7.
+struct LightingVisibilityCalls {
+  int stored = 0;
+  int read = 0;
+};
+LightingVisibilityCalls g_visibilityCalls;
+bool LightingStoringBoxTest(const Aabb&, int32_t* next) {
+  ++g_visibilityCalls.stored;
+  *next = 1000;
+  return true;
+}
+bool LightingReadingBoxTest(const Aabb&, int32_t next) {
+  ++g_visibilityCalls.read;
+  return next != 7;
+}
+}  // namespace
+
+// A draw's lighting reads the lights' visibility and leaves it as it was
+// (their cached test draws from the generator the game shares); the
+// game's own lighting of a point keeps the cached test.
+TEST_F(LightingTest, ADrawsLightingLeavesTheLightsVisibilityAsItWas) {
+  Light* l = AddLight(Vec3{0, 0, 0}, 2.0f, 0.5f);
+  ASSERT_NE(l, nullptr);
+  NextFrame();
+  LightView view;
+  view.boxVisible = &LightingStoringBoxTest;
+  view.boxVisibleNow = &LightingReadingBoxTest;
+  LightView_Set(&view);
+  g_visibilityCalls = {};
+  LitObject obj{};
+  obj.position = Vec3{1, 0, 0};  // half strength, from -x
+  const LightingConstants& c = Lighting_Constants();
+  struct Case {
+    int32_t next;
+    uint8_t boundsValid;
+    float red;
+  } cases[] = {{7, 1, 0.0f}, {3, 1, 0.25f * 4.0f / 17.0f}, {3, 0, 0.25f * 4.0f / 17.0f}};
+  for (const Case& k : cases) {
+    l->nextVisibilityCheck = k.next;
+    l->boundsValid = k.boundsValid;
+    LitObject_UpdateShaderLighting(&obj, true);
+    EXPECT_FLOAT_EQ(c.lightsAndSun[0][0], k.red) << k.next;
+    EXPECT_EQ(l->nextVisibilityCheck, k.next);
+    EXPECT_EQ(l->boundsValid, k.boundsValid) << "the bounds are worked out on a copy";
+  }
+  EXPECT_EQ(g_visibilityCalls.read, 3);
+  EXPECT_EQ(g_visibilityCalls.stored, 0);
+
+  LightSh sh;
+  LitObject_ComputeLighting(&obj, &sh);
+  EXPECT_FLOAT_EQ(sh.v[0], 0.25f * 4.0f / 17.0f);
+  EXPECT_EQ(g_visibilityCalls.stored, 1);
+  EXPECT_EQ(l->nextVisibilityCheck, 1000);
 }

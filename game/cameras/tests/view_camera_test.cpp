@@ -9,6 +9,7 @@
 #include "animation/services/camera_service.h"
 #include "foundation/math/screen_vector.h"
 #include "foundation/time/clock.h"
+#include "foundation/time/random.h"
 #include "foundation/view/view_rect.h"
 #include "game/cameras/game_cameras.h"
 #include "game/cameras/view/camera.h"
@@ -152,6 +153,42 @@ TEST_F(ViewCameraTest, CachedVisibilitySkipsOcclusionUntilItsFrame) {
   EXPECT_TRUE(Camera_IsBoxVisibleCached(&next, ahead));
   EXPECT_GE(next, frame + 10);
   EXPECT_LE(next, frame + 20);
+}
+
+// The answer a reader takes without storing: the cached test's own answer
+// in each case (a cached copy of the frame asked alongside), with the frame
+// and the global generator left as they were.
+TEST_F(ViewCameraTest, VisibilityNowAnswersAsTheCacheWithoutStoringOrDrawing) {
+  HideAll hide;
+  const Random saved = *Random_Global();
+  Time_Init();
+  Time_EndFrame();
+  Time_EndFrame();
+  const uint32_t frame = FrameClock_Get().frameCounter;
+  const Aabb ahead = Box({0, 0, 10}, 1), behind = Box({0, 0, -10}, 1);
+  struct Case {
+    uint32_t next;
+    const Aabb* box;
+    bool occlusion;
+    bool visible;
+  } cases[] = {
+      {frame + 5, &ahead, true, true},    // held: no occlusion test
+      {frame + 5, &behind, true, false},  // the frustum on every call
+      {frame - 1, &ahead, true, false},   // due, hidden
+      {frame - 1, &ahead, false, true},   // due, no occlusion buffer
+      {frame, &ahead, true, true},        // held through this frame
+  };
+  for (const Case& c : cases) {
+    OcclusionService_Install(c.occlusion ? &hide : nullptr);
+    const Random before = *Random_Global();
+    EXPECT_EQ(Camera_IsBoxVisibleNow(c.next, *c.box), c.visible) << c.next - frame;
+    EXPECT_EQ(Random_Global()->s0, before.s0) << c.next - frame;
+    EXPECT_EQ(Random_Global()->s1, before.s1) << c.next - frame;
+    uint32_t cached = c.next;
+    EXPECT_EQ(Camera_IsBoxVisibleCached(&cached, *c.box), c.visible) << c.next - frame;
+  }
+  OcclusionService_Install(nullptr);
+  *Random_Global() = saved;  // the cached tests drew
 }
 
 class PixelTarget : public RenderService {

@@ -336,6 +336,12 @@ bool Camera_IsBoxVisibleCached(uint32_t* next, const Aabb& box) {
   return true;
 }
 
+bool Camera_IsBoxVisibleNow(uint32_t next, const Aabb& box) {
+  if (!Camera_IsBoxInFrustum(box)) return false;
+  if (next >= FrameClock_Get().frameCounter) return true;
+  return SceneService_Get()->RenderEverything() || !Visibility_IsOcclusionActive() || Visibility_IsBoxVisible(box, 0);
+}
+
 bool Camera_SphereInFrustum(const Vec3& centre, float radius) {
   const Frustum& f = Camera_Current()->frustum;
   for (int i = 0; i < kFrustumPlaneCount; ++i)

@@ -109,6 +109,11 @@ bool Camera_IsBoxInFrustum(const Aabb& box);
 // The frustum test on every call; the occlusion test only once the stored
 // frame has passed, after which the next check is 10 to 20 frames on.
 bool Camera_IsBoxVisibleCached(uint32_t* inOutNextCheckFrame, const Aabb& box);
+// The answer Camera_IsBoxVisibleCached would give now for a box holding
+// nextCheckFrame, with no frame stored and no number drawn from the global
+// generator: for readers (a draw's lighting) that must not move the game's
+// random sequence or another reader's next check.
+bool Camera_IsBoxVisibleNow(uint32_t nextCheckFrame, const Aabb& box);
 // A sphere against the same five planes: outside when n . c - d > r.
 bool Camera_SphereInFrustum(const Vec3& centre, float radius);
 

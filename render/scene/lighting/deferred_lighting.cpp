@@ -121,6 +121,10 @@ bool CameraBoxVisible(const Aabb& box, int32_t* nextCheck) {
   return visible;
 }
 
+bool CameraBoxVisibleNow(const Aabb& box, int32_t nextCheck) {
+  return Camera_IsBoxVisibleNow(uint32_t(nextCheck), box);
+}
+
 }  // namespace
 
 // ---- the light jobs ---------------------------------------------------------------
@@ -237,6 +241,7 @@ void DeferredLighting_PrepareLights() {
     // One unit at distance 1 as a fraction of the screen's height.
     view.screenSizeFactor = 0.5f * c->cotHalfFovY;
     view.boxVisible = &CameraBoxVisible;
+    view.boxVisibleNow = &CameraBoxVisibleNow;
     // The point lights' camera-inside tests keep the near plane's corners clear.
     view.cameraClearance = DeferredLights_NearCornerDistance();
   }

@@ -21,6 +21,11 @@ void LightIntersect(Aabb* a, const Aabb& b) {
   *a = r;
 }
 
+bool LightBoxVisibleNow(const Aabb& box, int32_t nextCheck) {
+  if (!g_viewSet || !g_view.boxVisibleNow) return true;
+  return g_view.boxVisibleNow(box, nextCheck);
+}
+
 float LightClamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 }  // namespace
 
@@ -144,8 +149,19 @@ bool Light_IsVisible(Light* l) {
   return LightBoxVisible(l->bounds, &l->nextVisibilityCheck);
 }
 
-bool Light_IntensityAtPoint(Light* l, const Vec3& p, float* red, float* green, float* blue) {
-  if ((l->flags & kLightBitCameraBox) || !(l->flags & kLightBitEnabled) || !Light_IsVisible(l)) return false;
+bool Light_IsVisibleNow(const Light* l) {
+  if (l->flags & kLightBitCameraBox) return true;
+  if (l->flags & kLightBitProjector) return LightBoxVisibleNow(l->bounds, l->nextVisibilityCheck);
+  if (!LightView_SphereInFrustum(l->position, l->radius)) return false;
+  if (l->boundsValid) return LightBoxVisibleNow(l->bounds, l->nextVisibilityCheck);
+  Light bounded = *l;  // the bounds Light_IsVisible would store, on a copy
+  Light_ComputeBounds(&bounded);
+  return LightBoxVisibleNow(bounded.bounds, l->nextVisibilityCheck);
+}
+
+namespace {
+// The light's intensity at the point once it is known to be visible.
+bool LightIntensityOnScreen(const Light* l, const Vec3& p, float* red, float* green, float* blue) {
   const Vec3 forward = Light_Forward(*l);
   float a;
   if (l->flags & kLightBitProjector) {
@@ -171,6 +187,18 @@ bool Light_IntensityAtPoint(Light* l, const Vec3& p, float* red, float* green, f
   *green = a * l->colour[1];
   *blue = a * l->colour[2];
   return true;
+}
+
+}  // namespace
+
+bool Light_IntensityAtPoint(Light* l, const Vec3& p, float* red, float* green, float* blue) {
+  if ((l->flags & kLightBitCameraBox) || !(l->flags & kLightBitEnabled) || !Light_IsVisible(l)) return false;
+  return LightIntensityOnScreen(l, p, red, green, blue);
+}
+
+bool Light_IntensityAtPointNow(const Light* l, const Vec3& p, float* red, float* green, float* blue) {
+  if ((l->flags & kLightBitCameraBox) || !(l->flags & kLightBitEnabled) || !Light_IsVisibleNow(l)) return false;
+  return LightIntensityOnScreen(l, p, red, green, blue);
 }
 
 bool Light_ClipBoxContainsPoint(const Light* l, const Vec3& point, float margin) {

@@ -21,6 +21,9 @@ struct LightView {
   // The cached box test of the camera (nextCheck: the frame counter it keeps);
   // null: every box is visible.
   bool (*boxVisible)(const Aabb& box, int32_t* nextCheck) = nullptr;
+  // The same test's answer now for a box holding nextCheck, storing
+  // nothing and drawing no random number; null: every box is visible.
+  bool (*boxVisibleNow)(const Aabb& box, int32_t nextCheck) = nullptr;
 };
 
 // Sets the current view (copied); null returns to the default.
@@ -31,6 +34,12 @@ const LightView* LightView_Get();
 void Light_ComputeBounds(Light* light);
 bool Light_IsVisible(Light* light);
 bool Light_IntensityAtPoint(Light* light, const Vec3& point, float* red, float* green, float* blue);
+// Light_IsVisible and Light_IntensityAtPoint with the light left as it is:
+// no bounds or next-check frame stored, no number drawn from the global
+// generator (the view's boxVisibleNow). A draw's lighting reads lights this
+// way, so that drawing never changes what the game does.
+bool Light_IsVisibleNow(const Light* light);
+bool Light_IntensityAtPointNow(const Light* light, const Vec3& point, float* red, float* green, float* blue);
 void Light_UpdateProjectorFrustum(Light* light);
 void Light_GetClipBoxCorners(const Light* light, Vec3 out[8]);
 float Light_SetSpotCone(Light* light, float inner, float outer);
