@@ -277,9 +277,11 @@ echo "$soft $card" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d 
 # frame shows where the ghost stands (its box on screen by the
 # view-projection the world-mesh trace prints last) alike both ways: the
 # sky above its head turned amber through the helmet (lit by the probe
-# light at the ghost: red over blue, where the sky beside has blue over
-# red), the glass ghost's body bluer than the sand beside it and none of
-# the clothes' green.
+# light at the ghost: redder against blue than the sky beside by 10 or
+# more; shown, red over blue outright, where the sky beside has blue over
+# red; dissolving, the fading glass lets more of the sky's blue through),
+# the glass ghost's body bluer than the sand beside it and none of the
+# clothes' green.
 # glass_region FILE VIEW X Z X0 X1 H0 H1: the mean colour of the screen box of
 # the ghost's space from X0 to X1 across and H0 to H1 m up, the ghost at X Z.
 glass_region() {
@@ -327,9 +329,11 @@ for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
     grep '^Entities.TraceGhosts: ' "$work/${run}_software" | tail -1 | grep -q ' dissolving: visible 0 shown 1 .* state 2 0\.[2-4]' ||
       { echo "FAIL: the $name run does not end a third of the way through the dissolve"; fail=1; }
   fi
-  echo "$both $name" | awk '{ for (i = 1; i <= 6; i++) { d = $i - $(i + 6); if (d > 3 || d < -3) exit 1 }
+  echo "$both $name $stage" | awk '{ for (i = 1; i <= 6; i++) { d = $i - $(i + 6); if (d > 3 || d < -3) exit 1 }
     if ($13 == "SampleGlassGhost") exit !(!($2 > $1 + 5 && $2 > $3 + 10) && $3 - $1 >= $6 - $4 + 4)
-    exit !($1 >= $3 + 10 && $6 >= $4 + 10) }' ||
+    amber = ($1 - $3) - ($4 - $6)
+    if ($14 == "shown") exit !($1 >= $3 + 10 && $6 >= $4 + 10 && amber >= 10)
+    exit !(amber >= 10) }' ||
     { echo "FAIL: the glass level $name: the ghost $stage is not drawn alike on the card, as the rasteriser draws it"; fail=1; }
 done
 # Every program the runs met compiled and linked on the card, its copies
