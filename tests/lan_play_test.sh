@@ -336,11 +336,12 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 # The walk starts after the first look at the soldier and lasts 60 frames
 # (a second), to the yard's middle. Under the thread checker (its options
 # set) a frame takes some 40 to 150 ms: there 12 frames walk about as far,
-# short of the other side's row.
+# short of the other side's row, and they start 120 frames after the look
+# (held 5 frames after it, the stick once moved the soldier not at all).
 start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
-walk=60
-[ -n "${TSAN_OPTIONS:-}" ] && walk=12
-printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 5 + walk)) >"$work/team-keys.txt"
+walk=60 lead=5
+[ -n "${TSAN_OPTIONS:-}" ] && walk=12 lead=120
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + lead)) $((start + lead + walk)) >"$work/team-keys.txt"
 names=()
 h="$work/team-host"
 : >"$h"
