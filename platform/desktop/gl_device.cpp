@@ -1521,10 +1521,11 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   const gpu::Viewport* vp = BackendAccess::FirstViewport(c);
   if (!vp) return Decline(__LINE__);
   // The rasteriser adds the bias to the triangle's depth after the
-  // viewport, clamped where the clamp is set; without a clamp and with a
-  // depth range to scale by, the fixed stage adds the same.
+  // viewport, clamped where the clamp is set (its lines take none);
+  // without a clamp and with a depth range to scale by, the fixed stage
+  // adds the same.
   uint8_t bias = kBiasNone;
-  if (c->BoundDepth())
+  if (c->BoundDepth() && mode != GL_LINES)
     if (const State* rs = c->BoundRasterizer()) {
       const gpu::RasterizerDesc& rd = rs->Rasterizer();
       if (rd.depthBias != 0 || rd.slopeScaledDepthBias != 0.0f)
