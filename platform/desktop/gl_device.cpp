@@ -273,8 +273,9 @@ enum : uint8_t { kBiasNone, kBiasInPixels, kBiasFixedStage };
 constexpr uint32_t kViewSlots = 128;
 struct GlProgram {
   uint32_t vs = 0, ps = 0;
-  // The fixed copy's key: the coding and kind of each view the pair reads
-  // and the filter and wrap of each sampler (empty: the pair as it is).
+  // The fixed copy's key: the coding and kind and the first mip of each
+  // view the pair reads and the filter and wrap of each sampler (empty:
+  // the pair as it is).
   std::vector<int32_t> fixed;
   // How the draw's depth bias is added. Where the pixel stage writes the
   // biased depth, the depth test runs after the program, on every pixel
@@ -869,9 +870,11 @@ std::string FixedDefines(const GlProgram& general, const int32_t* fixed, uint32_
   std::string text;
   char line[96];
   uint32_t at = 0;
-  for (uint32_t k = 0; k < kViewSlots && at < count; ++k)
+  for (uint32_t k = 0; k < kViewSlots && at + 1 < count; ++k)
     if (general.views[k] >= 0) {
-      std::snprintf(line, sizeof line, "#define VI_%u ivec4(%d, uViewInfo[%u].yzw)\n", k, int(fixed[at++]), k);
+      std::snprintf(line, sizeof line, "#define VI_%u ivec4(%d, uViewInfo[%u].yz, %d)\n", k, int(fixed[at]), k,
+                    int(fixed[at + 1]));
+      at += 2;
       text += line;
     }
   for (uint32_t k = 0; k < gpu::kSamplerSlots && at + 1 < count; ++k)
@@ -1627,10 +1630,15 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   // The copy of the program with the coding and kind of the views it reads
   // and its samplers' filtering fixed, as this draw has them.
   if (!noPixel) {
-    int32_t fixed[kViewSlots + 2 * gpu::kSamplerSlots];
+    // A view's first mip as a constant lets the card's compiler fold the
+    // level of every texel read (most views start at mip 0).
+    int32_t fixed[2 * kViewSlots + 2 * gpu::kSamplerSlots];
     uint32_t count = 0;
     for (uint32_t k = 0; k < kViewSlots; ++k)
-      if (p->views[k] >= 0) fixed[count++] = viewInfo[k][0];
+      if (p->views[k] >= 0) {
+        fixed[count++] = viewInfo[k][0];
+        fixed[count++] = viewInfo[k][3];
+      }
     for (uint32_t k = 0; k < gpu::kSamplerSlots; ++k)
       if (p->samplers[k] >= 0) {
         fixed[count++] = samplerInfo[k][0];
