@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/gpu.h"
@@ -92,6 +93,7 @@
   X(PFNGLUNIFORM2IVPROC, Uniform2iv)                                                       \
   X(PFNGLUNIFORM4IVPROC, Uniform4iv)                                                       \
   X(PFNGLUNIFORM3FPROC, Uniform3f)                                                         \
+  X(PFNGLUNIFORM1FPROC, Uniform1f)                                                         \
   X(PFNGLFINISHPROC, Finish)                                                               \
   X(PFNGLGENQUERIESPROC, GenQueries)                                                       \
   X(PFNGLDELETEQUERIESPROC, DeleteQueries)                                                 \
@@ -267,14 +269,21 @@ struct GlResource {
 // program's every branch under a mask, so the general read would cost
 // all of its ways at every texel.
 constexpr uint32_t kNoPixelProgram = 0x100;
+enum : uint8_t { kBiasNone, kBiasInPixels, kBiasFixedStage };
 constexpr uint32_t kViewSlots = 128;
 struct GlProgram {
   uint32_t vs = 0, ps = 0;
-  std::string fixed;
-  // Whether the pixel stage writes the biased depth: only draws with a
-  // depth bias need it; the others leave the depth to the fixed stage, so
-  // the depth test runs before the program and hidden pixels cost nothing.
-  bool biased = false;
+  // The fixed copy's key: the coding and kind and the first mip of each
+  // view the pair reads and the filter and wrap of each sampler (empty:
+  // the pair as it is).
+  std::vector<int32_t> fixed;
+  // How the draw's depth bias is added. Where the pixel stage writes the
+  // biased depth, the depth test runs after the program, on every pixel
+  // the triangle covers. Most biases go through the fixed stage instead:
+  // the constant part moves the vertices' depth (it is the same for the
+  // whole triangle), the slope part is the card's polygon offset; then the
+  // depth test runs before the program and hidden pixels cost nothing.
+  uint8_t bias = kBiasNone;
   GLuint program = 0;
   bool failed = false;
   GLint vb = -1, vbBase = -1, vbStride = -1, hasVb = -1;
@@ -284,7 +293,7 @@ struct GlProgram {
   GLint views[kViewSlots];
   GLint viewInfo = -1;
   GLint samplers[gpu::kSamplerSlots];
-  GLint depthBias = -1;
+  GLint depthBias = -1, zOffset = -1;
 };
 
 // A compiled compute program and its uniforms: the compute stage's
@@ -339,6 +348,9 @@ struct GlDevice {
   GLuint vao = 0;
   GLuint readFbo = 0;
   std::deque<GlProgram> programs;  // stays where it is as more are compiled
+  // The programs by their key's hash (a draw finds its copy without
+  // comparing keys one by one); a hash's list holds those that share it.
+  std::unordered_map<uint64_t, std::vector<GlProgram*>> programsByKey;
   std::vector<GlCompute> computes;
   // Compute programs on the card: a 4.3 context with its functions.
   bool compute = false;
@@ -741,6 +753,10 @@ out vec4 vv1;
 #ifdef ORVEX_MORE_VARYINGS
 out vec4 vvMore[4];
 #endif
+#ifdef ORVEX_Z_OFFSET
+// The constant depth bias, in depth before the viewport's depth range.
+uniform float uZOffset;
+#endif
 void main() {
   vec4 pos = vec4(0.0), v0 = vec4(0.0), v1 = vec4(0.0);
   g_vbAt = uVbBase + gl_VertexID * uVbStride;
@@ -756,6 +772,9 @@ void main() {
 #endif
   // y down and depth from 0 as the device has them.
   gl_Position = vec4(pos.x, -pos.y, 2.0 * pos.z - pos.w, pos.w);
+#ifdef ORVEX_Z_OFFSET
+  gl_Position.z += 2.0 * uZOffset * pos.w;
+#endif
 }
 )";
 // The rasterizer state's depth bias as the rasteriser adds it: units of
@@ -829,21 +848,71 @@ std::string WithDefines(const std::string& text, const std::string& defines) {
   return line == std::string::npos ? text : text.substr(0, line + 1) + defines + text.substr(line + 1);
 }
 
-GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased, const std::string& fixed) {
-  for (GlProgram& p : g_gl->programs)
-    if (p.vs == vs && p.ps == ps && p.biased == biased && p.fixed == fixed) return p.failed ? nullptr : &p;
+uint64_t ProgramKeyHash(uint32_t vs, uint32_t ps, uint8_t bias, const int32_t* fixed, uint32_t count) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](uint32_t v) {
+    for (int b = 0; b < 4; ++b) {
+      h ^= (v >> (8 * b)) & 0xFF;
+      h *= 1099511628211ull;
+    }
+  };
+  mix(vs);
+  mix(ps);
+  mix(bias);
+  mix(count);
+  for (uint32_t i = 0; i < count; ++i) mix(uint32_t(fixed[i]));
+  return h;
+}
+
+// The defines of a fixed copy of `general`: its views' and samplers' words
+// in slot order, as DrawOnCard lays them out.
+std::string FixedDefines(const GlProgram& general, const int32_t* fixed, uint32_t count) {
+  std::string text;
+  char line[96];
+  uint32_t at = 0;
+  for (uint32_t k = 0; k < kViewSlots && at + 1 < count; ++k)
+    if (general.views[k] >= 0) {
+      std::snprintf(line, sizeof line, "#define VI_%u ivec4(%d, uViewInfo[%u].yz, %d)\n", k, int(fixed[at]), k,
+                    int(fixed[at + 1]));
+      at += 2;
+      text += line;
+    }
+  for (uint32_t k = 0; k < gpu::kSamplerSlots && at + 1 < count; ++k)
+    if (general.samplers[k] >= 0) {
+      std::snprintf(line, sizeof line, "#define SI_%u ivec2(%d, %d)\n", k, int(fixed[at]), int(fixed[at + 1]));
+      at += 2;
+      text += line;
+    }
+  return text;
+}
+
+// The pair compiled as it is (`general` null, no words) or its copy fixed
+// by the words (`general` the pair as it is).
+GlProgram* ProgramFor(uint32_t vs, uint32_t ps, uint8_t bias, const int32_t* fixed, uint32_t count,
+                      const GlProgram* general) {
+  const uint64_t hash = ProgramKeyHash(vs, ps, bias, fixed, count);
+  std::vector<GlProgram*>& same = g_gl->programsByKey[hash];
+  for (GlProgram* p : same)
+    if (p->vs == vs && p->ps == ps && p->bias == bias && p->fixed.size() == count &&
+        (count == 0 || std::memcmp(p->fixed.data(), fixed, count * sizeof *fixed) == 0))
+      return p->failed ? nullptr : p;
+  const std::string defines = general && count ? FixedDefines(*general, fixed, count) : std::string();
   GlProgram p;
-  p.vs = vs, p.ps = ps, p.biased = biased, p.fixed = fixed;
+  p.vs = vs, p.ps = ps, p.bias = bias, p.fixed.assign(fixed, fixed + count);
   p.failed = true;
   const char* vsText = gpu::Glsl_Program(gpu::kStageVertex, vs);
   const char* psText = ps == kNoPixelProgram ? "" : gpu::Glsl_Program(gpu::kStagePixel, ps);
   GLuint v = 0, f = 0;
   if (vsText && psText) {
-    v = Compile(GL_VERTEX_SHADER, g_gl->vsPrelude + vsText + kVertexMain, vs);
-    const std::string bias = std::string(biased ? "#define ORVEX_DEPTH_BIAS 1\n" : "#define ORVEX_DEPTH_BIAS 0\n") + kDepthBias;
+    v = Compile(GL_VERTEX_SHADER,
+                WithDefines(g_gl->vsPrelude, bias == kBiasFixedStage ? "#define ORVEX_Z_OFFSET 1\n" : "") + vsText +
+                    kVertexMain,
+                vs);
+    const std::string biasText =
+        std::string(bias == kBiasInPixels ? "#define ORVEX_DEPTH_BIAS 1\n" : "#define ORVEX_DEPTH_BIAS 0\n") + kDepthBias;
     f = Compile(GL_FRAGMENT_SHADER,
-                ps == kNoPixelProgram ? std::string("#version 330 core\n") + bias + kDepthOnlyMain
-                                      : WithDefines(g_gl->psPrelude, fixed) + bias + psText + kPixelMain,
+                ps == kNoPixelProgram ? std::string("#version 330 core\n") + biasText + kDepthOnlyMain
+                                      : WithDefines(g_gl->psPrelude, defines) + biasText + psText + kPixelMain,
                 ps);
   }
   if (v && f) {
@@ -906,8 +975,10 @@ GlProgram* ProgramFor(uint32_t vs, uint32_t ps, bool biased, const std::string& 
       p.samplers[k] = gl::GetUniformLocation(prog, name);
     }
     p.depthBias = gl::GetUniformLocation(prog, "uDepthBias");
+    p.zOffset = gl::GetUniformLocation(prog, "uZOffset");
   }
   g_gl->programs.push_back(p);
+  same.push_back(&g_gl->programs.back());
   return p.failed ? nullptr : &g_gl->programs.back();
 }
 
@@ -1450,11 +1521,20 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   if (vsNumber >= 256 || !gpu::Raster_VertexProgram(vsNumber) || g_gl->skip[vsNumber] ||
       (!noPixel && g_gl->skip[psNumber]))
     return Decline(__LINE__);
-  bool biased = false;
-  if (c->BoundDepth())
-    if (const State* rs = c->BoundRasterizer())
-      biased = rs->Rasterizer().depthBias != 0 || rs->Rasterizer().slopeScaledDepthBias != 0.0f;
-  GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber, biased, std::string());
+  const gpu::Viewport* vp = BackendAccess::FirstViewport(c);
+  if (!vp) return Decline(__LINE__);
+  // The rasteriser adds the bias to the triangle's depth after the
+  // viewport, clamped where the clamp is set (its lines take none);
+  // without a clamp and with a depth range to scale by, the fixed stage
+  // adds the same.
+  uint8_t bias = kBiasNone;
+  if (c->BoundDepth() && mode != GL_LINES)
+    if (const State* rs = c->BoundRasterizer()) {
+      const gpu::RasterizerDesc& rd = rs->Rasterizer();
+      if (rd.depthBias != 0 || rd.slopeScaledDepthBias != 0.0f)
+        bias = rd.depthBiasClamp == 0.0f && vp->maxDepth != vp->minDepth ? kBiasFixedStage : kBiasInPixels;
+    }
+  GlProgram* p = ProgramFor(vsNumber, noPixel ? kNoPixelProgram : psNumber, bias, nullptr, 0, nullptr);
   if (!p) return Decline(__LINE__);
   // Targets.
   FboKey key{};
@@ -1490,8 +1570,6 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
     key.depthMip = hasStencil ? -1 - mip : mip;
   }
   if (!targetCount && !depth) return Decline(__LINE__);
-  const gpu::Viewport* vp = BackendAccess::FirstViewport(c);
-  if (!vp) return Decline(__LINE__);
   // Vertex data: slot 0 as words; its offset and stride whole words.
   Resource* vb = BackendAccess::VertexAt(c, 0);
   const gpu::InputLayout* layout = BackendAccess::Layout(c);
@@ -1552,20 +1630,22 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   // The copy of the program with the coding and kind of the views it reads
   // and its samplers' filtering fixed, as this draw has them.
   if (!noPixel) {
-    std::string fixed;
-    char line[96];
+    // A view's first mip as a constant lets the card's compiler fold the
+    // level of every texel read (most views start at mip 0).
+    int32_t fixed[2 * kViewSlots + 2 * gpu::kSamplerSlots];
+    uint32_t count = 0;
     for (uint32_t k = 0; k < kViewSlots; ++k)
       if (p->views[k] >= 0) {
-        std::snprintf(line, sizeof line, "#define VI_%u ivec4(%d, uViewInfo[%u].yzw)\n", k, int(viewInfo[k][0]), k);
-        fixed += line;
+        fixed[count++] = viewInfo[k][0];
+        fixed[count++] = viewInfo[k][3];
       }
     for (uint32_t k = 0; k < gpu::kSamplerSlots; ++k)
       if (p->samplers[k] >= 0) {
-        std::snprintf(line, sizeof line, "#define SI_%u ivec2(%d, %d)\n", k, int(samplerInfo[k][0]), int(samplerInfo[k][1]));
-        fixed += line;
+        fixed[count++] = samplerInfo[k][0];
+        fixed[count++] = samplerInfo[k][1];
       }
-    if (!fixed.empty())
-      if (GlProgram* q = ProgramFor(vsNumber, psNumber, biased, fixed)) p = q;
+    if (count)
+      if (GlProgram* q = ProgramFor(vsNumber, psNumber, bias, fixed, count, p)) p = q;
   }
   const GLuint fbo = FboFor(key);
   if (!fbo) return Decline(__LINE__);
@@ -1617,15 +1697,25 @@ bool DrawOnCard(Context* c, const gpu::BackendDrawArgs& a) {
   gl::DepthRange(vp->minDepth, vp->maxDepth);
   SetRasterizer(c);
   SetDepthStencil(c, depth != nullptr, hasStencil);
-  if (p->depthBias >= 0) {
-    float units = 0, slope = 0, clampTo = 0;
+  float units = 0, slope = 0, clampTo = 0;
+  if (bias != kBiasNone)
     if (const State* rs = c->BoundRasterizer()) {
       const bool unorm16 = depth && DataOf(depth->GetResource())->format.internal == GL_DEPTH_COMPONENT16;
       units = float(rs->Rasterizer().depthBias) * (unorm16 ? 1.0f / 65536.0f : 1.0f / 8388608.0f);
       slope = rs->Rasterizer().slopeScaledDepthBias;
       clampTo = rs->Rasterizer().depthBiasClamp;
     }
-    gl::Uniform3f(p->depthBias, units, slope, clampTo);
+  if (p->depthBias >= 0) gl::Uniform3f(p->depthBias, units, slope, clampTo);
+  if (p->zOffset >= 0) gl::Uniform1f(p->zOffset, units / (vp->maxDepth - vp->minDepth));
+  // The slope part: the card's offset is the slope factor times the
+  // larger of the depth's slopes in x and y, as the rasteriser's.
+  if (bias == kBiasFixedStage && slope != 0.0f) {
+    gl::Enable(GL_POLYGON_OFFSET_FILL);
+    gl::Enable(GL_POLYGON_OFFSET_LINE);
+    gl::PolygonOffset(slope, 0.0f);
+  } else {
+    gl::Disable(GL_POLYGON_OFFSET_FILL);
+    gl::Disable(GL_POLYGON_OFFSET_LINE);
   }
   if (noPixel) {
     for (uint32_t k = 0; k < gpu::kRasterTargets; ++k) gl::ColorMaski(k, GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
