@@ -984,6 +984,7 @@ TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
   gpu::Raster_SetPixelProgram(kQuarterPs, QuarterPs);
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kQuarterPs)));
   Rect(0, 0, 8, 8, kWhite);
+  mem = tex->SubresourceMemory(0);  // the draw may still wait to fill until the memory is asked for
   auto texel = [&](uint32_t x, uint32_t y, uint32_t k) {
     const uint32_t i = (y < 31 ? y : 31) * 64 + (x < 63 ? x : 63);
     const float f = k == 3 ? 1.0f : gpu::Raster_HalfToFloat(k == 2 ? (i & 0x3FFu) << 5 : i << 4);
