@@ -969,18 +969,26 @@ bool TimingOn() {
   }();
   return on;
 }
-// Adds the time from its making to its end to `bucket` (when timing).
+// The wall time of the queued draws filled on this thread (see
+// DeferredDraws::FinishLocked), which shares it out among their programs
+// itself.
+thread_local uint64_t t_queueNs = 0;
+// Adds the time from its making to its end to `bucket` (when timing),
+// less the queued draws' fills run meanwhile (a draw that must see what
+// they wrote fills them first, and they count as their own programs' time).
 class DrawTimer {
  public:
   // `draw`: the time is a draw's (counted), else more of the bucket's work.
   explicit DrawTimer(uint32_t bucket, bool draw = true) : bucket_(bucket), on_(TimingOn()), draw_(draw) {
-    if (on_) start_ = std::chrono::steady_clock::now();
+    if (on_) start_ = std::chrono::steady_clock::now(), queued_ = t_queueNs;
   }
   ~DrawTimer() {
     if (!on_ || bucket_ > kRasterPrograms + 1) return;
     RasterTimes& t = Times();
-    t.ns[bucket_] += uint64_t(
+    const uint64_t ns = uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
+    const uint64_t queued = t_queueNs - queued_;
+    t.ns[bucket_] += ns > queued ? ns - queued : 0;
     if (draw_) ++t.draws[bucket_];
   }
   DrawTimer(const DrawTimer&) = delete;
@@ -991,6 +999,7 @@ class DrawTimer {
   bool on_;
   bool draw_;
   std::chrono::steady_clock::time_point start_{};
+  uint64_t queued_ = 0;
 };
 }  // namespace
 
@@ -3052,6 +3061,7 @@ void DeferredDraws::FinishLocked(Reason) {
         double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
     uint64_t total = 0;
     for (const auto& n : spent) total += n.load(std::memory_order_relaxed);
+    t_queueNs += uint64_t(wall);
     RasterTimes& t = Times();
     for (size_t i = 0; i < draws_.size() && total; ++i)
       t.ns[draws_[i].bucket] += uint64_t(wall * double(spent[i].load(std::memory_order_relaxed)) / double(total));
