@@ -2881,6 +2881,8 @@ RasterPool& Pool() {
 // - when the workers change or the pool ends.
 // Two draws that write the same target, or test one depth buffer, need no
 // fill between them: each pixel is one worker's through the whole queue.
+// Nor does a draw that samples the depth half of a depth and stencil target
+// after one that writes only its stencil bytes (see DrawResources).
 struct DeferredDraw {
   Pipeline p;
   FillFn fill;
@@ -2888,6 +2890,21 @@ struct DeferredDraw {
   size_t more;          // a wide draw's further varyings in DeferredDraws::more_
   uint32_t bucket;      // its timing bucket (see DrawTimer)
   RasterBindings* bindings;  // the queue's while it waits, or null (a depth-only draw)
+};
+// What a draw does with the resources it reaches, for the queue's order.
+// A view of the depth half of a depth and stencil target (the scene depth
+// under the sun) reads none of the stencil bytes a light volume's draw
+// writes in the same texels: the two need no fill between them.
+struct DrawResources {
+  static constexpr uint32_t kMaxSampled = 32;
+  Resource* written[kRasterTargets + 1];  // its targets, and its depth where it writes depth
+  uint32_t writtenCount = 0;
+  Resource* sampled[kMaxSampled];  // its views (read anywhere)
+  uint32_t sampledCount = 0;
+  Resource* depthHalves[kMaxSampled];  // its views of a depth and stencil target's depth half
+  uint32_t depthHalfCount = 0;
+  Resource* stencil = nullptr;  // its depth target where it writes the stencil alone
+  Resource* tested = nullptr;   // its depth target where it only tests it
 };
 // A draw's bindings, handed back to the queue's spares unless the queue
 // keeps them.
@@ -2899,30 +2916,34 @@ class DeferredDraws {
  public:
   // Fills the queued draws first when the draw about to come samples a
   // resource they write or writes one they sample.
-  void Before(Resource* const* sampled, uint32_t sampledCount, Resource* const* written, uint32_t writtenCount) {
+  void Before(const DrawResources& d) {
     if (pending_.load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::mutex> hold(lock_);
-    for (uint32_t k = 0; k < sampledCount; ++k)
-      if (Holds(written_, sampled[k])) return FinishLocked(kReasonSampled);
-    for (uint32_t k = 0; k < writtenCount; ++k)
-      if (Holds(sampled_, written[k])) return FinishLocked(kReasonWritten);
+    for (uint32_t k = 0; k < d.sampledCount; ++k)
+      if (Holds(written_, d.sampled[k]) || Holds(stencil_, d.sampled[k])) return FinishLocked(kReasonSampled);
+    for (uint32_t k = 0; k < d.depthHalfCount; ++k)
+      if (Holds(written_, d.depthHalves[k])) return FinishLocked(kReasonSampled);
+    for (uint32_t k = 0; k < d.writtenCount; ++k)
+      if (Holds(sampled_, d.written[k]) || Holds(depthHalves_, d.written[k])) return FinishLocked(kReasonWritten);
+    if (d.stencil && Holds(sampled_, d.stencil)) FinishLocked(kReasonWritten);
   }
   // Queued, or false where the draw must fill now (the calling thread
   // then fills it alone or with the pool). A draw with a pixel program
   // hands over its bindings (*bindings becomes null).
-  bool Add(const Pipeline& p, FillFn fill, uint32_t bucket, RasterBindings** bindings, Resource* const* written,
-           uint32_t writtenCount, Resource* const* sampled, uint32_t sampledCount, Resource* tested,
+  bool Add(const Pipeline& p, FillFn fill, uint32_t bucket, RasterBindings** bindings, const DrawResources& d,
            const std::vector<SetupTriangle>& setup, const std::vector<SetupMore>& more) {
     std::lock_guard<std::mutex> hold(lock_);
     if (poolGone_) return false;
     if (draws_.size() >= kMaxDraws || triangles_.size() + setup.size() > kMaxTriangles ||
         more_.size() + more.size() > kMaxTriangles ||
-        written_.size() + sampled_.size() + tested_.size() + writtenCount + sampledCount + 1 > kMaxResources)
+        Held() + d.writtenCount + d.sampledCount + d.depthHalfCount + 2 > kMaxResources)
       FinishLocked(kReasonFull);
-    for (uint32_t k = 0; k < writtenCount; ++k) Note(&written_, written[k]);
-    for (uint32_t k = 0; k < sampledCount; ++k) Note(&sampled_, sampled[k]);
-    if (tested) Note(&tested_, tested);
-    pending_.store(uint32_t(written_.size() + sampled_.size() + tested_.size()), std::memory_order_release);
+    for (uint32_t k = 0; k < d.writtenCount; ++k) Note(&written_, d.written[k]);
+    for (uint32_t k = 0; k < d.sampledCount; ++k) Note(&sampled_, d.sampled[k]);
+    for (uint32_t k = 0; k < d.depthHalfCount; ++k) Note(&depthHalves_, d.depthHalves[k]);
+    if (d.stencil) Note(&stencil_, d.stencil);
+    if (d.tested) Note(&tested_, d.tested);
+    pending_.store(uint32_t(Held()), std::memory_order_release);
     RasterBindings* kept = bindings ? *bindings : nullptr;
     if (bindings) *bindings = nullptr;
     draws_.push_back(DeferredDraw{p, fill, triangles_.size(), setup.size(), more_.size(), bucket, kept});
@@ -2939,7 +2960,8 @@ class DeferredDraws {
   void For(const Resource* r) {
     if (!r || pending_.load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::mutex> hold(lock_);
-    if (Holds(written_, r) || Holds(sampled_, r) || Holds(tested_, r)) FinishLocked(kReasonAccess);
+    if (Holds(written_, r) || Holds(sampled_, r) || Holds(tested_, r) || Holds(stencil_, r) || Holds(depthHalves_, r))
+      FinishLocked(kReasonAccess);
   }
   // The pool is going (the program's end): from now on every draw fills
   // at once.
@@ -2976,15 +2998,23 @@ class DeferredDraws {
   static void Note(std::vector<Resource*>* set, Resource* r) {
     if (!Holds(*set, r)) set->push_back(r);
   }
+  size_t Held() const {
+    return written_.size() + sampled_.size() + tested_.size() + stencil_.size() + depthHalves_.size();
+  }
+  void Forget() {
+    written_.clear(), sampled_.clear(), tested_.clear(), stencil_.clear(), depthHalves_.clear();
+    pending_.store(0, std::memory_order_release);
+  }
   void FinishLocked(Reason why);
   std::mutex lock_;
   std::vector<DeferredDraw> draws_;
   std::vector<SetupTriangle> triangles_;
   std::vector<SetupMore> more_;
-  // The resources the queued draws write, sample (anywhere) and test (their
-  // depth, pixel by pixel).
-  std::vector<Resource*> written_, sampled_, tested_;
-  std::atomic<uint32_t> pending_{0};  // the three sets' sizes together, read without the lock
+  // The resources the queued draws write, sample (anywhere), sample the
+  // depth half of, write the stencil bytes of alone and test (their depth,
+  // pixel by pixel); see DrawResources.
+  std::vector<Resource*> written_, sampled_, depthHalves_, stencil_, tested_;
+  std::atomic<uint32_t> pending_{0};  // Held(), read without the lock
   bool poolGone_ = false;
   std::mutex spareLock_;
   std::vector<RasterBindings*> spares_;
@@ -2998,11 +3028,7 @@ void FinishDeferredDraws() { Deferred().Finish(); }
 BindingsLease::~BindingsLease() { Deferred().GiveBindings(b); }
 
 void DeferredDraws::FinishLocked(Reason) {
-  if (draws_.empty()) {
-    written_.clear(), sampled_.clear(), tested_.clear();
-    pending_.store(0, std::memory_order_release);
-    return;
-  }
+  if (draws_.empty()) return Forget();
   const bool timing = TimingOn();
   const auto began = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
   int32_t top = INT32_MAX, bottom = 0, left = INT32_MAX, right = 0;
@@ -3070,8 +3096,7 @@ void DeferredDraws::FinishLocked(Reason) {
   draws_.clear();
   triangles_.clear();
   more_.clear();
-  written_.clear(), sampled_.clear(), tested_.clear();
-  pending_.store(0, std::memory_order_release);
+  Forget();
 }
 
 RasterPool::~RasterPool() {
@@ -3171,8 +3196,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const State* bs = c->blend_;
   uint32_t firstSize[2] = {0, 0};
   // The resources the draw writes (its targets' waiting clears included).
-  Resource* written[kRasterTargets + 1];
-  uint32_t writtenCount = 0;
+  DrawResources touched;
   for (uint32_t k = 0; k < kRasterTargets; ++k) {
     View* tv = c->targets_[k];
     p.blend[k] = bs ? bs->Blend().targets[bs->Blend().independentBlend ? k : 0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
@@ -3193,7 +3217,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (!t.mem) continue;
     if (!firstSize[0]) firstSize[0] = t.w, firstSize[1] = t.h;
     p.targetCount = k + 1;
-    written[writtenCount++] = r;
+    touched.written[touched.writtenCount++] = r;
   }
   const State* ds = c->depthState_;
   p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
@@ -3247,33 +3271,32 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (s.bottom < p.clip[3]) p.clip[3] = s.bottom;
   }
   if (p.clip[0] >= p.clip[2] || p.clip[1] >= p.clip[3]) return;
-  // The resources the draw samples (its pixel views) and its depth when the
-  // draw only tests it; its depth joins `written` when the draw writes it
-  // (depth, stencil, or a waiting clear written out under it).
+  // The resources the draw samples (its pixel views) and what it does with
+  // its depth target: writes its depth (or a waiting clear under it), writes
+  // its stencil bytes alone, or only tests it.
   const uint32_t viewCount = p.ps ? Raster::PixelViewCount(c) : 0;
-  constexpr uint32_t kMaxSampled = 32;
-  Resource* sampled[kMaxSampled];
-  uint32_t sampledCount = 0;
   bool sampledAll = true;
-  for (uint32_t k = 0; k < viewCount; ++k) {
+  for (uint32_t k = 0; k < viewCount && sampledAll; ++k) {
     View* v = Raster::PixelView(c, k);
     if (!v) continue;
-    if (sampledCount == kMaxSampled) {
-      sampledAll = false;
-      break;
+    if (v->Desc().format == kFmtR32FloatX8X24Typeless) {
+      if (touched.depthHalfCount == DrawResources::kMaxSampled) sampledAll = false;
+      else touched.depthHalves[touched.depthHalfCount++] = v->GetResource();
+    } else {
+      if (touched.sampledCount == DrawResources::kMaxSampled) sampledAll = false;
+      else touched.sampled[touched.sampledCount++] = v->GetResource();
     }
-    sampled[sampledCount++] = v->GetResource();
   }
-  Resource* tested = nullptr;
   if (depthSized) {
     Resource* d = c->depth_->GetResource();
-    const bool writesDepth = (p.depthOn && p.depthDesc.depthWriteMask) || writesStencil ||
-                             (p.depth.clears && p.depth.clears->AnyWaiting());
-    if (writesDepth) written[writtenCount++] = d;
-    else tested = d;
+    const bool writesDepth =
+        (p.depthOn && p.depthDesc.depthWriteMask) || (p.depth.clears && p.depth.clears->AnyWaiting());
+    if (writesDepth) touched.written[touched.writtenCount++] = d;
+    else if (writesStencil) touched.stencil = d;
+    else touched.tested = d;
   }
   // Too many views to list: the draw fills alone, after the queued ones.
-  if (queueing && sampledAll) Deferred().Before(sampled, sampledCount, written, writtenCount);
+  if (queueing && sampledAll) Deferred().Before(touched);
   else Deferred().Finish();
   const bool queued = queueing && sampledAll;
   // The pixel stage's views, samplers and constants for the draw's pixels,
@@ -3469,8 +3492,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const FillFn rowsOf = ChooseFill(p);
   if (queued) {
     const uint32_t bucket = p.ps ? psShader->Program() : kRasterPrograms;
-    if (Deferred().Add(p, rowsOf, bucket, snapshot ? &lease.b : nullptr, written, writtenCount, sampled, sampledCount,
-                       tested, setup, setupMore))
+    if (Deferred().Add(p, rowsOf, bucket, snapshot ? &lease.b : nullptr, touched, setup, setupMore))
       return;
   }
   Deferred().Finish();
