@@ -3463,7 +3463,6 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   // those that read it fill first.
   for (uint32_t i = 0; i < waitingViews; ++i) {
     View* v = Raster::PixelView(c, waitingView[i]);
-    Deferred().For(v->GetResource());
     const RasterClears* waiting = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
     if (!waiting || !waiting->AnyWaiting()) continue;  // written out for an earlier slot
     const uint64_t tiles = uint64_t(std::count(waiting->waiting.begin(), waiting->waiting.end(), uint8_t(1)));
@@ -3473,6 +3472,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     // the record, now with no tile waiting. The pool writes the rows of
     // tiles side by side (a cascade map's 16 MB and their first touch of
     // its pages); each tile is one worker's.
+    Deferred().For(v->GetResource());
     RasterClears* settle = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
     if (Pool().Workers() > 1 && settle->tilesY > 1) {
       Pool().Run(settle->tilesY, [settle](uint32_t ty) {
