@@ -304,8 +304,8 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
 // and any other access to the memory (SubresourceMemory, copies) writes out
 // every waiting tile before it. Settle writes them out; Drop forgets them
 // (for memory about to be overwritten or freed). Both first fill the
-// depth-only draws still waiting to write the resource (a pass's depth-only
-// draws fill together, band by band, when anything else comes).
+// queued draws that write, sample or test the resource (queued draws fill
+// together, band by band, when something must see what they wrote).
 class Resource;
 void Raster_SettleClears(Resource* r);
 void Raster_DropClears(Resource* r);
