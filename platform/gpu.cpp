@@ -1049,6 +1049,7 @@ void Context::Dispatch(uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ) {
   if (Raster_On()) {
     // The backend's dispatch leaves its results on its side, newer than the
     // memory, as its draws do.
+    if (g_backend && g_backend->dispatch) Raster_FinishDraws();
     if (g_backend && g_backend->dispatch && g_backend->dispatch(this, r.groups)) return;
     FetchBound();
     Raster_Dispatch(this, groupsX, groupsY, groupsZ);
@@ -1109,6 +1110,7 @@ void Context::ClearRenderTarget(View* target, const float colour[4]) {
   if (!target || !Usable(target)) return;
   Resource* r = target->GetResource();
   const uint32_t f = target->Desc().format;
+  if (Raster_On() && g_backend && g_backend->clearTarget) Raster_FinishDraws();
   if (Raster_On() && g_backend && g_backend->clearTarget && g_backend->clearTarget(target, colour)) {
     DrawRecord rec{};
     rec.op = kRecClear;
@@ -1138,6 +1140,7 @@ void Context::ClearDepthStencil(View* depth, uint32_t flags, float value, uint8_
   if (!depth || !Usable(depth)) return;
   // Flag 1 clears the depth, 2 the stencil.
   if (Raster_On()) {
+    if (g_backend && g_backend->clearDepth) Raster_FinishDraws();
     const bool byBackend = g_backend && g_backend->clearDepth &&
                            g_backend->clearDepth(depth, (flags & 1) != 0, value, (flags & 2) != 0, stencil);
     if (!byBackend) {
@@ -1224,6 +1227,7 @@ void Context::TouchTargets() {
 bool Context::BackendDraw(bool indexed, uint32_t count, uint32_t start, int32_t baseVertex, uint32_t instances,
                           uint32_t startInstance) {
   if (!g_backend || !g_backend->draw) return false;
+  Raster_FinishDraws();
   const BackendDrawArgs a{indexed, count, start, baseVertex, instances, startInstance};
   if (g_backend->draw(this, a)) return true;
   FetchBound();

@@ -969,18 +969,26 @@ bool TimingOn() {
   }();
   return on;
 }
-// Adds the time from its making to its end to `bucket` (when timing).
+// The wall time of the queued draws filled on this thread (see
+// DeferredDraws::FinishLocked), which shares it out among their programs
+// itself.
+thread_local uint64_t t_queueNs = 0;
+// Adds the time from its making to its end to `bucket` (when timing),
+// less the queued draws' fills run meanwhile (a draw that must see what
+// they wrote fills them first, and they count as their own programs' time).
 class DrawTimer {
  public:
   // `draw`: the time is a draw's (counted), else more of the bucket's work.
   explicit DrawTimer(uint32_t bucket, bool draw = true) : bucket_(bucket), on_(TimingOn()), draw_(draw) {
-    if (on_) start_ = std::chrono::steady_clock::now();
+    if (on_) start_ = std::chrono::steady_clock::now(), queued_ = t_queueNs;
   }
   ~DrawTimer() {
     if (!on_ || bucket_ > kRasterPrograms + 1) return;
     RasterTimes& t = Times();
-    t.ns[bucket_] += uint64_t(
+    const uint64_t ns = uint64_t(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count());
+    const uint64_t queued = t_queueNs - queued_;
+    t.ns[bucket_] += ns > queued ? ns - queued : 0;
     if (draw_) ++t.draws[bucket_];
   }
   DrawTimer(const DrawTimer&) = delete;
@@ -991,6 +999,7 @@ class DrawTimer {
   bool on_;
   bool draw_;
   std::chrono::steady_clock::time_point start_{};
+  uint64_t queued_ = 0;
 };
 }  // namespace
 
@@ -1072,6 +1081,12 @@ struct Raster {
     delete r->clears_;
     r->clears_ = nullptr;
   }
+  // One past the last bound pixel view.
+  static uint32_t PixelViewCount(const Context* c) {
+    uint32_t n = c->viewsEnd_[kStagePixel] < kShaderViewSlots ? c->viewsEnd_[kStagePixel] : kShaderViewSlots;
+    while (n && !c->views_[kStagePixel][n - 1]) --n;
+    return n;
+  }
   static View* PixelView(const Context* c, uint32_t slot) {
     return slot < kShaderViewSlots ? c->views_[kStagePixel][slot] : nullptr;
   }
@@ -1096,6 +1111,10 @@ struct RasterViewInfo {
   uint32_t levelCount = 0;  // levels resolved (those with memory, at most kRasterCachedMips)
   uint32_t width = 0, height = 0;  // mip 0's size
   Level levels[kRasterCachedMips];
+  // The view's resource and first mip, for the reads that find their own
+  // subresources (a cube's faces, a volume's slices).
+  Resource* resource = nullptr;
+  uint32_t firstMip = 0;
 };
 struct RasterSamplerInfo {
   uint32_t filter = 0x15u;  // no sampler: all linear, clamped
@@ -1117,11 +1136,23 @@ struct RasterVolumeTable {
   std::vector<uint8_t> bytes;
   std::vector<float> texels;
 };
+// What a draw's programs read, taken at its submit: a queued draw fills
+// after the context has moved on (other views bound, its constant buffers
+// written again for the next draw), so nothing here points back at the
+// context. Views [0, viewCount) are resolved, every later slot is unbound;
+// `constantBytes` holds the constant buffers' bytes of a queued draw.
 struct RasterBindings {
-  RasterViewInfo views[kShaderViewSlots];
-  RasterVolumeTable volumes[kShaderViewSlots];
+  uint32_t viewCount = 0;
+  std::vector<RasterViewInfo> views;
+  std::vector<const RasterVolumeTable*> volumes;  // a view's decoded volume, or null
   RasterSamplerInfo samplers[kSamplerSlots];
   RasterConstantInfo constants[kStageCount][kConstantSlots];
+  std::vector<uint8_t> constantBytes;
+  const RasterViewInfo& View(uint32_t slot) const {
+    static const RasterViewInfo unbound{};
+    return slot < viewCount ? views[slot] : unbound;
+  }
+  const RasterVolumeTable* Volume(uint32_t slot) const { return slot < viewCount ? volumes[slot] : nullptr; }
 };
 
 const uint8_t* RasterEnv::Constants(uint32_t stage, uint32_t slot, uint32_t bytes) const {
@@ -1139,6 +1170,8 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
   Resource* r = view->GetResource();
   const ViewDesc& vd = view->Desc();
   info->bound = true;
+  info->resource = r;
+  info->firstMip = vd.mostDetailedMip;
   info->format = vd.format;
   info->srgb = IsSrgb(vd.format);
   info->mips = vd.mipLevels ? vd.mipLevels : 1;
@@ -1163,6 +1196,15 @@ void RasterResolveView(View* view, RasterViewInfo* info) {
     info->levels[info->levelCount++] = l;
   }
 }
+// Set on a thread while it fills queued draws.
+thread_local bool t_fillingQueue = false;
+// A view of the context as it is now, for an environment made by hand
+// (tests, dispatches): the draws still queued fill first, so that it reads
+// what they write (unless it is made inside one of them).
+void RasterResolveBound(const Context* c, uint32_t slot, RasterViewInfo* info) {
+  if (!t_fillingQueue) FinishDeferredDraws();
+  RasterResolveView(Raster::PixelView(c, slot), info);
+}
 void RasterResolveSampler(const State* s, RasterSamplerInfo* info) {
   *info = RasterSamplerInfo{};
   if (!s) return;
@@ -1175,13 +1217,13 @@ void RasterResolveSampler(const State* s, RasterSamplerInfo* info) {
 
 void RasterEnv::ViewSize(uint32_t slot, uint32_t* width, uint32_t* height) const {
   *width = *height = 0;
-  if (!bindings || slot >= kShaderViewSlots) {
+  if (!bindings) {
     RasterViewInfo local;
-    RasterResolveView(Raster::PixelView(context, slot), &local);
+    RasterResolveBound(context, slot, &local);
     if (local.bound) *width = local.width, *height = local.height;
     return;
   }
-  const RasterViewInfo& info = bindings->views[slot];
+  const RasterViewInfo& info = bindings->View(slot);
   if (info.bound) *width = info.width, *height = info.height;
 }
 
@@ -1372,11 +1414,11 @@ RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) cons
   static_assert(sizeof(Level) <= sizeof(RasterTexelsScratch::bytes));
   RasterTexels t;
   const RasterViewInfo* info = nullptr;
-  if (bindings && slot < kShaderViewSlots) {
-    info = &bindings->views[slot];
+  if (bindings) {
+    info = &bindings->View(slot);
   } else if (scratch) {
     RasterViewInfo local;
-    RasterResolveView(Raster::PixelView(context, slot), &local);
+    RasterResolveBound(context, slot, &local);
     if (!local.levelCount || !local.levels[0].w || !local.levels[0].h) return t;
     t.level = new (scratch->bytes) Level(local.levels[0]);
     t.format = local.format, t.srgb = local.srgb, t.width = local.width, t.height = local.height;
@@ -1391,17 +1433,20 @@ RasterTexels RasterEnv::Texels(uint32_t slot, RasterTexelsScratch* scratch) cons
 }
 
 void RasterEnv::Load(uint32_t slot, int32_t x, int32_t y, float out[4]) const {
-  if (bindings && slot < kShaderViewSlots) return RasterLoad(bindings->views[slot], x, y, out);
+  if (bindings) return RasterLoad(bindings->View(slot), x, y, out);
   RasterViewInfo local;
-  RasterResolveView(Raster::PixelView(context, slot), &local);
+  RasterResolveBound(context, slot, &local);
   RasterLoad(local, x, y, out);
 }
 
 void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], float out[4]) const {
   out[0] = out[1] = out[2] = out[3] = 0.0f;
-  View* view = Raster::PixelView(context, slot);
-  if (!view || view->GetResource()->IsBuffer()) return;
-  Resource* r = view->GetResource();
+  RasterViewInfo local;
+  const RasterViewInfo* info = &local;
+  if (bindings) info = &bindings->View(slot);
+  else RasterResolveBound(context, slot, &local);
+  Resource* r = info->resource;
+  if (!r) return;
   const TextureDesc& td = r->Texture();
   if (td.arraySize < 6 || r->SubresourceCount() % td.arraySize) return;
   const uint32_t mips = r->SubresourceCount() / td.arraySize;
@@ -1417,8 +1462,7 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
     face = dir[2] >= 0.0f ? 4 : 5, m = az, s = dir[2] >= 0.0f ? dir[0] : -dir[0], t = -dir[1];
   }
   if (!(m > 0.0f)) return;
-  const ViewDesc& vd = view->Desc();
-  const uint32_t sub = face * mips + (vd.mostDetailedMip < mips ? vd.mostDetailedMip : 0);
+  const uint32_t sub = face * mips + (info->firstMip < mips ? info->firstMip : 0);
   Level l{};
   uint32_t d = 1;
   r->LevelSize(sub % mips, &l.w, &l.h, &d);
@@ -1429,7 +1473,7 @@ void RasterEnv::SampleCube(uint32_t slot, uint32_t sampler, const float dir[3], 
   RasterSamplerInfo si;
   if (bindings && sampler < kSamplerSlots) si = bindings->samplers[sampler];
   else RasterResolveSampler(Raster::Sampler(context, sampler), &si);
-  const uint32_t format = vd.format ? vd.format : td.format;
+  const uint32_t format = info->format ? info->format : td.format;
   l.bytes8 = Bytes8Of(format);
   SampleLevel(l, format, IsSrgb(format), (si.filter & 0x04) != 0, false, 0.5f * (s / m + 1.0f),
               0.5f * (t / m + 1.0f), out);
@@ -1446,16 +1490,18 @@ struct RasterVolume {
   bool linear = false, srgb = false, wrap = false;
 };
 bool RasterResolveVolume(const RasterEnv& env, uint32_t slot, uint32_t sampler, RasterVolume* out) {
-  View* view = Raster::PixelView(env.context, slot);
-  if (!view || view->GetResource()->Dimension() != 3) return false;
-  Resource* r = view->GetResource();
-  const ViewDesc& vd = view->Desc();
+  RasterViewInfo local;
+  const RasterViewInfo* info = &local;
+  if (env.bindings) info = &env.bindings->View(slot);
+  else RasterResolveBound(env.context, slot, &local);
+  Resource* r = info->resource;
+  if (!r || r->Dimension() != 3) return false;
   const uint32_t mips = r->SubresourceCount();
-  const uint32_t sub = vd.mostDetailedMip < mips ? vd.mostDetailedMip : 0;
+  const uint32_t sub = info->firstMip < mips ? info->firstMip : 0;
   uint32_t w = 0, h = 0, d = 0;
   r->LevelSize(sub, &w, &h, &d);
   const uint8_t* mem = Raster::Memory(r, sub);
-  const uint32_t format = vd.format ? vd.format : r->Texture().format;
+  const uint32_t format = info->format ? info->format : r->Texture().format;
   const TexelReader read = ReaderOf(format);
   if (!mem || !read || !w || !h || !d) return false;
   RasterSamplerInfo si;
@@ -1499,11 +1545,16 @@ void RasterSampleVolumeAt(const RasterVolume& vol, const float uvw[3], float out
 
 // Decodes the volume of `view` into `table` unless it holds these bytes
 // already (left not ready for a view that is no volume, one the reads
-// cannot take or one past the table's size).
-void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
+// cannot take or one past the table's size). `beforeChange` runs before
+// the table changes: queued draws may still read it.
+void RasterDecodeVolume(View* view, RasterVolumeTable* table, void (*beforeChange)()) {
   const bool wasReady = table->ready;
-  table->ready = false;
-  if (!view || view->GetResource()->Dimension() != 3) return;
+  auto unready = [&] {
+    if (!table->ready) return;
+    beforeChange();
+    table->ready = false;
+  };
+  if (!view || view->GetResource()->Dimension() != 3) return unready();
   Resource* r = view->GetResource();
   const ViewDesc& vd = view->Desc();
   const uint32_t mips = r->SubresourceCount();
@@ -1513,7 +1564,7 @@ void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
   const uint8_t* mem = Raster::Memory(r, sub);
   const uint32_t format = vd.format ? vd.format : r->Texture().format;
   const TexelReader read = ReaderOf(format);
-  if (!mem || !read || !w || !h || !d || uint64_t(w) * h * d > kRasterVolumeTableTexels) return;
+  if (!mem || !read || !w || !h || !d || uint64_t(w) * h * d > kRasterVolumeTableTexels) return unready();
   Level slice{};
   slice.w = w, slice.h = h, slice.pitch = r->SubresourceRowPitch(sub);
   slice.read = read;
@@ -1521,13 +1572,13 @@ void RasterDecodeVolume(View* view, RasterVolumeTable* table) {
   slice.bytes8 = Bytes8Of(format);
   const uint64_t slicePitch = uint64_t(slice.pitch) * Format_RowCount(format, h);
   const uint64_t bytes = slicePitch * d;
-  if (bytes > r->SubresourceBytes(sub)) return;
+  if (bytes > r->SubresourceBytes(sub)) return unready();
   if (wasReady && table->w == w && table->h == h && table->d == d && table->format == format &&
       table->pitch == slice.pitch && table->bytes.size() == bytes &&
-      std::memcmp(table->bytes.data(), mem, bytes) == 0) {
-    table->ready = true;
+      std::memcmp(table->bytes.data(), mem, bytes) == 0)
     return;
-  }
+  beforeChange();
+  table->ready = false;
   table->bytes.assign(mem, mem + bytes);
   const bool srgb = IsSrgb(format);
   table->texels.resize(size_t(uint64_t(w) * h * d * 4));
@@ -1589,11 +1640,11 @@ void RasterEnv::SampleVolume(uint32_t slot, uint32_t sampler, const float uvw[3]
 }
 
 void RasterEnv::SampleVolumeRow(uint32_t slot, uint32_t sampler, const float* uvw, uint32_t count, float* out) const {
-  if (bindings && slot < kShaderViewSlots && sampler < kSamplerSlots && bindings->volumes[slot].ready) {
+  const RasterVolumeTable* table = bindings && sampler < kSamplerSlots ? bindings->Volume(slot) : nullptr;
+  if (table && table->ready) {
     const RasterSamplerInfo& si = bindings->samplers[sampler];
     const bool linear = (si.filter & 0x04) != 0;
-    for (uint32_t i = 0; i < count; ++i)
-      RasterSampleVolumeTable(bindings->volumes[slot], linear, si.wrap, uvw + 3 * i, out + 4 * i);
+    for (uint32_t i = 0; i < count; ++i) RasterSampleVolumeTable(*table, linear, si.wrap, uvw + 3 * i, out + 4 * i);
     return;
   }
   RasterVolume vol;
@@ -1648,11 +1699,11 @@ void RasterSample(const RasterViewInfo* info, const RasterSamplerInfo* si, float
 
 void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const float* v, uint32_t count,
                           float* out) const {
-  if (!bindings || slot >= kShaderViewSlots || sampler >= kSamplerSlots) {
+  if (!bindings || sampler >= kSamplerSlots) {
     for (uint32_t i = 0; i < count; ++i) Sample(slot, sampler, u[i], v[i], 0, 0, 0, 0, out + 4 * i);
     return;
   }
-  const RasterViewInfo& info = bindings->views[slot];
+  const RasterViewInfo& info = bindings->View(slot);
   if (!info.levelCount) {
     std::memset(out, 0, sizeof(float) * 4 * count);
     return;
@@ -1714,14 +1765,14 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
 
 void RasterEnv::Sample(uint32_t slot, uint32_t sampler, float u, float v, float dudx, float dvdx, float dudy,
                        float dvdy, float out[4]) const {
-  if (bindings && slot < kShaderViewSlots && sampler < kSamplerSlots)
-    return RasterSample(&bindings->views[slot], &bindings->samplers[sampler], u, v, dudx, dvdx, dudy, dvdy, out);
+  if (bindings && sampler < kSamplerSlots)
+    return RasterSample(&bindings->View(slot), &bindings->samplers[sampler], u, v, dudx, dvdx, dudy, dvdy, out);
   RasterViewInfo local;
   RasterSamplerInfo localSampler;
   const RasterViewInfo* info = &local;
   const RasterSamplerInfo* si = &localSampler;
-  if (bindings && slot < kShaderViewSlots) info = &bindings->views[slot];
-  else RasterResolveView(Raster::PixelView(context, slot), &local);
+  if (bindings) info = &bindings->View(slot);
+  else RasterResolveBound(context, slot, &local);
   if (bindings && sampler < kSamplerSlots) si = &bindings->samplers[sampler];
   else RasterResolveSampler(Raster::Sampler(context, sampler), &localSampler);
   RasterSample(info, si, u, v, dudx, dvdx, dudy, dvdy, out);
@@ -2812,72 +2863,161 @@ RasterPool& Pool() {
   return pool;
 }
 
-// The depth-only draws of a pass (the shadow maps', the depth pre-pass's)
-// wait here instead of filling at once: they read nothing once their
-// triangles are set up and write only their depth buffers (and the waiting
-// clears of their colour targets), so they fill together when something
-// else comes, each band of rows on one worker through all of them in draw
-// order. Every pixel sees the same writes in the same order as when each
-// draw filled alone. Finish runs them before any other draw, clear or
-// dispatch, and before any access to a resource they write (its memory,
-// its clears, its copies, its release); For does it for one resource.
+// With workers, the draws of triangles wait here instead of filling at
+// once, and fill together when something comes that must see their pixels:
+// each band of rows (and, for queues of few triangles, each column of
+// tiles in it) on one worker through every queued draw in draw order, so
+// every pixel sees the same writes in the same order as when each draw
+// filled alone, whatever the worker count. A queued draw keeps what its
+// programs read (its triangles set up, its views, samplers and constants'
+// bytes, RasterBindings), so the context may change after it. The queue
+// fills first
+// - before a draw that samples a resource a queued draw writes, or writes
+//   one a queued draw samples (Before): a render target becoming a
+//   shader input, or the reverse;
+// - before a line list, a dispatch, a clear or any other access to a
+//   resource a queued draw writes, samples or tests (its memory, its
+//   clears, its copies, its release: For);
+// - when the workers change or the pool ends.
+// Two draws that write the same target, or test one depth buffer, need no
+// fill between them: each pixel is one worker's through the whole queue.
+// Nor does a draw that samples the depth half of a depth and stencil target
+// after one that writes only its stencil bytes (see DrawResources).
 struct DeferredDraw {
   Pipeline p;
   FillFn fill;
   size_t first, count;  // the draw's triangles in DeferredDraws::triangles
+  size_t more;          // a wide draw's further varyings in DeferredDraws::more_
+  uint32_t bucket;      // its timing bucket (see DrawTimer)
+  RasterBindings* bindings;  // the queue's while it waits, or null (a depth-only draw)
+};
+// What a draw does with the resources it reaches, for the queue's order.
+// A view of the depth half of a depth and stencil target (the scene depth
+// under the sun) reads none of the stencil bytes a light volume's draw
+// writes in the same texels: the two need no fill between them.
+struct DrawResources {
+  static constexpr uint32_t kMaxSampled = 32;
+  Resource* written[kRasterTargets + 1];  // its targets, and its depth where it writes depth
+  uint32_t writtenCount = 0;
+  Resource* sampled[kMaxSampled];  // its views (read anywhere)
+  uint32_t sampledCount = 0;
+  Resource* depthHalves[kMaxSampled];  // its views of a depth and stencil target's depth half
+  uint32_t depthHalfCount = 0;
+  Resource* stencil = nullptr;  // its depth target where it writes the stencil alone
+  Resource* tested = nullptr;   // its depth target where it only tests it
+};
+// A draw's bindings, handed back to the queue's spares unless the queue
+// keeps them.
+struct BindingsLease {
+  RasterBindings* b;
+  ~BindingsLease();
 };
 class DeferredDraws {
  public:
+  // Fills the queued draws first when the draw about to come samples a
+  // resource they write or writes one they sample.
+  void Before(const DrawResources& d) {
+    if (pending_.load(std::memory_order_acquire) == 0) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    for (uint32_t k = 0; k < d.sampledCount; ++k)
+      if (Holds(written_, d.sampled[k]) || Holds(stencil_, d.sampled[k])) return FinishLocked(kReasonSampled);
+    for (uint32_t k = 0; k < d.depthHalfCount; ++k)
+      if (Holds(written_, d.depthHalves[k])) return FinishLocked(kReasonSampled);
+    for (uint32_t k = 0; k < d.writtenCount; ++k)
+      if (Holds(sampled_, d.written[k]) || Holds(depthHalves_, d.written[k])) return FinishLocked(kReasonWritten);
+    if (d.stencil && Holds(sampled_, d.stencil)) FinishLocked(kReasonWritten);
+  }
   // Queued, or false where the draw must fill now (the calling thread
-  // then fills it alone or with the pool).
-  bool Add(const Pipeline& p, FillFn fill, Resource* const* written, uint32_t count,
-           const std::vector<SetupTriangle>& setup) {
+  // then fills it alone or with the pool). A draw with a pixel program
+  // hands over its bindings (*bindings becomes null).
+  bool Add(const Pipeline& p, FillFn fill, uint32_t bucket, RasterBindings** bindings, const DrawResources& d,
+           const std::vector<SetupTriangle>& setup, const std::vector<SetupMore>& more) {
     std::lock_guard<std::mutex> hold(lock_);
     if (poolGone_) return false;
     if (draws_.size() >= kMaxDraws || triangles_.size() + setup.size() > kMaxTriangles ||
-        resources_.size() + count > kMaxResources)
-      FinishLocked();
-    for (uint32_t k = 0; k < count; ++k) {
-      bool known = false;
-      for (const Resource* r : resources_) known = known || r == written[k];
-      if (!known) resources_.push_back(written[k]);
-    }
-    pending_.store(uint32_t(resources_.size()), std::memory_order_release);
-    draws_.push_back(DeferredDraw{p, fill, triangles_.size(), setup.size()});
+        more_.size() + more.size() > kMaxTriangles ||
+        Held() + d.writtenCount + d.sampledCount + d.depthHalfCount + 2 > kMaxResources)
+      FinishLocked(kReasonFull);
+    for (uint32_t k = 0; k < d.writtenCount; ++k) Note(&written_, d.written[k]);
+    for (uint32_t k = 0; k < d.sampledCount; ++k) Note(&sampled_, d.sampled[k]);
+    for (uint32_t k = 0; k < d.depthHalfCount; ++k) Note(&depthHalves_, d.depthHalves[k]);
+    if (d.stencil) Note(&stencil_, d.stencil);
+    if (d.tested) Note(&tested_, d.tested);
+    pending_.store(uint32_t(Held()), std::memory_order_release);
+    RasterBindings* kept = bindings ? *bindings : nullptr;
+    if (bindings) *bindings = nullptr;
+    draws_.push_back(DeferredDraw{p, fill, triangles_.size(), setup.size(), more_.size(), bucket, kept});
+    draws_.back().p.env.bindings = kept;
     triangles_.insert(triangles_.end(), setup.begin(), setup.end());
+    more_.insert(more_.end(), more.begin(), more.end());
     return true;
   }
   void Finish() {
     if (pending_.load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::mutex> hold(lock_);
-    FinishLocked();
+    FinishLocked(kReasonOther);
   }
   void For(const Resource* r) {
     if (!r || pending_.load(std::memory_order_acquire) == 0) return;
     std::lock_guard<std::mutex> hold(lock_);
-    for (const Resource* k : resources_)
-      if (k == r) {
-        FinishLocked();
-        return;
-      }
+    if (Holds(written_, r) || Holds(sampled_, r) || Holds(tested_, r) || Holds(stencil_, r) || Holds(depthHalves_, r))
+      FinishLocked(kReasonAccess);
   }
   // The pool is going (the program's end): from now on every draw fills
   // at once.
   void PoolGone() {
     std::lock_guard<std::mutex> hold(lock_);
-    FinishLocked();
+    FinishLocked(kReasonOther);
     poolGone_ = true;
+  }
+  // A draw's bindings from the spares (their vectors keep their room).
+  RasterBindings* TakeBindings() {
+    std::lock_guard<std::mutex> hold(spareLock_);
+    if (spares_.empty()) return new RasterBindings;
+    RasterBindings* b = spares_.back();
+    spares_.pop_back();
+    return b;
+  }
+  void GiveBindings(RasterBindings* b) {
+    if (!b) return;
+    std::lock_guard<std::mutex> hold(spareLock_);
+    spares_.push_back(b);
   }
 
  private:
-  static constexpr size_t kMaxDraws = 1024, kMaxTriangles = size_t(1) << 20, kMaxResources = 16;
-  void FinishLocked();
+  static constexpr size_t kMaxDraws = 1024, kMaxTriangles = size_t(1) << 20, kMaxResources = 96;
+  // Queues of at most this many triangles fill by tiles' columns as well
+  // as rows (full-screen passes and light volumes).
+  static constexpr size_t kColumnQueueTriangles = 256;
+  enum Reason { kReasonSampled, kReasonWritten, kReasonAccess, kReasonFull, kReasonOther };
+  static bool Holds(const std::vector<Resource*>& set, const Resource* r) {
+    for (const Resource* k : set)
+      if (k == r) return true;
+    return false;
+  }
+  static void Note(std::vector<Resource*>* set, Resource* r) {
+    if (!Holds(*set, r)) set->push_back(r);
+  }
+  size_t Held() const {
+    return written_.size() + sampled_.size() + tested_.size() + stencil_.size() + depthHalves_.size();
+  }
+  void Forget() {
+    written_.clear(), sampled_.clear(), tested_.clear(), stencil_.clear(), depthHalves_.clear();
+    pending_.store(0, std::memory_order_release);
+  }
+  void FinishLocked(Reason why);
   std::mutex lock_;
   std::vector<DeferredDraw> draws_;
   std::vector<SetupTriangle> triangles_;
-  std::vector<Resource*> resources_;
-  std::atomic<uint32_t> pending_{0};  // resources_.size(), read without the lock
+  std::vector<SetupMore> more_;
+  // The resources the queued draws write, sample (anywhere), sample the
+  // depth half of, write the stencil bytes of alone and test (their depth,
+  // pixel by pixel); see DrawResources.
+  std::vector<Resource*> written_, sampled_, depthHalves_, stencil_, tested_;
+  std::atomic<uint32_t> pending_{0};  // Held(), read without the lock
   bool poolGone_ = false;
+  std::mutex spareLock_;
+  std::vector<RasterBindings*> spares_;
 };
 // Never destroyed: resources released after the pool's end still ask it.
 DeferredDraws& Deferred() {
@@ -2885,40 +3025,78 @@ DeferredDraws& Deferred() {
   return *deferred;
 }
 void FinishDeferredDraws() { Deferred().Finish(); }
+BindingsLease::~BindingsLease() { Deferred().GiveBindings(b); }
 
-void DeferredDraws::FinishLocked() {
-  if (draws_.empty()) {
-    resources_.clear();
-    pending_.store(0, std::memory_order_release);
-    return;
-  }
-  const DrawTimer timer(kRasterPrograms, false);
-  int32_t top = INT32_MAX, bottom = 0;
-  for (const DeferredDraw& d : draws_) {
+void DeferredDraws::FinishLocked(Reason) {
+  if (draws_.empty()) return Forget();
+  const bool timing = TimingOn();
+  const auto began = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+  int32_t top = INT32_MAX, bottom = 0, left = INT32_MAX, right = 0;
+  for (DeferredDraw& d : draws_) {
     if (d.p.clip[1] < top) top = d.p.clip[1];
     if (d.p.clip[3] > bottom) bottom = d.p.clip[3];
+    if (d.p.clip[0] < left) left = d.p.clip[0];
+    if (d.p.clip[2] > right) right = d.p.clip[2];
+    d.p.more = more_.data() + d.more;
   }
   const int32_t firstBand = top / kBandRows;
   const uint32_t bands = uint32_t((bottom + kBandRows - 1) / kBandRows - firstBand);
-  const std::function<void(uint32_t)> band = [&](uint32_t b) {
-    const int32_t r0 = (firstBand + int32_t(b)) * kBandRows, r1 = r0 + kBandRows;
-    for (const DeferredDraw& d : draws_) {
+  const int32_t firstColumn = left / kBandColumns;
+  const uint32_t columns =
+      triangles_.size() > kColumnQueueTriangles ? 1u : uint32_t((right + kBandColumns - 1) / kBandColumns - firstColumn);
+  // Each draw's time on the workers, to share the queue's wall time out
+  // among the draws' programs.
+  std::vector<std::atomic<uint64_t>> spent(timing ? draws_.size() : 0);
+  const std::function<void(uint32_t)> piece = [&](uint32_t b) {
+    t_fillingQueue = true;
+    const int32_t r0 = (firstBand + int32_t(b / columns)) * kBandRows, r1 = r0 + kBandRows;
+    const int32_t c0 = (firstColumn + int32_t(b % columns)) * kBandColumns, c1 = c0 + kBandColumns;
+    for (size_t i = 0; i < draws_.size(); ++i) {
+      const DeferredDraw& d = draws_[i];
       const int32_t d0 = r0 > d.p.clip[1] ? r0 : d.p.clip[1], d1 = r1 < d.p.clip[3] ? r1 : d.p.clip[3];
       if (d0 >= d1) continue;
+      if (columns > 1 && (c0 >= d.p.clip[2] || c1 <= d.p.clip[0])) continue;
+      const auto drawBegan = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
       for (size_t k = d.first; k < d.first + d.count; ++k) {
         const SetupTriangle& t = triangles_[k];
         const int32_t y0 = t.y0 > d0 ? t.y0 : d0, y1 = t.y1 < d1 ? t.y1 : d1;
         if (y0 >= y1) continue;
-        SettleTargets(d.p, t.x0, y0, t.x1, y1);
-        d.fill(d.p, t, y0, y1);
+        if (columns == 1) {
+          SettleTargets(d.p, t.x0, y0, t.x1, y1);
+          d.fill(d.p, t, y0, y1);
+          continue;
+        }
+        if (t.x0 >= c1 || t.x1 <= c0) continue;
+        SetupTriangle cut = t;
+        if (cut.x0 < c0) cut.x0 = c0;
+        if (cut.x1 > c1) cut.x1 = c1;
+        SettleTargets(d.p, cut.x0, y0, cut.x1, y1);
+        d.fill(d.p, cut, y0, y1);
       }
+      if (timing)
+        spent[i].fetch_add(uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now() - drawBegan)
+                                        .count()),
+                           std::memory_order_relaxed);
     }
+    t_fillingQueue = false;
   };
-  Pool().Run(bands, band);
+  Pool().Run(bands * columns, piece);
+  if (timing) {
+    const double wall =
+        double(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began).count());
+    uint64_t total = 0;
+    for (const auto& n : spent) total += n.load(std::memory_order_relaxed);
+    t_queueNs += uint64_t(wall);
+    RasterTimes& t = Times();
+    for (size_t i = 0; i < draws_.size() && total; ++i)
+      t.ns[draws_[i].bucket] += uint64_t(wall * double(spent[i].load(std::memory_order_relaxed)) / double(total));
+  }
+  for (DeferredDraw& d : draws_) GiveBindings(d.bindings);
   draws_.clear();
   triangles_.clear();
-  resources_.clear();
-  pending_.store(0, std::memory_order_release);
+  more_.clear();
+  Forget();
 }
 
 RasterPool::~RasterPool() {
@@ -2989,9 +3167,11 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     CountSkip(kRasterSkipTopology, vsShader, psShader);
     return;
   }
-  // Only a depth-only fill of triangles may wait behind the draws waiting
-  // already; anything else sees their depth.
-  if (psShader || c->topology_ == kTopologyLineList) Deferred().Finish();
+  // With workers, a draw of triangles waits behind the draws queued already
+  // (see DeferredDraws) and fills with them; a line list fills at once,
+  // after them.
+  const bool queueing = Pool().Workers() > 1 && c->topology_ != kTopologyLineList;
+  if (!queueing) Deferred().Finish();
   const DrawTimer timer(psShader ? psShader->Program() : kRasterPrograms);
   Pipeline p{};
   p.env.context = c;
@@ -3013,33 +3193,10 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   p.wide = p.ps && g_programs.widePixel[psShader->Program()];
   if (p.wide) p.row = nullptr;
   const bool wideVertex = g_programs.wideVertex[vsShader->Program()];
-  // The pixel stage's views and samplers, resolved once for the draw's
-  // pixels (the draw runs on the calling thread, so one table serves).
-  static RasterBindings bindings;
-  // The slots whose textures still wait for a clear where the program reads.
-  constexpr uint32_t kMaxWaitingViews = 8;
-  uint32_t waitingView[kMaxWaitingViews], waitingViews = 0;
-  for (uint32_t k = 0; k < kShaderViewSlots && p.ps; ++k) {
-    View* v = Raster::PixelView(c, k);
-    if (v || bindings.views[k].bound) RasterResolveView(v, &bindings.views[k]);
-    if (v && Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip) && waitingViews < kMaxWaitingViews)
-      waitingView[waitingViews++] = k;
-    if (v || bindings.volumes[k].ready) RasterDecodeVolume(v, &bindings.volumes[k]);
-  }
-  for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
-    RasterResolveSampler(Raster::Sampler(c, k), &bindings.samplers[k]);
-  for (uint32_t stage = 0; stage < kStageCount; ++stage)
-    for (uint32_t k = 0; k < kConstantSlots; ++k) {
-      Resource* b = c->constants_[stage][k];
-      bindings.constants[stage][k] = b ? RasterConstantInfo{Raster::Memory(b, 0), b->Buffer().byteWidth}
-                                       : RasterConstantInfo{};
-    }
-  p.env.bindings = &bindings;
   const State* bs = c->blend_;
   uint32_t firstSize[2] = {0, 0};
   // The resources the draw writes (its targets' waiting clears included).
-  Resource* written[kRasterTargets + 1];
-  uint32_t writtenCount = 0;
+  DrawResources touched;
   for (uint32_t k = 0; k < kRasterTargets; ++k) {
     View* tv = c->targets_[k];
     p.blend[k] = bs ? bs->Blend().targets[bs->Blend().independentBlend ? k : 0] : BlendTargetDesc{0, 2, 1, 1, 2, 1, 1, 15};
@@ -3060,7 +3217,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (!t.mem) continue;
     if (!firstSize[0]) firstSize[0] = t.w, firstSize[1] = t.h;
     p.targetCount = k + 1;
-    written[writtenCount++] = r;
+    touched.written[touched.writtenCount++] = r;
   }
   const State* ds = c->depthState_;
   p.depthDesc = ds ? ds->DepthStencil() : DepthStencilDesc{1, 1, 2, 0, 0xFF, 0xFF, {}, {}};
@@ -3114,6 +3271,86 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     if (s.bottom < p.clip[3]) p.clip[3] = s.bottom;
   }
   if (p.clip[0] >= p.clip[2] || p.clip[1] >= p.clip[3]) return;
+  // The resources the draw samples (its pixel views) and what it does with
+  // its depth target: writes its depth (or a waiting clear under it), writes
+  // its stencil bytes alone, or only tests it.
+  const uint32_t viewCount = p.ps ? Raster::PixelViewCount(c) : 0;
+  bool sampledAll = true;
+  for (uint32_t k = 0; k < viewCount && sampledAll; ++k) {
+    View* v = Raster::PixelView(c, k);
+    if (!v) continue;
+    if (v->Desc().format == kFmtR32FloatX8X24Typeless) {
+      if (touched.depthHalfCount == DrawResources::kMaxSampled) sampledAll = false;
+      else touched.depthHalves[touched.depthHalfCount++] = v->GetResource();
+    } else {
+      if (touched.sampledCount == DrawResources::kMaxSampled) sampledAll = false;
+      else touched.sampled[touched.sampledCount++] = v->GetResource();
+    }
+  }
+  if (depthSized) {
+    Resource* d = c->depth_->GetResource();
+    const bool writesDepth =
+        (p.depthOn && p.depthDesc.depthWriteMask) || (p.depth.clears && p.depth.clears->AnyWaiting());
+    if (writesDepth) touched.written[touched.writtenCount++] = d;
+    else if (writesStencil) touched.stencil = d;
+    else touched.tested = d;
+  }
+  // Too many views to list: the draw fills alone, after the queued ones.
+  if (queueing && sampledAll) Deferred().Before(touched);
+  else Deferred().Finish();
+  const bool queued = queueing && sampledAll;
+  // The pixel stage's views, samplers and constants for the draw's pixels,
+  // taken now: a queued draw fills after the context has changed, so it
+  // reads its constants' bytes as they are now.
+  BindingsLease lease{Deferred().TakeBindings()};
+  RasterBindings& bindings = *lease.b;
+  // The slots whose textures still wait for a clear where the program reads.
+  constexpr uint32_t kMaxWaitingViews = 8;
+  uint32_t waitingView[kMaxWaitingViews], waitingViews = 0;
+  // Decoded volumes by slot, kept while the same bytes are bound there.
+  static RasterVolumeTable volumeCache[kShaderViewSlots];
+  bindings.viewCount = viewCount;
+  if (bindings.views.size() < viewCount) bindings.views.resize(viewCount);
+  if (bindings.volumes.size() < viewCount) bindings.volumes.resize(viewCount);
+  for (uint32_t k = 0; k < viewCount; ++k) {
+    View* v = Raster::PixelView(c, k);
+    RasterResolveView(v, &bindings.views[k]);
+    if (v && Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip) && waitingViews < kMaxWaitingViews)
+      waitingView[waitingViews++] = k;
+    bindings.volumes[k] = nullptr;
+    if (v && v->GetResource()->Dimension() == 3) {
+      RasterDecodeVolume(v, &volumeCache[k], FinishDeferredDraws);
+      if (volumeCache[k].ready) bindings.volumes[k] = &volumeCache[k];
+    }
+  }
+  for (uint32_t k = 0; k < kSamplerSlots && p.ps; ++k)
+    RasterResolveSampler(Raster::Sampler(c, k), &bindings.samplers[k]);
+  // A depth-only draw's constants are read by its vertex program alone,
+  // which runs now.
+  const bool snapshot = queued && p.ps;
+  uint64_t constantBytes = 0;
+  for (uint32_t stage = 0; stage < kStageCount && snapshot; ++stage)
+    for (uint32_t k = 0; k < kConstantSlots; ++k)
+      if (Resource* b = c->constants_[stage][k]; b && Raster::Memory(b, 0)) constantBytes += b->Buffer().byteWidth;
+  bindings.constantBytes.resize(size_t(constantBytes));
+  uint64_t at = 0;
+  for (uint32_t stage = 0; stage < kStageCount; ++stage)
+    for (uint32_t k = 0; k < kConstantSlots; ++k) {
+      Resource* b = c->constants_[stage][k];
+      const uint8_t* mem = b ? Raster::Memory(b, 0) : nullptr;
+      if (!mem) {
+        bindings.constants[stage][k] = b ? RasterConstantInfo{nullptr, b->Buffer().byteWidth} : RasterConstantInfo{};
+        continue;
+      }
+      const uint32_t bytes = b->Buffer().byteWidth;
+      if (snapshot) {
+        std::memcpy(bindings.constantBytes.data() + at, mem, bytes);
+        mem = bindings.constantBytes.data() + at;
+        at += bytes;
+      }
+      bindings.constants[stage][k] = RasterConstantInfo{mem, bytes};
+    }
+  p.env.bindings = &bindings;
   Resource* vb = c->vertex_[0];
   const uint32_t stride = c->strides_[0];
   const uint8_t* vmem = vb ? vb->SubresourceMemory(0) : nullptr;
@@ -3222,8 +3459,8 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   // map's or the normal buffer's under a full-screen pass, read many times
   // a pixel; not a light's whole shadow atlas under its small volume). The
   // reads then skip each texel's tile test and take the paths for texels
-  // known written. No depth-only draw waits (they filled above), and the
-  // draw runs on this thread before anything else touches the texture.
+  // known written. No queued draw writes the texture (Before saw to that);
+  // those that read it fill first.
   for (uint32_t i = 0; i < waitingViews; ++i) {
     View* v = Raster::PixelView(c, waitingView[i]);
     const RasterClears* waiting = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
@@ -3235,6 +3472,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     // the record, now with no tile waiting. The pool writes the rows of
     // tiles side by side (a cascade map's 16 MB and their first touch of
     // its pages); each tile is one worker's.
+    Deferred().For(v->GetResource());
     RasterClears* settle = Raster::Clears(v->GetResource(), v->Desc().mostDetailedMip);
     if (Pool().Workers() > 1 && settle->tilesY > 1) {
       Pool().Run(settle->tilesY, [settle](uint32_t ty) {
@@ -3243,7 +3481,7 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
     } else {
       settle->SettleAll();
     }
-    for (uint32_t k = 0; k < kShaderViewSlots; ++k)
+    for (uint32_t k = 0; k < viewCount; ++k)
       if (Raster::PixelView(c, k) && Raster::PixelView(c, k)->GetResource() == v->GetResource())
         RasterResolveView(Raster::PixelView(c, k), &bindings.views[k]);
   }
@@ -3252,8 +3490,11 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
   const int32_t firstBand = p.clip[1] / kBandRows;
   const uint32_t bands = uint32_t((p.clip[3] + kBandRows - 1) / kBandRows - firstBand);
   const FillFn rowsOf = ChooseFill(p);
-  if (depthSized) written[writtenCount++] = c->depth_->GetResource();
-  if (!p.ps && depthSized && Pool().Workers() > 1 && Deferred().Add(p, rowsOf, written, writtenCount, setup)) return;
+  if (queued) {
+    const uint32_t bucket = p.ps ? psShader->Program() : kRasterPrograms;
+    if (Deferred().Add(p, rowsOf, bucket, snapshot ? &lease.b : nullptr, touched, setup, setupMore))
+      return;
+  }
   Deferred().Finish();
   auto fill = [&](const SetupTriangle& t, int32_t r0, int32_t r1) {
     const int32_t y0 = t.y0 > r0 ? t.y0 : r0, y1 = t.y1 < r1 ? t.y1 : r1;
@@ -3296,8 +3537,8 @@ void Raster::Draw(Context* c, uint32_t count, uint32_t start, const uint8_t* ind
 
 void Raster_ClearColour(View* target, const float colour[4]) {
   if (!target) return;
-  Deferred().Finish();
   Resource* r = target->GetResource();
+  Deferred().For(r);
   const uint32_t f = target->Desc().format;
   const uint32_t mip = target->Desc().mostDetailedMip;
   const uint32_t bytes = RasterWideTexelBytes(f);
@@ -3390,6 +3631,8 @@ void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint3
       }
 }
 
+void Raster_FinishDraws() { Deferred().Finish(); }
+
 void Raster_SettleClears(Resource* r) {
   if (!r) return;
   Deferred().For(r);
@@ -3403,8 +3646,8 @@ void Raster_DropClears(Resource* r) {
 
 void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearStencil, uint8_t stencil) {
   if (!depth) return;
-  Deferred().Finish();
   Resource* r = depth->GetResource();
+  Deferred().For(r);
   const uint32_t f = depth->Desc().format;
   if (r->IsBuffer() || !Raster::Memory(r, 0)) return;
   const uint32_t stride = f == kFmtD32Float ? 4 : f == kFmtD16Unorm ? 2 : f == kFmtD32FloatS8X24Uint ? 8 : 0;

@@ -27,10 +27,11 @@
 // A draw's triangles are filled in bands of rows on a pool of worker
 // threads; every band runs the triangles in draw order, so the pixels are
 // the same for any worker count (QUILLFEN_RASTER_WORKERS, else the cores up
-// to 8; Raster_SetWorkers). With workers, a run of depth-only draws (a
-// shadow map's) waits and fills at once, each band through every draw of
-// the run in order, when anything else reaches the rasteriser or the
-// depth buffers' memory.
+// to 8; Raster_SetWorkers). With workers, the draws of triangles wait in a
+// queue and fill together, each band through every queued draw in order,
+// when a draw samples what a queued one writes (or writes what one
+// samples), or anything else reaches their resources: each queued draw
+// keeps its views, samplers and constants' bytes as they were at its submit.
 #pragma once
 #include <cstdint>
 
@@ -245,6 +246,10 @@ uint32_t Raster_Workers();
 // vertex before its start (the validation reports those draws).
 void Raster_Draw(Context* context, uint32_t vertexCount, uint32_t start);
 void Raster_DrawIndexed(Context* context, uint32_t indexCount, uint32_t start, int32_t baseVertex);
+// Fills the draws still queued (see below) now: the device's own backend
+// calls it before it draws, clears or dispatches, so that its work comes
+// after theirs.
+void Raster_FinishDraws();
 // Called by Context::Dispatch while the rasteriser is on: runs the bound
 // compute shader's program over every group (nothing without one).
 void Raster_Dispatch(Context* context, uint32_t groupsX, uint32_t groupsY, uint32_t groupsZ);
@@ -299,8 +304,8 @@ void Raster_ClearDepth(View* depth, bool clearDepth, float value, bool clearSten
 // and any other access to the memory (SubresourceMemory, copies) writes out
 // every waiting tile before it. Settle writes them out; Drop forgets them
 // (for memory about to be overwritten or freed). Both first fill the
-// depth-only draws still waiting to write the resource (a pass's depth-only
-// draws fill together, band by band, when anything else comes).
+// queued draws that write, sample or test the resource (queued draws fill
+// together, band by band, when something must see what they wrote).
 class Resource;
 void Raster_SettleClears(Resource* r);
 void Raster_DropClears(Resource* r);

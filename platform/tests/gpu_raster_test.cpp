@@ -984,6 +984,7 @@ TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
   gpu::Raster_SetPixelProgram(kQuarterPs, QuarterPs);
   ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kQuarterPs)));
   Rect(0, 0, 8, 8, kWhite);
+  mem = tex->SubresourceMemory(0);  // the draw may still wait to fill until the memory is asked for
   auto texel = [&](uint32_t x, uint32_t y, uint32_t k) {
     const uint32_t i = (y < 31 ? y : 31) * 64 + (x < 63 ? x : 63);
     const float f = k == 3 ? 1.0f : gpu::Raster_HalfToFloat(k == 2 ? (i & 0x3FFu) << 5 : i << 4);
@@ -1897,4 +1898,114 @@ TEST_F(RasterClip, WaitingDepthOnlyDrawsFillBeforeWhatComesNext) {
     }
   }
   gpu::Raster_SetWorkers(before);
+}
+
+namespace {
+// The first four floats of the pixel stage's constant buffer 0.
+bool ConstantColourPs(const gpu::RasterEnv& env, const gpu::RasterPixel&, float out[4]) {
+  const uint8_t* k = env.Constants(gpu::kStagePixel, 0, 16);
+  if (!k) return false;
+  std::memcpy(out, k, 16);
+  return true;
+}
+// The pixel's own texel of view 0, its green the draw's first varying
+// (a whole number).
+bool ViewAndVaryingPs(const gpu::RasterEnv& env, const gpu::RasterPixel& in, float out[4]) {
+  env.Load(0, int32_t(in.x), int32_t(in.y), out);
+  out[1] = std::round(in.v[0]);
+  return true;
+}
+enum : uint32_t { kConstantColourPs = 51, kViewAndVaryingPs = 52 };
+}  // namespace
+
+TEST_F(RasterClip, QueuedDrawsReadWhatWasBoundAtTheirDrawAndWhatEarlierDrawsWrote) {
+  // With workers, draws with pixel programs wait and fill together. Each
+  // still reads its constants as they were at its draw (the buffer is
+  // written again before the next), the view bound at its draw (the slot is
+  // bound again after it), what earlier draws wrote into the texture it
+  // samples and not what a later draw writes there: the texels each step's
+  // order gives, at 1, 2 and 7 workers.
+  gpu::Raster_SetPixelProgram(kConstantColourPs, ConstantColourPs);
+  gpu::Raster_SetPixelProgram(kViewAndVaryingPs, ViewAndVaryingPs);
+  gpu::Shader* constantPs = Own(MakeShader(gpu::kStagePixel, kConstantColourPs));
+  gpu::Shader* viewPs = Own(MakeShader(gpu::kStagePixel, kViewAndVaryingPs));
+  ctx->SetRasterizerState(NoCull());
+  gpu::BufferDesc cd{16, gpu::kUsageDynamic, gpu::kBindConstantBuffer, gpu::kCpuWrite, 0, 0};
+  gpu::Resource* cb = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(cd, nullptr, &cb), gpu::kOk);
+  Own(cb);
+  ctx->SetConstantBuffers(gpu::kStagePixel, 0, 1, &cb);
+  auto colour = [&](float red) {
+    gpu::Mapped m{};
+    ASSERT_EQ(ctx->Map(cb, 0, gpu::kMapWriteDiscard, &m), gpu::kOk);
+    const float c[4] = {red, 0, 0, 1};
+    std::memcpy(m.data, c, 16);
+    ctx->Unmap(cb, 0);
+  };
+  // The pixel columns [l, r) of a 130 x 40 target, every row.
+  auto columns = [&](float l, float r, float varying) {
+    const float x0 = l / 65.0f - 1.0f, x1 = r / 65.0f - 1.0f;
+    const ClipVertex v[6] = {{{x0, 1, 0, 1}, {varying, 0, 0, 0}},  {{x1, 1, 0, 1}, {varying, 0, 0, 0}},
+                             {{x1, -1, 0, 1}, {varying, 0, 0, 0}}, {{x1, -1, 0, 1}, {varying, 0, 0, 0}},
+                             {{x0, -1, 0, 1}, {varying, 0, 0, 0}}, {{x0, 1, 0, 1}, {varying, 0, 0, 0}}};
+    DrawClip(v, 6);
+  };
+  auto texels = [](gpu::Resource* r) {
+    const uint8_t* mem = r->SubresourceMemory(0);
+    std::vector<float> f(130 * 40 * 4);
+    for (uint32_t y = 0; y < 40; ++y) std::memcpy(&f[y * 130 * 4], mem + y * r->SubresourceRowPitch(0), 130 * 16);
+    return f;
+  };
+  const uint32_t before = gpu::Raster_Workers();
+  for (uint32_t workers : {1u, 2u, 7u}) {
+    gpu::Raster_SetWorkers(workers);
+    gpu::Resource *t = nullptr, *o = nullptr, *u = nullptr;
+    gpu::View *ts = nullptr, *us = nullptr;
+    gpu::View* tv = MakeTarget(130, 40, gpu::kFmtR32G32B32A32Float, &t, &ts);
+    gpu::View* ov = MakeTarget(130, 40, gpu::kFmtR32G32B32A32Float, &o);
+    gpu::View* uv = MakeTarget(130, 40, gpu::kFmtR32G32B32A32Float, &u, &us);
+    const gpu::Viewport vp{0, 0, 130, 40, 0, 1};
+    ctx->SetViewports(1, &vp);
+    const float eighth[4] = {0.125f, 0, 0, 1};
+    ctx->ClearRenderTarget(uv, eighth);
+    // T: 0.25 everywhere, then 0.5 over its first 64 columns.
+    ctx->SetRenderTargets(1, &tv, nullptr);
+    ctx->SetShader(gpu::kStagePixel, constantPs);
+    colour(0.25f);
+    columns(0, 130, 0);
+    colour(0.5f);
+    columns(0, 64, 0);
+    // O: T's texels over its first 100 columns, U's over the rest (the
+    // slot bound to T again after that draw).
+    ctx->SetRenderTargets(1, &ov, nullptr);
+    ctx->SetShader(gpu::kStagePixel, viewPs);
+    ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &ts);
+    columns(0, 100, 1.0f);
+    ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &us);
+    columns(100, 130, 2.0f);
+    ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &ts);
+    // T written again: O keeps what T held when O read it.
+    gpu::View* none = nullptr;
+    ctx->SetShaderResources(gpu::kStagePixel, 0, 1, &none);
+    ctx->SetRenderTargets(1, &tv, nullptr);
+    ctx->SetShader(gpu::kStagePixel, constantPs);
+    colour(0.75f);
+    columns(0, 130, 0);
+    const std::vector<float> got = texels(o), again = texels(t);
+    uint32_t wrong = 0;
+    for (uint32_t y = 0; y < 40; ++y)
+      for (uint32_t x = 0; x < 130; ++x) {
+        const float want[4] = {x < 64 ? 0.5f : x < 100 ? 0.25f : 0.125f, x < 100 ? 1.0f : 2.0f, 0, 1};
+        const float* at = &got[(y * 130 + x) * 4];
+        const float* later = &again[(y * 130 + x) * 4];
+        if (std::memcmp(at, want, 16) != 0 && wrong++ < 4)
+          ADD_FAILURE() << workers << " workers, O at " << x << "," << y << ": " << at[0] << " " << at[1];
+        if (later[0] != 0.75f && wrong++ < 4) ADD_FAILURE() << workers << " workers, T at " << x << "," << y;
+      }
+    EXPECT_EQ(wrong, 0u) << workers << " workers";
+    ctx->SetRenderTargets(0, nullptr, nullptr);
+  }
+  gpu::Raster_SetWorkers(before);
+  gpu::Raster_SetPixelProgram(kConstantColourPs, nullptr);
+  gpu::Raster_SetPixelProgram(kViewAndVaryingPs, nullptr);
 }

@@ -892,6 +892,7 @@ TEST_F(FsfxPassPixelTest, AfterTheHdrStageThePassesWorkOnTheFinalImage) {
   FSFX_BeginFrame();
   FSFX_RenderFloatEffect(kFsfxBrightnessContrast, v, 1.0f);
   FSFX_EndFrame();
+  finalMemory = t->mainBackBuffer->resource->SubresourceMemory(0);  // the passes' draws fill when it is asked for
   const std::vector<uint8_t> finalAfter(finalMemory, finalMemory + bytes);
   EXPECT_EQ(Colour(), before_) << "the scene colour is not touched";
   int brighter = 0, darker = 0;
