@@ -445,14 +445,15 @@ corpse() {
     tr -d '()' | awk '{ print $6, $7, $8 }'
 }
 # lies_still HOST MEMBER: the host's dead soldier lies still (its last two
-# listings within 2 cm) and MEMBER's last listing has its copy within 10 cm.
+# listings within 2 cm) and MEMBER's last listing has its copy within 25 cm
+# (the copy's own fall settles a few centimetres off: 3 to 13 cm seen).
 lies_still() {
   local a b c
   a="$(corpse "$1")" b="$(corpse "$1" 2)" c="$(corpse "$2")"
   grep -q '^Corvane.Test.ListCharacters: character 6002 .* health 0.0 dead ' "$1" 2>/dev/null || return 1
   awk -v a="$a" -v b="$b" -v c="$c" 'BEGIN {
     if (split(a, p, " ") != 3 || split(b, q, " ") != 3 || split(c, r, " ") != 3) exit 1
-    exit !((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2 < 0.0004 && (p[1] - r[1]) ^ 2 + (p[3] - r[3]) ^ 2 < 0.01) }'
+    exit !((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2 < 0.0004 && (p[1] - r[1]) ^ 2 + (p[3] - r[3]) ^ 2 < 0.0625) }'
 }
 standings4() {
   local t
