@@ -98,10 +98,11 @@ if command -v xvfb-run >/dev/null 2>&1 && ! "$exe" -window -frames=1 2>&1 | grep
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/disk.raw" xvfb-run -a "$exe" -window -frames=20 -exec="$work/sound.txt" \
     >"$work/sound_window" 2>&1 || { echo "FAIL: windowed sound run exit code"; tail -20 "$work/sound_window"; fail=1; }
-  # (On a quiet machine the window's stream drops whole 10 ms blocks of it,
-  # 23,000 to 30,000 heard: a fault still open; silence is what this catches.)
+  # The movie's clock starts with its sound, so the window's slow first frame
+  # (its programs compiled) costs none of it: the whole movie's 46080 or
+  # more, less a quantum or two of the driver's own start and end.
   n=$(loud "$work/disk.raw" 0)
-  [ "$n" -ge 20000 ] || { echo "FAIL: the windowed movie is silent on the disk driver ($n loud samples)"; fail=1; }
+  [ "$n" -ge 44000 ] || { echo "FAIL: the windowed movie is silent or cut on the disk driver ($n loud samples of 46080)"; fail=1; }
 fi
 
 # Each play, finished or skipped, gives its files back: after 14 plays the

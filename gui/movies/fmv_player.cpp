@@ -294,6 +294,27 @@ void Fmv_SoundPath(const char* file, char* out, uint32_t outSize) {
   if (!PlatFs_ResolveDataPath(out, host, sizeof host, true)) std::snprintf(out, outSize, "Sounds/FMV/en/%s.wav", file);
 }
 
+// The movie's clock starts with its sound. A stream voice still opening
+// on the audio side would start only at a later frame's pump, after the
+// first frame's work (a window's first frame compiles its programs), and
+// the stop after the last frame would cut off as much of the sound as it
+// began late. The wait is bounded by real time and by a count of pumps,
+// so a clock that stands still cannot hold it for ever; a voice not ready
+// by then starts late, as it comes.
+namespace {
+void FmvSound_WaitPrepared(int32_t voice) {
+  AudioDeviceVoices* voices = AudioDeviceVoices_Get();
+  AudioMixer* mixer = AudioMixer_Get();
+  const int64_t f = PlatTime_Frequency(), begin = PlatTime_Counter();
+  const int64_t limit = f * int64_t(kFmvSoundWaitMs) / 1000;
+  for (uint32_t pumps = 0; pumps < kFmvSoundWaitPumps && voices->StreamVoicePreparing(voice); ++pumps) {
+    if (!mixer->MixActive() || PlatTime_Counter() - begin >= limit) return;
+    mixer->PumpMix();
+    if (voices->StreamVoicePreparing(voice)) PlatTime_SleepUntil(PlatTime_Counter() + f / 1000);
+  }
+}
+}  // namespace
+
 int32_t FmvSound_Start(const char* movieName) {
   char path[kFmvMovieNameChars + 16], file[kFmvMovieNameChars];
   if (!Fmv_MoviePath(movieName, path, sizeof path, file, sizeof file)) return -1;
@@ -339,6 +360,7 @@ bool Fmv_PlayBlocking(FmvPlayer* p) {
   g_stats.lastSkipped = g_stats.lastClosed = false;
   g_stats.lastVoice = voice;
   std::snprintf(g_stats.lastPath, sizeof g_stats.lastPath, "%s", named ? path : "");
+  if (voice != -1 && !audio->DeviceShutDown()) FmvSound_WaitPrepared(voice);
   const int64_t t0 = FmvNowNs();
   const int64_t duration = reader ? reader->frameDurationNs : 0;
   int64_t deadline = t0 + duration;

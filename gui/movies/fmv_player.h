@@ -19,6 +19,10 @@
 constexpr uint32_t kFmvFlagLoop = 1, kFmvFlagNoSound = 2;
 constexpr uint32_t kFmvLanguageCurrent = 32;
 constexpr uint32_t kFmvMovieNameChars = 260;  // the longest name, terminator included
+// How long the blocking playback waits for its sound's stream to open before
+// its first frame: real time, and pumps of the mix a millisecond apart.
+constexpr uint32_t kFmvSoundWaitMs = 1000;
+constexpr uint32_t kFmvSoundWaitPumps = 1000;
 
 // A new listed player (state 1), null without memory.
 FmvPlayer* FmvPlayer_Construct();

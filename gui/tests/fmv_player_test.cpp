@@ -30,7 +30,14 @@ class MovieAudio : public AudioAnswers {
   void StartStreamVoice(int32_t voice) override {
     started = voice;
     startedAtFrame = framesShown;
+    startedPreparing = StreamVoicePreparing(voice);
+    pumpsAtStart = pumps;
   }
+  // The stream opens on the audio side in `preparePumps` pumps of the mix
+  // (never when negative).
+  bool StreamVoicePreparing(int32_t) override { return preparePumps < 0 || pumps < preparePumps; }
+  bool MixActive() override { return mixActive; }
+  void PumpMix() override { ++pumps; }
   void StopDeviceVoice(int32_t* handle) override {
     stopped = *handle;
     *handle = -1;
@@ -44,6 +51,8 @@ class MovieAudio : public AudioAnswers {
   int32_t started = -1, stopped = -1, pauses = 0, resumes = 0;
   uint32_t active = 0, deactivated = 0;
   uint32_t framesShown = 0, startedAtFrame = 99;
+  bool mixActive = false, startedPreparing = false;
+  int32_t preparePumps = 0, pumps = 0, pumpsAtStart = -1;
 };
 
 struct Seen {
@@ -180,6 +189,38 @@ TEST_F(FmvPlayerTest, PacingAccumulatesDeadlinesAndCatchesUpAfterASlowFrame) {
   EXPECT_EQ(audio.stopped, 5);
   EXPECT_EQ(audio.pauses, 2);
   EXPECT_EQ(audio.resumes, 2);
+}
+
+// The movie's clock starts once its sound's stream has opened: a voice
+// started while it still opens would sound only from a later frame's pump,
+// after a slow first frame, and the stop after the last frame would cut off
+// as much of it. A stream that never opens holds the movie only so long.
+TEST_F(FmvPlayerTest, TheClockStartsWithTheSoundOnceItsStreamHasOpened) {
+  struct Case {
+    const char* what;
+    bool mixActive;
+    int32_t preparePumps;
+    int32_t pumpsAtStart;
+    bool startedPreparing;
+  } cases[] = {
+      {"opens in three pumps", true, 3, 3, false},
+      {"open at once", true, 0, 0, false},
+      {"never opens", true, -1, int32_t(kFmvSoundWaitPumps), true},
+      {"no mix to pump", false, 3, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    audio.mixActive = c.mixActive;
+    audio.preparePumps = c.preparePumps;
+    audio.pumps = 0;
+    g_frames = 0;
+    EXPECT_TRUE(Fmv_PlayFullscreen("intro", -1.0f, 2, false, 0, 0));
+    EXPECT_EQ(audio.started, 5);
+    EXPECT_EQ(audio.pumpsAtStart, c.pumpsAtStart);
+    EXPECT_EQ(audio.startedPreparing, c.startedPreparing);
+    EXPECT_EQ(g_frames, 10u);
+    EXPECT_EQ(audio.stopped, 5);
+  }
 }
 
 TEST_F(FmvPlayerTest, SkipAndCloseStopAtAFrameBoundaryAsFinished) {
