@@ -169,7 +169,10 @@ fight_lines() {
     printf 'Exec.SkipUnless %s %d\nCorvane.Player.RespawnTimer\nCorvane.Player.DisplayRespawnMessage\n' \
       "$(gate prompted).shut" $((2 + (150 - i) * 3))
   done
-  printf 'Player.RequestRespawn\n'
+  # The prompt may have been read a frame after the timer's last read (a
+  # slow member's gate opens within a frame or two): the timer once more,
+  # at 0 while the prompt shows.
+  printf 'Corvane.Player.RespawnTimer\nPlayer.RequestRespawn\n'
   poll again 'Corvane.Test.LocalPlayer'
 }
 fight_standings() {
