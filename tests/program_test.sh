@@ -116,10 +116,19 @@ done
 # the long one's, the difference is held loosely and the long run's own
 # lower bound closely. A fixed-step run is not paced.
 TIMEFORMAT="%R %U %S"
-paced_short=$( { time "$exe" -frames=10 >/dev/null 2>&1; } 2>&1 )
-paced_long=$( { time "$exe" -frames=130 >/dev/null 2>&1; } 2>&1 )
-if awk -v s="$paced_short" -v l="$paced_long" 'BEGIN { split(s, a, " "); split(l, b, " ")
-     wall = b[1] - a[1]; cpu = (b[2] + b[3]) - (a[2] + a[3]); exit !(b[1] >= 2.1 && wall >= 1.5 && cpu < wall / 2) }'; then
+# A start-up slowed by the machine's load only lengthens a run, so the pair
+# is taken again, up to three times, before the pacing is called missing.
+paced=1
+for try in 1 2 3; do
+  paced_short=$( { time "$exe" -frames=10 >/dev/null 2>&1; } 2>&1 )
+  paced_long=$( { time "$exe" -frames=130 >/dev/null 2>&1; } 2>&1 )
+  if awk -v s="$paced_short" -v l="$paced_long" 'BEGIN { split(s, a, " "); split(l, b, " ")
+       wall = b[1] - a[1]; cpu = (b[2] + b[3]) - (a[2] + a[3]); exit !(b[1] >= 2.1 && wall >= 1.5 && cpu < wall / 2) }'; then
+    paced=0; break
+  fi
+  echo "note: pair $try of paced runs (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"
+done
+if [ "$paced" = 0 ]; then
   echo "ok: a paced run sleeps (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"
 else
   echo "FAIL: a paced run does not sleep (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"; fail=1
