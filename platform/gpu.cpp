@@ -253,6 +253,16 @@ uint8_t* TexelMemory(uint64_t bytes, bool commit, bool smallPages, uint64_t* map
 
 void SetCommitWrittenTextures(bool on) { g_commit.on.store(on, std::memory_order_relaxed); }
 bool CommitWrittenTextures() { return g_commit.on.load(std::memory_order_relaxed); }
+void CommitTexture(Resource* r) {
+  if (!r || r->IsBuffer() || !r->memory_ || !r->bytes_ || !CommitWrittenTextures()) return;
+  if (r->mappedBytes_ && madvise(r->memory_, size_t(r->mappedBytes_), MADV_POPULATE_WRITE) == 0) return;
+  // Without the advice (or from the heap) each page is written its own
+  // byte back, its last one too: the texels keep their values.
+  volatile uint8_t* v = r->memory_;
+  const uint64_t bytes = r->mappedBytes_ ? r->mappedBytes_ : r->bytes_;
+  for (uint64_t at = 0; at < bytes; at += 4096 - (uintptr_t(r->memory_ + at) & 4095)) v[at] = v[at];
+  v[bytes - 1] = v[bytes - 1];
+}
 
 Resource::~Resource() {
   if (backendData_ && g_backend && g_backend->forget) g_backend->forget(this);

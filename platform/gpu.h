@@ -244,6 +244,7 @@ class Resource : public Object {
   friend class SwapChain;
   friend struct Raster;
   friend struct BackendAccess;
+  friend void CommitTexture(Resource* r);
   Resource(Kind kind, uint32_t dimension);
   ~Resource() override;
   uint32_t dimension_;
@@ -750,6 +751,12 @@ void SetPresentSink(PresentSink sink);
 // that memory. It holds for the textures created after it is set.
 void SetCommitWrittenTextures(bool on);
 bool CommitWrittenTextures();
+// While written textures are committed, gives a texture all its memory now
+// (its texels keep their values), as the written ones of at most the
+// screen's texels get theirs at creation: for a larger one that the
+// device writes nearly whole every frame all the same (the sun's cascade
+// maps). Nothing while they are not committed.
+void CommitTexture(Resource* r);
 
 // ---- a device on the graphics card ------------------------------------------------
 // While the rasteriser is on, a backend may take the clears and draws; what

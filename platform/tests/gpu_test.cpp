@@ -1,7 +1,7 @@
 // The render device stand-in: memory by format, the map modes, boxed
 // updates and read-back, the validation it reports, the live-object report,
 // the swap chain's resize rule, the written textures' memory committed at
-// their creation and the test controls.
+// their creation or on asking and the test controls.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -147,6 +147,44 @@ TEST_F(GpuStandIn, WrittenTexturesUpToTheScreenAreCommittedAtCreationAndReadZero
   sc->Release();
   f->Release();
   a->Release();
+}
+
+TEST_F(GpuStandIn, ALargerWrittenTextureIsCommittedOnAskingOnlyWhileWrittenTexturesAreCommitted) {
+  // No back buffer: nothing written is committed at its creation.
+  struct Case {
+    uint32_t w, h;
+    bool committing, initial, resident;
+  };
+  const Case cases[] = {
+      {2048, 2048, true, false, true},    // a mapping: every page given, zero
+      {2048, 2048, true, true, true},     // its data kept
+      {2048, 2048, false, false, false},  // not in a run that commits
+      {300, 200, true, true, true},       // from the heap: its data kept
+  };
+  for (const Case& c : cases) {
+    gpu::SetCommitWrittenTextures(c.committing);
+    std::vector<uint8_t> bytes(uint64_t(c.w) * c.h * 4);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
+    const gpu::SubresourceData data{bytes.data(), c.w * 4, 0};
+    gpu::TextureDesc t{c.w, c.h, 1, 1, 1, gpu::kFmtR32Typeless, 1, 0, gpu::kUsageDefault,
+                       gpu::kBindDepthStencil | gpu::kBindShaderResource, 0, 0};
+    gpu::Resource* r = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, t, c.initial ? &data : nullptr, &r), gpu::kOk);
+    const uint8_t* mem = r->SubresourceMemory(0);
+    const bool mapped = bytes.size() >= (8u << 20);
+    if (mapped && !c.initial && !kAddressChecked) {
+      EXPECT_FALSE(Resident(mem, bytes.size())) << c.w << "x" << c.h;
+    }
+    gpu::CommitTexture(r);
+    if (mapped && (c.resident || !kAddressChecked)) {
+      EXPECT_EQ(Resident(mem, bytes.size()), c.resident) << c.w << "x" << c.h << " " << c.committing;
+    }
+    if (!c.initial) std::fill(bytes.begin(), bytes.end(), 0);
+    EXPECT_EQ(std::memcmp(mem, bytes.data(), bytes.size()), 0) << c.w << "x" << c.h << " " << c.committing;
+    r->Release();
+  }
+  gpu::SetCommitWrittenTextures(false);
+  gpu::CommitTexture(nullptr);  // nothing to give
 }
 
 TEST_F(GpuStandIn, DiscardPoisonsNoOverwriteKeepsAndStagingReadsBack) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gpu.h"
 #include "render/core/device/render_device.h"
 #include "render/core/draw2d/quad_renderer.h"
 #include "render/core/frame/render_frame.h"
@@ -210,7 +211,14 @@ bool Cascades_CreateTargets() {
   g_smMaps.cascadeSize = s;
   static const float kSlopes[4] = {6.0f, 5.0f, 4.0f, 2.0f};
   for (uint32_t j = 0; j < 4; ++j) {
-    if (!g_smMaps.cascade[j]) g_smMaps.cascade[j] = SmMakeDepth(s, s, "CSM DST");
+    if (!g_smMaps.cascade[j]) {
+      g_smMaps.cascade[j] = SmMakeDepth(s, s, "CSM DST");
+      // A lit frame writes most of each cascade map (the ground's depth
+      // under the casters'): a shot run gives it its memory now, not page
+      // by page in the one frame it draws.
+      if (g_smMaps.cascade[j] && g_smMaps.cascade[j]->texture)
+        gpu::CommitTexture(g_smMaps.cascade[j]->texture->resource);
+    }
     // The last cascade covers the most ground per texel: large maps take a
     // constant bias as well.
     const bool large = j == 3 && s >= 4096;
