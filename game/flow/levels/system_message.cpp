@@ -80,6 +80,14 @@ bool SysMsgDrop(const NetMessage* m, const char* why) {
   return false;
 }
 
+// An adversarial match's level ends only as its match does: by a rule of the
+// host's (end types 1 to 4: the time or score limit, too few players, an end
+// asked for), whose end every machine hears. The level's own ends (a
+// campaign objective's script, a player's death notice, the skip cheat) are
+// not the match's: they would end it on the one machine they run on, for no
+// rule's reason.
+bool SysMsgEndsAdversarialMatch(uint32_t endType) { return endType >= 1 && endType <= 4; }
+
 }  // namespace
 
 bool SpawnRecord_Decode(const void* payload, uint32_t size, SpawnRecord* out) {
@@ -221,7 +229,13 @@ bool GameSystemMessage_Handle(NetMessage* m) {
       return true;
     case kGameMsgLevelEnd: {
       if (size < kLevelEndRecordSize) return SysMsgDrop(m, "too short");
-      if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->SetEndType(SysMsgReadU32(payload + 8));
+      const uint32_t endType = SysMsgReadU32(payload + 8);
+      if (!GameType_IsSinglePlayer() && GameType_IsAdversarial() && !SysMsgEndsAdversarialMatch(endType)) {
+        Console_PrintfNarrow("Game flow: level end of end type %u dropped: an adversarial match ends by its rules",
+                             endType);
+        return false;
+      }
+      if (!GameType_IsSinglePlayer()) GameMultiplayerMatch_Get()->SetEndType(endType);
       GameState_ReceiveLevelEnd(payload, size);
       v.endTime = m->time;
       return true;

@@ -131,6 +131,31 @@ TEST_F(SystemMessageTest, LevelEndInSinglePlayerAndMultiplayer) {
   EXPECT_EQ(mp.endTypes.size(), 1u);
 }
 
+// An adversarial match's level ends by its rules only (1 to 4); the level's
+// own ends (a script's 0, a death notice's 5, co-op's 6, none's 9) change
+// nothing there. A co-op game takes them all.
+TEST_F(SystemMessageTest, AnAdversarialMatchsLevelEndsByItsRulesOnly) {
+  GameFlowVars& v = GameFlow_Vars();
+  GameType_SetSinglePlayer(false);
+  const struct {
+    uint32_t gameType;
+    uint8_t endType;
+    bool taken;
+  } cases[] = {{4, 1, true},  {4, 2, true},  {4, 3, true},  {4, 4, true}, {4, 0, false}, {4, 5, false},
+               {4, 6, false}, {4, 9, false}, {12, 0, false}, {3, 0, true}, {3, 5, true}};
+  for (const auto& c : cases) {
+    GameType_ApplyFlags(c.gameType);
+    v.levelEndPending = 0;
+    v.levelEnd = LevelEndRecord{};
+    mp.endTypes.clear();
+    const uint8_t end[16] = {1, 0, 0, 0, 0, 0, 0, 0, c.endType, 0, 0, 0};
+    EXPECT_EQ(Handle(kGameMsgLevelEnd, end, 16), c.taken) << c.gameType << " " << int(c.endType);
+    EXPECT_EQ(v.levelEndPending != 0, c.taken) << c.gameType << " " << int(c.endType);
+    EXPECT_EQ(mp.endTypes, c.taken ? std::vector<uint32_t>{c.endType} : std::vector<uint32_t>{});
+    EXPECT_EQ(v.levelEnd.result, c.taken ? 1 : 0);
+  }
+}
+
 TEST_F(SystemMessageTest, HostStartOnlyInStateFiveAndHostOnlyFlags) {
   GameFlowVars& v = GameFlow_Vars();
   v.state.current = kGameStateJoin;
