@@ -330,18 +330,25 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
   # the waits below, timed by frames, give them long to): they are taken
   # out once the host's soldier stands, which the host keeps alive.
   hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'; printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
-  hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
+  hold playing 200; } >"$work/team-host.txt"
+# A life's first second blocks every action of its player: a stick held
+# then moves the soldier not at all (a short wait for the clients, who may
+# be in before the host's soldier stands, once left all of a slow machine's
+# walk in that second). The host looks at its soldier until it says it is
+# in control, in rounds that take the same frames either way (its keys
+# count its frames), then looks once more; the walk starts 5 frames after
+# that look and lasts 60 frames (a second), to the yard's middle. Under the
+# thread checker (its options set) a frame takes some 40 to 150 ms: there
+# 12 frames walk about as far, short of the other side's row.
+rounds=10
+start=$(($(wc -l <"$work/team-host.txt") + rounds * 3 + 1))
+{ even control 'Corvane.Test.LocalPlayer' "$rounds" 1
+  printf 'Corvane.Test.LocalPlayer\n'; wait_lines 250 "the soldier walks and stands"
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'
-  hold ended 300; printf 'Core.Quit\n'; } >"$work/team-host.txt"
-# The walk starts after the first look at the soldier and lasts 60 frames
-# (a second), to the yard's middle. Under the thread checker (its options
-# set) a frame takes some 40 to 150 ms: there 12 frames walk about as far,
-# short of the other side's row, and they start 120 frames after the look
-# (held 5 frames after it, the stick once moved the soldier not at all).
-start=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/team-host.txt" | head -1 | cut -d: -f1)
-walk=60 lead=5
-[ -n "${TSAN_OPTIONS:-}" ] && walk=12 lead=120
-printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + lead)) $((start + lead + walk)) >"$work/team-keys.txt"
+  hold ended 300; printf 'Core.Quit\n'; } >>"$work/team-host.txt"
+walk=60
+[ -n "${TSAN_OPTIONS:-}" ] && walk=12
+printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((start + 5)) $((start + 5 + walk)) >"$work/team-keys.txt"
 names=()
 h="$work/team-host"
 : >"$h"
@@ -368,7 +375,9 @@ all_play() {
 await hosted 120 "team match: the host did not host" hosting "$h"
 await hostspawn 120 "team match: the host's soldier did not spawn" has '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
 await playing 180 "team match: not all three clients play" all_play
-await stood 60 "team match: the host did not look at its soldier twice" at_least 2 '^Corvane.Test.LocalPlayer: body 6002 at' "$h"
+await control 30 "team match: the host's player did not come in control of its soldier" \
+  has '^Corvane.Test.LocalPlayer control: in control$' "$h"
+await stood 60 "team match: the host did not look at its soldier after the walk" has '^> Corvane.Test.FireAtPlayer 1001$' "$h"
 await ended 240 "team match: not every machine ended the match" \
   every '^Corvane.TraceRules: match ends, reason 1$' "$h" "$work"/team-client[234]
 finish

@@ -90,11 +90,11 @@ void LpmBindBody(LocalPlayerManager* m, uint32_t entityId, Actor* body) {
 }
 
 // The end-to-end runs' look at the local player: its body's position,
-// speed mode and support (what it stands on), and the controller's raw
-// move input.
+// speed mode and support (what it stands on), the controller's raw move
+// input and whether the controller lets the stick move the body.
 bool LpmShowCommand(bool helpRequested) {
   if (helpRequested) {
-    Console_PrintfNarrow("Prints the local player's body and move input: Corvane.Test.LocalPlayer");
+    Console_PrintfNarrow("Prints the local player's body, move input and control: Corvane.Test.LocalPlayer");
     return true;
   }
   const LocalPlayerManager* m = g_manager;
@@ -111,6 +111,16 @@ bool LpmShowCommand(bool helpRequested) {
       "support %u",
       body->guid, double(p.x), double(p.y), double(p.z), Actor_GetSpeedMode(body), double(in.x), double(in.z),
       double(d.x), double(d.z), body->flags & kActorFlagSupportMask);
+  // Whether the stick moves the body now: a life's first second blocks
+  // every action, and some states block the move slots.
+  const PlayerController* pc = m->Controller;
+  if (pc->blockAllTimer > 0.0f)
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer control: every action blocked for another %.2f s",
+                         double(pc->blockAllTimer));
+  else if (PlayerCtrl_IsActionBlocked(pc, kActMoveFb) || PlayerCtrl_IsActionBlocked(pc, kActMoveRl))
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer control: the move is blocked");
+  else
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer control: in control");
   // A lying body: the yaw of its forward axis in degrees (its turns).
   if (body->stance == 1) {
     const Vec3 forward = Matrix3_Column(body->GetOrientation(), 2);
