@@ -16,8 +16,9 @@ void PlatThread_OverrideHardwareThreads(uint32_t count);  // 0 = real value
 
 // Marks the calling thread as a helper that never takes the processor from
 // the thread running there when it is woken: it runs at its next turn on
-// that processor, or at once on an idle one. Its fair share of processor
-// time is unchanged. False when the system refused it.
+// that processor, or at once on an idle one. It keeps about its share of
+// processor time (the system favours it a little less in its choices).
+// False when the system refused it.
 bool PlatThread_SetCurrentHelper();
 // Whether the calling thread is marked so.
 bool PlatThread_CurrentIsHelper();
