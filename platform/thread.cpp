@@ -4,6 +4,7 @@
 #include <cstring>
 #include <linux/membarrier.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -43,6 +44,14 @@ uint32_t PlatThread_HardwareThreads() {
 }
 
 void PlatThread_OverrideHardwareThreads(uint32_t count) { g_hwOverride = count; }
+
+// The batch policy: a woken batch thread makes no wake-up preemption.
+bool PlatThread_SetCurrentHelper() {
+  sched_param param{};
+  return sched_setscheduler(0, SCHED_BATCH, &param) == 0;
+}
+
+bool PlatThread_CurrentIsHelper() { return sched_getscheduler(0) == SCHED_BATCH; }
 
 namespace {
 bool ThreadBarrier_Register() {

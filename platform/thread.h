@@ -14,6 +14,15 @@ uint64_t PlatThread_CurrentId();
 uint32_t PlatThread_HardwareThreads();
 void PlatThread_OverrideHardwareThreads(uint32_t count);  // 0 = real value
 
+// Marks the calling thread as a helper that never takes the processor from
+// the thread running there when it is woken: it runs at its next turn on
+// that processor, or at once on an idle one. It keeps about its share of
+// processor time (the system favours it a little less in its choices).
+// False when the system refused it.
+bool PlatThread_SetCurrentHelper();
+// Whether the calling thread is marked so.
+bool PlatThread_CurrentIsHelper();
+
 // A process-wide memory barrier: when it returns, every other thread of the
 // process has passed a full memory barrier since the call began. It lets a
 // lock's owner get by with compiler-only ordering on its fast path while

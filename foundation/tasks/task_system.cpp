@@ -88,10 +88,14 @@ constexpr uint32_t kJobGenerationStep = kJobStateMask + 1;
 
 inline uint32_t Completion_State(uint32_t word) { return word & kJobStateMask; }
 inline uint32_t Completion_Generation(uint32_t word) { return word & ~kJobStateMask; }
-// Rounds a waiter watches its job's word before it sleeps on it: the
-// waiter has helped with the job already, so what is left is usually the
-// last shares of workers that are running.
-constexpr int kWaitSpinRounds = 128;
+// Rounds a waiter watches its job's word before it sleeps on it (some
+// 60 us): the waiter has helped with the job already, so what is left is
+// usually the last shares of workers that are running, a batch of a loop
+// of tens of microseconds. A waiter that sleeps gives its processor away,
+// and on a loaded machine its own wake-up, when the last runner signals,
+// then waits for a turn: a frame's main thread waiting on short parallel
+// passes slept in two passes of three with a shorter watch.
+constexpr int kWaitSpinRounds = 2048;
 
 // The counters of one thread, on a line of their own: a submission counts
 // without a locked step on a line the other submitters and workers write.
@@ -542,6 +546,13 @@ void WorkerLoop(void* arg) {
   TaskSystem& s = Sys();
   WorkerWait& self = *static_cast<WorkerWait*>(arg);
   t_onWorker = true;
+  // A worker woken for an entry must not take the processor from its
+  // waker: a frame's main thread that posts a pass and runs its own share
+  // of it was put off its processor by the worker it had just woken (on a
+  // loaded machine the woken thread lands where it was woken), and the
+  // pass then waited for the main thread's next turn. Marked so, the worker
+  // runs at its next turn there or at once on an idle processor.
+  PlatThread_SetCurrentHelper();
   bool graced = false;
   for (;;) {
     Job* job = nullptr;

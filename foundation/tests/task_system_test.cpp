@@ -481,6 +481,40 @@ TEST(TaskSystemRing, EntriesPostedBackToBackWhileAWorkerSpinsEachWakeAWorker) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+// Workers run as helpers, which a wake-up does not let take their waker's
+// processor; the thread that starts the system and submits stays as it was.
+// The job is left to the workers (the test thread waits only once it ran).
+TEST(TaskSystemWorkers, WorkersAreHelpersAndTheSubmitterIsNot) {
+  PlatThread_OverrideHardwareThreads(3);
+  const bool submitterBefore = PlatThread_CurrentIsHelper();
+  TaskSystem_Init();
+  ASSERT_EQ(TaskSystem_WorkerCount(), 2u);
+  struct Seen {
+    std::atomic<int> ran{0};
+    std::atomic<bool> onWorker{false};
+    std::atomic<bool> helper{false};
+  } seen;
+  SingleRunJob job(
+      [](SingleRunJob*, void* user) {
+        Seen* s = static_cast<Seen*>(user);
+        s->onWorker = TaskSystem_OnWorker();
+        s->helper = PlatThread_CurrentIsHelper();
+        s->ran++;
+      },
+      &seen);
+  TaskSystem_Submit(&job);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (seen.ran.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  Job_Wait(&job);
+  EXPECT_EQ(seen.ran.load(), 1);
+  EXPECT_TRUE(seen.onWorker.load());
+  EXPECT_TRUE(seen.helper.load());
+  EXPECT_FALSE(PlatThread_CurrentIsHelper());
+  EXPECT_EQ(PlatThread_CurrentIsHelper(), submitterBefore);
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 TEST(TaskSystemShutdown, PendingEntriesAndContinuationsAreCompleted) {
   PlatThread_OverrideHardwareThreads(3);
   TaskSystem_Init();
