@@ -241,6 +241,12 @@ host_start() {  # host_start PLAYERS [SETTINGS]: the host's first lines
   printf 'Network.Lan.WaitForPlayers %s\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n' "$1"
 }
 client_start() { printf "$traces"; hold "${1:-hosting}"; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; }
+# Every process of the case at the front end. A game starts only from
+# there: a client still loading at its start-up when the host hosts would
+# have its join refused ("refused: a game starts only from the front end")
+# and wait for a soldier that never comes, so the host hosts (its gate
+# "hostfront") once every client shows the front end too.
+at_front() { local n; for n in "${names[@]}"; do every '^Game flow: mode 4 (front end)$' "$work/$n" || return 1; done; }
 # The figures of a case: what every machine's transport said as its
 # connections ended.
 figures() {  # figures CASE FILE...
@@ -276,7 +282,7 @@ done
 launch h 11 "$work/loss-h.txt"
 for k in 1 2 3; do launch "c$k" "1$((k + 1))" "$work/loss-c$k.txt"; done
 h="$work/h"
-await hostfront 120 "loss: the host did not reach the front end" every "^Game flow: mode 4 (front end)$" "$h"
+await hostfront 120 "loss: a machine did not reach the front end" at_front
 await hosting 120 "loss: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 spawned_all() { local p; for p in 1000 1001 1002 1003; do [ -n "$(body_of $p "$h")" ] || return 1; done; }
 await spawned 150 "loss: not every player's soldier spawned" spawned_all
@@ -363,7 +369,7 @@ launch h 11 "$work/delay-h.txt"
 launch far 12 "$work/delay-far.txt" -input="$work/far-keys.txt"
 launch near 13 "$work/delay-near.txt"
 h="$work/h"
-await hostfront 120 "delay: the host did not reach the front end" every "^Game flow: mode 4 (front end)$" "$h"
+await hostfront 120 "delay: a machine did not reach the front end" at_front
 await hosting 120 "delay: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await farjoined 90 "delay: the far client did not join" every '^Network: the host gave this machine player 1001$' "$work/far"
 await spawned 150 "delay: not every player's soldier spawned" spawned3
@@ -467,7 +473,7 @@ rm -f "$work"/gate-*
 launch h 11 "$work/cut-h.txt"
 for k in 1 2 3; do launch "c$k" "1$((k + 1))" "$work/cut-c$k.txt"; done
 h="$work/h" c1="$work/c1" c2="$work/c2"
-await hostfront 120 "cut: the host did not reach the front end" every "^Game flow: mode 4 (front end)$" "$h"
+await hostfront 120 "cut: a machine did not reach the front end" at_front
 await hosting 120 "cut: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await c1joined 90 "cut: the first client did not join" every '^Network: the host gave this machine player 1001$' "$c1"
 await c2joined 90 "cut: the second client did not join" every '^Network: the host gave this machine player 1002$' "$c2"
@@ -560,7 +566,7 @@ rm -f "$work"/gate-*
 launch h 11 "$work/dup-h.txt"
 launch c1 12 "$work/dup-c1.txt"
 h="$work/h"
-await hostfront 120 "dup: the host did not reach the front end" every "^Game flow: mode 4 (front end)$" "$h"
+await hostfront 120 "dup: a machine did not reach the front end" at_front
 await hosting 120 "dup: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await spawned 150 "dup: the client's soldier did not spawn" every '^Corvane.TraceRules: player 1001 spawns character' "$h"
 # The host shoots once the client plays its soldier and sees the host's.
@@ -597,7 +603,7 @@ launch h 11 "$work/join-h.txt"
 launch c1 12 "$work/join-c1.txt"
 launch c2 13 "$work/join-c2.txt"
 h="$work/h" c1="$work/c1" c2="$work/c2"
-await hostfront 120 "join: the host did not reach the front end" every "^Game flow: mode 4 (front end)$" "$h"
+await hostfront 120 "join: a machine did not reach the front end" at_front
 await hosting 120 "join: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await mine 150 "join: the first client does not play its soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c1"
 # The second client's link goes once the host took its connection; the
