@@ -198,11 +198,13 @@ once() {  # once PATTERN FILE WHAT: PATTERN exactly once in FILE
 }
 pids=()
 names=()
-# Each process's bound: 300 s, 600 s under the thread checker (its options
-# set, as ./sanitize.sh does), whose frames are several times slower; the
-# delay case's walk of 800 frames is given 150 s, 400 s there.
+# Each process's bound: 300 s, 900 s under the thread checker (its options
+# set, as ./sanitize.sh does), whose frames are several times slower (on a
+# loaded machine the delay case's processes there ran past 600 s, each one
+# already shutting down); the delay case's walk of 800 frames is given
+# 150 s, 400 s there.
 bound=300 watch_bound=150
-[ -n "${TSAN_OPTIONS:-}" ] && bound=600 watch_bound=400
+[ -n "${TSAN_OPTIONS:-}" ] && bound=900 watch_bound=400
 launch() {  # launch NAME HOSTPART FILE [OPTION...]: NAME plays FILE in its namespace
   local name="$1" ip="$net.$2" file="$3"
   shift 3
