@@ -8,10 +8,11 @@ its frame 700 (the yard from the player's start after the fade-in: the sun
 and its cascade shadows, the point lights, SSAO, bloom, the colour table,
 the tone map and the HUD) in software into a -shot PNG at 1920 x 1080 and
 1280 x 720 on 1 and 7 rasteriser workers (QUILLFEN_RASTER_WORKERS), N runs
-each (default 3, BENCH_PICTURE_REPS) while the row's budget of seconds lasts
+each (default 3, BENCH_PICTURE_REPS) within the row's budget of seconds
 (BENCH_PICTURE_SECONDS, default 60: a further run starts while the row's
-runs so far, at their mean time, leave room for it; every row runs once). The rasteriser's times by pixel program
-(QUILLFEN_RASTER_TIMES=1) give the passes; the frame's work (-frametimes)
+runs so far, at their mean time, leave room for it; every row runs once).
+The rasteriser's times by pixel program (QUILLFEN_RASTER_TIMES=1) give the
+passes; the frame's work (-frametimes)
 gives the row. Every configuration of a size must write the same PNG bytes.
 OUT.json holds the medians as the benchmark programs' JSON does, for
 bench/table.txt's rows Bench_SamplePicture/W/H/WORKERS/real_time.
