@@ -8,7 +8,7 @@
 #   BENCH_SECONDS         a benchmark's budget in a benchmark program (default
 #                         3 s, its set-up and the iteration-count probing
 #                         included), at most BENCH_REPS repetitions (default 5);
-#                         BENCH_MIN_TIME is a repetition's least time (0.2 s)
+#                         BENCH_MIN_TIME is a repetition's least time (0.1 s)
 #   BENCH_PICTURE_SECONDS a row of bench/picture_bench.py (default 60 s), at
 #                         most BENCH_PICTURE_REPS runs (default 3)
 #   BENCH_WINDOW_SECONDS  a row of bench/window_frame_bench.py (default 60 s),
@@ -52,7 +52,7 @@ for b in "$B"/bin/bench_*; do
   echo "== $name"
   # The programs' main caps each benchmark's repetitions by BENCH_SECONDS
   # and BENCH_REPS (bench/main/bench_main.cpp).
-  taskset -c "$CPUS" "$b" --benchmark_min_time="${BENCH_MIN_TIME:-0.2}" \
+  taskset -c "$CPUS" "$b" --benchmark_min_time="${BENCH_MIN_TIME:-0.1}" \
     --benchmark_out="$OUT/$name.json" --benchmark_out_format=json
   stage_done "$name"
 done
