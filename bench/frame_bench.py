@@ -128,10 +128,14 @@ def main():
                 each = probe["work"] / max(1, probe["frames"])
                 fit = int((budget - max(0.0, wall - probe["work"])) / max(each, 1e-6))
                 played = max(PROBE_FRAMES, min(frames, fit))
+                if played < frames:
+                    print("%s: %d played frames a row (a %d-frame run on %d workers: %.1f s of start-up, %.2f ms a "
+                          "played frame)" % (label, played, PROBE_FRAMES, WORKERS[0], wall - probe["work"],
+                                             1000.0 * each), flush=True)
             for w in WORKERS:
                 results[(label, w)] = run(exe, root, played, w, cpus, work, "%s_%d" % (name, w))
-    print("Played frames (at most %d a row, fewer where a row would take over %.0f s; -fixedstep, cores %s); wall ms a frame from the first played one; CPU ms and "
-          "context switches a played frame over the whole run (start-up included); task counters a played frame; "
+    print("Played frames (at most %d a row, fewer where a row would take over %.0f s; -fixedstep, cores %s); wall "
+          "ms a frame from the first played one; CPU ms and context switches a played frame over the whole run (start-up included); task counters a played frame; "
           "the main thread's ms a played frame in the physics, entity, AI, animation and occlusion stages and the "
           "render submission" % (frames, budget, cpus))
     header = ("level", "workers", "frames", "median", "p95", "worst", "user", "sys", "sys%", "vcsw", "ivcsw",

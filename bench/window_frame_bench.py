@@ -8,12 +8,12 @@ The program plays the sample level in a window at 640 x 360 on an X server
 of its own (xvfb-run, Mesa's llvmpipe as the GL driver), its frames drawn
 once through OpenGL (-gpu=gl, llvmpipe on 7 threads) and once by the
 software rasteriser on 7 workers (-gpu=software, QUILLFEN_RASTER_WORKERS=7),
-N runs each (default 3,
-BENCH_WINDOW_REPS), the two devices taking turns. A row is the median of the
-played frames' work (-frametimes) past the first ones (programs are compiled
-and textures uploaded as they are first used); a further turn starts while each row's
-budget of seconds (BENCH_WINDOW_SECONDS, default 60) has room for another run
-at its runs' mean time, and every row runs once at least; the run's render submission a played frame
+N runs each (default 3, BENCH_WINDOW_REPS), the two devices taking turns. A
+row is the median of the played frames' work (-frametimes) past the first
+ones (programs are compiled and textures uploaded as they are first used); a
+further turn starts while each row's budget of seconds (BENCH_WINDOW_SECONDS,
+default 60) has room for another run at its runs' mean time, and every row
+runs once at least. The run's render submission a played frame
 (its stage times) and, for GL, the card's time by pass (its pixel program,
 from timer queries) are printed beside it. Both runs end in a -shot PNG of
 the same frame: the GL runs' bytes must be the same run to run. Without
