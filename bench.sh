@@ -89,5 +89,6 @@ esac
 echo
 echo "Stage times (wall):"
 printf '%s\n' "${STAGES[@]}"
-awk -v a="$RUN_START" -v b="$(date +%s.%N)" 'BEGIN { printf "  %-34s %8.1f s (%.1f min)\n", "whole run", b - a, (b - a) / 60 }'
+awk -v a="$RUN_START" -v b="$(date +%s.%N)" \
+  'BEGIN { printf "  %-34s %8.1f s (%.1f min)\n", "whole run", b - a, (b - a) / 60 }'
 exit "$FAILED"

@@ -135,7 +135,8 @@ def main():
             for w in WORKERS:
                 results[(label, w)] = run(exe, root, played, w, cpus, work, "%s_%d" % (name, w))
     print("Played frames (at most %d a row, fewer where a row would take over %.0f s; -fixedstep, cores %s); wall "
-          "ms a frame from the first played one; CPU ms and context switches a played frame over the whole run (start-up included); task counters a played frame; "
+          "ms a frame from the first played one; CPU ms and context switches a played frame over the whole run "
+          "(start-up included); task counters a played frame; "
           "the main thread's ms a played frame in the physics, entity, AI, animation and occlusion stages and the "
           "render submission" % (frames, budget, cpus))
     header = ("level", "workers", "frames", "median", "p95", "worst", "user", "sys", "sys%", "vcsw", "ivcsw",
