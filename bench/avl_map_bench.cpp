@@ -25,6 +25,15 @@ std::vector<uint32_t> MakeKeys(size_t n) {
   return keys;
 }
 
+// Made once a size: a benchmark's set-up runs again for every iteration-count
+// probe and repetition, and the 1e6 keys cost more than the measured loop.
+const std::vector<uint32_t>& Keys(size_t n) {
+  static std::map<size_t, std::vector<uint32_t>> made;
+  std::vector<uint32_t>& keys = made[n];
+  if (keys.empty()) keys = MakeKeys(n);
+  return keys;
+}
+
 void* V(uint32_t k) { return reinterpret_cast<void*>(uintptr_t(k) + 1); }
 
 struct Ours {
@@ -44,7 +53,7 @@ struct Std {
 
 void BM_Avl_Find(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Ours o(keys, n);
   size_t i = 0;
   for (auto _ : state) {
@@ -55,7 +64,7 @@ void BM_Avl_Find(benchmark::State& state) {
 
 void BM_StdMap_Find(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Std s(keys, n);
   size_t i = 0;
   for (auto _ : state) {
@@ -67,7 +76,7 @@ void BM_StdMap_Find(benchmark::State& state) {
 
 void BM_Avl_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   for (auto _ : state) {
     Ours o(keys, n);
     benchmark::DoNotOptimize(o.m.count);
@@ -77,7 +86,7 @@ void BM_Avl_Fill(benchmark::State& state) {
 
 void BM_StdMap_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   for (auto _ : state) {
     Std s(keys, n);
     benchmark::DoNotOptimize(s.m.size());
@@ -87,7 +96,7 @@ void BM_StdMap_Fill(benchmark::State& state) {
 
 void BM_Avl_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Ours o(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -99,7 +108,7 @@ void BM_Avl_InsertErase(benchmark::State& state) {
 
 void BM_StdMap_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Std s(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -111,7 +120,7 @@ void BM_StdMap_InsertErase(benchmark::State& state) {
 
 void BM_Avl_Walk(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Ours o(keys, n);
   for (auto _ : state) {
     uint64_t sum = 0;
@@ -124,7 +133,7 @@ void BM_Avl_Walk(benchmark::State& state) {
 
 void BM_Avl_SnapshotWalk(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Ours o(keys, n);
   for (auto _ : state) {
     uint64_t sum = 0;
@@ -138,7 +147,7 @@ void BM_Avl_SnapshotWalk(benchmark::State& state) {
 
 void BM_StdMap_Walk(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n);
+  const std::vector<uint32_t>& keys = Keys(n);
   Std s(keys, n);
   for (auto _ : state) {
     uint64_t sum = 0;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Played frames of the sample level and of its battle variant as whole frames.
 
-Usage: bench/frame_bench.py BUILD_DIR [--frames=N] [--cpus=LIST]
+Usage: bench/frame_bench.py BUILD_DIR [--frames=N] [--seconds=S] [--cpus=LIST]
 
 For the sample level and the battle at 32, 64, 128 and 256 soldiers (the sample
 data generator's --soldiers=N) it runs the program headless under
@@ -18,12 +18,21 @@ life at the end). The player is kept alive (Corvane.Test.KeepAlive every
 frame: full health and damage ignored, as after a revive) so that each row
 plays its frames of the fight, not the death page after the player's death. The goals of the
 table are checked at the end.
+
+Every row of a level plays the same frames, so that their end states
+compare: at most N (default 3000, BENCH_FRAMES), fewer where a row would
+not fit in its budget of S seconds (default 30, BENCH_FRAME_SECONDS). A short
+run of the level on 7 workers first (PROBE_FRAMES played frames; the most
+workers are the slowest on a loaded machine) gives its start-up and its cost
+a played frame; a row plays as many frames as the budget leaves
+room for after the start-up, at least PROBE_FRAMES.
 """
 import os
 import re
 import resource
 import sys
 import tempfile
+import time
 
 import sample_play
 
@@ -31,6 +40,8 @@ import sample_play
 PLAYER = 6002
 LEVELS = [("sample", 0), ("battle 32", 32), ("battle 64", 64), ("battle 128", 128), ("battle 256", 256)]
 WORKERS = [7, 3, 0]
+# The played frames of the run that sizes a level's rows.
+PROBE_FRAMES = 300
 
 
 def percentile(values, p):
@@ -71,7 +82,7 @@ def run(exe, root, frames, workers, cpus, work, name):
                        r"([0-9.]+), occlusion ([0-9.]+), render submission ([0-9.]+) ms", out)
     st = [float(x) for x in stages.groups()] if stages else [0.0] * 6
     return {
-        "frames": len(played),
+        "frames": len(played), "work": sum(played) / 1000.0,
         "median": percentile(played, 50), "p95": percentile(played, 95), "worst": max(played) if played else 0.0,
         "user": (after.ru_utime - before.ru_utime) * 1000.0 / n,
         "sys": (after.ru_stime - before.ru_stime) * 1000.0 / n,
@@ -89,13 +100,16 @@ def main():
         print(__doc__)
         return 2
     build = sys.argv[1]
-    frames = 3000
+    frames = int(os.environ.get("BENCH_FRAMES", "3000"))
+    budget = float(os.environ.get("BENCH_FRAME_SECONDS", "30"))
     # 7 workers and the main thread: a core each (-workers=N plays a machine
     # of N + 1 processors).
     cpus = os.environ.get("BENCH_FRAME_CPUS", "1-8")
     for a in sys.argv[2:]:
         if a.startswith("--frames="):
             frames = int(a.split("=", 1)[1])
+        elif a.startswith("--seconds="):
+            budget = float(a.split("=", 1)[1])
         elif a.startswith("--cpus="):
             cpus = a.split("=", 1)[1]
     exe = os.path.join(build, "bin", "quillfen")
@@ -103,14 +117,28 @@ def main():
     results = {}
     with tempfile.TemporaryDirectory() as work:
         for label, soldiers in LEVELS:
-            root = os.path.join(work, label.replace(" ", "_"))
+            name = label.replace(" ", "_")
+            root = os.path.join(work, name)
             sample_play.make_root(gen, root, ["--soldiers=%d" % soldiers] if soldiers else [])
+            played = frames
+            if frames > PROBE_FRAMES:
+                start = time.monotonic()
+                probe = run(exe, root, PROBE_FRAMES, WORKERS[0], cpus, work, name + "_probe")
+                wall = time.monotonic() - start
+                each = probe["work"] / max(1, probe["frames"])
+                fit = int((budget - max(0.0, wall - probe["work"])) / max(each, 1e-6))
+                played = max(PROBE_FRAMES, min(frames, fit))
+                if played < frames:
+                    print("%s: %d played frames a row (a %d-frame run on %d workers: %.1f s of start-up, %.2f ms a "
+                          "played frame)" % (label, played, PROBE_FRAMES, WORKERS[0], wall - probe["work"],
+                                             1000.0 * each), flush=True)
             for w in WORKERS:
-                results[(label, w)] = run(exe, root, frames, w, cpus, work, "%s_%d" % (label.replace(" ", "_"), w))
-    print("Played frames (%d a row, -fixedstep, cores %s); wall ms a frame from the first played one; CPU ms and "
-          "context switches a played frame over the whole run (start-up included); task counters a played frame; "
+                results[(label, w)] = run(exe, root, played, w, cpus, work, "%s_%d" % (name, w))
+    print("Played frames (at most %d a row, fewer where a row would take over %.0f s; -fixedstep, cores %s); wall "
+          "ms a frame from the first played one; CPU ms and context switches a played frame over the whole run "
+          "(start-up included); task counters a played frame; "
           "the main thread's ms a played frame in the physics, entity, AI, animation and occlusion stages and the "
-          "render submission" % (frames, cpus))
+          "render submission" % (frames, budget, cpus))
     header = ("level", "workers", "frames", "median", "p95", "worst", "user", "sys", "sys%", "vcsw", "ivcsw",
               "jobs", "posted", "run", "back", "wakes", "sleeps", "phys", "ent", "ai", "anim", "occl", "rend", "state")
     print("%-11s %7s %6s %7s %7s %7s %7s %7s %5s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %6s %s" % header)

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -53,6 +55,16 @@ std::vector<uint32_t> MakeKeys(size_t n, int64_t kind) {
   return keys;
 }
 
+// Made once a size and kind: a benchmark's set-up runs again for every
+// iteration-count probe and repetition, and the 1e6 keys cost more than the
+// measured loop.
+const std::vector<uint32_t>& Keys(size_t n, int64_t kind) {
+  static std::map<std::pair<size_t, int64_t>, std::vector<uint32_t>> made;
+  std::vector<uint32_t>& keys = made[{n, kind}];
+  if (keys.empty()) keys = MakeKeys(n, kind);
+  return keys;
+}
+
 void* V(uint32_t k) { return reinterpret_cast<void*>(uintptr_t(k) + 1); }
 
 struct Ours {
@@ -87,7 +99,7 @@ struct Std {
 
 void BM_Ours_FindHit(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   Ours o(keys, n);
   size_t i = 0;
   for (auto _ : state) {
@@ -99,7 +111,7 @@ void BM_Ours_FindHit(benchmark::State& state) {
 template <class Map>
 void BM_Std_FindHit(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   Std<Map> s(keys, n);
   size_t i = 0;
   for (auto _ : state) {
@@ -111,7 +123,7 @@ void BM_Std_FindHit(benchmark::State& state) {
 
 void BM_Ours_FindMiss(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   Ours o(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -123,7 +135,7 @@ void BM_Ours_FindMiss(benchmark::State& state) {
 template <class Map>
 void BM_Std_FindMiss(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   Std<Map> s(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -135,7 +147,7 @@ void BM_Std_FindMiss(benchmark::State& state) {
 
 void BM_Ours_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   for (auto _ : state) {
     Ours o(keys, n);
     benchmark::DoNotOptimize(o.t.entryCount);
@@ -145,7 +157,7 @@ void BM_Ours_Fill(benchmark::State& state) {
 
 void BM_OursSlab_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   for (auto _ : state) {
     OursSlab o(keys, n);
     benchmark::DoNotOptimize(o.t.entryCount);
@@ -156,7 +168,7 @@ void BM_OursSlab_Fill(benchmark::State& state) {
 template <class Map>
 void BM_Std_Fill(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   for (auto _ : state) {
     Std<Map> s(keys, n);
     benchmark::DoNotOptimize(s.m.size());
@@ -166,7 +178,7 @@ void BM_Std_Fill(benchmark::State& state) {
 
 void BM_Ours_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   Ours o(keys, n);
   size_t i = n;
   for (auto _ : state) {
@@ -179,7 +191,7 @@ void BM_Ours_InsertErase(benchmark::State& state) {
 template <class Map>
 void BM_Std_InsertErase(benchmark::State& state) {
   size_t n = size_t(state.range(0));
-  auto keys = MakeKeys(n, state.range(1));
+  const std::vector<uint32_t>& keys = Keys(n, state.range(1));
   Std<Map> s(keys, n);
   size_t i = n;
   for (auto _ : state) {

@@ -8,8 +8,11 @@ its frame 700 (the yard from the player's start after the fade-in: the sun
 and its cascade shadows, the point lights, SSAO, bloom, the colour table,
 the tone map and the HUD) in software into a -shot PNG at 1920 x 1080 and
 1280 x 720 on 1 and 7 rasteriser workers (QUILLFEN_RASTER_WORKERS), N runs
-each (default 3). The rasteriser's times by pixel program
-(QUILLFEN_RASTER_TIMES=1) give the passes; the frame's work (-frametimes)
+each (default 3, BENCH_PICTURE_REPS) within the row's budget of seconds
+(BENCH_PICTURE_SECONDS, default 60: a further run starts while the row's
+runs so far, at their mean time, leave room for it; every row runs once).
+The rasteriser's times by pixel program (QUILLFEN_RASTER_TIMES=1) give the
+passes; the frame's work (-frametimes)
 gives the row. Every configuration of a size must write the same PNG bytes.
 OUT.json holds the medians as the benchmark programs' JSON does, for
 bench/table.txt's rows Bench_SamplePicture/W/H/WORKERS/real_time.
@@ -74,6 +77,7 @@ def main():
         return 2
     build, out_json = sys.argv[1], sys.argv[2]
     reps = int(os.environ.get("BENCH_PICTURE_REPS", "3"))
+    budget = float(os.environ.get("BENCH_PICTURE_SECONDS", "60"))
     cpus = os.environ.get("BENCH_FRAME_CPUS", "1-8")
     for a in sys.argv[3:]:
         if a.startswith("--reps="):
@@ -88,12 +92,12 @@ def main():
         sample_play.make_root(gen, root)
         for w, h in SIZES:
             for n in WORKERS:
-                results[(w, h, n)] = [run(exe, root, work, w, h, n, cpus, "p%d_%d_%d_%d" % (w, h, n, r))
-                                      for r in range(reps)]
+                results[(w, h, n)], _ = sample_play.repeat_within(
+                    reps, budget, lambda r: run(exe, root, work, w, h, n, cpus, "p%d_%d_%d_%d" % (w, h, n, r)))
     named = {p for _, ps in PASSES for p in ps}
-    print("The sample's lit picture, frame %d of a -shot run (%d runs a row, cores %s): the frame's work and the "
-          "rasteriser's ms by pass (medians)" % (FRAME, reps, cpus))
-    head = ["size", "workers", "frame", "raster"] + [p for p, _ in PASSES] + ["other", "png"]
+    print("The sample's lit picture, frame %d of a -shot run (at most %d runs a row within %.0f s, cores %s): the "
+          "frame's work and the rasteriser's ms by pass (medians)" % (FRAME, reps, budget, cpus))
+    head = ["size", "workers", "runs", "frame", "raster"] + [p for p, _ in PASSES] + ["other", "png"]
     print(" ".join("%-10s" % x for x in head))
     benchmarks = []
     ok = True
@@ -109,7 +113,7 @@ def main():
             for _, ps in PASSES:
                 cols.append(statistics.median(sum(r["programs"].get(p, (0, 0.0))[1] for p in ps) for r in runs))
             other = statistics.median(sum(t for p, (_, t) in r["programs"].items() if p not in named) for r in runs)
-            print(" ".join("%-10s" % x for x in ["%dx%d" % (w, h), n, "%.1f" % frame, "%.1f" % raster] +
+            print(" ".join("%-10s" % x for x in ["%dx%d" % (w, h), n, len(runs), "%.1f" % frame, "%.1f" % raster] +
                            ["%.1f" % c for c in cols] + ["%.1f" % other, same]))
             benchmarks.append({"name": "Bench_SamplePicture/%d/%d/%d/real_time" % (w, h, n),
                                "run_name": "Bench_SamplePicture/%d/%d/%d/real_time" % (w, h, n),

@@ -3,6 +3,7 @@ sample-data generator, and one run of the program on it (its environment,
 the core list and an optional wrapper such as xvfb-run)."""
 import os
 import subprocess
+import time
 
 
 def make_root(gen, root, extra=()):
@@ -36,3 +37,18 @@ def play(exe, root, work, instance, args, env=None, cpus=None, wrap=()):
         cmd = ["taskset", "-c", cpus] + cmd
     return subprocess.run(cmd, env=full, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                           errors="replace").stdout
+
+
+def repeat_within(most, budget, run_once):
+    """Calls run_once(i) for i = 0, 1, ... at most `most` times, the first
+    always; a further call starts only while the calls so far, at their mean
+    wall time, leave room for it within `budget` seconds. Answers the calls'
+    results and the seconds they took."""
+    results = []
+    start = time.monotonic()
+    while len(results) < max(1, most):
+        spent = time.monotonic() - start
+        if results and spent + spent / len(results) > budget:
+            break
+        results.append(run_once(len(results)))
+    return results, time.monotonic() - start

@@ -8,11 +8,12 @@ The program plays the sample level in a window at 640 x 360 on an X server
 of its own (xvfb-run, Mesa's llvmpipe as the GL driver), its frames drawn
 once through OpenGL (-gpu=gl, llvmpipe on 7 threads) and once by the
 software rasteriser on 7 workers (-gpu=software, QUILLFEN_RASTER_WORKERS=7),
-N runs each (default 3,
-BENCH_WINDOW_REPS). A row is the median of the played frames' work
-(-frametimes) past the first ones (programs are compiled and textures
-uploaded as they are first used), repeated while BENCH_WINDOW_SECONDS
-(default 300) last; the run's render submission a played frame
+N runs each (default 3, BENCH_WINDOW_REPS), the two devices taking turns. A
+row is the median of the played frames' work (-frametimes) past the first
+ones (programs are compiled and textures uploaded as they are first used); a
+further turn starts while each row's budget of seconds (BENCH_WINDOW_SECONDS,
+default 60) has room for another run at its runs' mean time, and every row
+runs once at least. The run's render submission a played frame
 (its stage times) and, for GL, the card's time by pass (its pixel program,
 from timer queries) are printed beside it. Both runs end in a -shot PNG of
 the same frame: the GL runs' bytes must be the same run to run. Without
@@ -110,16 +111,18 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         root = os.path.join(work, "game")
         sample_play.make_root(gen, root)
-        # The two devices alternate, so that the machine's load falls on both;
-        # past BENCH_WINDOW_SECONDS (default 300) no further pair starts.
-        budget = float(os.environ.get("BENCH_WINDOW_SECONDS", "300"))
-        start = time.monotonic()
-        for r in range(reps):
-            if r > 0 and time.monotonic() - start > budget:
-                print("The window's frame: %d of %d runs a device within %.0f s" % (r, reps, budget))
+        # The two devices take turns, so that the machine's load falls on both;
+        # a device's row runs again while its budget has room for another run.
+        budget = float(os.environ.get("BENCH_WINDOW_SECONDS", "60"))
+        spent = {"gl": 0.0, "software": 0.0}
+        for r in range(max(1, reps)):
+            if r > 0 and any(spent[d] + spent[d] / r > budget for d in spent):
+                print("The window's frame: %d of %d runs a device within %.0f s a device" % (r, reps, budget))
                 break
             for device in ("gl", "software"):
+                start = time.monotonic()
                 results[device].append(run(exe, root, work, device, frames, cpus, "%s%d" % (device, r)))
+                spent[device] += time.monotonic() - start
     first = results["gl"][0]
     if "has no desktop window" in first["out"] or first["frame"] is None:
         print("The window's frame: skipped, the window could not be opened here:")
@@ -131,7 +134,8 @@ def main():
         write(out_json, [])
         return 0
     print("The sample level's played frame in a %d x %d window (%d runs a device, frames %d, cores %s, load %.1f "
-          "at the start, %.1f at the end): medians" % (WIDTH, HEIGHT, reps, frames, cpus, load, os.getloadavg()[0]))
+          "at the start, %.1f at the end): medians" % (WIDTH, HEIGHT, len(results["gl"]), frames, cpus, load,
+                                               os.getloadavg()[0]))
     benchmarks = []
     rows = {}
     for device in ("gl", "software"):

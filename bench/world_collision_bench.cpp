@@ -4,6 +4,8 @@
 // btBvhTriangleMeshShape ray test on the same triangles (when installed;
 // its callback counts both faces, ours the front faces).
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -79,7 +81,13 @@ void BM_WorldCollisionRay(benchmark::State& state) {
   state.counters["hitRate"] = double(hits) / double(state.iterations());
   state.counters["triangles"] = double(2 * WorldCollision_Get()->recordCount);
 }
-BENCHMARK(BM_WorldCollisionRay)->ArgsProduct({{100000, 1000000}, {10, 100, 0}});
+// A level's rows one after the other: the world collision holds one level,
+// and loading the 1M one takes seconds.
+void WorldCollisionBenchArgs(benchmark::internal::Benchmark* b) {
+  for (int64_t triangles : {100000, 1000000})
+    for (int64_t length : {10, 100, 0}) b->Args({triangles, length});
+}
+BENCHMARK(BM_WorldCollisionRay)->Apply(WorldCollisionBenchArgs);
 
 #if ORVEX_BENCH_BULLET
 class WorldCollisionBenchNearest : public btTriangleRaycastCallback {
@@ -92,19 +100,36 @@ class WorldCollisionBenchNearest : public btTriangleRaycastCallback {
   bool hit = false;
 };
 
+// The level's mesh and tree, built once a side (building the 1M one takes
+// seconds, and the benchmark runs again for every iteration-count probe and
+// repetition).
+struct WorldCollisionBenchBullet {
+  btTriangleMesh mesh{true, false};
+  std::unique_ptr<btBvhTriangleMeshShape> shape;
+};
+
+btBvhTriangleMeshShape& WorldCollisionBenchBulletShape(uint32_t side) {
+  static std::map<uint32_t, std::unique_ptr<WorldCollisionBenchBullet>> built;
+  std::unique_ptr<WorldCollisionBenchBullet>& b = built[side];
+  if (!b) {
+    b = std::make_unique<WorldCollisionBenchBullet>();
+    const PhenWriterLevel level = WorldCollisionBenchLevel(side);
+    auto vec = [&](uint32_t k) {
+      const Vec3& v = level.vertices[k];
+      return btVector3(v.x, v.y, v.z);
+    };
+    for (const PhenWriterRecord& r : level.records) {
+      b->mesh.addTriangle(vec(r.a), vec(r.b), vec(r.c), false);
+      if (r.d != 0xFFFFFu) b->mesh.addTriangle(vec(r.c), vec(r.d), vec(r.a), false);
+    }
+    b->shape = std::make_unique<btBvhTriangleMeshShape>(&b->mesh, true, true);
+  }
+  return *b->shape;
+}
+
 void BM_BulletBvhMeshRay(benchmark::State& state) {
   const uint32_t side = WorldCollisionBenchSide(state.range(0));
-  const PhenWriterLevel level = WorldCollisionBenchLevel(side);
-  btTriangleMesh mesh(true, false);
-  auto vec = [&](uint32_t k) {
-    const Vec3& v = level.vertices[k];
-    return btVector3(v.x, v.y, v.z);
-  };
-  for (const PhenWriterRecord& r : level.records) {
-    mesh.addTriangle(vec(r.a), vec(r.b), vec(r.c), false);
-    if (r.d != 0xFFFFFu) mesh.addTriangle(vec(r.c), vec(r.d), vec(r.a), false);
-  }
-  btBvhTriangleMeshShape shape(&mesh, true, true);
+  btBvhTriangleMeshShape& shape = WorldCollisionBenchBulletShape(side);
   // Bullet's rays need an end point: unbounded becomes far past the level.
   const float length = state.range(1) == 0 ? 1e6f : float(state.range(1));
   const std::vector<RayQuery> rays = WorldCollisionBenchRays(side, length);
@@ -121,7 +146,7 @@ void BM_BulletBvhMeshRay(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()));
   state.counters["hitRate"] = double(hits) / double(state.iterations());
 }
-BENCHMARK(BM_BulletBvhMeshRay)->ArgsProduct({{100000, 1000000}, {10, 100, 0}});
+BENCHMARK(BM_BulletBvhMeshRay)->Apply(WorldCollisionBenchArgs);
 #endif
 
 }  // namespace

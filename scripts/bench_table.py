@@ -57,6 +57,7 @@ def main():
     checks = {}
     m = medians(results, checks)
     rows = []
+    missing = []
     for line in open(table):
         line = line.strip()
         if not line or line.startswith("#"):
@@ -65,6 +66,8 @@ def main():
         label, ours = parts[0], parts[1]
         peers = [p.strip() for p in parts[2].split(",") if p.strip()] if len(parts) > 2 else []
         t = m.get(ours)
+        if t is None or any(p not in m for p in peers):
+            missing.append(label)
         best, best_name = None, "-"
         for p in peers:
             if p in m and (best is None or m[p] < best):
@@ -83,6 +86,8 @@ def main():
     print("(ratio = best peer's median time / ours; above 1 means we are faster)")
     if checks:
         print("(check = bodies resting/inside/through the floor at the end and body pairs found, ours vs the peer's)")
+    if missing:
+        print("(%d rows miss a figure, ours or a peer's: %s)" % (len(missing), "; ".join(missing)))
 
 
 main()
