@@ -26,10 +26,17 @@ struct BenchLevel {
   std::vector<float> queries;  // x, y, z
 };
 
+// Only the asked level's nodes are alive: NodeIndex_Build indexes every
+// live Node, so another level's nodes left alive would swell the index of
+// each row (a benchmark run more than once, in any order, meets the levels
+// again). A level made again is the same one (its seed is its size).
 BenchLevel& Level(size_t n) {
-  static std::vector<BenchLevel*> made;
-  for (BenchLevel* l : made)
-    if (l->nodes.size() == n) return *l;
+  static BenchLevel* current = nullptr;
+  if (current && current->nodes.size() == n) return *current;
+  if (current) {
+    for (Node* node : current->nodes) delete node;
+    delete current;
+  }
   auto* l = new BenchLevel;
   std::mt19937 rng{uint32_t(n)};
   std::uniform_real_distribution<float> xz(-100.0f, 100.0f), y(0.0f, 10.0f);
@@ -45,7 +52,7 @@ BenchLevel& Level(size_t n) {
     l->queries.push_back(y(rng));
     l->queries.push_back(xz(rng));
   }
-  made.push_back(l);
+  current = l;
   return *l;
 }
 
