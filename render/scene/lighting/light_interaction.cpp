@@ -182,8 +182,10 @@ RenderList* RenderList_Get() { return &g_liList; }
 
 void RenderList_Submit(ModelInstance* model, uint32_t flags) {
   if (!model || !(model->bounds.radius > 0.0f)) return;
-  if (!(flags & kSubmitNoSunShadow) && ShadowCascades_SunActive() && g_liList.sunCasterCount < kSunCasterCapacity)
+  if (!(flags & kSubmitNoSunShadow) && ShadowCascades_SunActive() && g_liList.sunCasterCount < kSunCasterCapacity) {
+    g_liList.sunSpheres[g_liList.sunCasterCount] = ShadowSphere{model->bounds.centre, model->bounds.radius, 0};
     g_liList.sunCasters[g_liList.sunCasterCount++] = model;
+  }
   if ((flags & kSubmitNoRenderList) || g_liList.count >= kRenderListCapacity) return;
   RenderListEntry& e = g_liList.entries[g_liList.count++];
   e.model = model;
@@ -230,6 +232,11 @@ void RenderModels_GatherFrame(float /*frameTime*/) {
     }
   }
   UpdateRegistry_ForEach(UpdateRegistry_Get(), &LiGatherRenderable, nullptr);
+  // The models' spheres reach into the cascades' depth ranges, so they are
+  // tested now, before the light drawing fits the cascade matrices: a model
+  // nearer the sun than every environment caster of its cascade still lies
+  // inside that cascade's map.
+  if (ShadowCascades_SunActive()) ShadowCascades_TestSpheres(g_liList.sunSpheres, g_liList.sunCasterCount);
   g_liGatherStats.sunCasters = g_liList.sunCasterCount;
   g_liGatherStats.listed = g_liList.count;
 }

@@ -19,6 +19,7 @@
 
 #include "foundation/math/aabb.h"
 #include "foundation/math/vec.h"
+#include "render/scene/shadows/shadow_cascades.h"
 
 class ModelInstance;
 struct LightDrawEntry;
@@ -44,6 +45,9 @@ struct RenderList {
   RenderListEntry entries[kRenderListCapacity];
   uint32_t count = 0;
   ModelInstance* sunCasters[kSunCasterCapacity];
+  // Each sun caster's bounding sphere as submitted, and the cascades it
+  // reaches (set by the gather's sphere test).
+  ShadowSphere sunSpheres[kSunCasterCapacity];
   uint32_t sunCasterCount = 0;
 };
 RenderList* RenderList_Get();
@@ -59,7 +63,11 @@ void RenderList_Clear();
 // The first step of the lighting frame: empties the render list and the
 // sun's caster list; while object shadows are on, every live owner of the
 // render-model owners' set submits its models (SubmitForRender) and every
-// object of the update registry hears RenderObject_OnRenderGather.
+// object of the update registry hears RenderObject_OnRenderGather. With the
+// sun casting, the sun casters' spheres are then tested against the
+// cascades: their cascade flags, and the sphere near bounds that the light
+// drawing's cascade finish takes into the depth ranges before it builds
+// the cascade matrices.
 void RenderModels_GatherFrame(float frameTime);
 // The last gather's counts: owners asked to submit, and the sun's casters
 // and render-list models right after they did.

@@ -23,8 +23,6 @@ constexpr uint32_t kSmMaxMapSide = 16384;
 constexpr uint32_t kSmDepthFlag = 1, kSmStencilFlag = 2;
 
 ShadowMapResources g_smMaps;
-// The sun's model casters of the frame with their cascade flags.
-ShadowSphere g_smSunSpheres[kSunCasterCapacity];
 ShadowCasterDrawer g_smNulldrawer;
 ShadowCasterDrawer* g_smDrawer = &g_smNulldrawer;
 
@@ -279,10 +277,9 @@ void Cascades_RenderShadowMaps() {
   const float s = float(g_smMaps.cascadeSize);
   Render_SetViewport(0.0f, 0.0f, s, s);
   const RenderList* list = RenderList_Get();
+  // The gather tested the sun casters' spheres (their flags say which maps
+  // they go into) before the cascades' depth ranges were fitted.
   const uint32_t sunCasters = std::min(list->sunCasterCount, kSunCasterCapacity);
-  for (uint32_t i = 0; i < sunCasters; ++i)
-    g_smSunSpheres[i] = ShadowSphere{list->sunCasters[i]->bounds.centre, list->sunCasters[i]->bounds.radius, 0};
-  ShadowCascades_TestSpheres(g_smSunSpheres, sunCasters);
   for (uint32_t j = 0; j < 4; ++j) {
     SmBindMap(g_smMaps.cascade[j], false);
     SmSetRasterizer(g_smMaps.cascadeRasterizer[j]);
@@ -290,7 +287,7 @@ void Cascades_RenderShadowMaps() {
     SmUploadViewProjection(g_smMaps.cascadeConstants[j], vp);
     EnvGeometry_DrawCascadeShadow(j);
     for (uint32_t i = 0; i < sunCasters; ++i)
-      if (g_smSunSpheres[i].cascadeFlags & (1u << j)) g_smDrawer->DrawModel(list->sunCasters[i], vp);
+      if (list->sunSpheres[i].cascadeFlags & (1u << j)) g_smDrawer->DrawModel(list->sunCasters[i], vp);
     Instances_DrawShadowCascade(&vp.m[0][0], j);
   }
   Render_SetRenderTargets(targets, 4, depth);

@@ -6,7 +6,7 @@
 //
 //   ShadowLight_Set(sun, 1.0f, 200.0f);   // the sun's light entity, each frame
 //   ShadowCascades_Begin();               // frame handler
-//   ShadowCascades_TestSpheres(objects, n);
+//   ShadowCascades_TestSpheres(objects, n);  // the models' gather, before the finish
 //   ShadowCascades_Finish();              // light drawing
 //   const float* m = ShadowCascades_GetMatrices();
 #pragma once

@@ -1,21 +1,29 @@
 // The sun's cascades on a fixture view: the split table, the map sizes, the
 // dark sun, empty cascades, texel snapping, and the caster classes (in the
 // view, behind the camera inside the swept hull, outside it) with the hull
-// test held against a brute-force separating-axis test.
+// test held against a brute-force separating-axis test; on the device
+// stand-in, the maps and the frame's gathered models drawn into the
+// cascades they reach, their spheres widening those cascades' depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
 #include "animation/model/model_instance.h"
+#include "entity/core/entity_set.h"
+#include "entity/objects/game_object.h"
+#include "entity/placed/placed_object.h"
 #include "platform/gpu.h"
 #include "render/core/gpu/gpu_object.h"
+#include "render/core/options/graphics_options.h"
 #include "render/core/tests/render_fixture.h"
 #include "render/scene/instances/instances.h"
 #include "render/scene/lighting/light_interaction.h"
 #include "render/scene/lighting/shadow_maps.h"
 #include "render/scene/lights/light.h"
+#include "render/scene/scene_switches.h"
 #include "render/scene/shadows/shadow_cascades.h"
 
 namespace {
@@ -247,16 +255,35 @@ TEST_F(ShadowCascadesTest, SpheresFlagTheirCascadesAndSmallOnesSkipTheLast) {
   EXPECT_TRUE(OrientedBox_TouchesSphere(box, Vec4_XYZ(box.centre), 0.0f));
 }
 
+// A render-model owner of the level: the frame's gather asks it for its model.
+constexpr uint16_t kModelOwnerClass = 0x7A02;
+class ModelOwner final : public PlacedObject {
+ public:
+  ModelOwner(EntityGuid guid, ModelInstance* m) : EntityCore(kModelOwnerClass, guid), PlacedObject(guid), model(m) {}
+  void SubmitForRender() override { RenderList_Submit(model, kSubmitNoRenderList); }
+  ModelInstance* model;
+};
+
 // The cascades' depth maps on the device stand-in: four of N x N made with
 // the cascade set-up, made again at each change of map size and kept while
 // the size stays; a sun frame makes none of its own.
 class ShadowMapsTest : public RenderTest {
  protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    std::copy(std::begin(RenderSwitches), std::end(RenderSwitches), switches_);
+    for (uint8_t& s : RenderSwitches) s = 1;  // object shadows on
+    GraphicsOptions_Reset();
+  }
   void TearDown() override {
+    for (auto& o : owners_) EntitySet_RemoveRuntimeBoth(EntitySets_RenderModelOwners(), o.get());
+    owners_.clear();
     ShadowCasters_SetEnvironmentItems(nullptr, 0);  // a test's own list
     ShadowCasters_Reset();  // the sun shadow state is the module's, not the test's
     ShadowMaps_SetCasterDrawer(nullptr);
     RenderList_Clear();
+    GraphicsOptions_Reset();
+    std::copy(std::begin(switches_), std::end(switches_), RenderSwitches);
     ShadowCascades_SetMapSize(2048);
     Shadows_ReleaseResources();
     Cascades_ReleaseTargets();
@@ -268,6 +295,26 @@ class ShadowMapsTest : public RenderTest {
     BeginFrame(FixtureView());
     ShadowCascades_Finish();
   }
+  // A model at centre with radius, owned by a render-model owner.
+  ModelInstance* AddModel(Vec3 centre, float radius) {
+    models_.emplace_back(ModelInstance_Construct(0));
+    ModelInstance* m = models_.back().get();
+    m->bounds.centre = centre;
+    m->bounds.radius = radius;
+    owners_.emplace_back(new ModelOwner(EntityGuid(0x52000 + owners_.size()), m));
+    EntitySet_InsertRuntime(EntitySets_RenderModelOwners(), owners_.back().get());
+    return m;
+  }
+  // A sun frame in its order: the cascades begin, the lighting frame
+  // gathers the models, the light drawing finishes the cascades.
+  static void GatheredSunFrame() {
+    BeginFrame(FixtureView());
+    RenderModels_GatherFrame(0.016f);
+    ShadowCascades_Finish();
+  }
+  uint8_t switches_[sizeof RenderSwitches];
+  std::vector<std::unique_ptr<ModelInstance>> models_;
+  std::vector<std::unique_ptr<ModelOwner>> owners_;
 };
 
 TEST_F(ShadowMapsTest, CascadeMapsAreMadeAtInitAndFollowTheMapSize) {
@@ -304,11 +351,19 @@ TEST_F(ShadowMapsTest, CascadeMapsAreMadeAtInitAndFollowTheMapSize) {
 // reach, with each cascade's own matrix; a model beyond every cascade into none.
 class CascadeCasterNotes final : public ShadowCasterDrawer {
  public:
-  void DrawModel(ModelInstance* model, const Mat44& vp) override { draws.push_back({model, vp.m[3][0]}); }
+  void DrawModel(ModelInstance* model, const Mat44& vp) override { draws.push_back({model, vp}); }
   struct Draw {
     ModelInstance* model;
-    float translationX;
+    Mat44 viewProjection;
   };
+  // Whether the model was drawn with cascade j's matrix.
+  bool DrewInto(const ModelInstance* model, uint32_t j) const {
+    const Mat44 vp = Cascades_ViewProjection(j);
+    for (const Draw& d : draws)
+      if (d.model == model && std::equal(&d.viewProjection.m[0][0], &d.viewProjection.m[0][0] + 16, &vp.m[0][0]))
+        return true;
+    return false;
+  }
   std::vector<Draw> draws;
 };
 
@@ -318,20 +373,51 @@ TEST_F(ShadowMapsTest, TheSunsModelCastersDrawIntoTheCascadesTheirSpheresReach) 
   ShadowCascades_Init();
   CascadeCasterNotes notes;
   ShadowMaps_SetCasterDrawer(&notes);
-  BeginFrame(FixtureView());
-  std::unique_ptr<ModelInstance> near(ModelInstance_Construct(0)), far(ModelInstance_Construct(0));
-  near->bounds.centre = Vec3{0, 0, 3};
-  near->bounds.radius = 1.0f;
-  far->bounds.centre = Vec3{900, 0, 0};
-  far->bounds.radius = 1.0f;
-  RenderList_Clear();
-  RenderList_Submit(near.get(), kSubmitNoRenderList);
-  RenderList_Submit(far.get(), kSubmitNoRenderList);
+  ModelInstance* near = AddModel(Vec3{0, 0, 3}, 1.0f);
+  AddModel(Vec3{900, 0, 0}, 1.0f);  // beyond every cascade
+  GatheredSunFrame();
   ASSERT_EQ(RenderList_Get()->sunCasterCount, 2u);
-  ShadowCascades_Finish();
   ASSERT_FALSE(notes.draws.empty());
-  for (const CascadeCasterNotes::Draw& d : notes.draws) EXPECT_EQ(d.model, near.get());
-  EXPECT_EQ(notes.draws[0].translationX, Cascades_ViewProjection(0).m[3][0]) << "cascade 0 first, with its matrix";
+  for (const CascadeCasterNotes::Draw& d : notes.draws) EXPECT_EQ(d.model, near);
+  EXPECT_TRUE(notes.DrewInto(near, 0));
+  const Mat44 first = Cascades_ViewProjection(0);
+  EXPECT_TRUE(std::equal(&first.m[0][0], &first.m[0][0] + 16, &notes.draws[0].viewProjection.m[0][0]))
+      << "cascade 0 first, with its matrix";
+}
+
+// A model nearer the sun than the only environment caster of its cascade
+// widens that cascade's depth range to its sphere, so its map holds the
+// model's shadow: the model's sunward point lies inside the map's depth.
+TEST_F(ShadowMapsTest, AModelNearerTheSunThanTheEnvironmentWidensItsCascadesDepth) {
+  Start();
+  Instances_Init();
+  ShadowCascades_Init();
+  CascadeCasterNotes notes;
+  ShadowMaps_SetCasterDrawer(&notes);
+  // The floor under the view, sunlit from above and behind; the model stands
+  // a metre and a half above it, between it and the sun.
+  std::vector<ShadowCasterItem> floor = {{Aabb{-1, 1, -2.1f, -2.0f, 2, 4}, 0, 0}};
+  ShadowCasters_SetEnvironmentItems(floor.data(), 1);
+  const Vec3 centre{0, 0, 3};
+  const float radius = 0.5f;
+  ModelInstance* model = AddModel(centre, radius);
+  GatheredSunFrame();
+  ASSERT_NE(floor[0].cascadeMask & 1u, 0u) << "the floor casts into cascade 0";
+  EXPECT_TRUE(notes.DrewInto(model, 0));
+
+  const ShadowCascade* c = ShadowCascades_Get(0);
+  const Vec3 dir = ShadowCascades_LightDirection();
+  const float sphereNear = Vec3_Dot(dir, centre) - radius - Vec3_Dot(dir, c->centre);
+  float floorDepth = 0.0f;
+  ShadowCasters_TestAabb(floor[0].box, &floorDepth);
+  ASSERT_LT(sphereNear, floorDepth - Vec3_Dot(dir, c->centre) - 1.0f) << "the model lies nearer the sun";
+  EXPECT_NEAR(c->nearValue, sphereNear, 1e-4f);
+  // The map's depth of the model's sunward point (row vectors: p x M).
+  const Vec3 sunward = Vec3_Sub(centre, Vec3_Scale(dir, radius));
+  const Mat44 vp = Cascades_ViewProjection(0);
+  const float depth = sunward.x * vp.m[0][2] + sunward.y * vp.m[1][2] + sunward.z * vp.m[2][2] + vp.m[3][2];
+  EXPECT_GE(depth, -1e-5f);
+  EXPECT_LE(depth, 1.0f);
 }
 
 }  // namespace
