@@ -19,13 +19,21 @@ exe="$1"
 gen="$2"
 compare="$3"
 probe="$4"
-source "$(dirname "$0")/sample_run_support.sh" gldevice
+# $5 names the one case to run (level, soft, focus, menu, xray, ghost,
+# glass_SampleGlass_shown, glass_SampleGlass_dissolving or
+# glass_SampleGlassGhost_shown), so that the cases run side by side; none runs
+# them all.
+only="${5:-}"
+want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
+source "$(dirname "$0")/sample_run_support.sh" "gldevice${only:+-$only}"
+if want level; then
 # -gpu takes two values; GL without a window stays with the rasteriser.
 "$exe" -gpu=vulkan -novid -fixedstep -frames=3 >"$work/badvalue" 2>&1
 [ $? -ne 0 ] || { echo "FAIL: -gpu=vulkan was taken"; fail=1; }
 need "quillfen: -gpu takes gl or software" "$work/badvalue" "an unknown device was not refused"
 "$exe" -gpu=gl -novid -fixedstep -frames=3 >"$work/nowindow" 2>&1 || { echo "FAIL: -gpu=gl without -window failed"; fail=1; }
 need "quillfen: -gpu=gl draws in a window only" "$work/nowindow" "-gpu=gl without a window did not say so"
+fi
 if ! command -v xvfb-run >/dev/null 2>&1; then
   echo "SKIP: xvfb-run is not installed, so no X server can be had for the window"
   exit $fail
@@ -40,6 +48,32 @@ windowed() {
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" \
     xvfb-run -a -s "-screen 0 1024x768x24" "$exe" -window -winsize=320,180 "$@"
 }
+# Pixel by pixel: no colour channel more than 8 of 255 apart, bar a few
+# pixels on the edges of triangles (the card's rasterisation rules are its
+# own), and a small mean difference.
+# compare_frames SOFTWARE GL WHAT SIZE MOST-PIXELS-PAST-8 MOST-MEAN [LARGEST]
+compare_frames() {
+  read -r w h over worst mean < <("$compare" "$1" "$2" 8) || { echo "FAIL: $3: the frames could not be compared"; fail=1; }
+  echo "GL against software, $3: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
+  [ "${w:-0}x${h:-0}" = "$4" ] || { echo "FAIL: $3: the frames are not $4"; fail=1; }
+  awk -v o="${over:-999999}" -v m="${mean:-999}" -v mo="$5" -v mm="$6" -v wo="${worst:-999}" -v mw="${7:-255}" \
+    'BEGIN { exit !(o <= mo && m <= mm && wo <= mw) }' ||
+    { echo "FAIL: $3: the GL frame differs from the software one"; fail=1; }
+}
+# The programs a run left to the rasteriser, as "vertex/pixel" pairs.
+left() { sed -n 's/^quillfen: GL: left to the software rasteriser (vertex\/pixel program)://p' "$1" | tr ' ' '\n' | grep /; }
+# A windowed run that could have no window or no GL skips the case, saying why.
+skip_without_card() {
+  if grep -q "has no desktop window" "$1"; then
+    echo "SKIP: this build has no desktop window (SDL2's development files were not installed)"
+    exit $fail
+  fi
+  if grep -q "^quillfen: -gpu=gl: .*: frames drawn by the software rasteriser" "$1"; then
+    echo "SKIP: no GL here ($(sed -n 's/^quillfen: -gpu=gl: \(.*\): frames drawn.*/\1/p' "$1"))"
+    exit $fail
+  fi
+}
+if want level; then
 {
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
@@ -67,21 +101,7 @@ read -r card soft < <(sed -n 's/^quillfen: GL: \([0-9]*\) draws on the card, \([
   { echo "FAIL: ${card:-no} draws on the card, ${soft:-?} in software"; fail=1; }
 # The window shows what the device drew.
 cmp -s "$work/gl.png" "$work/gl_window.png" || { echo "FAIL: the window does not show the GL frame"; fail=1; }
-# Pixel by pixel: no colour channel more than 8 of 255 apart, bar a few
-# pixels on the edges of triangles (the card's rasterisation rules are its
-# own), and a small mean difference.
-# compare_frames SOFTWARE GL WHAT SIZE MOST-PIXELS-PAST-8 MOST-MEAN [LARGEST]
-compare_frames() {
-  read -r w h over worst mean < <("$compare" "$1" "$2" 8) || { echo "FAIL: $3: the frames could not be compared"; fail=1; }
-  echo "GL against software, $3: ${w:-?} x ${h:-?}, ${over:-?} pixels past 8, largest difference ${worst:-?}, mean ${mean:-?}"
-  [ "${w:-0}x${h:-0}" = "$4" ] || { echo "FAIL: $3: the frames are not $4"; fail=1; }
-  awk -v o="${over:-999999}" -v m="${mean:-999}" -v mo="$5" -v mm="$6" -v wo="${worst:-999}" -v mw="${7:-255}" \
-    'BEGIN { exit !(o <= mo && m <= mm && wo <= mw) }' ||
-    { echo "FAIL: $3: the GL frame differs from the software one"; fail=1; }
-}
 compare_frames "$work/software.png" "$work/gl.png" "the level" 320x180 64 0.25
-# The programs a run left to the rasteriser, as "vertex/pixel" pairs.
-left() { sed -n 's/^quillfen: GL: left to the software rasteriser (vertex\/pixel program)://p' "$1" | tr ' ' '\n' | grep /; }
 # The level's passes on the card: the point lights with their projection
 # cubes (programs 42 to 45), the screen-space shadowing (pixel program 164)
 # and the projectors (192 to 201) among them.
@@ -117,6 +137,8 @@ sky() { "$probe" "$1" 120 2 260 25 mean | awk '{ print $3 + $4 + $5 }'; }
 echo "sky: plain $(sky "$work/gl.png"), graded $(sky "$work/graded_gl.png")"
 [ "$(sky "$work/graded_gl.png")" -gt $(($(sky "$work/gl.png") + 150)) ] ||
   { echo "FAIL: the preset does not show in the GL frame"; fail=1; }
+fi
+if want soft; then
 # The effects level's slide projector (7834, 3 m over the floor) casts
 # shadows: the soldier placed in its footprint, seen from behind the player
 # at 640 x 360, throws one onto the floor. With the finest filtering it is
@@ -137,6 +159,7 @@ for run in software:3 gl:3 gl:0; do
     "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/soft_$filtering.txt") + 1)) \
     -exec="$work/soft_$filtering.txt" -shot="$work/soft_${device}_$filtering.png" >"$work/soft_${device}_$filtering" 2>&1 ||
     { echo "FAIL: the $device soft-shadow run's exit code"; tail -20 "$work/soft_${device}_$filtering"; fail=1; }
+  skip_without_card "$work/soft_${device}_$filtering"
 done
 left "$work/soft_gl_3" | grep -E '^196/|/196$' && { echo "FAIL: the projector's soft-shadow program was left to the rasteriser"; fail=1; }
 compare_frames "$work/soft_software_3.png" "$work/soft_gl_3.png" "the soft projector shadow" 640x360 1152 0.6
@@ -144,6 +167,8 @@ read -r _ _ edge _ _ < <("$compare" "$work/soft_gl_0.png" "$work/soft_gl_3.png" 
 echo "the card's filterings 0 and 3: ${edge:-?} pixels past 8"
 [ "${edge:-0}" -ge 10 ] && [ "${edge:-0}" -le 200 ] ||
   { echo "FAIL: the card's soft kernel does not soften the shadow's edge alone"; fail=1; }
+fi
+if want focus; then
 # The binoculars' focus (tests/hud_binoculars_focus_test.sh) both ways: the
 # soldier 12 m ahead sharp, the far scenery blurred by the Gaussian depth of
 # field, whose passes (pixel programs 0xF6 to 0xFA, vertex program 0xF0) run
@@ -161,15 +186,19 @@ for device in software gl; do
   windowed -novid -fixedstep -frames=$(wc -l <"$work/focus.txt") -exec="$work/focus.txt" -input="$work/focus-keys.txt" \
     -gpu=$device -shot="$work/focus_$device.png" >"$work/focus_$device" 2>&1 ||
     { echo "FAIL: the $device binoculars run's exit code"; tail -20 "$work/focus_$device"; fail=1; }
+  skip_without_card "$work/focus_$device"
   grep '^FSFX: frame' "$work/focus_$device" | tail -3 | grep -q ' gaussian depth of field$' ||
     { echo "FAIL: the $device binoculars shot has no depth of field"; fail=1; }
 done
 left "$work/focus_gl" | grep -E '^240/|/(24[6-9]|250)$' && { echo "FAIL: the depth of field was left to the rasteriser"; fail=1; }
 compare_frames "$work/focus_software.png" "$work/focus_gl.png" "the binoculars' focus" 320x180 64 0.5
+fi
+if want menu; then
 # The front end's menu (its text drawn from distance fields) both ways.
 for device in software gl; do
   windowed -novid -fixedstep -frames=420 -gpu=$device -shot="$work/menu_$device.png" >"$work/menu_$device" 2>&1 ||
     { echo "FAIL: the $device menu run's exit code"; cat "$work/menu_$device"; fail=1; }
+  skip_without_card "$work/menu_$device"
 done
 compare_frames "$work/menu_software.png" "$work/menu_gl.png" "the front end" 320x180 64 0.25
 # A menu's model view (the page "sample_model": the sample figure over the
@@ -181,9 +210,12 @@ compare_frames "$work/menu_software.png" "$work/menu_gl.png" "the front end" 320
 for device in software gl; do
   windowed -novid -fixedstep -frames=30 -gpu=$device -exec="$work/model.txt" -shot="$work/model_$device.png" \
     >"$work/model_$device" 2>&1 || { echo "FAIL: the $device model view run's exit code"; cat "$work/model_$device"; fail=1; }
+  skip_without_card "$work/model_$device"
 done
 left "$work/model_gl" | grep -E '/61$' && { echo "FAIL: the GUI pass's lit program was left to the rasteriser"; fail=1; }
 compare_frames "$work/model_software.png" "$work/model_gl.png" "the model view" 320x180 64 0.25
+fi
+if want xray; then
 # The scoped kill of the X-ray run (tests/model_decals_test.sh) at 640 x
 # 360, both ways: in the hit phase the X-ray window shows the soldier's
 # bones and the wound his own body met is drawn on his model, by the
@@ -208,6 +240,7 @@ for device in software gl; do
     "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=935 -exec="$work/xray.txt" \
     -input="$work/xray-keys.txt" -shot="$work/xray_$device.png" >"$work/xray_$device" 2>&1 ||
     { echo "FAIL: the $device X-ray run's exit code"; tail -20 "$work/xray_$device"; fail=1; }
+  skip_without_card "$work/xray_$device"
   [ "$(grep -c '^SkinRenderer: X-ray window over model' "$work/xray_$device")" -ge 30 ] ||
     { echo "FAIL: the $device run is not well into the X-ray"; fail=1; }
   need "^Decals: model decals drawn after model" "$work/xray_$device" "the $device run drew no wound"
@@ -215,6 +248,7 @@ done
 left "$work/xray_gl" | grep -E '^(5[2-4]|6[89]|70)/|/(5[2-4]|6[89]|70)$' &&
   { echo "FAIL: the X-ray or model-decal programs were left to the rasteriser"; fail=1; }
 compare_frames "$work/xray_software.png" "$work/xray_gl.png" "the X-ray" 640x360 1152 0.6
+fi
 # The player's ghost image halfway through its dissolve (tests/ghost_image_test.sh)
 # at 640 x 360, both ways: the skin effect's lit vertex and deferred pixel
 # programs lay what the noise leaves of it, and the glow stage's scene-copy
@@ -238,11 +272,13 @@ compare_frames "$work/xray_software.png" "$work/xray_gl.png" "the X-ray" 640x360
 } >"$work/ghost.txt"
 printf '%s\n' '720 key down 0x41' '800 key up 0x41' '801 key down 0x57' '870 key up 0x57' \
   '871 key down 0x41' '946 key down 0x53' '1000 key up 0x41' '1045 key up 0x53' >"$work/ghost-keys.txt"
+if want ghost; then
 for device in software gl; do
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \
     "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/ghost.txt") + 1)) \
     -exec="$work/ghost.txt" -input="$work/ghost-keys.txt" -shot="$work/ghost_$device.png" >"$work/ghost_$device" 2>&1 ||
     { echo "FAIL: the $device ghost run's exit code"; tail -20 "$work/ghost_$device"; fail=1; }
+  skip_without_card "$work/ghost_$device"
   grep '^Entities.TraceGhosts: ' "$work/ghost_$device" | tail -1 | grep -q ' dissolving: visible 0 shown 1 .* state 2 0\.[3-6]' ||
     { echo "FAIL: the $device ghost run does not end halfway through the dissolve"; grep '^Entities.TraceGhosts: ' "$work/ghost_$device" | tail -3; fail=1; }
 done
@@ -265,6 +301,7 @@ echo "the ghost's box ($x0 $y0 to $x1 $y1): software $soft, GL $card"
 echo "$soft $card" | awk '{ for (i = 1; i <= 3; i++) { d = $i - $(i + 3); if (d > 2 || d < -2) exit 1 }
   exit !($1 + $2 + $3 > 420 && $3 - $1 > -30) }' ||
   { echo "FAIL: the dissolving ghost is not drawn alike on the card, pale where the scene shows through it"; fail=1; }
+fi
 # The glass levels (tests/ghost_image_test.sh) at 640 x 360, both ways: the
 # helmeted ghost shown, its glass helmet drawn by the skinned models'
 # translucent pass (pixel program 62, the skinned forward program); then
@@ -295,6 +332,7 @@ glass_region() {
 }
 for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
   name="${level%:*}" stage="${level#*:}" run="glass_${level/:/_}"
+  want "$run" || continue
   # The shown ghost: the play up to the end of the walk, once the ghost
   # shows; the dissolving one: 120 frames more, a third of the way through
   # its dissolve.
@@ -307,6 +345,7 @@ for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
       "$exe" -window -winsize=640,360 -gpu=$device -novid -fixedstep -frames=$(($(wc -l <"$work/$run.txt") + 1)) \
       -exec="$work/$run.txt" -input="$work/ghost-keys.txt" -shot="$work/${run}_$device.png" >"$work/${run}_$device" 2>&1 ||
       { echo "FAIL: the $device $name run's exit code"; tail -20 "$work/${run}_$device"; fail=1; }
+    skip_without_card "$work/${run}_$device"
   done
   left "$work/${run}_gl" | grep -E '^(5[5-9]|60|62)/|/(5[5-9]|60|62)$' &&
     { echo "FAIL: $name: the skinned forward or skin effect programs were left to the rasteriser"; fail=1; }
