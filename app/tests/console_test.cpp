@@ -379,6 +379,7 @@ TEST_F(ConsoleTest, WrapServiceCutsDisplayLinesButNotStdout) {
 
 int g_remoteCalls[4];
 TEST_F(ConsoleTest, RemoteServiceFollowsTheLifeCycle) {
+  for (int& calls : g_remoteCalls) calls = 0;
   Console_Shutdown();
   static const ConsoleRemoteService service{
       [] { ++g_remoteCalls[0]; }, [] { ++g_remoteCalls[1]; }, [] { ++g_remoteCalls[2]; },

@@ -112,6 +112,7 @@ TEST_F(EngineTest, SecondInitRunsItsPlacesInOrder) {
   EXPECT_FALSE(Run(u"Containers.MaxPhysicsBlocks 65536"));
   EXPECT_TRUE(Run(u"Containers.MaxPhysicsBlocks 65535"));
   EXPECT_EQ(Engine_MaxPhysicsBlocks(), 65535);
+  EXPECT_TRUE(Run(u"Containers.MaxPhysicsBlocks 64"));  // as the process had it
   EXPECT_FALSE(Run(u"Network.Stats.ShowSummmaryInConsole"));  // no network yet: answered, not run
   Engine_Shutdown();
   EXPECT_EQ(Engine_SharedPool32(), nullptr);

@@ -484,7 +484,8 @@ TEST_F(FlowPiecesTest, DamageFilterRules) {
 }
 
 TEST_F(FlowPiecesTest, NoticeResetFreesTheTextAndClearsTheFlags) {
-  static int released = 0;
+  static int released;
+  released = 0;
   hud.notice.text = new char16_t[8];
   hud.notice.length = 3;
   hud.notice.capacity = 8;
