@@ -16,7 +16,10 @@ exec 3>&1
 TIMEFORMAT='%R %U %S'
 build_times=$( { time orvex_build -DORVEX_BENCH=ON "$@" >&3 2>&3; } 2>&1 )
 test_status=0
-run_tests() { cd "$ORVEX_BUILD_DIR" && ctest --output-on-failure -j"$(orvex_jobs)"; }
+# tests/resources.json bounds the tests that share what a test's slot does
+# not count (the windowed GL runs' memory).
+resources="$PWD/tests/resources.json"
+run_tests() { cd "$ORVEX_BUILD_DIR" && ctest --output-on-failure -j"$(orvex_jobs)" --resource-spec-file "$resources"; }
 test_times=$( { time run_tests >&3 2>&3; } 2>&1 ) || test_status=$?
 orvex_report_times "$build_times" "$test_times"
 exit "$test_status"
