@@ -430,13 +430,16 @@ uint32_t Ring_FillKept(TaskSystem& s, uint32_t want, uint32_t* first) {
 
 // Claims up to `want` consecutive write indices and starts filling them:
 // how many (with the first index in *first), or 0 when the ring is full.
-// Indices kept from an earlier claim come first; a claim of new ones takes
-// kRingReserveEntries at least where they are free and keeps the rest.
+// Indices kept from an earlier claim come first. A claim of new ones for
+// one entry takes kRingReserveEntries where they are free and keeps the
+// rest; one for several entries (a loop over the workers, one step for
+// all its entries already) takes what it needs, so that the workers who
+// run the loop do not find the indices kept behind it and give them up.
 uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
   for (;;) {
     const uint32_t kept = Ring_FillKept(s, want, first);
     if (kept) return kept;
-    const uint32_t ask = want > kRingReserveEntries ? want : kRingReserveEntries;
+    const uint32_t ask = want > 1 ? want : kRingReserveEntries;
     uint32_t pos = s.ring.write.load(std::memory_order_relaxed);
     for (;;) {
       uint32_t free = 0;
