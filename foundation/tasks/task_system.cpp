@@ -15,15 +15,28 @@
 namespace {
 
 // A ring slot: the job of an entry and the slot's turn. For running index
-// i (slot i & mask) the turn reads i while the slot is free for that entry,
-// i + 1 once the entry is published, and i + capacity when its reader has
-// taken it (free for the entry one lap later). Neither side takes a lock: a
-// submitter claims write indices only over slots whose turn says they are
-// free (so the ring is full exactly when the slot at the write index still
-// holds last lap's entry, and a reader that freed a later slot first cannot
-// let an unread one be overwritten), and a reader claims the read index
-// only over a published slot, with one atomic step (so a reader never waits
-// for an entry: what it claims is there).
+// i (slot i & mask) the turn reads i while the slot is free for that entry
+// (claimed or not), i + 2 while the submitter that claimed the index fills
+// it, i + 1 once the entry is published, i + 3 when a reader gave up a
+// claimed index nobody filled (an empty entry, passed like a taken one), and
+// i + capacity when its reader has taken it (free for the entry one lap
+// later). Neither side takes a lock: a submitter claims write indices only
+// over slots whose turn says they are free (so the ring is full exactly when
+// the slot at the write index still holds last lap's entry, and a reader
+// that freed a later slot first cannot let an unread one be overwritten),
+// and a reader claims the read index only over a published or given-up
+// slot, with one atomic step (so a reader never waits for an entry: what it
+// claims is there).
+//
+// A submitter claims a few indices at a time and keeps those it has not
+// used yet for its next submissions (RingReservation): from several threads
+// the write index, which every submitter changes, is then changed once in
+// several submissions, and each submitter's entries lie side by side. An
+// index is its submitter's to fill once it moves the turn from i to i + 2;
+// a worker that finds the read index at a claimed, unfilled index moves the
+// turn from i to i + 3 instead and passes it, so a submitter that keeps
+// indices it does not use never holds the workers up. Exactly one of the
+// two steps succeeds.
 struct alignas(64) JobRingSlot {
   // Holds the job of an entry until its reader takes it (exchanging in the
   // taken marker) or the job's waiter takes it back elsewhere than at the
@@ -115,6 +128,9 @@ constexpr uint32_t kCounterCells = 64;
 struct TaskSystem {
   uint32_t workers = 0;
   bool running = false;
+  // Counts the starts: a submitter's kept indices belong to the ring of one
+  // start (0 is none).
+  uint32_t ringEpoch = 0;
   std::atomic<uint8_t> shutdown{0};
   JobRing ring;
   WorkerWait* waits = nullptr;  // one per worker
@@ -137,6 +153,18 @@ TaskSystem& Sys() {
 
 thread_local bool t_onWorker = false;
 thread_local TaskCounterCells* t_cells = nullptr;
+
+// Indices a submitter claims with one step of the write index; the ones a
+// submission does not use are kept for the thread's next submissions.
+constexpr uint32_t kRingReserveEntries = 16;
+// The write indices [next, end) this thread has claimed and not used, in
+// the ring of start `epoch`.
+struct RingReservation {
+  uint32_t epoch = 0;
+  uint32_t next = 0;
+  uint32_t end = 0;
+};
+thread_local RingReservation t_reservation;
 
 // The calling thread's counter cell.
 TaskCounterCells& Counters(TaskSystem& s) {
@@ -184,35 +212,86 @@ inline void Word_Wake(std::atomic<uint32_t>* word, int threads) {
   syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE_PRIVATE, threads, nullptr, nullptr, 0);
 }
 
-// Whether the slot at the read index holds a published entry (a job's or
-// one taken back): what a reader can claim now. Entries published behind
-// an index whose submitter has claimed it but not yet published wait for
-// that publication, which wakes a worker as every publication does.
-inline bool Ring_HeadPublished(TaskSystem& s) {
-  const uint32_t at = s.ring.read.load(std::memory_order_seq_cst);
-  return s.ring.slots[at & s.ring.mask].turn.load(std::memory_order_seq_cst) == at + 1;
+// What the slot of running index `at` holds for that index, from its turn.
+enum class SlotState {
+  kFree,       // free for the entry: claimed and not yet filled, or not claimed
+  kPublished,  // a job's entry, or one its waiter took back (the marker)
+  kFilling,    // its submitter is filling it
+  kGivenUp,    // claimed, given up by a reader before its submitter filled it
+  kBehind,     // last lap's entry, its reader not done freeing it
+  kPassed,     // taken: the read index has moved on
+};
+
+inline SlotState Slot_State(uint32_t turn, uint32_t at) {
+  const uint32_t d = turn - at;
+  if (d == 0) return SlotState::kFree;
+  if (d == 1) return SlotState::kPublished;
+  if (d == 2) return SlotState::kFilling;
+  if (d == 3) return SlotState::kGivenUp;
+  return int32_t(d) < 0 ? SlotState::kBehind : SlotState::kPassed;
 }
 
-// Claims the entry at the read index when it is published and frees its
-// slot: true with its job (or the taken marker) in *job, false when
-// nothing is published there.
+// Gives up the index `at` at the read index when a submitter has claimed it
+// and not started filling it (a kept index): true when the slot now holds
+// an empty entry for the reader to pass.
+inline bool Ring_GiveUpClaimed(TaskSystem& s, uint32_t at) {
+  if (s.ring.write.load(std::memory_order_seq_cst) == at) return false;  // not claimed
+  uint32_t expected = at;
+  return s.ring.slots[at & s.ring.mask].turn.compare_exchange_strong(expected, at + 3, std::memory_order_seq_cst,
+                                                                     std::memory_order_relaxed);
+}
+
+// Whether the slot at the read index holds an entry a reader can claim
+// now (a job's, one taken back or one given up). With `giveUp`, a claimed
+// index its submitter keeps unfilled is given up first, so that the
+// entries published behind it are reached. Entries published behind an
+// index whose submitter is filling it wait for that publication, which
+// wakes a worker as every publication does.
+inline bool Ring_HeadPublished(TaskSystem& s, bool giveUp) {
+  const uint32_t at = s.ring.read.load(std::memory_order_seq_cst);
+  SlotState st = Slot_State(s.ring.slots[at & s.ring.mask].turn.load(std::memory_order_seq_cst), at);
+  if (st == SlotState::kFree && giveUp && Ring_GiveUpClaimed(s, at)) st = SlotState::kGivenUp;
+  return st == SlotState::kPublished || st == SlotState::kGivenUp;
+}
+
+// Claims the read index `at` over its published or given-up slot and frees
+// the slot: *job gets the slot's job (the taken marker for an entry taken
+// back or given up).
+inline bool Ring_ClaimRead(TaskSystem& s, uint32_t* at, SlotState st, Job** job) {
+  JobRingSlot& slot = s.ring.slots[*at & s.ring.mask];
+  if (!s.ring.read.compare_exchange_weak(*at, *at + 1, std::memory_order_seq_cst, std::memory_order_seq_cst))
+    return false;
+  *job = st == SlotState::kPublished ? slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel)
+                                     : RingTakenMarker();
+  slot.turn.store(*at + s.ring.mask + 1, std::memory_order_release);
+  return true;
+}
+
+// Claims the entry at the read index when it is published (giving up a
+// claimed index nobody fills) and frees its slot: true with its job (or the
+// taken marker) in *job, false when nothing is published there.
 bool Ring_TryTake(TaskSystem& s, Job** job) {
-  uint32_t at = s.ring.read.load(std::memory_order_acquire);
+  uint32_t at = s.ring.read.load(std::memory_order_seq_cst);
   for (;;) {
-    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
-    const uint32_t turn = slot.turn.load(std::memory_order_acquire);
-    if (turn != at + 1) {
-      // Free (nothing there yet, or its submitter is between claim and
-      // publication): nothing to take. Taken already: the index moved on.
-      if (int32_t(turn - (at + 1)) < 0) return false;
-      at = s.ring.read.load(std::memory_order_acquire);
+    const uint32_t turn = s.ring.slots[at & s.ring.mask].turn.load(std::memory_order_seq_cst);
+    SlotState st = Slot_State(turn, at);
+    if (st == SlotState::kFree) {
+      if (!Ring_GiveUpClaimed(s, at)) {
+        // Not claimed (nothing there), or its submitter started filling
+        // it, or another reader gave it up: look again.
+        if (s.ring.write.load(std::memory_order_seq_cst) == at) return false;
+        at = s.ring.read.load(std::memory_order_seq_cst);
+        continue;
+      }
+      st = SlotState::kGivenUp;
+    }
+    // Being filled, or last lap's entry not yet freed: nothing to take yet.
+    if (st == SlotState::kFilling || st == SlotState::kBehind) return false;
+    if (st == SlotState::kPassed) {
+      at = s.ring.read.load(std::memory_order_seq_cst);
       continue;
     }
-    if (s.ring.read.compare_exchange_weak(at, at + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      *job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
-      slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
-      return true;
-    }
+    if (Ring_ClaimRead(s, &at, st, job)) return true;
   }
 }
 
@@ -249,26 +328,26 @@ void Workers_WakeAll(TaskSystem& s) {
 }
 
 // Claims the entry at running index `at` if it is still at the read index
-// and published: true with its job (or the taken marker) in *job.
+// and published (or given up): true with its job (or the taken marker) in
+// *job.
 bool Ring_TakeAt(TaskSystem& s, uint32_t at, Job** job) {
-  JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
-  if (slot.turn.load(std::memory_order_acquire) != at + 1) return false;
-  uint32_t expected = at;
-  if (!s.ring.read.compare_exchange_strong(expected, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
-    return false;
-  *job = slot.job.exchange(RingTakenMarker(), std::memory_order_acq_rel);
-  slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
-  return true;
+  const SlotState st = Slot_State(s.ring.slots[at & s.ring.mask].turn.load(std::memory_order_seq_cst), at);
+  if (st != SlotState::kPublished && st != SlotState::kGivenUp) return false;
+  return Ring_ClaimRead(s, &at, st, job);
 }
 
 // The read index when its slot holds a published entry, after letting a
 // job's entry there lie for the grace rounds (one taken back by the marker
-// is passed over at once: the marker only holds its slot). False when
-// nothing is published there.
+// or given up is passed over at once: it only holds its slot; a claimed
+// index its submitter keeps unfilled is given up). False when nothing is
+// published there.
 bool Ring_HeadAfterGrace(TaskSystem& s, uint32_t* at) {
-  *at = s.ring.read.load(std::memory_order_acquire);
+  *at = s.ring.read.load(std::memory_order_seq_cst);
   const JobRingSlot& slot = s.ring.slots[*at & s.ring.mask];
-  if (slot.turn.load(std::memory_order_acquire) != *at + 1) return false;
+  const SlotState st = Slot_State(slot.turn.load(std::memory_order_seq_cst), *at);
+  if (st == SlotState::kGivenUp) return true;
+  if (st == SlotState::kFree) return Ring_GiveUpClaimed(s, *at);
+  if (st != SlotState::kPublished) return false;
   if (slot.job.load(std::memory_order_acquire) != RingTakenMarker())
     for (int i = 0; i < kTakeGraceRounds; ++i) Ring_CpuRelax();
   return true;
@@ -307,7 +386,7 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self, Job** job, bool graced) {
     }
     s.spinning.fetch_sub(1, std::memory_order_seq_cst);
     self.state.store(kWorkerAsleep, std::memory_order_seq_cst);
-    if (Ring_HeadPublished(s) || s.shutdown.load(std::memory_order_seq_cst)) {
+    if (Ring_HeadPublished(s, true) || s.shutdown.load(std::memory_order_seq_cst)) {
       // Something came meanwhile: stay awake. When a waker already moved
       // the word, its wake-up finds this thread awake and costs nothing.
       uint32_t expected = kWorkerAsleep;
@@ -320,26 +399,67 @@ bool Worker_Acquire(TaskSystem& s, WorkerWait& self, Job** job, bool graced) {
   }
 }
 
-// Claims up to `want` consecutive free slots at the write index: how many
-// (with the first index in *first), or 0 when the ring is full.
-uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
-  uint32_t pos = s.ring.write.load(std::memory_order_relaxed);
-  for (;;) {
-    uint32_t free = 0;
-    while (free < want && s.ring.slots[(pos + free) & s.ring.mask].turn.load(std::memory_order_acquire) == pos + free)
-      free++;
-    if (free == 0) {
-      // Last lap's entry still there: full. Otherwise another submitter
-      // has claimed this index meanwhile.
-      if (int32_t(s.ring.slots[pos & s.ring.mask].turn.load(std::memory_order_acquire) - pos) < 0) return 0;
-      pos = s.ring.write.load(std::memory_order_relaxed);
-      continue;
+// Starts filling up to `want` of the indices this thread keeps, from the
+// first: how many (the first in *first). A kept index a reader has given
+// up ends the reservation: the read index has reached it, and the thread
+// gives up the others itself, so that the waiters passing markers pass
+// them too instead of leaving them to a worker.
+uint32_t Ring_FillKept(TaskSystem& s, uint32_t want, uint32_t* first) {
+  RingReservation& r = t_reservation;
+  if (r.epoch != s.ringEpoch) return 0;
+  uint32_t got = 0;
+  *first = r.next;
+  while (got < want && r.next != r.end) {
+    uint32_t expected = r.next;
+    if (!s.ring.slots[r.next & s.ring.mask].turn.compare_exchange_strong(expected, r.next + 2,
+                                                                         std::memory_order_acquire,
+                                                                         std::memory_order_relaxed)) {
+      for (uint32_t i = r.next + 1; i != r.end; i++) {
+        uint32_t mine = i;
+        s.ring.slots[i & s.ring.mask].turn.compare_exchange_strong(mine, i + 3, std::memory_order_seq_cst,
+                                                                   std::memory_order_relaxed);
+      }
+      r.next = r.end;
+      break;
     }
-    // The slots checked stay free: only the submitter that owns an index
-    // fills its slot, and no reader touches a free one.
-    if (s.ring.write.compare_exchange_weak(pos, pos + free, std::memory_order_relaxed, std::memory_order_relaxed)) {
-      *first = pos;
-      return free;
+    r.next++;
+    got++;
+  }
+  return got;
+}
+
+// Claims up to `want` consecutive write indices and starts filling them:
+// how many (with the first index in *first), or 0 when the ring is full.
+// Indices kept from an earlier claim come first. A claim of new ones for
+// one entry takes kRingReserveEntries where they are free and keeps the
+// rest; one for several entries (a loop over the workers, one step for
+// all its entries already) takes what it needs, so that the workers who
+// run the loop do not find the indices kept behind it and give them up.
+uint32_t Ring_Claim(TaskSystem& s, uint32_t want, uint32_t* first) {
+  for (;;) {
+    const uint32_t kept = Ring_FillKept(s, want, first);
+    if (kept) return kept;
+    const uint32_t ask = want > 1 ? want : kRingReserveEntries;
+    uint32_t pos = s.ring.write.load(std::memory_order_relaxed);
+    for (;;) {
+      uint32_t free = 0;
+      while (free < ask &&
+             s.ring.slots[(pos + free) & s.ring.mask].turn.load(std::memory_order_acquire) == pos + free)
+        free++;
+      if (free == 0) {
+        // Last lap's entry still there: full. Otherwise another submitter
+        // has claimed this index meanwhile.
+        const uint32_t turn = s.ring.slots[pos & s.ring.mask].turn.load(std::memory_order_acquire);
+        if (int32_t(turn - pos) < 0) return 0;
+        pos = s.ring.write.load(std::memory_order_relaxed);
+        continue;
+      }
+      // The slots checked stay free for the claim: only the submitter that
+      // owns an index fills it, and a reader gives up only an index claimed.
+      if (s.ring.write.compare_exchange_weak(pos, pos + free, std::memory_order_seq_cst, std::memory_order_relaxed)) {
+        t_reservation = RingReservation{s.ringEpoch, pos, pos + free};
+        break;
+      }
     }
   }
 }
@@ -368,29 +488,44 @@ void Ring_Publish(TaskSystem& s, Job* job, uint32_t first, uint32_t count) {
 // indices: entries taken back but not yet passed over, and claims not yet
 // published, count too, which at worst wakes a worker for nothing).
 void Worker_PassOn(TaskSystem& s) {
-  if (!Ring_HeadPublished(s)) return;
+  if (!Ring_HeadPublished(s, false)) return;
   const uint32_t left = s.ring.write.load(std::memory_order_seq_cst) - s.ring.read.load(std::memory_order_seq_cst);
   Workers_Wake(s, left > kTaskRingCapacity ? 1 : left);
 }
 
 // Passes the read index over the entries at it that their waiters took
-// back by the marker, as their reader would: they hold only their slots.
-// Waiters run this around their take-backs, so that from several
-// submitters the markers do not wait for a worker (one worker passing them
-// fell behind four submitters, and the ring filled up with them, leaving
-// every job to its submitter).
+// back by the marker (or readers gave up), as their reader would: they hold
+// only their slots.
+// The run of markers there is passed with one step of the index (a waiter
+// that finds its entry at the read index usually finds the markers of the
+// other submitters' entries behind it), then their slots are freed. The
+// loads and the step are sequentially consistent, against the waiter that
+// leaves its marker and then looks at the read index (Ring_TakeBack):
+// either this pass sees the marker or that waiter sees the index at its
+// entry and passes it itself, so no marker waits at the read index for a
+// worker.
+constexpr uint32_t kPassMarkersMax = 64;
 void Ring_PassMarkers(TaskSystem& s) {
   for (;;) {
-    uint32_t at = s.ring.read.load(std::memory_order_acquire);
-    JobRingSlot& slot = s.ring.slots[at & s.ring.mask];
-    if (slot.turn.load(std::memory_order_acquire) != at + 1 ||
-        slot.job.load(std::memory_order_acquire) != RingTakenMarker())
-      return;
-    // A marker stays until the index's reader frees the slot, so the slot
-    // claimed is the one seen.
-    if (!s.ring.read.compare_exchange_strong(at, at + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+    uint32_t at = s.ring.read.load(std::memory_order_seq_cst);
+    uint32_t run = 0;
+    while (run < kPassMarkersMax) {
+      const JobRingSlot& slot = s.ring.slots[(at + run) & s.ring.mask];
+      const SlotState st = Slot_State(slot.turn.load(std::memory_order_seq_cst), at + run);
+      if (st != SlotState::kGivenUp &&
+          (st != SlotState::kPublished || slot.job.load(std::memory_order_seq_cst) != RingTakenMarker()))
+        break;
+      run++;
+    }
+    if (run == 0) return;
+    // A marker stays until the index's reader frees the slot, so the slots
+    // claimed are the ones seen.
+    if (!s.ring.read.compare_exchange_strong(at, at + run, std::memory_order_seq_cst, std::memory_order_relaxed))
       continue;
-    slot.turn.store(at + s.ring.mask + 1, std::memory_order_release);
+    for (uint32_t i = 0; i < run; i++)
+      s.ring.slots[(at + i) & s.ring.mask].turn.store(at + i + s.ring.mask + 1, std::memory_order_release);
+    // The new read index is looked at again after the step: a marker left
+    // there after the scan was left by a waiter that saw the old index.
   }
 }
 
@@ -406,7 +541,7 @@ bool Ring_TakeBackAtRead(TaskSystem& s, Job* job, uint32_t index) {
       slot.turn.load(std::memory_order_acquire) != index + 1 || slot.job.load(std::memory_order_relaxed) != job)
     return false;
   uint32_t at = index;
-  if (!s.ring.read.compare_exchange_strong(at, index + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+  if (!s.ring.read.compare_exchange_strong(at, index + 1, std::memory_order_seq_cst, std::memory_order_relaxed))
     return false;
   // The slot still holds the entry seen: only the index's reader (this
   // thread now) and the job's waiter (this thread) change a published slot,
@@ -418,20 +553,24 @@ bool Ring_TakeBackAtRead(TaskSystem& s, Job* job, uint32_t index) {
 }
 
 // Takes back the job's entry at running index `index` while no worker has
-// claimed it: at the read index as its reader; elsewhere by the taken
-// marker, which the index's reader passes over. True when taken.
+// claimed it: at the read index as its reader (then the markers behind
+// it); elsewhere by the taken marker, which the index's reader passes over.
+// A waiter whose entry is not at the read index touches only its own slot
+// and reads the index once: the markers are passed by whoever reaches them
+// (the waiter at the read index, a worker), or by this waiter when the
+// index has come to its entry meanwhile. True when taken.
 bool Ring_TakeBack(TaskSystem& s, Job* job, uint32_t index) {
-  Ring_PassMarkers(s);
-  bool taken = Ring_TakeBackAtRead(s, job, index);
-  if (!taken) {
-    Job* expected = job;
-    taken = s.ring.slots[index & s.ring.mask].job.compare_exchange_strong(
-        expected, RingTakenMarker(), std::memory_order_acq_rel, std::memory_order_relaxed);
+  if (Ring_TakeBackAtRead(s, job, index)) {
+    Ring_PassMarkers(s);
+    return true;
   }
-  // Markers behind this entry, or this one if the entries ahead went
-  // meanwhile.
-  if (taken) Ring_PassMarkers(s);
-  return taken;
+  Job* expected = job;
+  if (!s.ring.slots[index & s.ring.mask].job.compare_exchange_strong(expected, RingTakenMarker(),
+                                                                      std::memory_order_seq_cst,
+                                                                      std::memory_order_relaxed))
+    return false;
+  if (s.ring.read.load(std::memory_order_seq_cst) == index) Ring_PassMarkers(s);
+  return true;
 }
 
 // Marks the submission of generation `generation` complete; wakes its
@@ -518,9 +657,20 @@ void Enqueue(TaskSystem& s, Job* job) {
   job->ringEntries.store(0, std::memory_order_relaxed);
   job->outstanding.store(n, std::memory_order_release);
   uint32_t queued = 0;
+  bool passed = false;
   while (queued < n) {
     uint32_t at = 0;
     const uint32_t group = Ring_Claim(s, n - queued, &at);
+    // A ring full of markers behind an index another submitter keeps
+    // unfilled (one taken off its processor) is emptied here, once, as a
+    // worker would: the index given up and the markers passed.
+    if (group == 0 && !passed) {
+      passed = true;
+      if (Ring_GiveUpClaimed(s, s.ring.read.load(std::memory_order_seq_cst))) {
+        Ring_PassMarkers(s);
+        continue;
+      }
+    }
     // Nobody waits for room in a full ring (on a worker, the other
     // workers might all be doing the same): the submitter takes the
     // missing shares itself, and wakes a worker to empty it whatever the
@@ -558,7 +708,12 @@ void WorkerLoop(void* arg) {
     Job* job = nullptr;
     if (!Worker_Acquire(s, self, &job, graced)) break;
     graced = true;
-    if (job == RingTakenMarker()) continue;  // its waiter took it back
+    if (job == RingTakenMarker()) {
+      // Its waiter took it back (or it was given up): the markers behind
+      // it go with one step.
+      Ring_PassMarkers(s);
+      continue;
+    }
     if (!job) break;
     Worker_PassOn(s);
     if (ShouldRun(job)) job->Run();
@@ -682,6 +837,8 @@ void TaskSystem_Init() {
     return;
   }
   s.ring.mask = cap - 1;
+  s.ringEpoch++;
+  if (s.ringEpoch == 0) s.ringEpoch = 1;
   s.ring.write.store(0);
   s.ring.read.store(0);
   s.spinning.store(0);

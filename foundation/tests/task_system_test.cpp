@@ -454,6 +454,48 @@ TEST(TaskSystemRing, TakenBackEntriesHoldNoSlotAndTheCountsAddUp) {
   PlatThread_OverrideHardwareThreads(0);
 }
 
+// A submitter keeps the write indices its submission did not use for its
+// next ones, so after a submit and wait the read index sits at an index it
+// keeps unfilled. A job another thread posts behind it is still started by
+// a worker (the kept index is given up, not waited for), and the keeping
+// thread's next submissions claim anew. The job is left to the workers (no
+// wait before it ran; bounded, so a fault fails, not hangs).
+TEST(TaskSystemRing, IndicesASubmitterKeepsDoNotHoldUpTheWorkers) {
+  PlatThread_OverrideHardwareThreads(3);
+  TaskSystem_Init();
+  struct WhereJob : public Job {
+    ~WhereJob() override { Job_WaitBeforeDestroy(this); }
+    void Run() override {
+      onWorker.store(TaskSystem_OnWorker());
+      runs++;
+    }
+    void Prepare() override {}
+    std::atomic<bool> onWorker{false};
+    std::atomic<int> runs{0};
+  };
+  for (int round = 0; round < 20; round++) {
+    RecordingJob mine;
+    TaskSystem_Submit(&mine);
+    Job_Wait(&mine);
+    ASSERT_GE(mine.runs.load(), 1);  // its waiter runs it too when a worker took it
+    bool ran = false, onWorker = false;
+    std::thread other([&ran, &onWorker] {
+      WhereJob far;
+      TaskSystem_Submit(&far);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      while (far.runs.load() < 1 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+      ran = far.runs.load() == 1;
+      onWorker = far.onWorker.load();
+      Job_Wait(&far);
+    });
+    other.join();
+    ASSERT_TRUE(ran) << "round " << round;
+    EXPECT_TRUE(onWorker);
+  }
+  TaskSystem_Shutdown();
+  PlatThread_OverrideHardwareThreads(0);
+}
+
 // Two entries posted back to back while a worker spins must each find a
 // worker: the spinner takes one, the other is woken for the second. Each
 // job holds its worker until both have started, so a missed wake-up shows
