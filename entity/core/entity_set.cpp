@@ -93,20 +93,32 @@ bool EntitySetInsertMember(EntitySet* set, void* member, EntityCore* core) {
   return true;
 }
 
+void EntitySetDropNode(EntitySet* set, SetNode* node) {
+  if (set->listIterations > 0) {
+    node->removed = 1;
+    set->setFlags |= kEntitySetListPurgePending;
+  } else {
+    EntitySetUnlink(set, node);
+  }
+}
+
 bool EntitySetRemoveListMember(EntitySet* set, void* member, uint16_t classId) {
-  ClassGroup* group = EntitySet_FindClassGroup(set, classId);
-  if (!group) return false;
-  for (SetNode* node = group->first; node; node = node->next) {
-    if (node->member == member && !node->removed) {
-      if (set->listIterations > 0) {
-        node->removed = 1;
-        set->setFlags |= kEntitySetListPurgePending;
-      } else {
-        EntitySetUnlink(set, node);
+  if (ClassGroup* group = EntitySet_FindClassGroup(set, classId)) {
+    for (SetNode* node = group->first; node; node = node->next) {
+      if (node->member == member && !node->removed) {
+        EntitySetDropNode(set, node);
+        return true;
       }
+      if (node == group->last) break;
+    }
+  }
+  // A runtime object joins the runtime set in its base constructor, before
+  // its class sets its id: its node is filed under the id it had then.
+  for (SetNode* node = set->listHead; node; node = node->next) {
+    if (node->member == member && !node->removed) {
+      EntitySetDropNode(set, node);
       return true;
     }
-    if (node == group->last) break;
   }
   return false;
 }

@@ -67,6 +67,28 @@ TEST_F(EntitySetTest, RemovalDuringListWalkIsDeferredAndPurged) {
   EXPECT_EQ(set.setFlags & kEntitySetListPurgePending, 0u);
 }
 
+// A runtime object whose class sets its id in its own constructor joined
+// the runtime set before that: it leaves the set's list whole when it goes.
+class LateClassRuntime : public RuntimeObject {
+ public:
+  explicit LateClassRuntime(EntityGuid id) : RuntimeObject(id) { classId = 42; }
+};
+
+TEST_F(EntitySetTest, ARuntimeObjectNamingItsClassLateLeavesNoNodeBehind) {
+  EntitySet* runtime = EntitySets_Runtime();
+  RecordingRuntime* kept = MakeRuntime(7, 0x900);
+  auto* late = new LateClassRuntime(0x901);
+  ASSERT_EQ(EntitySet_Count(runtime), 2);
+  delete late;
+  EXPECT_EQ(EntitySet_Count(runtime), 1);
+  std::vector<void*> members;
+  {
+    EntitySetListWalk walk(runtime, false);
+    while (void* m = walk.Next()) members.push_back(m);
+  }
+  EXPECT_EQ(members, (std::vector<void*>{static_cast<RuntimeObject*>(kept)})) << "no node left for the deleted object";
+}
+
 TEST_F(EntitySetTest, RemovalDuringBucketWalkOnlyFlags) {
   EntityCore a(5, 1), b(5, 17);  // same bucket of 16
   EntitySet_Insert(&set, &a);

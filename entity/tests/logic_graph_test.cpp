@@ -173,6 +173,8 @@ TEST_F(LogicGraphTest, LoadedNodeClassesRunTheirPaths) {
       {"wait of zero seconds", kLogicNodeTypeWait, LogicGraphWriter_WaitData(0, 0, true, false), {6}, true},
       {"message script", kLogicNodeTypeMessageScript, LogicGraphWriter_ScriptData(4), {6}, true},
   };
+  g_logicTestScripts.clear();
+  g_logicTestScriptSubject = 0;
   LogicScriptRunHook_Install(&LogicTestRunScript);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,7 +84,8 @@ TEST_F(ViewTest, SideBarsEqualRatiosHookAndSuppression) {
   EXPECT_EQ(renderer.log, (std::vector<std::string>{"scissor 0 0 1000 500 full", "flush"}));
 
   renderer.log.clear();
-  static int hookCalls = 0;
+  static int hookCalls;
+  hookCalls = 0;
   LetterboxHook_Install([] { ++hookCalls; });
   View_DrawLetterbox();
   EXPECT_EQ(hookCalls, 1);

@@ -17,6 +17,7 @@
 #include "frontend/controller/front_end_transitions.h"
 #include "frontend/controller/front_end_world.h"
 #include "frontend/controller/frontend_answers.h"
+#include "frontend/lobby/lobby_menus.h"
 
 class RecordingWorld : public FrontendAnswers {
  public:
@@ -201,6 +202,9 @@ class FrontEndTest : public ::testing::Test {
     FrontendAnswers_Install(nullptr);
     FrontEnd_ResetRecord();
     FrontEnd_ResetTransitions();
+    // The online state's frames run the real lobby pages' update, which
+    // asks the lobby to quit while no link is up.
+    LobbyMenus_Reset();
   }
   // Runs frames until the state whose enter ran is `state` (at most 20).
   bool RunTo(int32_t state) {

@@ -321,4 +321,5 @@ void GUIMenu_ResetScreenMetrics() {
   for (int32_t& v : g_screen.outputSize) v = 0;
   g_screen.barsRequested = false;
   g_screen.guiClock = 0;
+  g_screen.missingReported.reset();
 }

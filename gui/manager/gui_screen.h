@@ -102,5 +102,6 @@ void GUIMenu_ReleaseOffscreen();
 // screen's sizes come back afterwards. Nothing without the GUI layer, the
 // target or the render mutex.
 void GUIMenu_RenderOffscreen();
-// Back to no virtual screen, no output size, no bars and clock 0 (tests).
+// Back to no virtual screen, no output size, no bars, clock 0 and no texture
+// reported missing yet (tests).
 void GUIMenu_ResetScreenMetrics();

@@ -278,12 +278,14 @@ TEST_F(DrawnTest, AlphaZeroSkipsOnlyInBlendsOneAndFive) {
 // An index the texture table holds nothing for is missing (said once); an
 // untextured quad never is.
 TEST(GuiScreenTest, AMissingTextureIsSaidOnce) {
+  GUIMenu_ResetScreenMetrics();  // no index reported yet
   EXPECT_FALSE(GuiScreen_TextureMissing(-1));
   const uint32_t before = Log_ThreadMessageCount();
   EXPECT_TRUE(GuiScreen_TextureMissing(2001));
   EXPECT_EQ(Log_ThreadMessageCount(), before + 1);
   EXPECT_TRUE(GuiScreen_TextureMissing(2001));
   EXPECT_EQ(Log_ThreadMessageCount(), before + 1) << "once";
+  GUIMenu_ResetScreenMetrics();
 }
 
 TEST_F(DrawnTest, QuadCornersColoursAndUVs) {

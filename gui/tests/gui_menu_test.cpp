@@ -289,7 +289,8 @@ TEST_F(GuiFixture, APageVariableReadOnTheLoaderThreadIsLookedUpByTheMainThread) 
   ASSERT_TRUE(Files_SetWorkingFolder());
   Console_Init();
   ResourceContext_InitAll();
-  static int32_t gate = 1;
+  static int32_t gate;
+  gate = 1;
   ASSERT_FALSE(Console_IsRejected(
       Console_RegisterVariable(u"Test.LoadedGate", kConsoleVarInt, ConsoleVarDesc_Int(&gate, 0, 9))));
   std::vector<MenuPageSpec> pages(24);

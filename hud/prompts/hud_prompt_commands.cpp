@@ -12,9 +12,9 @@
 #include "hud/prompts/hud_prompts.h"
 #include "hud/prompts/prompt_data.h"
 
-namespace {
+static_assert(HudPromptVars{}.lastItemLine == kPromptNone);
 
-uint32_t g_pcLastItemLine = kPromptNone;
+namespace {
 
 const HudPromptEntry* FirstLive(const HudPromptEntry* e, int32_t skip) {
   for (; e; e = e->next) {
@@ -91,8 +91,9 @@ bool RenderInfo(bool help) {
   if (id == 63 || id == 64) {
     name = WeaponName(e);
   } else if (id >= 66 && id <= 70) {
-    if (uint32_t(id) != g_pcLastItemLine) {
-      g_pcLastItemLine = uint32_t(id);
+    uint32_t& lastLine = HudPrompt_Vars().lastItemLine;
+    if (uint32_t(id) != lastLine) {
+      lastLine = uint32_t(id);
       Console_Print(u"");
       return true;
     }

@@ -37,11 +37,14 @@ struct HudPromptQueue {
   HudPromptEntry* priority;
 };
 
-// The prompt console variables.
+// The prompt console variables, and the render commands' memory.
 struct HudPromptVars {
   bool displayPriority = false;
   bool triggerPriorityAnim = false;
   int32_t currentPriorityId = -1;
+  // The item-count prompt id (66..70) the info command last started a line
+  // for; a new id prints an empty line first. 83: none (forgotten on reset).
+  uint32_t lastItemLine = 83;
 };
 HudPromptVars& HudPrompt_Vars();
 

@@ -94,6 +94,12 @@ TEST_F(TextTableTest, AMissingTextIsSaidOncePerKey) {
   EXPECT_EQ(Log_ThreadMessageCount(), said) << "once, and never for a text that is there";
   EXPECT_EQ(TextTable_Find(0x701, 0x7011), nullptr);
   EXPECT_EQ(Log_ThreadMessageCount(), ++said) << "a table not loaded names the key too";
+  // Clearing the tables (a restart) forgets what was said.
+  TextTableRegistry_Clear();
+  LoadTable(1, 0x700, {{10, u"ten"}});
+  said = Log_ThreadMessageCount();
+  EXPECT_EQ(TextTable_Find(0x700, 0x7011), nullptr);
+  EXPECT_EQ(Log_ThreadMessageCount(), said + 1) << "said again after the clear";
 }
 
 TEST_F(TextTableTest, AnyTableRefSearchesInRegistryOrder) {

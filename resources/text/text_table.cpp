@@ -160,8 +160,6 @@ void TextTableRegistry_ReleaseContext(int32_t contextIndex) {
   ResourceRegistry_ReleaseContext(&g_textTables, contextIndex);
 }
 
-void TextTableRegistry_Clear() { ResourceRegistry_Clear(&g_textTables); }
-
 const TextTable* TextTable_FindTable(uint32_t tableId) {
   if (tableId == 0) return nullptr;
   return static_cast<const TextTable*>(ResourceRegistry_Find(&g_textTables, tableId));
@@ -198,6 +196,11 @@ const char16_t* TextTable_Find(uint32_t tableId, uint32_t keyHash) {
       Console_PrintfNarrowAside("Text: no text 0x%08X: table 0x%08X is not loaded", keyHash, tableId);
   }
   return text;
+}
+
+void TextTableRegistry_Clear() {
+  ResourceRegistry_Clear(&g_textTables);
+  g_missingTexts.clear();  // the next tables' missing texts are said again
 }
 
 bool TextTable_Contains(uint32_t tableId, uint32_t keyHash) { return FindQuietly(tableId, keyHash) != nullptr; }

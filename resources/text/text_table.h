@@ -65,6 +65,7 @@ TextTable* TextTable_Create(uint32_t tableId, uint32_t count, uint32_t textBytes
 // registered afterwards.
 bool TextTableRegistry_Register(uint32_t tableId, TextTable* table);
 void TextTableRegistry_ReleaseContext(int32_t contextIndex);
+// Every table goes, and the texts said missing are forgotten.
 void TextTableRegistry_Clear();
 
 const TextTable* TextTable_FindTable(uint32_t tableId);

@@ -40,6 +40,9 @@ class LightLevelScene : public SceneService {
 class LightLevelTest : public EngineClassTest {
  protected:
   void SetUp() override {
+    // The runtime objects the level made (found by GUID in their classes'
+    // sets) go at the end, as the level's clear takes them.
+    deleteLeftRuntimeObjects_ = true;
     EngineClassTest::SetUp();
     LightSystem_Init();
     SceneService_Install(&scene);

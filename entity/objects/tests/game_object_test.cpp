@@ -272,7 +272,8 @@ TEST_F(GameObjectTest, UpdateMovesTheMeshAndProcessesEventsOncePerFrame) {
 TEST_F(GameObjectTest, ControllerDrivesByModeMasks) {
   ObjTestGameObject* o = MakeObject(511);
   auto* c = new MotionController();
-  static uint32_t mode = 0x4000 | 0x200;
+  static uint32_t mode;
+  mode = 0x4000 | 0x200;
   c->mode = &mode;
   c->position = Vec3{7, 0, 0};
   c->velocity = Vec3{0, 1, 0};

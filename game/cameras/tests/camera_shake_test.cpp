@@ -258,6 +258,13 @@ TEST_F(CameraShakePadTest, TheActivePadRumblesAndAPadLeftBehindIsQuietened) {
   for (uint32_t i = before; i < PlatPad_VibrationCount(); ++i) log.push_back({PlatPad_VibrationAt(i).user, PlatPad_VibrationAt(i).low});
   EXPECT_EQ(log, (std::vector<std::pair<uint32_t, uint16_t>>{{0, 32767}, {0, 0}, {1, 32767}, {1, 0}}))
       << "motor 1 at 0.5 on the first pad, that pad zeroed on the switch, then the second, silenced by the profile";
+  // A reset (the engine's start, the devices remade) leaves no pad to quieten.
+  CameraShake_Reset();
+  const uint32_t afterReset = PlatPad_VibrationCount();
+  PressAndApply(0);
+  log.clear();
+  for (uint32_t i = afterReset; i < PlatPad_VibrationCount(); ++i) log.push_back({PlatPad_VibrationAt(i).user, PlatPad_VibrationAt(i).low});
+  EXPECT_EQ(log, (std::vector<std::pair<uint32_t, uint16_t>>{{0, 0}})) << "only the active pad, still";
 }
 
 }  // namespace

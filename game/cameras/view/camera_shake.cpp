@@ -332,6 +332,9 @@ void CameraShake_Reset() {
   s.profileSwitch = s.padSwitch = true;
   s.strength = 1.0f;
   s.base = Matrix3_Identity();
+  // The pads start still with the engine: none is left to quieten.
+  s.lastSlot = 0xFFFFFFFFu;
+  s.lastKind = 0;
   // Listed, and reached from the console window's typed lines as well.
   ConsoleScope scope(kConsoleDefaultContextMask | 1);
   if (!Console_FindCommand(u"Shake.Start")) {

@@ -75,7 +75,8 @@ void CameraShake_ApplyToView();
 // channel sums, at weight w.
 void CameraShake_Evaluate(const CameraShake& shake, Matrix3* orientation, float w, float sums[4]);
 // The engine's second phase: everything stopped, handles from 0, outputs
-// on, the base orientation the identity, and the two commands.
+// on, no pad rumbled last, the base orientation the identity, and the two
+// commands.
 void CameraShake_Reset();
 // Shutdown: everything stopped.
 void CameraShake_Destroy();

@@ -405,6 +405,13 @@ TEST_F(HudPromptTest, RenderCommandsPrintTheShownTexts) {
   EXPECT_FALSE(HudPrompt_Vars().triggerPriorityAnim);
   HudPrompt_Reset();
   EXPECT_EQ(HudPrompt_Vars().currentPriorityId, -1);
+  // The reset forgets the item line too: the same id starts with the empty line again.
+  HudPrompt_PushItemCountInfo(2, 66, 101);
+  ASSERT_NE(HudPrompt_Manager()->infoHead, nullptr);
+  HudPrompt_Manager()->infoHead->textOverride = u"%i x %s";
+  EXPECT_EQ(Run(u"Corvane.HUDPrompt.RenderInfoPrompt", &ok).lines, (std::vector<std::u16string>{u""}));
+  EXPECT_EQ(ok, 1);
+  HudPrompt_Reset();
   Console_UnregisterVariable(u"Corvane.HUDPrompt.DisplayPriorityTutorialPrompt");
   Console_UnregisterVariable(u"Corvane.HUDPrompt.CurrentPriorityTutorialPromptID");
   Console_UnregisterVariable(u"Corvane.HUDPrompt.TiggerPriorityTutorialPromptAnim");

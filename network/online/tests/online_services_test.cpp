@@ -164,7 +164,8 @@ TEST_F(OnlineServicesTest, StoreComponentsAnswers) {
   EXPECT_EQ(OnlineConfigService_Get(), cfg);
 
   // The upload runs to its end through the store glue's run.
-  static uint32_t s_player = 0, s_polls = 0, s_ends = 0;
+  static uint32_t s_player, s_polls, s_ends;
+  s_player = s_polls = s_ends = 0;
   OnlineServices_UploadHooks().begin = [](uint32_t p) { s_player = p; };
   OnlineServices_UploadHooks().update = [] { return ++s_polls >= 2; };
   OnlineServices_UploadHooks().end = [] { ++s_ends; };

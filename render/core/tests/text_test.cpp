@@ -108,6 +108,7 @@ class TextTest : public RenderTest {
     Text_SetGlyphListener(nullptr, nullptr);
     Text_SetClock(nullptr);
     ButtonBindings_Install(nullptr);
+    WkxtTable_ReleaseGroups(0);  // the button icons a test added
     Fonts_ReleaseAll();
     Fonts_SetButtonGlyphFinder(nullptr);
     ChunkDispatcher_Reset();
@@ -448,7 +449,6 @@ class TextBindingsTest : public TextTest {
     Window_DestroyAll();
     Blueprints_ReleaseAll();
     PlatWindow_ResetAll();
-    WkxtTable_Init();
     TextTest::TearDown();
   }
   // Game action `action` bound in the blueprints to one key of kind 1.
