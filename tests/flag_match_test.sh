@@ -13,8 +13,10 @@
 # at its base, the carrier captures: the host counts the point, both
 # machines print the capturer's score 1, the base's marker goes once the
 # flags stand at their bases again (placed anew once the capture counted).
-# The host takes the enemy flag once more and the member's last frame
-# (-shot) shows the marker's smoke over the member's base. Each exits 0.
+# The host takes the enemy flag once more; once the member marks its base
+# for that take it runs the frames the smoke needs to rise, and its last
+# frame (-shot), its base still marked and its view towards it, shows the
+# marker's smoke over the member's base. Each exits 0.
 # The lobby deals the teams at random, so the host's side is read from its
 # spawn line and its steps are chosen by it; the run is paced (the
 # processes meet in real time): each step waits at a gate this script opens
@@ -49,6 +51,18 @@ in_play() {  # in_play HOST MEMBER
     every '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$1"
 }
 count_of() { grep -c -- "$1" "$2"; }
+# marked_after N TEAM FILE: FILE shows the host's soldier carrying a flag
+# for the Nth time and the marker of TEAM's base up (its last line shown,
+# none removed since). Each take shows it and may take it down and show it
+# again within a frame or two, and the flags placed anew after a capture
+# may show it until they stand at home, so a count of shown lines says
+# nothing.
+marked_after() {
+  awk -v n="$1" -v team="$2" '
+    /^Corvane.TraceRules: body 6002 carries a flag$/ { ++c }
+    index($0, "Corvane.TraceRules: flag base marker of team " team " ") == 1 { up = / shown at / }
+    END { exit !(c >= n && up) }' "$3"
+}
 at_least() { [ "$(count_of "$1" "$3")" -ge "$2" ]; }  # at_least PATTERN N FILE
 
 # The bases (the flag level's zones): team 0's at z -3, team 1's at z 3.
@@ -103,11 +117,15 @@ member_lines() {
   done
   hold play
   printf 'Corvane.Test.LocalPlayer\n'
+  # Held until this machine marks the base for the host's second take (a
+  # paced frame lasts at least 1/60 s, so the smoke then rises for 1.6 s
+  # or more, whatever the load).
   hold again
-  printf 'Corvane.Test.LocalPlayer\n'
-  # The marker's smoke rises over the frames before the last one (the
-  # run's frame count ends it here, the picture of play its last frame).
   wait_lines 100 "the smoke rises"
+  # The run's frame count ends it at this line: where the member stands
+  # and looks in the frame of the picture.
+  printf 'Corvane.Test.LocalPlayer\n'
+  wait_lines 4 "the close"
   printf 'Core.Quit\n'
 }
 
@@ -148,8 +166,7 @@ play() {  # play ROUND
     every '^Corvane.TraceRules: player 1000 has 0 kills, score 1$' "$h" "$m"
   await back 60 "$r: the flags did not come back to their bases" \
     at_least '^Corvane.TraceRules: flag of team 1 placed at ' 2 "$h"
-  await again 60 "$r: the marker did not show again on the member" \
-    at_least "^Corvane.TraceRules: flag base marker of team $enemy shown at " 2 "$m"
+  await again 60 "$r: the marker did not show on the member for the second take" marked_after 2 "$enemy" "$m"
   await gone 120 "$r: the member's process did not end" every '^Quillfen: shutting down after ' "$m"
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in host member; do
@@ -184,6 +201,20 @@ check() {  # check ROUND
     "0 4.75 0.00 -3.00,1 4.75 0.00 3.00," ] || { echo "FAIL: $r: the flags did not come back to their bases"; fail=1; }
   need "^Corvane.TraceRules: flag base marker of team $enemy removed$" "$h" "$r: the host's marker stayed after the flags came back"
   need "^Corvane.TraceRules: flag base marker of team $enemy removed$" "$m" "$r: the member's marker stayed after the flags came back"
+  # The frame of the member's picture: its base still marked, the member
+  # at its row looking along the yard towards its base (+z from team 0's
+  # row, -z from team 1's).
+  local upto facing=1.00
+  [ "$enemy" = 1 ] && facing=-1.00
+  upto="$(grep -n '^> Corvane.Test.LocalPlayer$' "$m" | tail -1 | cut -d: -f1)"
+  if [ -z "$upto" ]; then
+    echo "FAIL: $r: the member did not show where it stands at its last frame"; fail=1
+  else
+    head -n "$upto" "$m" | marked_after 2 "$enemy" /dev/stdin ||
+      { echo "FAIL: $r: the member's base was not marked at its last frame"; fail=1; }
+    tail -n +"$upto" "$m" | grep -q "^Corvane.Test.LocalPlayer view: camera at .*, facing -\?0.00 -\?0.00 $facing, " ||
+      { echo "FAIL: $r: the member does not look towards its base at its last frame"; tail -n +"$upto" "$m" | head -5; fail=1; }
+  fi
   # The member's frame: the marker's grey smoke over its base in front of
   # its row, where the ground shows otherwise.
   # The ground there is tan (some 160 150 125), the yard's wall bluish;
