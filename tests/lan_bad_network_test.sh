@@ -354,7 +354,12 @@ watch() {
   printf 'Network.Stats.ShowSummmaryInConsole\n'
 }
 scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerLatency %s\n' "$t" "$r"; done; done; }
-{ printf 'Corvane.TraceCombat 1\n'; host_start 3; watch host; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
+# Each one's quit takes it back to the front end, where it ends the
+# program: a run ends there only at its frame bound, which the rounds'
+# lines, skipped once their gate opens, leave far ahead (the host and the
+# watcher idled there some 120 s, the far client 150 s).
+quit_all() { printf 'Core.Quit\nExec.WaitFor %s 2\nCore.OnQuitApplicationConfirmed\n' "$work/never"; }
+{ printf 'Corvane.TraceCombat 1\n'; host_start 3; watch host; scoreboard; hold ended; hold quit; quit_all; } >"$work/delay-h.txt"
 # The clients play the host's settings, as a lobby would hand them theirs
 # (one shot kills: played with their own, a client's hit took 60 of the
 # soldier's 80 and a level soldier's could take the rest first).
@@ -373,11 +378,7 @@ shot="$(printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 100 "the rifle is 
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\nCorvane.TraceCombat 1\n'
 } >>"$work/delay-far.txt"
 shots="$(($(frames_of "$work/delay-far.txt") + 1))"
-# Its quit takes it back to the front end, where it ends the program: a
-# run ends there only at its frame bound, which its rounds' lines, skipped
-# once the kill shows, would leave far ahead (it idled there 150 s).
-{ until_open scored 600 "$shot"; hold ended; hold quit
-  printf 'Core.Quit\nExec.WaitFor %s 2\nCore.OnQuitApplicationConfirmed\n' "$work/never"; } >>"$work/delay-far.txt"
+{ until_open scored 600 "$shot"; hold ended; hold quit; quit_all; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
   # The stick is let go after the walk's last frame, whose line shows it held.
   printf '%d pad 0 stick left 0 0\n' $((walk + 802))
@@ -385,7 +386,7 @@ shots="$(($(frames_of "$work/delay-far.txt") + 1))"
   # fired by its 25th frame.
   for i in $(seq 0 599); do printf '%d pad 0 button 0x4000 down\n%d pad 0 button 0x4000 up\n' \
     $((shots + i * 102 + 50)) $((shots + i * 102 + 54)); done; } >"$work/far-keys.txt"
-{ printf "$settings"; client_start farjoined; watch near; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-near.txt"
+{ printf "$settings"; client_start farjoined; watch near; hold ended; hold quit; quit_all; } >"$work/delay-near.txt"
 launch h 11 "$work/delay-h.txt"
 launch far 12 "$work/delay-far.txt" -input="$work/far-keys.txt"
 launch near 13 "$work/delay-near.txt"
