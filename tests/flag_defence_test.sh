@@ -37,7 +37,7 @@ in_play() {
     placed 1
 }
 
-{ wait_lines 400 "start-up"
+{ hold front
   printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 12\nFrontend.ServerSettings.Update\n'
   printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
@@ -54,9 +54,10 @@ in_play() {
   # The host stays until the client's last picture: a client whose host
   # has gone is no longer in the match.
   hold client-done; } >"$work/host.txt"
-{ wait_lines 480 "start-up"
+{ hold front
   printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 12\nFrontend.ServerSettings.Update\n'
   printf 'Corvane.Settings.GameTypes.CTF.FlagDefenceTime 60\nCorvane.Settings.GameTypes.CTF.FlagRespawnTime 30\n'
+  hold hosting
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
   hold joined
   wait_lines 120 "the client plays"
@@ -93,6 +94,10 @@ for k in host client; do
       -frames=$(($(wc -l <"$work/$k.txt") + 20)) -exec="$work/$k.txt" >"$work/$k" 2>&1; echo $? >"$work/rc-$k"; } &
   pids+=($!)
 done
+# The host hosts once both show the front end, and the client joins once
+# it hosts (not after counts of start-up frames).
+await front 120 "a machine did not reach the front end" fronts "$h" "$c"
+await hosting 120 "the host did not host" has "^Network: hosting on $net.11:" "$h"
 await joined 120 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
 await play 120 "not both in play with the flag out" in_play
 await defended 200 "the flag was not defended" has '^Corvane.TraceRules: team [01] defended the flag for 60 s' "$h"

@@ -30,7 +30,7 @@ in_play() {
 }
 placed_both() { has '^Corvane.Test.PlaceCharacter: [bc][oh][da]' "$h" && has '^Corvane.Test.PlaceCharacter: [bc][oh][da]' "$c"; }
 
-{ wait_lines 400 "start-up"
+{ hold front
   printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex 8\nFrontend.ServerSettings.Update\n'
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
   hold play
@@ -39,7 +39,8 @@ placed_both() { has '^Corvane.Test.PlaceCharacter: [bc][oh][da]' "$h" && has '^C
   wait_lines 300 "both views settle"
   printf 'Corvane.Settings.GameType\n'
   hold quit; } >"$work/host.txt"
-{ wait_lines 480 "start-up"
+{ hold front
+  hold hosting
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
   hold joined
   wait_lines 120 "the client plays"
@@ -59,6 +60,10 @@ for k in host client; do
       -frames=$(($(wc -l <"$work/$k.txt") + 2)) -exec="$work/$k.txt" >"$work/$k" 2>&1; echo $? >"$work/rc-$k"; } &
   pids+=($!)
 done
+# The host hosts once both show the front end, and the client joins once
+# it hosts (not after counts of start-up frames).
+await front 120 "a machine did not reach the front end" fronts "$h" "$c"
+await hosting 120 "the host did not host" has "^Network: hosting on $net.11:" "$h"
 await joined 120 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
 await play 120 "not both in play with the flags out" in_play
 await placed 60 "the players were not placed" placed_both

@@ -39,12 +39,12 @@ pair() {
   local name="$1" type="$2" k rc
   local -a pids=()
   rm -f "$work"/gate-*
-  { wait_lines 400 "start-up"
+  { hold front
     printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.GameTypeIndex %s\nFrontend.ServerSettings.Update\n' "$type"
     printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleFlag\\SampleFlag\n'
     hold play
     "$3"; } >"$work/$name-host.txt"
-  { wait_lines 480 "start-up"; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
+  { hold front; hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleFlag\\SampleFlag\n' "$net"
     printf 'Exec.WaitFor %s 150\n' "$(gate joined)"
     wait_lines 120 "the client plays"
     printf 'Corvane.Test.LocalPlayer\n'
@@ -59,6 +59,10 @@ pair() {
     pids+=($!)
   done
   local h="$work/$name-host" c="$work/$name-client"
+  # The host hosts once both show the front end, and the client joins once
+  # it hosts (not after counts of start-up frames).
+  await front 120 "$name: a machine did not reach the front end" fronts "$h" "$c"
+  await hosting 120 "$name: the host did not host" has "^Network: hosting on $net.11:" "$h"
   await joined 120 "$name: the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
   await play 120 "$name: not both in play with the flags out" in_play "$h" "$c"
   "${5:-true}" "$name"

@@ -25,7 +25,7 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
   shift
   for f; do grep -q -- "$p" "$f" 2>/dev/null || return 1; done
 }
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"
+{ printf 'Corvane.TraceRules 1\n'; hold front 200
   printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold joined; wait_lines 30 "the soldiers spawn"
   # The level's soldiers shoot the players: a loaded run's long frames give
@@ -38,7 +38,7 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
   wait_lines 30 "the host's soldier stands"; printf 'Corvane.Test.LocalPlayer\n'
   hold done 240; wait_lines 5 "the clients are gone"; } >"$work/host.txt"
 for k in 2 3; do
-  { wait_lines $((420 + 10 * k)) "start-up"; printf 'Core.TraceGameFlow 1\nGUIMenu.Trace 1\n'
+  { hold front 200; printf 'Core.TraceGameFlow 1\nGUIMenu.Trace 1\n'
     hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold placed; printf 'Core.TraceGameFlow 0\n'; printf 'Corvane.Test.PlaceCharacter local %s 0 -27 0\n' $((2 * k))
     wait_lines 90 "the client stands behind the host"; printf 'Corvane.Test.LocalPlayer\n'
@@ -53,6 +53,7 @@ for n in host client2 client3; do
   pids+=($!)
   names+=("$n")
 done
+await front 200 "a machine did not reach the front end" fronts "$work/host" "$work/client2" "$work/client3"
 await hosting 200 "the host does not host" every '^Network: hosting on ' "$work/host"
 await joined 200 "the clients did not join" every '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$work/host"
 # The host's soldier stands and the clients play (their frames of play

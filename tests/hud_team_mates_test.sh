@@ -28,15 +28,16 @@ run() {
   names+=("$1")
 }
 # Each step that waits for another process waits at a gate this script
-# opens once the outputs show it: the clients join once the host hosts, the
-# host puts its soldier aside once all three play, and the clients stay in
-# the match until the host has taken its last frame.
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"
+# opens once the outputs show it: the host hosts once all three show the
+# front end (not after a count of start-up frames), the clients join once
+# it hosts, the host puts its soldier aside once all three play, and the
+# clients stay in the match until the host has taken its last frame.
+{ printf 'Corvane.TraceRules 1\n'; hold front 200
   printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold playing 200; printf 'Corvane.Test.PlaceCharacter 6002 5 0 -20 0\n'
   wait_lines 200 "the host looks up the yard"; printf 'Corvane.Test.LocalPlayer\n'; wait_lines 30 "the HUD draws"; } >"$work/host.txt"
 for k in 2 3; do
-  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted
+  { printf 'Corvane.TraceRules 1\n'; hold hosted
     printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold playing 200; printf 'Corvane.Test.LocalPlayer\n'; hold shot 300; printf 'Core.Quit\n'; } >"$work/client$k.txt"
 done
@@ -53,6 +54,7 @@ all_play() {
   for p in 1001 1002; do has "^Corvane.TraceRules: player $p spawns character " "$work/host" || return 1; done
   for k in 2 3; do has '^Corvane.TraceRules: player 100[12] is ready$' "$work/client$k" || return 1; done
 }
+await front 200 "a machine did not reach the front end" fronts "$work/host" "$work/client2" "$work/client3"
 await hosted 120 "the host did not host" has "^Network: hosting on $net.11:" "$work/host"
 await playing 180 "not both clients play" all_play
 await shot 300 "the host did not end" has '^Quillfen: shutting down after ' "$work/host"

@@ -198,13 +198,14 @@ once() {  # once PATTERN FILE WHAT: PATTERN exactly once in FILE
 }
 pids=()
 names=()
-# Each process's bound: 300 s, 900 s under the thread checker (its options
+# Each process's bound: 480 s, 900 s under the thread checker (its options
 # set, as ./sanitize.sh does), whose frames are several times slower (on a
 # loaded machine the delay case's processes there ran past 600 s, each one
 # already shutting down); the delay case's walk of 800 frames is given
-# 150 s, 400 s there.
-bound=300 watch_bound=150
-[ -n "${TSAN_OPTIONS:-}" ] && bound=900 watch_bound=400
+# 150 s, 400 s there, and its far client's kill 240 s, 600 s there (each
+# process 480 s then).
+bound=480 watch_bound=150 shoot_bound=240
+[ -n "${TSAN_OPTIONS:-}" ] && bound=900 watch_bound=400 shoot_bound=600
 launch() {  # launch NAME HOSTPART FILE [OPTION...]: NAME plays FILE in its namespace
   local name="$1" ip="$net.$2" file="$3"
   shift 3
@@ -331,26 +332,45 @@ rm -f "$work"/gate-*
 # game runs on while a process waits at a gate (a slow machine's waits are
 # long in game time too): the host keeps the clients' soldiers (the first
 # two bodies the match makes after the level's own) alive from their spawn
-# to the match's end, so the far one walks and shoots; its own, the far
-# client's target, may fall to them and spawn again.
+# to the match's end, so the far one walks and shoots, and takes the
+# level's soldiers out once every player's soldier stands: the level's
+# three, and the one its spawner made (the first body of 10000001 to
+# 10000004 that is no player's: the script leaves a file "kill-ID" for it
+# once they spawned). Left in, on a loaded machine they fought through the
+# far client's rounds: the host counted 130 shots (runs in a quiet yard
+# count one at most), the far client fired 35 times and none killed.
 watch() {
+  local id
   hold spawned
-  [ "$1" = host ] && printf 'Corvane.Test.KeepAlive %s 3600\n' 10000002 10000003
+  if [ "$1" = host ]; then
+    printf 'Corvane.Test.KeepAlive %s 3600\n' 10000002 10000003
+    printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003
+    for id in 10000001 10000002 10000003 10000004; do
+      printf 'Exec.SkipUnless %s 1\nCorvane.Test.KillCharacter %s\n' "$work/kill-$id" "$id"
+    done
+  fi
   until_open walked 200 "$(for i in $(seq 1 40); do printf 'Corvane.Test.PlayerBody 1001\n'; done)"
   for i in $(seq 1 120); do printf 'Corvane.Test.PlayerBody 1001\n'; done
   printf 'Network.Stats.ShowSummmaryInConsole\n'
 }
 scoreboard() { local t r; for t in 1 2; do for r in 0 1 2; do printf 'Corvane.MP.Team%s.GetPlayerLatency %s\n' "$t" "$r"; done; done; }
-{ host_start 3; watch host; scoreboard; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-h.txt"
+# Each one's quit takes it back to the front end, where it ends the
+# program: a run ends there only at its frame bound, which the rounds'
+# lines, skipped once their gate opens, leave far ahead (the host and the
+# watcher idled there some 120 s, the far client 150 s).
+quit_all() { printf 'Core.Quit\nExec.WaitFor %s 2\nCore.OnQuitApplicationConfirmed\n' "$work/never"; }
+{ printf 'Corvane.TraceCombat 1\n'; host_start 3; watch host; scoreboard; hold ended; hold quit; quit_all; } >"$work/delay-h.txt"
 # The clients play the host's settings, as a lobby would hand them theirs
 # (one shot kills: played with their own, a client's hit took 60 of the
 # soldier's 80 and a level soldier's could take the rest first).
 # The far client walks its soldier to and fro for 13 s (the stick turns
 # every 1.5 s) once the host and the watcher show it, then shoots the
-# host player's living soldier (whichever he has then) again and again
-# until the match ends, reloading (X) after every shot: the level's
-# soldiers may kill him first, or stand in the way. Its -input frames are
-# its -exec lines (held lines do not count).
+# host player's living soldier (whichever he has then) again and again,
+# reloading (X) after every shot, until the host counts the far player's
+# kill (the gate "scored"): rounds of a fixed count of frames (its -input
+# frames are its -exec lines; held lines do not count), as many as the
+# script's bound on the kill lets pass, not a count of rounds timed by a
+# machine's frame rate.
 { printf "$settings"; client_start; hold watching; printf 'Corvane.Test.LocalPlayer\n'; } >"$work/delay-far.txt"
 walk="$(($(frames_of "$work/delay-far.txt") + 1))"
 shot="$(printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 100 "the rifle is worked and reloaded")"
@@ -358,15 +378,15 @@ shot="$(printf 'Corvane.Test.FireAtPlayer 1000\n'; wait_lines 100 "the rifle is 
   printf 'Corvane.Test.LocalPlayer\nNetwork.Stats.ShowSummmaryInConsole\nCorvane.TraceCombat 1\n'
 } >>"$work/delay-far.txt"
 shots="$(($(frames_of "$work/delay-far.txt") + 1))"
-{ until_open ended 90 "$shot"; hold quit; printf 'Core.Quit\n'; } >>"$work/delay-far.txt"
+{ until_open scored 600 "$shot"; hold ended; hold quit; quit_all; } >>"$work/delay-far.txt"
 { for i in $(seq 0 8); do printf '%d pad 0 stick left 0 %d\n' $((walk + i * 90)) $((i % 2 * 2 - 1)); done
   # The stick is let go after the walk's last frame, whose line shows it held.
   printf '%d pad 0 stick left 0 0\n' $((walk + 802))
   # A round is its skip line, the shot's line and 100 more: the rifle has
   # fired by its 25th frame.
-  for i in $(seq 0 89); do printf '%d pad 0 button 0x4000 down\n%d pad 0 button 0x4000 up\n' \
+  for i in $(seq 0 599); do printf '%d pad 0 button 0x4000 down\n%d pad 0 button 0x4000 up\n' \
     $((shots + i * 102 + 50)) $((shots + i * 102 + 54)); done; } >"$work/far-keys.txt"
-{ printf "$settings"; client_start farjoined; watch near; hold ended; hold quit; printf 'Core.Quit\n'; } >"$work/delay-near.txt"
+{ printf "$settings"; client_start farjoined; watch near; hold ended; hold quit; quit_all; } >"$work/delay-near.txt"
 launch h 11 "$work/delay-h.txt"
 launch far 12 "$work/delay-far.txt" -input="$work/far-keys.txt"
 launch near 13 "$work/delay-near.txt"
@@ -374,7 +394,19 @@ h="$work/h"
 await hostfront 120 "delay: a machine did not reach the front end" at_front
 await hosting 120 "delay: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await farjoined 90 "delay: the far client did not join" every '^Network: the host gave this machine player 1001$' "$work/far"
-await spawned 150 "delay: not every player's soldier spawned" spawned3
+# Once every player's soldier spawned, the spawner's is the first body of
+# 10000001 to 10000004 that is no player's (marked before the gate opens).
+spawned_marked() {
+  local id
+  spawned3 || return 1
+  for id in 10000001 10000002 10000003 10000004; do
+    if [ "$id" != "$(body_of 1000 "$h")" ] && [ "$id" != "$(body_of 1001 "$h")" ] && [ "$id" != "$(body_of 1002 "$h")" ]; then
+      : >"$work/kill-$id"
+      return 0
+    fi
+  done
+}
+await spawned 150 "delay: not every player's soldier spawned" spawned_marked
 # The walk begins once both clients play: through the fade-in of its level
 # (the intro state) a joiner neither updates its world nor reads the
 # network, and at its first playing frame it takes all that came meanwhile.
@@ -388,8 +420,13 @@ await walked "$watch_bound" "delay: the far client did not walk its soldier" wal
 await watched 60 "delay: the host and the watcher did not watch the far soldier's walk" \
   every '^- Latency' "$h" "$work/near"
 grep '^Corvane.Test.LocalPlayer: body' "$work/far" | tail -1 | sed 's/^/delay: the far client: /'
-# Its shots kill where the host decides: the score limit ends the match.
-await ended 150 "delay: the far client's shot did not end the match on every machine" \
+# Its shots kill where the host decides: it fires until the host counts
+# the kill, and the score limit ends the match everywhere.
+scored() { has '^Corvane.TraceRules: player 1001 has [0-9]* kills' "$h"; }
+await scored "$shoot_bound" "delay: the far client's shots did not kill on the host" scored
+fired="$(sed -n 's/^Corvane.Test.FireAt: body [0-9]* fires at character [0-9]*$/fired/p; s/^Corvane.Test.FireAtPlayer: .*; not fired$/not fired (a dead target)/p; s/^Corvane.Test.FireAtPlayer: no body.*/not fired (no body)/p' "$work/far" | sort | uniq -c | tr -s ' \n' ' ')"
+echo "delay: the far client's rounds:${fired:- none}"
+await ended 90 "delay: the far client's kill did not end the match on every machine" \
   every '^Corvane.TraceRules: match ends, reason 2$' "$h" "$work/far" "$work/near"
 : >"$(gate quit)"
 finish

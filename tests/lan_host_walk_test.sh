@@ -61,7 +61,7 @@ near() {  # near FILE PATTERN X Z: its last line's x and z within 0.3 m of X Z
   grep "$2" "$1" 2>/dev/null | tail -1 | sed 's/.* at \([-0-9.]*\) [-0-9.]* \([-0-9.]*\),.*/\1 \2/' |
     awk -v x="$3" -v z="$4" '{ n++; ok = ($1 - x) ^ 2 + ($2 - z) ^ 2 < 0.09 } END { exit !(n && ok) }'
 }
-await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await front 180 "a machine did not reach the front end" fronts "$h" "$c"
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await all 150 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
 # The walk begins once the client plays: through the fade-in of its level

@@ -36,7 +36,7 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nAI.TraceActors 1\n'
 launch host "$net.11" "$work/host.txt"
 launch late "$net.12" "$work/late.txt" -shot="$work/late.png"
 h="$work/host" c="$work/late"
-await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await front 180 "a machine did not reach the front end" fronts "$h" "$c"
 await playing 120 "the host did not play" seen '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
 await killed 60 "the host did not kill soldier 6001" seen '^Corvane.Test.KillCharacter: character 6001 ' "$h"
 settled() { [ "$(grep -c '^Corvane.Test.ListCharacters: [0-9]* characters$' "$h" 2>/dev/null)" -ge 2 ]; }

@@ -44,7 +44,7 @@ traces='Core.TraceGameFlow 1\nCorvane.TraceRules 1\nCorvane.TraceSquads 1\nCorva
 launch host "$net.11" "$work/host.txt"
 launch client "$net.12" "$work/client.txt"
 h="$work/host" c="$work/client"
-await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await front 180 "a machine did not reach the front end" fronts "$h" "$c"
 await playing 120 "the host did not play" seen '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
 looks='^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* [-0-9.]*, ' still='camera at 0.00 0.00 0.00,'
 plays() { grep -- "$looks" "$1" 2>/dev/null | grep -v -q -- "$still"; }

@@ -44,7 +44,7 @@ done
 launch host "$net.11" "$work/host.txt"
 for i in $(seq 1 "$clients"); do launch "client$i" "$net.$((11 + i))" "$work/client$i.txt" -shot="$work/client$i.png"; done
 h="$work/host"
-await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await front 180 "a machine did not reach the front end" fronts "$h" $(for i in $(seq 1 "$clients"); do printf '%s ' "$work/client$i"; done)
 await joined-0 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 # A client plays his soldier once its camera has taken its first look.
 looks='^Corvane.Test.LocalPlayer view: camera at [-0-9.]* [-0-9.]* [-0-9.]*, ' still='camera at 0.00 0.00 0.00,'

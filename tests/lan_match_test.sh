@@ -99,7 +99,7 @@ rm -f "$work"/gate-*
 launch h1 "$net.11" "$work/h1.txt"
 launch c1 "$net.12" "$work/c1.txt"
 h="$work/h1" c="$work/c1"
-await front 120 "1: the host did not reach the front end" every '^Game flow: mode 4 (front end)$' "$h"
+await front 120 "1: a machine did not reach the front end" fronts "$h" "$c"
 await hosting 60 "1: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 await spawned 150 "1: the client's soldier did not spawn" every '^Corvane.TraceRules: player 1001 spawns character' "$h"
 cb="$(body_of 1001 "$h")"
@@ -164,7 +164,7 @@ done
 launch h2 "$net.11" "$work/h2.txt"
 for k in 2 3 4; do launch "c2-$k" "$net.1$k" "$work/c2-$k.txt"; done
 h="$work/h2"
-await front 120 "2: the host did not reach the front end" every '^Game flow: mode 4 (front end)$' "$h"
+await front 120 "2: a machine did not reach the front end" fronts "$h" "$work"/c2-2 "$work"/c2-3 "$work"/c2-4
 await hosting 60 "2: the host did not host" every "^Network: hosting on $net.11:3658$" "$h"
 spawned_all() { local p; for p in 1000 1001 1002 1003; do [ -n "$(body_of $p "$h")" ] || return 1; done; }
 await spawned 180 "2: not every player's soldier spawned" spawned_all

@@ -64,7 +64,7 @@ printf '%d key down 0x32\n%d key up 0x32\n%d mouse button left down\n%d mouse bu
 launch host "$net.11" "$work/host.txt"
 launch client "$net.12" "$work/client.txt" -input="$work/client.keys"
 h="$work/host" c="$work/client"
-await front 120 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await front 120 "a machine did not reach the front end" fronts "$h" "$c"
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await spawned 400 "the client's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
 await mine 120 "the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"

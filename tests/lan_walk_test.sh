@@ -86,7 +86,7 @@ launch walker "$net.12" "$work/walker.txt" $(($(wc -l <"$work/walker.txt") + 30)
 launch watcher "$net.13" "$work/watcher.txt" $(($(wc -l <"$work/watcher.txt") + 30))
 h="$work/host" w="$work/walker" v="$work/watcher"
 place="^Corvane.Test.LocalPlayer: body $me at $from_x.00 [-0.]*0.00 $from_z.00,"
-await front 180 "the host did not reach the front end" seen '^Game flow: mode 4 (front end)$' "$h"
+await front 180 "a machine did not reach the front end" fronts "$h" "$w" "$v"
 await hosting 60 "the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
 await spawned 150 "the walker's soldier did not spawn" seen '^Corvane.TraceRules: player 1001 spawns character' "$h"
 await all 150 "the watcher's soldier did not spawn" seen '^Corvane.TraceRules: player 1002 spawns character' "$h"

@@ -50,15 +50,17 @@ finish() {
 }
 
 # Each step that waits for another process waits at a gate this script
-# opens once the outputs show it: the clients join once the host hosts, the
-# host puts its soldier aside once all three play, each client opens its
-# map once the soldier's new place has reached both, and the host stays in
-# the match until both clients have taken their last frames.
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+# opens once the outputs show it: the host hosts once all three show the
+# front end (not after a count of start-up frames), the clients join once
+# it hosts, the host puts its soldier aside once all three play, each
+# client opens its map once the soldier's new place has reached both, and
+# the host stays in the match until both clients have taken their last
+# frames.
+{ printf 'Corvane.TraceRules 1\n'; hold front 200; printf 'Network.Lan.WaitForPlayers 3\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold playing 200; printf 'Corvane.Test.PlaceCharacter 6002 -20 0 -6\nCorvane.Test.LocalPlayer\n'
   hold looked 300; printf 'Core.Quit\n'; } >"$work/host.txt"
 for k in 2 3; do
-  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted
+  { printf 'Corvane.TraceRules 1\n'; hold hosted
     printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold playing 200; printf 'Network.TraceReplication 1\n'; hold placed
     printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\nFrontend.InGame.Pause.OnMapObjectivesRequest\n'
@@ -87,6 +89,7 @@ placed() {
   done
 }
 both_ended() { has '^Quillfen: shutting down after ' "$work/client2" && has '^Quillfen: shutting down after ' "$work/client3"; }
+await front 200 "a machine did not reach the front end" fronts "$work/host" "$work/client2" "$work/client3"
 await hosted 120 "the host did not host" has "^Network: hosting on $net.11:" "$work/host"
 await playing 180 "not both clients play" all_play
 await placed 120 "the host's soldier's new place did not reach both clients" placed

@@ -75,11 +75,12 @@ finish() {
 # its manager, dies, reads the countdown's end, asks for its new soldier
 # and reads its manager again.
 # The host and the client step at gates this script opens from their
-# outputs: the client joins once the host hosts, both look at their
+# outputs: the host hosts once both show the front end (not after a count
+# of start-up frames), the client joins once the host hosts, both look at their
 # managers until each follows its first soldier, the host dies and the client once it has seen that death, and look again once the host has made both new
 # soldiers; each quits once both have looked.
 play() {  # $1: the host's or the client's start, $2: 1 joins
-  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+  printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; hold front
   [ "$2" = 1 ] && hold hosted
   printf '%s\n' "$1"; hold playing; poll managed 'Corvane.Test.PlayerManager'
   [ "$2" = 1 ] && hold died
@@ -106,6 +107,7 @@ for round in 1 2; do
   : >"$work/client-$round"
   run "host-$round" $net.11 "$work/host.txt"
   run "client-$round" $net.12 "$work/client.txt"
+  await front 120 "round $round: a machine did not reach the front end" fronts "$work/host-$round" "$work/client-$round"
   await hosted 120 "round $round: the host did not host" has "^Network: hosting on $net.11:" "$work/host-$round"
   await playing 180 "round $round: the client's soldier did not spawn" \
     eval 'spawns 1001 1 "$work/host-$round" && has "^Corvane.TraceRules: player 1001 is ready\$" "$work/client-$round"'

@@ -135,7 +135,7 @@ for run in a b; do
     names+=("net-$side-$run")
   done
   h="$work/net-host-$run" c="$work/net-client-$run"
-  await front 240 "run $run: the host did not reach the front end" seen '^Game flow: mode 4 \(front end\)$' "$h"
+  await front 240 "run $run: a machine did not reach the front end" fronts "$h" "$c"
   await hosting 120 "run $run: the host did not host" seen "^Network: hosting on $net.11:3658$" "$h"
   await mine 240 "run $run: the client does not play its soldier" seen '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
   mine="$(sed -n 's/^Corvane.Test.LocalPlayer: body \([0-9]*\) at .*/\1/p' "$c" | head -1)"

@@ -19,7 +19,8 @@
 # PATTERN in FILE, which may
 # not be there yet; members N FILE...: each FILE's lobby trace ("Network.
 # TraceLobby 1") counts N members, those added less those removed;
-# decline: the lines of a quick-match member that should join, not host).
+# decline: the lines of a quick-match member that should join, not host;
+# fronts FILE...: each FILE shows the front end).
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QUILLFEN_GAME_ROOT="$work/game" QUILLFEN_USER_ROOT="$work/user"
@@ -85,4 +86,13 @@ members() {
     awk -v n="$n" '/^Lobby: member added / { m++ } /^Lobby: member removed / { m-- } END { exit m != n }' "$f" 2>/dev/null ||
       return 1
   done
+}
+# A game is hosted or joined only from the front end: a process still in
+# its start-up loading refuses its join ("a game starts only from the front
+# end") and waits for a soldier that never comes. A run of several
+# processes hosts once each of them shows the front end, not on the
+# host's output alone (every process prints its modes).
+fronts() {
+  local f
+  for f; do grep -qs '^Game flow: mode 4 (front end)$' "$f" || return 1; done
 }

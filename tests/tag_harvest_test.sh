@@ -48,7 +48,7 @@ client_body=10000002
 patient='Network.TimeoutMilliseconds 120000'
 host_lines() {
   printf 'Corvane.TraceRules 1\nCorvane.TraceObjects 1\n%s\n' "$patient"
-  wait_lines 395 "start-up waits"
+  hold front 200
   printf 'Frontend.ServerSettings.GameTypeIndex 9\nFrontend.ServerSettings.Update\n'
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   hold placed 200
@@ -74,7 +74,7 @@ host_lines() {
 }
 client_lines() {
   printf 'Corvane.TraceRules 1\n%s\n' "$patient"
-  wait_lines 419 "start-up waits"
+  hold front 200
   # A LAN join plays its own front end's settings: the same type.
   printf 'Frontend.ServerSettings.GameTypeIndex 9\nFrontend.ServerSettings.Update\n'
   hold hosting 200
@@ -105,6 +105,7 @@ play() {  # play NAME: a host and a client; their outputs NAME-host, NAME-client
     pids+=($!)
   done
   local h="$work/$n-host" c="$work/$n-client"
+  await front 200 "$n: a machine did not reach the front end" fronts "$h" "$c"
   await hosting 200 "$n: the host does not host" every '^Network: hosting on ' "$h"
   await mine 200 "$n: the client does not play its soldier" every '^Corvane.Test.LocalPlayer: body [0-9]* at' "$c"
   await placed 120 "$n: the client's soldier was not placed" \
