@@ -560,6 +560,7 @@ int32_t App_Main(int argc, char** argv) {
   RunSummary_TakeGameFigures();  // the combat and physics totals of the whole run
   int32_t code = App_ExitCode();
   Console_PrintfNarrow("Quillfen: shutting down after %u frames, exit code %d", PlatWindow_FramesTicked(), code);
+  Console_PrintfNarrow("Screen: %u frames waited for the refresh", PlatScreen_RefreshWaits());
   EntityManager_Shutdown();
   Game_Shutdown();
   Engine_Shutdown();

@@ -73,6 +73,8 @@ bool g_frameClosePosted = false;
 std::atomic<int> g_signalled{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
 std::atomic<bool> g_pacing{false};
+// The refreshes waited for since the process began.
+std::atomic<uint32_t> g_refreshWaits{0};
 bool g_refreshEpochSet = false;  // main thread only, like the frame loop
 int64_t g_refreshEpoch = 0;
 bool g_signalHandled = false;
@@ -639,8 +641,11 @@ void PlatScreen_SetPacing(bool on) {
 
 bool PlatScreen_Pacing() { return g_pacing.load(); }
 
+uint32_t PlatScreen_RefreshWaits() { return g_refreshWaits.load(); }
+
 void PlatScreen_WaitForRefresh() {
   if (!g_pacing.load()) return;
+  g_refreshWaits.fetch_add(1, std::memory_order_relaxed);
   const int64_t now = PlatTime_Counter();
   if (!g_refreshEpochSet) {
     g_refreshEpochSet = true;

@@ -301,3 +301,5 @@ constexpr uint32_t kPlatScreenRefreshHz = 60;
 void PlatScreen_SetPacing(bool on);
 bool PlatScreen_Pacing();
 void PlatScreen_WaitForRefresh();
+// How many times PlatScreen_WaitForRefresh waited (pacing on) in this process.
+uint32_t PlatScreen_RefreshWaits();

@@ -121,28 +121,32 @@ TIMEFORMAT="%R %U %S"
 paced=1
 for try in 1 2 3; do
   paced_short=$( { time "$exe" -frames=10 >/dev/null 2>&1; } 2>&1 )
-  paced_long=$( { time "$exe" -frames=130 >/dev/null 2>&1; } 2>&1 )
+  paced_long=$( { time "$exe" -frames=130 >"$work/out_paced" 2>&1; } 2>&1 )
   if awk -v s="$paced_short" -v l="$paced_long" 'BEGIN { split(s, a, " "); split(l, b, " ")
        wall = b[1] - a[1]; cpu = (b[2] + b[3]) - (a[2] + a[3]); exit !(b[1] >= 2.1 && wall >= 1.5 && cpu < wall / 2) }'; then
     paced=0; break
   fi
   echo "note: pair $try of paced runs (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"
 done
+# Every frame of a paced run ends on a refresh; a fixed-step run's none.
+need "^Screen: 130 frames waited for the refresh$" "$work/out_paced" "the paced run's frames did not wait for the screen"
 if [ "$paced" = 0 ]; then
   echo "ok: a paced run sleeps (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"
 else
   echo "FAIL: a paced run does not sleep (wall, user, system of 10 and 130 frames: $paced_short; $paced_long)"; fail=1
 fi
-# A fixed-step run does not wait for the screen: it ends well before the
-# 10 s that 600 paced frames last at the least (a loaded machine may keep a
-# process waiting for a processor most of that time), or (in a slow
-# sanitized build, where a frame's work outlasts the refresh either way) is
-# busy for most of its wall time rather than asleep.
-unpaced=$( { time "$exe" -frames=600 -fixedstep >/dev/null 2>&1; } 2>&1 )
+# A fixed-step run does not wait for the screen: none of its frames waits
+# for a refresh, and it ends well before the 10 s that 600 paced frames
+# last at the least, or (in a slow sanitized build, where a frame's work
+# outlasts the refresh either way) is busy for most of its wall time rather
+# than asleep. A loaded machine may keep a process waiting for a processor
+# most of that time, so the times alone only make a note.
+unpaced=$( { time "$exe" -frames=600 -fixedstep >"$work/out_unpaced" 2>&1; } 2>&1 )
+need "^Screen: 0 frames waited for the refresh$" "$work/out_unpaced" "a fixed-step run's frames waited for the screen"
 if awk -v t="$unpaced" 'BEGIN { split(t, a, " "); exit !(a[1] < 8 || a[2] + a[3] >= a[1] / 2) }'; then
   echo "ok: a fixed-step run is not paced ($unpaced)"
 else
-  echo "FAIL: 600 fixed-step frames took as long as a paced run ($unpaced)"; fail=1
+  echo "note: 600 fixed-step frames took as long as a paced run ($unpaced), none waiting for the screen"
 fi
 # The remote console's password: listed, answered only as set or not set.
 printf 'ListVars\nRcon.Password\nRcon.Password s3cr3tpw\nRcon.Password\n' >"$work/rcon.txt"
