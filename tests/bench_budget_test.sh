@@ -63,7 +63,8 @@ check "$work/none.json" 1 "BM_CheckpointByteHash|BM_ZlibCrc32"
 # (its neighbours of other sizes and kinds stay at the first pass's one).
 bench 1000 4 "$work/one.json" "$hashes" '--benchmark_filter=^BM_Std_Fill<StdMap>/1000/'
 check "$work/one.json" 4 "BM_Std_Fill<StdMap>/1000/0|BM_Std_Fill<StdMap>/1000/1"
-if grep -q "1000000" "$work/one.json"; then echo "FAIL: the filter let other sizes in"; fail=1; fi
+# (By the names: an iteration count or a time may read 1000000 too.)
+if grep -q '"name": *"[^"]*/1000000/' "$work/one.json"; then echo "FAIL: the filter let other sizes in"; fail=1; fi
 
 # The table: figures from aggregates and from a lone repetition; a row whose
 # benchmark ran nowhere is named as missing its figure.
