@@ -72,9 +72,13 @@ bool g_frameClosePosted = false;
 // safe only within one thread.
 std::atomic<int> g_signalled{0};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal flag must be lock-free");
-std::atomic<bool> g_pacing{false};
-// The refreshes waited for since the process began.
-std::atomic<uint32_t> g_refreshWaits{0};
+// The screen stand-in's pacing: on or off, and the refreshes waited for
+// since the process began.
+struct ScreenPacing {
+  std::atomic<bool> on{false};
+  std::atomic<uint32_t> waits{0};
+};
+ScreenPacing g_pacing;
 bool g_refreshEpochSet = false;  // main thread only, like the frame loop
 int64_t g_refreshEpoch = 0;
 bool g_signalHandled = false;
@@ -635,17 +639,17 @@ void PlatWindow_ResetAll() {
 }
 
 void PlatScreen_SetPacing(bool on) {
-  g_pacing.store(on);
+  g_pacing.on.store(on);
   g_refreshEpochSet = false;
 }
 
-bool PlatScreen_Pacing() { return g_pacing.load(); }
+bool PlatScreen_Pacing() { return g_pacing.on.load(); }
 
-uint32_t PlatScreen_RefreshWaits() { return g_refreshWaits.load(); }
+uint32_t PlatScreen_RefreshWaits() { return g_pacing.waits.load(); }
 
 void PlatScreen_WaitForRefresh() {
-  if (!g_pacing.load()) return;
-  g_refreshWaits.fetch_add(1, std::memory_order_relaxed);
+  if (!g_pacing.on.load()) return;
+  g_pacing.waits.fetch_add(1, std::memory_order_relaxed);
   const int64_t now = PlatTime_Counter();
   if (!g_refreshEpochSet) {
     g_refreshEpochSet = true;
