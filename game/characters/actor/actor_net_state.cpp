@@ -386,7 +386,10 @@ void Actor_ApplyNetUpdate(Actor* a, const uint8_t* rec, uint32_t size, float tim
     ActorNetUpdate_ScopeOverlay(a);
   }
   if (Actor_IsDeadReplicated(a) || a->health <= 0.0f) {
-    ActorNetUpdate_FallWhenDead(a);
+    // The record's transform is the host's place of the soldier as he died
+    // (the one a client's history took above).
+    const NetDeathPlace place{position, rotation};
+    ActorNetUpdate_FallWhenDead(a, teleport && client && !a->IsAttached() ? &place : nullptr);
     return;
   }
   const uint32_t support = U32(rec, kCreateStateFlags) & 3u;

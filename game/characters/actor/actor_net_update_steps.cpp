@@ -155,9 +155,22 @@ void ActorNetUpdate_EnableBody(Actor* a) {
     PhysicsHandle_SetDisabled(a->charPhysics->handle, false);
 }
 
-void ActorNetUpdate_FallWhenDead(Actor* a) {
+void ActorNetUpdate_FallWhenDead(Actor* a, const NetDeathPlace* place) {
   if (ActorNet_HasAuthority() || !(a->GetHealth() <= 0.0f) || Actor_IsRagdolled(a)) return;
   if (Actor_IsLocalPlayers(a) && !(a->flags & kUpdateNetDriven)) return;
+  // The copy is drawn from its history, a delay behind the host's records
+  // (on a machine that lags, seconds behind them): falling from there it
+  // would lie where the soldier stood a moment before he died, for good,
+  // since the host sends no record of a dead soldier's body. It falls from
+  // where the host's record says he died.
+  if (place && a->history) {
+    Quat q = place->rotation;
+    Quat_Normalize(&q);
+    Matrix3 rotation;
+    Quat_ToMatrix3(q, &rotation);
+    Actor_SetTransform(a, place->position, rotation);
+    if (a->charPhysics) CharPhysics_SetTransform(a->charPhysics, q, place->position, true);
+  }
   // The host decided the death and sends no damage record of it here: the
   // death reaction of a lethal hit plays without one (no hit part, no
   // push), once; a hit message that came first played it already. The

@@ -11,6 +11,12 @@
 
 struct Actor;
 
+// Where a death record puts the soldier: the host's place of him as he died.
+struct NetDeathPlace {
+  Vec3 position;
+  Quat rotation;
+};
+
 // Single player and the host of a network game hold the authority.
 bool ActorNet_HasAuthority();
 // Whether an update record places the body: allowed by the caller, the
@@ -45,8 +51,10 @@ void ActorNetUpdate_EnableBody(Actor* actor);
 // A copy on a machine without authority whose health the host's record
 // took to 0 falls as the host's body did: the death reaction of a lethal
 // hit without its record, then the ragdoll (the local player's own body,
-// which this machine drives, is left alone).
-void ActorNetUpdate_FallWhenDead(Actor* actor);
+// which this machine drives, is left alone). `place` (null when the record
+// may not place the body) is where the record says the soldier died: a
+// copy that is not yet falling is set down there first.
+void ActorNetUpdate_FallWhenDead(Actor* actor, const NetDeathPlace* place);
 // A client's own soldier, placed until now by the host's records (his
 // history holds them; his physics capsule and moves still stand where the
 // body was made), is set down at the newest of them once this machine

@@ -354,3 +354,55 @@ TEST_F(ActorNetUpdateTest, AClientsOwnSoldierIsTakenOverWhereTheRecordsPutHim) {
   game->networked = false;
   game->host = true;
 }
+
+namespace {
+float g_historyTime = 0.0f;
+TransformHistoryClock HistoryClock() { return TransformHistoryClock{g_historyTime, 1.0f, false}; }
+}  // namespace
+
+// A client draws a remote soldier from his history, a delay (on a machine
+// that lags, seconds) behind the host's records. The record of his death
+// carries where the host's soldier died: the copy is set down there to
+// fall, not left where its history still shows him walking; a record that
+// may not place the body leaves it be.
+TEST_F(ActorNetUpdateTest, AClientsCopyDiesWhereTheHostsRecordSaysHeDied) {
+  struct Row {
+    bool allow;
+    float z;  // where the copy stands after the death record
+  };
+  const Row rows[] = {{true, 3.0f}, {false, 1.0f}};
+  NetGame* game = NetGame_Get();
+  game->networked = true;
+  game->host = false;
+  TransformHistory_SetClock(HistoryClock);
+  uint32_t guid = 5400;
+  for (const Row& row : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->health = 100.0f;
+    a->flags |= kActorFlagPlayerBody;
+    if (!a->history) {
+      a->history = new (Heap_Alloc(sizeof(TransformHistory))) TransformHistory;
+      ASSERT_TRUE(TransformHistory_Construct(a->history));
+    }
+    const uint32_t wordA = 1u | 1u << 6;
+    std::memcpy(record_ + kCreateFlags, &wordA, 4);
+    // He walks from z 1 to z 3 and dies there; the copy is drawn at z 1.
+    g_historyTime = 10.1f;
+    const struct {
+      float time, z, health;
+      bool allow;
+    } records[] = {{10.0f, 1.0f, 100.0f, true}, {10.3f, 2.0f, 100.0f, true}, {10.6f, 3.0f, 0.0f, row.allow}};
+    for (const auto& r : records) {
+      const float at[3] = {2.0f, 0.0f, r.z};
+      std::memcpy(record_ + 20, at, 12);
+      std::memcpy(record_ + 32, &r.health, 4);
+      Actor_ApplyNetUpdate(a, record_, sizeof record_, r.time, r.allow);
+    }
+    EXPECT_LE(a->GetHealth(), 0.0f) << "row " << guid - 5401;
+    EXPECT_NEAR(a->GetPosition().z, row.z, 1e-3f) << "row " << guid - 5401;
+    EXPECT_NEAR(a->GetPosition().x, 2.0f, 1e-3f) << "row " << guid - 5401;
+  }
+  TransformHistory_SetClock(nullptr);
+  game->networked = false;
+  game->host = true;
+}
