@@ -14,6 +14,18 @@
 
 namespace {
 
+// A job that records whether a worker ran it.
+struct WhereJob : public Job {
+  ~WhereJob() override { Job_WaitBeforeDestroy(this); }
+  void Run() override {
+    onWorker.store(TaskSystem_OnWorker());
+    runs++;
+  }
+  void Prepare() override {}
+  std::atomic<bool> onWorker{false};
+  std::atomic<int> runs{0};
+};
+
 // A job whose Run records itself and may block on a gate.
 class RecordingJob : public Job {
  public:
@@ -423,16 +435,6 @@ TEST(TaskSystemRing, TakenBackEntriesHoldNoSlotAndTheCountsAddUp) {
   for (auto& t : others) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_GT(TaskSystem_Counters().entriesPosted, uint64_t(2 * kTaskRingCapacity));
-  struct WhereJob : public Job {
-    ~WhereJob() override { Job_WaitBeforeDestroy(this); }
-    void Run() override {
-      onWorker.store(TaskSystem_OnWorker());
-      runs++;
-    }
-    void Prepare() override {}
-    std::atomic<bool> onWorker{false};
-    std::atomic<int> runs{0};
-  };
   // The submitters may leave the workers a lap of taken-back entries to
   // pass over; until they have, a full ring runs a probe inline.
   bool onWorker = false;
@@ -463,16 +465,6 @@ TEST(TaskSystemRing, TakenBackEntriesHoldNoSlotAndTheCountsAddUp) {
 TEST(TaskSystemRing, IndicesASubmitterKeepsDoNotHoldUpTheWorkers) {
   PlatThread_OverrideHardwareThreads(3);
   TaskSystem_Init();
-  struct WhereJob : public Job {
-    ~WhereJob() override { Job_WaitBeforeDestroy(this); }
-    void Run() override {
-      onWorker.store(TaskSystem_OnWorker());
-      runs++;
-    }
-    void Prepare() override {}
-    std::atomic<bool> onWorker{false};
-    std::atomic<int> runs{0};
-  };
   for (int round = 0; round < 20; round++) {
     RecordingJob mine;
     TaskSystem_Submit(&mine);
