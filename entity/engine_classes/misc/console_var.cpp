@@ -298,8 +298,7 @@ ConsoleVarBinding* ConsoleVarBinding_FindById(EntityGuid guid) {
   return b && ConsoleVarBindingLive(b) ? b : nullptr;
 }
 
-ConsoleVarBinding::ConsoleVarBinding(EntityGuid id) : RuntimeObject(id) {
-  classId = kConsoleVarClassId;
+ConsoleVarBinding::ConsoleVarBinding(EntityGuid id) : EntityCore(kConsoleVarClassId, id), RuntimeObject(id) {
   ownState = 1;
   inheritedState = 1;
   HashSet_Add(ConsoleVarBinding_Table(), this);

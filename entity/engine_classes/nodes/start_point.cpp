@@ -82,8 +82,7 @@ void StartPointEntity::Save(ChunkWriter* writer) {
 
 // ---- StartPointRuntime ---------------------------------------------------------
 
-StartPointRuntime::StartPointRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kStartPointClassId;
+StartPointRuntime::StartPointRuntime(EntityGuid id) : EntityCore(kStartPointClassId, id), RuntimeObject(id) {
   ownState = 1;
   inheritedState = 1;
   HashSet_Add(StartPointRuntime_Table(), this);

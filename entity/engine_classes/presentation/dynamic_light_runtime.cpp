@@ -32,8 +32,7 @@ DynamicLightRuntime* DynamicLightRuntime_FindById(EntityGuid guid) {
   return static_cast<DynamicLightRuntime*>(EntitySet_FindRuntimeByGuid(DynamicLightRuntime_Set(), guid));
 }
 
-DynamicLightRuntime::DynamicLightRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = 71;
+DynamicLightRuntime::DynamicLightRuntime(EntityGuid id) : EntityCore(71, id), RuntimeObject(id) {
   LightSwitchState_Reset(&state, params);
   state.startRadius = state.targetRadius = state.currentRadius = 0.0f;
   EntitySet_InsertRuntimeUnique(DynamicLightRuntime_Set(), this);

@@ -358,8 +358,7 @@ bool EffectVolume_SendState(EffectVolume* e, uint32_t playerId, bool reliable) {
   return EngineClass_SendState(e, playerId, reliable, &EffectVolume_WriteState);
 }
 
-EffectVolumeRuntime::EffectVolumeRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kEffectVolumeClassId;
+EffectVolumeRuntime::EffectVolumeRuntime(EntityGuid id) : EntityCore(kEffectVolumeClassId, id), RuntimeObject(id) {
   EntitySet_InsertRuntimeUnique(EffectVolumeRuntime_Set(), this);
 }
 

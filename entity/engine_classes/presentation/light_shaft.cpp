@@ -261,8 +261,7 @@ bool LightShaft_SendUpdate(LightShaft* s) {
 
 // ---- the runtime object ------------------------------------------------------
 
-LightShaftRuntime::LightShaftRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kLightShaftClassId;
+LightShaftRuntime::LightShaftRuntime(EntityGuid id) : EntityCore(kLightShaftClassId, id), RuntimeObject(id) {
   EntitySet_InsertRuntimeUnique(LightShaftRuntime_Set(), this);
 }
 

@@ -160,8 +160,7 @@ bool PfxEffect_SendState(PFX_Effect* e, uint32_t playerId, bool reliable) {
 
 // ---- the runtime object ------------------------------------------------------
 
-PfxEffectRuntime::PfxEffectRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kPfxEffectClassId;
+PfxEffectRuntime::PfxEffectRuntime(EntityGuid id) : EntityCore(kPfxEffectClassId, id), RuntimeObject(id) {
   EntitySet_InsertRuntimeUnique(PfxEffectRuntime_Set(), this);
 }
 

@@ -69,8 +69,7 @@ HashSet* SoundControllerRuntime_Table() {
   return &table;
 }
 
-SoundControllerRuntime::SoundControllerRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kSoundControllerClassId;
+SoundControllerRuntime::SoundControllerRuntime(EntityGuid id) : EntityCore(kSoundControllerClassId, id), RuntimeObject(id) {
   ownState = 1;
   inheritedState = 1;
 }

@@ -69,8 +69,7 @@ void ViewPoint::Save(ChunkWriter* w) {
   ChunkWriter_WriteU32(w, data.flag ? 1u : 0u);
 }
 
-ViewPointRuntime::ViewPointRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kViewPointClassId;
+ViewPointRuntime::ViewPointRuntime(EntityGuid id) : EntityCore(kViewPointClassId, id), RuntimeObject(id) {
   EntitySet_InsertRuntimeUnique(ViewPointRuntimeRegistry(), this);
 }
 

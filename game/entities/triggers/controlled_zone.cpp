@@ -235,8 +235,7 @@ void ReadAnnounce(ZoneRecord* z, const NetMessage* m) {
 }
 }  // namespace
 
-ControlledZoneRuntime::ControlledZoneRuntime(EntityGuid id) : RuntimeObject(id) {
-  classId = kControlledZoneClassId;
+ControlledZoneRuntime::ControlledZoneRuntime(EntityGuid id) : EntityCore(kControlledZoneClassId, id), RuntimeObject(id) {
   EntitySet_InsertRuntime(&Sets().runtimes, this);
 }
 
