@@ -96,3 +96,10 @@ fronts() {
   local f
   for f; do grep -qs '^Game flow: mode 4 (front end)$' "$f" || return 1; done
 }
+# last_words FILE: what a failed process left: a sanitizer's report whole
+# (its two accesses and stacks are above any tail), else its last 30 lines.
+last_words() {
+  local at
+  at="$(grep -n -m1 -E '^(WARNING: ThreadSanitizer|==[0-9]+==ERROR: |.*: runtime error: )' "$1" 2>/dev/null | cut -d: -f1)"
+  if [ -n "$at" ]; then sed -n "$at,$((at + 120))p" "$1"; else tail -30 "$1"; fi
+}
