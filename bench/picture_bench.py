@@ -13,7 +13,12 @@ each (default 3, BENCH_PICTURE_REPS) within the row's budget of seconds
 runs so far, at their mean time, leave room for it; every row runs once).
 The rasteriser's times by pixel program (QUILLFEN_RASTER_TIMES=1) give the
 passes; the frame's work (-frametimes)
-gives the row. Every configuration of a size must write the same PNG bytes.
+gives the row. With workers the rows also give the queue's fills (their
+wall time) and their pieces' time summed over the threads, by the clock
+and on a core: pieces / workers against the fills shows the waits between
+and at the ends of the fills, the clock against the core the time the
+workers stood waiting for a core on a busy machine. Every configuration
+of a size must write the same PNG bytes.
 OUT.json holds the medians as the benchmark programs' JSON does, for
 bench/table.txt's rows Bench_SamplePicture/W/H/WORKERS/real_time.
 """
@@ -60,6 +65,13 @@ def run(exe, root, work, w, h, workers, cpus, name):
     programs = {}
     for m in re.finditer(r"^Render: raster program 0x([0-9a-f]+): (\d+) draws, ([0-9.]+) ms", out, re.M):
         programs[int(m.group(1), 16)] = (int(m.group(2)), float(m.group(3)))
+    # The queue's fills: their wall time, and their pieces' time on the
+    # threads by the clock and on a core (the rest waited for a core).
+    queue = (0.0, 0.0, 0.0)
+    m = re.search(r"^Render: raster queue: \d+ fills of \d+ pieces, ([0-9.]+) ms; pieces ([0-9.]+) ms, ([0-9.]+) ms on a core",
+                  out, re.M)
+    if m:
+        queue = (float(m.group(1)), float(m.group(2)), float(m.group(3)))
     frame = 0.0
     with open(times) as f:
         lines = [l.split() for l in f if l.strip()]
@@ -68,7 +80,7 @@ def run(exe, root, work, w, h, workers, cpus, name):
     with open(png, "rb") as f:
         digest = hashlib.md5(f.read()).hexdigest()
     os.remove(png)
-    return {"frame": frame, "programs": programs, "digest": digest}
+    return {"frame": frame, "programs": programs, "digest": digest, "queue": queue}
 
 
 def main():
@@ -98,6 +110,9 @@ def main():
     print("The sample's lit picture, frame %d of a -shot run (at most %d runs a row within %.0f s, cores %s): the "
           "frame's work and the rasteriser's ms by pass (medians)" % (FRAME, reps, budget, cpus))
     head = ["size", "workers", "runs", "frame", "raster"] + [p for p, _ in PASSES] + ["other", "png"]
+    # With workers: the queue's fills, their pieces' time summed over the
+    # threads, and the part of it spent on a core.
+    head += ["fills", "pieces", "on-core"]
     print(" ".join("%-10s" % x for x in head))
     benchmarks = []
     ok = True
@@ -113,8 +128,9 @@ def main():
             for _, ps in PASSES:
                 cols.append(statistics.median(sum(r["programs"].get(p, (0, 0.0))[1] for p in ps) for r in runs))
             other = statistics.median(sum(t for p, (_, t) in r["programs"].items() if p not in named) for r in runs)
+            queue = [statistics.median(r["queue"][k] for r in runs) for k in range(3)]
             print(" ".join("%-10s" % x for x in ["%dx%d" % (w, h), n, len(runs), "%.1f" % frame, "%.1f" % raster] +
-                           ["%.1f" % c for c in cols] + ["%.1f" % other, same]))
+                           ["%.1f" % c for c in cols] + ["%.1f" % other, same] + ["%.1f" % q for q in queue]))
             benchmarks.append({"name": "Bench_SamplePicture/%d/%d/%d/real_time" % (w, h, n),
                                "run_name": "Bench_SamplePicture/%d/%d/%d/real_time" % (w, h, n),
                                "run_type": "aggregate", "aggregate_name": "median", "real_time": frame,

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <functional>
 #include <mutex>
@@ -957,6 +958,10 @@ namespace {
 struct RasterTimes {
   uint64_t ns[kRasterPrograms + 2] = {};
   uint32_t draws[kRasterPrograms + 2] = {};
+  // The queue's fills (see Raster_QueueTimes): counted on the calling
+  // thread, their pieces' times added by every thread that fills one.
+  uint64_t fills = 0, pieces = 0, fillNs = 0;
+  std::atomic<uint64_t> pieceNs{0}, pieceCpuNs{0};
 };
 RasterTimes& Times() {
   static RasterTimes times;
@@ -968,6 +973,12 @@ bool TimingOn() {
     return e && e[0] == '1' && e[1] == 0;
   }();
   return on;
+}
+// The calling thread's processor time in ns (what it ran on a core).
+uint64_t ThreadCpuNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return uint64_t(ts.tv_sec) * 1000000000u + uint64_t(ts.tv_nsec);
 }
 // The wall time of the queued draws filled on this thread (see
 // DeferredDraws::FinishLocked), which shares it out among their programs
@@ -1042,6 +1053,12 @@ uint32_t Raster_SkippedDraws(RasterSkippedDraw* out, uint32_t max) {
 void Raster_ForgetSkippedDraws() { Skips() = RasterSkips{}; }
 
 bool Raster_TimingDraws() { return TimingOn(); }
+RasterQueueTimes Raster_QueueTimes() {
+  const RasterTimes& t = Times();
+  return RasterQueueTimes{t.fills, t.pieces, double(t.fillNs) / 1.0e6,
+                          double(t.pieceNs.load(std::memory_order_relaxed)) / 1.0e6,
+                          double(t.pieceCpuNs.load(std::memory_order_relaxed)) / 1.0e6};
+}
 uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max) {
   const RasterTimes& t = Times();
   uint32_t n = 0;
@@ -3049,6 +3066,8 @@ void DeferredDraws::FinishLocked(Reason) {
   std::vector<std::atomic<uint64_t>> spent(timing ? draws_.size() : 0);
   const std::function<void(uint32_t)> piece = [&](uint32_t b) {
     t_fillingQueue = true;
+    const auto pieceBegan = timing ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
+    const uint64_t cpuBegan = timing ? ThreadCpuNs() : 0;
     const int32_t r0 = (firstBand + int32_t(b / columns)) * kBandRows, r1 = r0 + kBandRows;
     const int32_t c0 = (firstColumn + int32_t(b % columns)) * kBandColumns, c1 = c0 + kBandColumns;
     for (size_t i = 0; i < draws_.size(); ++i) {
@@ -3079,6 +3098,14 @@ void DeferredDraws::FinishLocked(Reason) {
                                         .count()),
                            std::memory_order_relaxed);
     }
+    if (timing) {
+      RasterTimes& t = Times();
+      t.pieceCpuNs.fetch_add(ThreadCpuNs() - cpuBegan, std::memory_order_relaxed);
+      t.pieceNs.fetch_add(uint64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       std::chrono::steady_clock::now() - pieceBegan)
+                                       .count()),
+                          std::memory_order_relaxed);
+    }
     t_fillingQueue = false;
   };
   Pool().Run(bands * columns, piece);
@@ -3089,6 +3116,9 @@ void DeferredDraws::FinishLocked(Reason) {
     for (const auto& n : spent) total += n.load(std::memory_order_relaxed);
     t_queueNs += uint64_t(wall);
     RasterTimes& t = Times();
+    ++t.fills;
+    t.pieces += uint64_t(bands) * columns;
+    t.fillNs += uint64_t(wall);
     for (size_t i = 0; i < draws_.size() && total; ++i)
       t.ns[draws_[i].bucket] += uint64_t(wall * double(spent[i].load(std::memory_order_relaxed)) / double(total));
   }

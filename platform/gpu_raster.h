@@ -267,6 +267,17 @@ struct RasterDrawTime {
 };
 bool Raster_TimingDraws();
 uint32_t Raster_DrawTimes(RasterDrawTime* out, uint32_t max);
+// The queued draws' fills while timing, for telling the pool's waits from
+// the machine's: how many fills and pieces (bands of rows, or columns of
+// them) ran, the fills' wall time on the calling thread, and the pieces'
+// time on the threads that filled them, by the clock and on a core (each
+// thread's processor time). On an idle machine a piece runs on its core
+// throughout; the difference is the time the workers waited for one.
+struct RasterQueueTimes {
+  uint64_t fills, pieces;
+  double fillMs, pieceMs, pieceCpuMs;
+};
+RasterQueueTimes Raster_QueueTimes();
 
 // The draws and dispatches the rasteriser did not run, for finding the
 // passes whose programs have no raster form: each row counts the draws of

@@ -81,6 +81,11 @@ bool RenderShot_Write(const char* hostPath) {
     for (uint32_t i = 0; i < n; ++i)
       Console_PrintfNarrow("Render: raster program 0x%02x: %u draws, %.3f ms", times[i].program, times[i].draws,
                            times[i].ms);
+    const gpu::RasterQueueTimes q = gpu::Raster_QueueTimes();
+    if (q.fills)
+      Console_PrintfNarrow("Render: raster queue: %llu fills of %llu pieces, %.3f ms; pieces %.3f ms, %.3f ms on a core",
+                           static_cast<unsigned long long>(q.fills), static_cast<unsigned long long>(q.pieces),
+                           q.fillMs, q.pieceMs, q.pieceCpuMs);
     // And the draws it could not run: the passes whose programs have no raster form.
     gpu::RasterSkippedDraw skips[64];
     const uint32_t k = gpu::Raster_SkippedDraws(skips, 64);
