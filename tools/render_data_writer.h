@@ -23,6 +23,8 @@ VolumeTextureWriterEntry VolumeTextureWriter_ColourTable(uint32_t id, uint32_t s
 constexpr const char* kSampleColourTableName = "sample colour table";
 void VolumeTextureWriter_SampleGrade(const float in[3], float out[3]);
 
+// An environment range's option bit 0: the item casts no sun-cascade shadow.
+constexpr uint32_t kEnvironmentRangeNoSunShadow = 1u;
 struct EnvironmentWriterRange {
   uint32_t vertexBuffer = 0, indexBuffer = 0;
   uint32_t indexCount = 0, baseVertex = 0, startIndex = 0;

@@ -107,6 +107,7 @@ struct Item {
   uint32_t startIndex, indexCount;
   uint32_t material;
   float box[6];  // minX, maxX, minY, maxY, minZ, maxZ
+  uint32_t options = 0;
 };
 
 // The material row of the yard's surfaces: a diffuse response graph of
@@ -134,14 +135,16 @@ void SampleFrame_RenderData(ChunkBuilder& b, bool lattice) {
   auto begin = [&]() { return uint32_t(g.indices.size()); };
   const SampleFrameColours& k = kSampleFrameColours;
   // The floor, 300 m square round the player's start (the collision's
-  // floor is 60 m square).
+  // floor is 60 m square). It casts no sun shadow: nothing lies below it,
+  // and its box would fill every cascade's map.
   uint32_t at = begin();
   {
     const float a[3] = {-150, 0, -150}, bb[3] = {-150, 0, 150}, c[3] = {150, 0, 150}, d[3] = {150, 0, -150};
     const float up[3] = {0, -1, 0};
     g.Quad(a, bb, c, d, up, Colour{k.floor[0], k.floor[1], k.floor[2]});
   }
-  items.push_back({at, begin() - at, NameHash_Compute("sample floor"), {-150, 150, -0.01f, 0.01f, -150, 150}});
+  items.push_back({at, begin() - at, NameHash_Compute("sample floor"), {-150, 150, -0.01f, 0.01f, -150, 150},
+                   kEnvironmentRangeNoSunShadow});
   // The wall beside the player: x 0.8 to 1, 2 m high, z -3 to 3.
   at = begin();
   {
@@ -212,6 +215,7 @@ void SampleFrame_RenderData(ChunkBuilder& b, bool lattice) {
     r.indexCount = it.indexCount;
     r.startIndex = it.startIndex;
     r.material = it.material;
+    r.options = it.options;
     std::memcpy(r.box, it.box, sizeof r.box);
     e.ranges.push_back(r);
   }
