@@ -471,10 +471,13 @@ sizes4() { printf 'Corvane.MP.Team1.GetTeamSize 0\nCorvane.MP.Team2.GetTeamSize 
 # once it has run its -frames, which count the frames of its polls' rounds
 # that were skipped (some thousand frames, minutes at the checker's frame
 # rate). There the limit is eight, and the waits on the leave and the
-# match's end and each process's bound grow by the same.
+# match's end and each process's bound grow by twice the six minutes: the
+# limit counts the host's play time, whose step is at most 0.2 s a frame,
+# and a checked host on a loaded machine takes longer frames than that (its
+# match once went on past the end of a wait grown by six minutes alone).
 limit4=2
 [ -n "${TSAN_OPTIONS:-}" ] && limit4=8
-extra4=$(((limit4 - 2) * 60))
+extra4=$(((limit4 - 2) * 60 * 2))
 
 host4_lines() {
   wait_lines 5 "the store signs in"
