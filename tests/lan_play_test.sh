@@ -51,8 +51,12 @@
 #     own physics places no mark.
 # Bad LAN commands are refused with a console line.
 # Each step that waits for another process waits at a gate that this script
-# opens once the outputs show what it waits for (a host up, a join, a spawn,
-# a kill, a leave); frame counts only time what a process does on its own.
+# opens once the outputs show what it waits for (every process in the front
+# end, a host up, a join, a spawn, a kill, a leave); frame counts only time
+# what a process does on its own. A host hosts once every process of its
+# run shows the front end, and its clients join once it hosts: a process
+# still in its start-up load refuses a game ("a game starts only from the
+# front end"), however many frames it has run.
 set -u
 exe="$1"
 gen="$2"
@@ -98,20 +102,25 @@ hosting() { has "^Network: hosting on $net.11:3658$" "$1"; }
 joined_pair() { has '^Network: machine 1 joined from ' "$1" && has '^Network: the host gave this machine player ' "$2"; }
 net_lines() { grep -E '^(Network: |- Players|Game flow: mode|Network\.Lan)' "$1"; }
 stats='Network.Stats.ShowSummmaryInConsole\n'
+# The seconds a run waits for its machines' front ends (their start-up
+# loads, slow on a loaded machine); each process's first hold lasts as long
+# as the process may (400 s).
+up=240
 # The kill feed's icon of the sample rifle (its HUD picture's key).
 rifle_icon=9C527192
 
 # ---- a host and a client; the client leaves first
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+{ printf 'Core.TraceGameFlow 1\n'; hold front 400; printf 'Network.Lan.Host Sample\\Sample\n'
   hold joined; printf "$stats"; hold left; printf 'Core.Quit\n'; } >"$work/host1.txt"
 # Pings go every 2 s: 600 frames (10 s or more) bring some back.
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; hold hosted; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
+{ printf 'Core.TraceGameFlow 1\n'; hold hosted 400; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
   hold joined; wait_lines 600 "pings"; hold counted; printf "$stats"; printf 'Core.Quit\n'; } >"$work/client1.txt"
 for round in 1 2; do
   names=()
   h="$work/host1-$round" c="$work/client1-$round"
   run "host1-$round" $net.11 "$work/host1.txt"
   run "client1-$round" $net.12 "$work/client1.txt"
+  await front $up "round $round: a machine did not reach the front end" fronts "$h" "$c"
   await hosted 120 "round $round: the host did not host" hosting "$h"
   await joined 120 "round $round: the client did not join" joined_pair "$h" "$c"
   await counted 60 "round $round: the host printed no NETSTATS" has '^- Players ' "$h"
@@ -133,11 +142,11 @@ cmp -s "$work/host1-1.net" "$work/host1-2.net" || { echo "FAIL: the host's netwo
 cmp -s "$work/client1-1.net" "$work/client1-2.net" || { echo "FAIL: the client's network lines differ"; diff "$work/client1-1.net" "$work/client1-2.net"; fail=1; }
 
 # ---- a host and three clients; the host leaves first
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+{ printf 'Core.TraceGameFlow 1\n'; hold front 400; printf 'Network.Lan.Host Sample\\Sample\n'
   hold joined; printf "$stats"; wait_lines 60 "then leave"; printf 'Core.Quit\n'; } >"$work/host2.txt"
 # Each client stays until it is back in the front end ($1: its gate).
 client2() {
-  printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; hold hosted; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
+  printf 'Core.TraceGameFlow 1\n'; hold hosted 400; printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"
   wait_lines 600 "pings"; printf "$stats"; hold "$1"; printf 'Core.Quit\n'
 }
 # back_in_front FILE: the client saw the host leave and is back in the
@@ -149,6 +158,7 @@ for n in 13 14 15; do
   client2 "front-$n" >"$work/client2-$n.txt"
   run "client2-$n" "$net.$n" "$work/client2-$n.txt"
 done
+await front $up "a machine of four did not reach the front end" fronts "$work/host2" "$work"/client2-1[345]
 await hosted 120 "the host of three did not host" hosting "$work/host2"
 await joined 120 "not all three clients joined" joins "$work/host2" 3
 for n in 13 14 15; do
@@ -175,7 +185,7 @@ match_files() {
   # alive while it waits for its client, and the client's once it spawned (the
   # joiner's id follows what the host made before: each of the few it can be),
   # so both matches spawn alike.
-  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; printf '%s\n' "$2"
+  { printf 'Corvane.TraceRules 1\n'; hold front 400; printf '%s\n' "$2"
     hold hostspawn; printf 'Corvane.Test.KeepAlive 6002 600\n'
     hold playing; printf 'Corvane.Test.KeepAlive %s 600\n' $(seq 10000002 10000008)
     # The second look comes some seconds after the walk, when the soldier stands.
@@ -184,7 +194,7 @@ match_files() {
   local look
   look=$(grep -n '^Corvane.Test.LocalPlayer$' "$work/$1-host.txt" | head -1 | cut -d: -f1)
   printf '%d pad 0 stick left 0 1\n%d pad 0 stick left 0 0\n' $((look + 17)) $((look + 77)) >"$work/$1-keys.txt"
-  { printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted; printf '%s\n' "$3"
+  { printf 'Corvane.TraceRules 1\n'; hold hosted 400; printf '%s\n' "$3"
     hold playing; printf 'Network.TraceReplication 1\n'; hold walked; wait_lines 60 "the last moves arrive"
     printf 'Corvane.Test.LocalPlayer\n'; } >"$work/$1-client.txt"
 }
@@ -204,6 +214,7 @@ match_run() {
     -frames=$(($(wc -l <"$work/$1-client.txt") + 30)) -exec="$work/$1-client.txt" >"$c" 2>&1 &
   pids+=($!)
   names+=("$1-client")
+  await front $up "$1: a machine did not reach the front end" fronts "$h" "$c"
   await hosted 120 "$1: the host did not host" hosting "$h"
   await hostspawn 120 "$1: the host's soldier did not spawn" has '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
   await playing 120 "$1: the client's soldier did not spawn" plays "$h" "$c"
@@ -273,7 +284,7 @@ cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines
 # countdown; at its end the prompt shows (the respawn is not forced) and
 # "Player.RequestRespawn" brings a new soldier at the host's side's start
 # point; the request while the soldier lives does nothing
-{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.ForceRespawn 0\n'; hold front 400
   printf 'Corvane.Multiplayer.LanHost Sample\\Sample\n'
   # The level's soldiers, who shoot players in a match, leave the kill to the
   # host's new soldier.
@@ -289,12 +300,13 @@ cmp -s "$work/match1.cmp" "$work/match2.cmp" || { echo "FAIL: the matches' lines
   printf 'Corvane.Test.FireAtPlayer 1001\n'; wait_lines 80 "the rifle is worked"
   printf 'Corvane.Test.FireAtPlayer 1001\n'; wait_lines 60 "the client dies"; printf 'Core.Quit\n'; } >"$work/respawn-host.txt"
 # The client stays until the host is done.
-{ printf 'Corvane.TraceRules 1\n'; wait_lines 400 "start-up"; hold hosted; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
+{ printf 'Corvane.TraceRules 1\n'; hold hosted 400; printf 'Corvane.Multiplayer.LanJoin %s.11 Sample\\Sample\n' "$net"
   hold over 200; printf 'Core.Quit\n'; } >"$work/respawn-client.txt"
 names=()
 h="$work/respawn-host"
 run respawn-host $net.11 "$work/respawn-host.txt"
 run respawn-client $net.12 "$work/respawn-client.txt"
+await front $up "respawn: a machine did not reach the front end" fronts "$h" "$work/respawn-client"
 await hosted 120 "respawn: the host did not host" hosting "$h"
 await playing 120 "respawn: the client's soldier did not spawn" plays "$h" "$work/respawn-client"
 await over 180 "respawn: the host did not end" has '^> Core.Quit$' "$h"
@@ -325,7 +337,7 @@ grep -q '^Corvane.Test.LocalPlayer: body [0-9]* at -1.50 0.00 -3.00' <(grep -v '
 # ---- a team match of four processes that the time limit ends
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
   printf 'Frontend.ServerSettings.TimeLimitMins 1\nFrontend.ServerSettings.OneShotKills 1\n'
-  wait_lines 400 "start-up"; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
+  hold front 400; printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'
   # The level's soldiers shoot players in a match (where frames are slow,
   # the waits below, timed by frames, give them long to): they are taken
   # out once the host's soldier stands, which the host keeps alive.
@@ -359,8 +371,8 @@ names+=(team-host)
 # Each client traces the replication from when all play until the host's
 # soldier stands (and its last moves have come).
 for k in 2 3 4; do
-  { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'; wait_lines 400 "start-up"
-    hold hosted; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+  { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\n'
+    hold hosted 400; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
     hold playing 200; printf 'Network.TraceReplication 1\n'; hold stood; wait_lines 60 "the last moves arrive"
     printf 'Network.TraceReplication 0\nCorvane.Test.LocalPlayer\n'; hold ended 300; printf 'Core.Quit\n'; } >"$work/team-client$k.txt"
   run "team-client$k" "$net.1$k" "$work/team-client$k.txt"
@@ -372,6 +384,7 @@ all_play() {
   for p in 1001 1002 1003; do has "^Corvane.TraceRules: player $p spawns character " "$h" || return 1; done
   for k in 2 3 4; do has '^Corvane.TraceRules: player 100[123] is ready$' "$work/team-client$k" || return 1; done
 }
+await front $up "team match: a machine did not reach the front end" fronts "$h" "$work"/team-client[234]
 await hosted 120 "team match: the host did not host" hosting "$h"
 await hostspawn 120 "team match: the host's soldier did not spawn" has '^Corvane.TraceRules: player 1000 spawns character 6002 ' "$h"
 await playing 180 "team match: not all three clients play" all_play
@@ -433,14 +446,13 @@ need "^Corvane.TraceRules: match ends, reason 1$" "$h" "team match: the host did
 # row, which the client plays. The host waits for its client before it
 # plays, so the client knows the host's player from its announcement and
 # its kill feed shows the kill too.
-{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; wait_lines 400 "start-up"
+{ printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nFrontend.ServerSettings.ForceRespawn 0\n'; hold front 400
   printf 'Network.Lan.WaitForPlayers 2\nCorvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; hold shot
   # The kill feed keeps a notice 8 s: read it every few frames meanwhile.
   for i in $(seq 1 10); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 10 "the feed"; done
   hold done 200; printf 'Core.Quit\n'; } >"$work/shoot-host.txt"
 { printf 'Corvane.TraceRules 1\nCorvane.TraceCombat 1\nCorvane.TracePlayers 1\nFrontend.ServerSettings.ForceRespawn 0\n'
-  wait_lines 399 "start-up"
-  hold hosted; printf 'Network.TraceReplication 1\nCorvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
+  hold hosted 400; printf 'Network.TraceReplication 1\nCorvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
   hold seen; wait_lines 30 "the soldier stands"
   # Two rifle shots at the chest: 60 of the soldier's 80, then the rest.
   printf 'Corvane.Test.FireAt 6002\n'; wait_lines 80 "the rifle is worked"
@@ -461,6 +473,7 @@ new_body() {
 names=()
 run shoot-host $net.11 "$work/shoot-host.txt"
 run shoot-client $net.12 "$work/shoot-client.txt"
+await front $up "shooting: a machine did not reach the front end" fronts "$h" "$c"
 await hosted 120 "shooting: the host did not host" hosting "$h"
 await seen 120 "shooting: the client does not see both soldiers" sees_both "$c"
 await shot 60 "shooting: the client's shots did not kill" has '^Corvane.TraceRules: player 1001 kills player 1000 ' "$h"
@@ -510,7 +523,7 @@ need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" 
 # them would be the feed's newest row. The host shoots once the client
 # has the host's soldier (its first move traced there): a notice of a
 # killer the client does not hold yet names no killer.
-{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; wait_lines 400 "start-up"
+{ printf 'Corvane.TraceRules 1\nFrontend.ServerSettings.OneShotKills 1\n'; hold front 400
   printf 'Corvane.Multiplayer.LanHost SampleTeam\\SampleTeam\n'; hold alone
   printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003; hold playing; wait_lines 30 "the soldier stands"
   # No quit: the run's frame count closes the window in play (a quit goes
@@ -519,7 +532,7 @@ need "^Corvane.Test.LocalPlayer: body ${again:-none} at [0-9.]* 0.00 6.00" "$c" 
   # frames, well inside its own notice's 8 s also where frames are slow.
   printf 'Corvane.Test.LocalPlayer\nCorvane.Test.FireAtPlayer 1001\n'; hold noticed 5; wait_lines 10 "the feed draws"
   printf 'Corvane.Chat.KilledMessageDistance 0\n'; } >"$work/late-host.txt"
-{ printf 'Corvane.TraceRules 1\nNetwork.TraceReplication 1\n'; wait_lines 400 "start-up"; hold alone
+{ printf 'Corvane.TraceRules 1\nNetwork.TraceReplication 1\n'; hold alone 400
   printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"; hold noticed
   printf 'Network.TraceReplication 0\n'
   for i in $(seq 1 10); do printf 'Corvane.Chat.KilledMessageWeaponIsRifle 0\n'; wait_lines 9 "the feed"; done
@@ -530,6 +543,7 @@ late_plays() { plays "$h" "$c" && has '^Network.TraceReplication: player 1000 bo
 names=()
 run late-host $net.11 "$work/late-host.txt" -shot="$work/late-host.png"
 run late-client $net.12 "$work/late-client.txt"
+await front $up "late join: a machine did not reach the front end" fronts "$h" "$c"
 await alone 120 "late join: the host did not play" has '^Corvane.TraceRules: play starts at ' "$h"
 await playing 120 "late join: the client's soldier did not spawn or the host's did not reach it" late_plays
 await noticed 60 "late join: no kill notice on the client" has '^Corvane.TraceRules: kill notice: player 1000 kills player 1001,' "$c"
@@ -571,11 +585,11 @@ if [ -n "$probe" ]; then
 fi
 
 # ---- the LAN browser finds the host, lists it and joins it by its index;
-# the host is asked three times, as a player would while it starts up, the
-# last time once it hosts
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"; printf 'Network.Lan.Host Sample\\Sample\n'
+# the host is asked three times once the browser shows its front end, as a
+# player would while the host starts up, the last time once it hosts
+{ printf 'Core.TraceGameFlow 1\n'; hold front 400; printf 'Network.Lan.Host Sample\\Sample\n'
   hold joined; printf "$stats"; hold left; printf 'Core.Quit\n'; } >"$work/host3.txt"
-{ printf 'Core.TraceGameFlow 1\n'; wait_lines 400 "start-up"
+{ printf 'Core.TraceGameFlow 1\n'; hold browsing 400
   printf 'Network.Lan.List\nNetwork.Lan.Join 0 Sample\\Sample\nNetwork.Lan.Search\n'
   for i in 1 2 3; do
     [ $i = 3 ] && hold hosted
@@ -586,6 +600,8 @@ fi
 names=()
 run host3 $net.11 "$work/host3.txt"
 run browser $net.12 "$work/browser.txt"
+await browsing $up "the browser did not reach the front end" fronts "$work/browser"
+await front $up "the listed host did not reach the front end" fronts "$work/host3" "$work/browser"
 await hosted 120 "the listed host did not host" hosting "$work/host3"
 await joined 120 "the browser did not join" joined_pair "$work/host3" "$work/browser"
 await counted 60 "the listed host printed no NETSTATS" has '^- Players ' "$work/host3"
@@ -605,16 +621,18 @@ need "Network: machine 1 joined from $net.12:3658 with player 1001" "$work/host3
 need "^- Players       : 2$" "$work/host3" "the listed host does not count 2 players"
 
 # ---- refused LAN commands
-{ wait_lines 400 "start-up"; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"
+{ hold front 400; printf 'Network.Lan.Join nowhere Sample\\Sample\nNetwork.Lan.Join %s.11\n' "$net"
   printf 'Network.Lan.Host ..\\..\\etc\\passwd\nNetwork.Lan.Host\nNetwork.Lan.Host Sample\\Sample\n'
   wait_lines 200 "in game"; printf 'Network.Lan.Host Sample\\Sample\nCore.Quit\n'; } >"$work/bad.txt"
 names=()
 run bad $net.11 "$work/bad.txt"
+await front $up "the refusing process did not reach the front end" fronts "$work/bad"
 finish
 need 'Network.Lan.Join: "nowhere" is no IPv4 address; not joined' "$work/bad" "a bad address was not refused"
 need 'Network.Lan.Join: no level name given; not started' "$work/bad" "a join without a level was not refused"
 need 'is not a plain data path; not started' "$work/bad" "a level path out of the game root was not refused"
 need 'Network.Lan.Host: no level name given; not started' "$work/bad" "a host without a level was not refused"
+need "^Network: hosting on $net.11:3658$" "$work/bad" "the host from the front end did not host"
 need 'Network.Lan.Host: refused: a game starts only from the front end' "$work/bad" "a host in game was not refused"
 # ---- the host's world by bundle (a run of its own, after the rest)
 # repl_seen: the client has seen the soldier 6001 and the crate move, the
@@ -629,17 +647,18 @@ repl_seen() {
 # load_wait HOST: the host hosts and waits in its load wait.
 load_wait() { hosting "$1" && has '^Game flow: state 1$' "$1"; }
 replication_run() {
-  { printf 'Render.Decals.Trace 1\nCore.TraceGameFlow 1\n'; wait_lines 400 "start-up"
+  { printf 'Render.Decals.Trace 1\nCore.TraceGameFlow 1\n'; hold front 400
     printf 'Network.Lan.WaitForPlayers 2\nNetwork.Lan.Host Sample\\Sample\n'
     hold watched; printf 'Core.Quit\n'; } >"$work/repl-host.txt"
   # The client joins once the host waits for it (its load wait, state 1):
   # a join while the host still loads (state 0) is taken in as well, but
   # shows nothing of the wait.
-  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; wait_lines 400 "start-up"; hold waiting
+  { printf 'Network.TraceReplication 1\nRender.Decals.Trace 1\n'; hold waiting 400
     printf 'Network.Lan.Join %s.11 Sample\\Sample\n' "$net"; hold watched; printf 'Core.Quit\n'; } >"$work/repl-client.txt"
   names=()
   run repl-host $net.11 "$work/repl-host.txt"
   run repl-client $net.12 "$work/repl-client.txt"
+  await front $up "replication: a machine did not reach the front end" fronts "$work/repl-host" "$work/repl-client"
   await waiting 120 "replication: the host did not host and wait in its load wait" load_wait "$work/repl-host"
   await watched 120 "replication: the client did not see the crate land and the soldiers move" repl_seen
   finish

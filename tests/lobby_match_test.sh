@@ -52,15 +52,19 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
 # Exec files: one line a frame at 60 frames a second. The lobby page's
-# commands exist once the start-up load is done (some 340 frames). Each
-# step that waits for another process waits at a gate that this script
-# opens once the outputs show it (see play); frame counts pace only a
-# process's own work.
+# commands exist once the start-up load is done, in the front end (some 340
+# frames here; a loaded machine's count may be any). Each step that
+# waits for another process waits at a gate that this script opens once the
+# outputs show it (see play): the host makes its lobby once every process
+# shows the front end, the members search once the lobby is up; frame
+# counts pace only a process's own work. A process's first hold lasts as
+# long as it may run; the script waits $up seconds for the front ends.
+up=240
 host_lines() {  # $1: members expected, $2: 1 with the fight
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
   [ "$2" = 1 ] && printf 'Corvane.TraceCombat 1\n'
-  wait_lines 400 "the start-up load"
+  hold front 850
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   # The lobby starts from the adversarial defaults; its host then sets the
   # time limit (as on the settings page), which the lobby data carry.
@@ -115,8 +119,7 @@ client_lines() {  # $1: 1 leaves first, $2: 1 fights
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
   [ "$2" = 1 ] && printf 'Corvane.TraceCombat 1\nNetwork.TraceReplication 1\n'
-  wait_lines 400 "the start-up load"
-  hold lobby
+  hold lobby 850
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -229,6 +232,7 @@ play() {  # $1: number of processes
     watch=$!
   fi
   local h="$work/out$n-1" c="$work/out$n-2"
+  await front $up "$n: a process did not reach the front end" fronts "$h" "${outs[@]}"
   await lobby 150 "$n: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$h"
   await joined 240 "$n: not every process counts $n members" members "$n" "$h" "${outs[@]}"
   await spawned 240 "$n: not every member plays in the match" all_spawned "$n"
@@ -482,7 +486,7 @@ extra4=$(((limit4 - 2) * 60 * 2))
 host4_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front $((850 + extra4))
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
   wait_lines 20 "the lobby is made"
   # The dead soldier stays where it fell until the leaving member's last
@@ -527,7 +531,7 @@ host4_lines() {
 client4_lines() {  # $1: process number (2 calls the vote and shoots, 4 leaves the match)
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nCorvane.TraceCombat 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 420 "the host creates its lobby"
+  hold lobby $((850 + extra4))
   [ "$1" -gt 2 ] && hold "join$1"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
@@ -614,6 +618,8 @@ play4() {
     pids+=($!)
   done
   local h="$work/out4-1" c2="$work/out4-2" c3="$work/out4-3" c4="$work/out4-4"
+  await front $up "4: a process did not reach the front end" fronts "$h" "$c2" "$c3" "$c4"
+  await lobby 150 "4: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$h"
   # One member after another: each in the lobby before the next searches.
   await join3 120 "4: the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
   await join4 120 "4: the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"

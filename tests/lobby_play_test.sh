@@ -29,15 +29,19 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$port" >"$settings"
 
 # Exec files: one line a frame at 60 frames a second. The lobby page's
-# commands exist once the start-up load is done (some 340 frames). Each
-# step that waits for another process waits at a gate that this script
-# opens once the outputs show it (the host's lobby up, every member in it
-# and counted everywhere, the host's roll call, every leave seen); frame
-# counts pace only a process's own work.
+# commands exist once the start-up load is done, in the front end (some 340
+# frames here; a loaded machine's count may be any). Each step that
+# waits for another process waits at a gate that this script opens once the
+# outputs show it (every process in the front end, the host's lobby up,
+# every member in it and counted everywhere, the host's roll call, every
+# leave seen); frame counts pace only a process's own work. A process's
+# first hold lasts as long as it may run (600 s); the script waits $up
+# seconds for the front ends.
+up=240
 host_lines() {  # $1: members expected
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front 550
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   hold joined
   local m
@@ -51,8 +55,7 @@ host_lines() {  # $1: members expected
 client_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
-  hold lobby
+  hold lobby 550
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -98,6 +101,7 @@ play() {  # $1: number of processes
       -frames=$(($(wc -l <"$work/client$n-$k.txt") + 30)) >"$work/out$n-$k" 2>&1 &
     pids+=($!)
   done
+  await front $up "$n: a process did not reach the front end" fronts "$work/out$n-1" "${outs[@]}"
   await lobby 150 "$n: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$work/out$n-1"
   await joined 240 "$n: not every process counts $n members" members "$n" "$work/out$n-1" "${outs[@]}"
   await called 60 "$n: the host's roll call did not end" rolled "$n" "$work/out$n-1"
@@ -149,7 +153,7 @@ states() { grep '^Lobby: state ' "$1"; }
 migrant_host_lines() {  # $1: exec file
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-    wait_lines 400 "the start-up load"
+    hold mfront 550
     printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\nFrontend.Lobby.EnterLobby\n'
     hold mjoined
     poll heard "$(printf 'Network.Chat.OutgoingMessage hello from the host\nNetwork.Chat.ConsumeMessage')"
@@ -160,8 +164,7 @@ migrant_host_lines() {  # $1: exec file
 migrant_client_lines() {  # $1: exec file, $2: process
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-    wait_lines 400 "the start-up load"
-    hold mlobby
+    hold mlobby 550
     # One member after the other: two joins at once may list their members
     # in other orders on the host and in the store, whose order the
     # migration follows.
@@ -201,6 +204,7 @@ migrate() {
     pids+=($!)
   done
   local m1="$work/mout-1" m2="$work/mout-2" m3="$work/mout-3"
+  await mfront $up "migration: a process did not reach the front end" fronts "$m1" "$m2" "$m3"
   await mlobby 150 "migration: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$m1"
   await mjoin3 150 "migration: the first member did not join" has '^Lobby: state 6 -> 2$' "$m2"
   await mjoined 240 "migration: not every process counts three members in its lobby page" \
@@ -262,10 +266,12 @@ migrate() {
 # what its first search found.
 # The exec files are padded to fixed lines (pad_to FILE LINE TEXT): each
 # process's own steps (the keys of its -input file) by frames; what waits
-# on the other waits at a gate: the host asks whether to host until its
-# second search has offered it, the member searches once the host's lobby
-# is up, both answer once each counts two members, and the host stays
-# until the member has answered. On a loaded machine the member's measured
+# on the other waits at a gate: both hold at line 340 until both show the
+# front end online (their link up, "FrontEnd: state 8"), however long their
+# start-up loads take, so the first key comes 60 frames after; the host
+# asks whether to host until its second search has offered it, the member
+# searches once the host's lobby is up, both answer once each counts two
+# members, and the host stays until the member has answered. On a loaded machine the member's measured
 # ping may score the host's lobby below the quality asked for (from 250 ms
 # it scores nothing): asked to host, it declines and searches again at
 # once (the popup's Yes), its demands lowered and the lobby pinged anew,
@@ -280,6 +286,8 @@ slow=0
 quick_lines() {  # $1: exec file, $2: 1 hosts, 2 joins
   { wait_lines 5 "the store signs in"
     printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\nFrontend.TraceStates 1\n'; } >"$1"
+  pad_to "$1" 339 "the start-up load"
+  hold qfront 550 >>"$1"
   pad_to "$1" 700 "the search, the retry and the second search"
   if [ "$2" = 1 ]; then
     poll prompt 'Network.Matchmaking.ShouldPromptToCreate' >>"$1"
@@ -315,6 +323,8 @@ quick() {
     pids+=($!)
   done
   local q1="$work/qout-1" q2="$work/qout-2"
+  await qfront $up "a quick-match process did not reach the front end online" \
+    eval 'fronts "$q1" "$q2" && has "^FrontEnd: state 8\$" "$q1" && has "^FrontEnd: state 8\$" "$q2"'
   await prompt 240 "the first quick match does not offer to host" \
     eval 'answers Network.Matchmaking.ShouldPromptToCreate "$q1" | grep -qx 1'
   await qlobby 120 "the first quick match does not host" has '^Lobby: state 1 -> 2$' "$q1"

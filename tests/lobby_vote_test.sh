@@ -40,7 +40,9 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  # (The lobby page's commands exist once the start-up load is done: the
+  # host makes its lobby once every process shows the front end.)
+  hold front 550
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   hold lobbied
   poll joined 'Network.Lobby.GetNumPlayers'
@@ -51,7 +53,7 @@ host_lines() {
 client_lines() {  # $1: process number
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 420 "the host creates its lobby"
+  hold lobby 550
   [ "$1" -gt 2 ] && hold "join$1"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
@@ -110,6 +112,8 @@ for k in 2 3 4; do
   pids+=($!)
 done
 h="$work/out-1" c2="$work/out-2" c3="$work/out-3" c4="$work/out-4"
+await front 240 "a process did not reach the front end" fronts "$h" "$c2" "$c3" "$c4"
+await lobby 150 "the host's lobby did not come up" every '^Lobby: state 1 -> 2$' "$h"
 await join3 150 "the second process did not join" every '^Lobby: state 6 -> 2$' "$c2"
 await join4 150 "the third process did not join" every '^Lobby: state 6 -> 2$' "$c3"
 await lobbied 150 "the fourth process did not join" every '^Lobby: state 6 -> 2$' "$c4"
