@@ -112,7 +112,7 @@ await quit 200 "the host did not end" has '^Quillfen: shutting down after ' "$h"
 for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
 for k in host client; do
   rc="$(cat "$work/rc-$k" 2>/dev/null)"
-  [ "$rc" = 0 ] || { echo "FAIL: the $k exited ${rc:-without a code}"; tail -30 "$work/$k"; fail=1; }
+  [ "$rc" = 0 ] || { echo "FAIL: the $k exited ${rc:-without a code}"; last_words "$work/$k"; fail=1; }
 done
 
 need '^Corvane.TraceRules: match begins, game type 12$' "$h" "no one-flag match"

@@ -73,7 +73,7 @@ await quit 120 "the views did not settle" at_the_end
 for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
 for k in host client; do
   rc="$(cat "$work/rc-$k" 2>/dev/null)"
-  [ "$rc" = 0 ] || { echo "FAIL: the $k exited ${rc:-without a code}"; tail -30 "$work/$k"; fail=1; }
+  [ "$rc" = 0 ] || { echo "FAIL: the $k exited ${rc:-without a code}"; last_words "$work/$k"; fail=1; }
 done
 need '^Corvane.Settings.GameType: 8$' "$h" "the host plays no flag game"
 need '^Corvane.TraceRules: flag of team 0 placed at (4.75 0.00 -3.00)' "$h" "team 0's flag was not set out"

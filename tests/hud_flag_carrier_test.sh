@@ -70,7 +70,7 @@ pair() {
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in host client; do
     rc="$(cat "$work/rc-$name-$k" 2>/dev/null)"
-    [ "$rc" = 0 ] || { echo "FAIL: $name: the $k exited ${rc:-without a code}"; tail -30 "$work/$name-$k"; fail=1; }
+    [ "$rc" = 0 ] || { echo "FAIL: $name: the $k exited ${rc:-without a code}"; last_words "$work/$name-$k"; fail=1; }
   done
 }
 

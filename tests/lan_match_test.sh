@@ -68,7 +68,7 @@ finish() {
   for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
   for i in "${names[@]}"; do
     rc="$(cat "$work/rc-$i" 2>/dev/null)"
-    [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; tail -30 "$work/$i"; fail=1; }
+    [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; last_words "$work/$i"; fail=1; }
   done
   pids=()
   names=()

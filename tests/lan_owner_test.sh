@@ -79,7 +79,7 @@ await left 60 "the host did not see the client leave" seen '^Network: machine 1 
 for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
 for i in "${names[@]}"; do
   rc="$(cat "$work/rc-$i" 2>/dev/null)"
-  [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; tail -30 "$work/$i"; fail=1; }
+  [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; last_words "$work/$i"; fail=1; }
 done
 need "^Corvane.TraceRules: player 1001 spawns character $me " "$h" "the client's soldier is not character $me"
 # The client's own soldier: the reserve before and after the pickup, the pistol, its shot.

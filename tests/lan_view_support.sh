@@ -33,7 +33,7 @@ finish() {  # waits for every launched process; a failure for each that did not 
   for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
   for i in "${names[@]}"; do
     rc="$(cat "$work/rc-$i" 2>/dev/null)"
-    [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; tail -30 "$work/$i"; fail=1; }
+    [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; last_words "$work/$i"; fail=1; }
   done
 }
 source "$(dirname "${BASH_SOURCE[0]}")/view_probe_support.sh"

@@ -107,7 +107,7 @@ await done "$last" "the host did not draw its last frame" seen '^Run summary: ' 
 for i in "${pids[@]}"; do wait "$i" 2>/dev/null; done
 for i in "${names[@]}"; do
   rc="$(cat "$work/rc-$i" 2>/dev/null)"
-  [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; tail -30 "$work/$i"; fail=1; }
+  [ "$rc" = 0 ] || { echo "FAIL: $i exited ${rc:-without a code}"; last_words "$work/$i"; fail=1; }
 done
 need "^Corvane.TraceRules: player 1001 spawns character $me " "$h" "the walker's soldier is not character $me"
 # He walked several metres, each leg of the walk more than 1.5 m.

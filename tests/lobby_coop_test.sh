@@ -209,7 +209,7 @@ await left-host 60 "the host does not see the member leave after the match" gone
 for i in "${pids[@]}"; do wait "$i"; done
 for who in host member; do
   rc="$(cat "$work/rc-$who" 2>/dev/null)"
-  [ "$rc" = 0 ] || { echo "FAIL: the $who exited ${rc:-without a code}"; tail -30 "$work/$who"; fail=1; }
+  [ "$rc" = 0 ] || { echo "FAIL: the $who exited ${rc:-without a code}"; last_words "$work/$who"; fail=1; }
 done
 grep --no-group-separator -A1 -x '> Network.Matchmaking.ShouldPromptToCreate' "$h" | grep -qx 1 ||
   { echo "FAIL: the first quick match does not offer to host"; fail=1; }

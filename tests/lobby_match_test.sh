@@ -252,7 +252,7 @@ play() {  # $1: number of processes
   for k in $(seq 1 "$n"); do
     rc=0
     wait "${pids[$((k - 1))]}" || rc=$?
-    [ "$rc" -eq 0 ] || { echo "FAIL: process $k of $n exited $rc"; tail -30 "$work/out$n-$k"; fail=1; }
+    [ "$rc" -eq 0 ] || { echo "FAIL: process $k of $n exited $rc"; last_words "$work/out$n-$k"; fail=1; }
   done
   [ -n "$watch" ] && { kill "$watch" 2>/dev/null; wait "$watch" 2>/dev/null; }
   return 0
@@ -660,7 +660,7 @@ play4() {
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in 1 2 3 4; do
     rc="$(cat "$work/rc4-$k" 2>/dev/null)"
-    [ "$rc" = 0 ] || { echo "FAIL: process $k of 4 exited ${rc:-without a code}"; tail -30 "$work/out4-$k"; fail=1; }
+    [ "$rc" = 0 ] || { echo "FAIL: process $k of 4 exited ${rc:-without a code}"; last_words "$work/out4-$k"; fail=1; }
   done
 }
 

@@ -72,8 +72,8 @@ await joined 150 "the member did not join the lobby" seen '^Lobby: state 6 -> 2$
 await session 60 "the member's session page did not open" seen '^GUIMenu: page 57fb04e1 opened' "$work/member.out"
 await done 90 "the member did not end" seen '^Quillfen: shutting down after ' "$work/member.out"
 : >"$(gate shot)"
-wait "$memberpid" || { echo "FAIL: the member exited $?"; tail -30 "$work/member.out"; fail=1; }
-wait "$hostpid" || { echo "FAIL: the host exited $?"; tail -30 "$work/host.out"; fail=1; }
+wait "$memberpid" || { echo "FAIL: the member exited $?"; last_words "$work/member.out"; fail=1; }
+wait "$hostpid" || { echo "FAIL: the host exited $?"; last_words "$work/host.out"; fail=1; }
 m="$work/member.out"
 # The browser's page was the one the join left for the session page.
 sed -n '/GUIMenu: page 81d2b677 opened/,$p' "$m" | grep -q '^GUIMenu: page 57fb04e1 opened' ||

@@ -207,7 +207,7 @@ play() {  # play ROUND
   for k in "${pids[@]}"; do wait "$k" 2>/dev/null; done
   for k in host member2- member3- member4-; do
     rc="$(cat "$work/rc-$k$r" 2>/dev/null)"
-    [ "$rc" = 0 ] || { echo "FAIL: $r: the ${k%-} exited ${rc:-without a code}"; tail -30 "$work/${k}$r"; fail=1; }
+    [ "$rc" = 0 ] || { echo "FAIL: $r: the ${k%-} exited ${rc:-without a code}"; last_words "$work/${k}$r"; fail=1; }
   done
 }
 

@@ -157,7 +157,7 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
 gates=$!
 for k in 1 2 3; do
   rc=0; wait "${pids[$((k - 1))]}" || rc=$?
-  [ "$rc" -eq 0 ] || { echo "FAIL: process $k exited $rc"; tail -30 "$work/out$k"; fail=1; }
+  [ "$rc" -eq 0 ] || { echo "FAIL: process $k exited $rc"; last_words "$work/out$k"; fail=1; }
 done
 
 wait "$gates"
