@@ -1,6 +1,7 @@
 #include "foundation/tasks/time_sliced.h"
 
 #include "foundation/memory/heap.h"
+#include "foundation/time/clock.h"
 #include "platform/time.h"
 
 namespace {
@@ -106,8 +107,55 @@ bool TimeSlicedCancelled(TimeSlicedNode* n) {
 }
 bool TimeSlicedCancelled(TimeSlicedNode2*) { return false; }
 
+// The step count a share buys at an average cost a step: kept inside int
+// range; a share used up (by a restart, say) still gets one step so that the
+// task keeps moving.
+int32_t TimeSlicedSteps(float share, float average) {
+  float want = share / average;
+  if (!(want >= 1.0f)) want = 1.0f;
+  if (want > 2147483520.0f) want = 2147483520.0f;
+  return int32_t(want);
+}
+
+// With a fixed-step clock the run must repeat frame for frame, so nothing
+// here may read the performance counter: a task advances by what its share
+// buys at the nominal cost a step, and it is charged exactly that, whatever
+// the steps really took (a thread preempted in a search must not delay the
+// search's end by a frame).
+template <class Node>
+void TimeSlicedRunFixed(TimeSlicedList<Node>& list) {
+  float budget = kTimeSlicedBudget;
+  const uint32_t total = list.count;
+  float share = total < 2 ? budget : budget / float(total);
+  uint32_t done = 0;
+  for (Node* n = list.head; n && budget > 0.0f;) {
+    Node* next = n->next;
+    if (TimeSlicedCancelled(n)) {
+      TimeSlicedUnlink(list, n);
+    } else {
+      const int32_t steps = TimeSlicedSteps(share, kTimeSlicedFixedStepCost);
+      const float charged = float(steps) * kTimeSlicedFixedStepCost;
+      if (n->task->Step(steps) == kTimeSlicedRunning) {
+        n->stepsRun += uint32_t(steps);
+        n->timeSpent += charged;
+      } else {
+        TimeSlicedUnlink(list, n);
+      }
+      budget -= charged;
+    }
+    ++done;
+    const uint32_t after = total > done ? total - done : 1;
+    share = budget / float(after);
+    n = next;
+  }
+}
+
 template <class Node>
 void TimeSlicedRun(TimeSlicedList<Node>& list) {
+  if (FrameClock_Get().fixedStep > 0.0f) {
+    TimeSlicedRunFixed(list);
+    return;
+  }
   float budget = kTimeSlicedBudget;
   const uint32_t total = list.count;
   float share = total < 2 ? budget : budget / float(total);
@@ -121,12 +169,7 @@ void TimeSlicedRun(TimeSlicedList<Node>& list) {
       const int64_t t1 = TimeSlicedNow();
       share -= TimeSlicedInterval(t0, t1);
       const float average = (n->timeSpent > 0.0f && n->stepsRun > 0) ? n->timeSpent / float(n->stepsRun) : 1e-7f;
-      // Kept inside int range; a share used up (by a restart, say) still
-      // gets one step so that the task keeps moving.
-      float want = share / average;
-      if (!(want >= 1.0f)) want = 1.0f;
-      if (want > 2147483520.0f) want = 2147483520.0f;
-      const int32_t steps = int32_t(want);
+      const int32_t steps = TimeSlicedSteps(share, average);
       if (n->task->Step(steps) == kTimeSlicedRunning) {
         n->stepsRun += uint32_t(steps);
         n->timeSpent += TimeSlicedInterval(t1, TimeSlicedNow());
@@ -164,7 +207,9 @@ bool TaskList2_AddMeasured(TimeSlicedTask* task, uint32_t units, float seconds) 
 }
 bool TaskList_Remove(const TimeSlicedNode* node) { return TimeSlicedRemove(g_timeSlicedFirst, node); }
 bool TaskList2_Remove(const TimeSlicedNode2* node) { return TimeSlicedRemove(g_timeSlicedSecond, node); }
-float TaskList_SecondsSince(int64_t from) { return TimeSlicedInterval(from, TimeSlicedNow()); }
+float TaskList_SecondsSince(int64_t from) {
+  return FrameClock_Get().fixedStep > 0.0f ? 0.0f : TimeSlicedInterval(from, TimeSlicedNow());
+}
 uint32_t TaskList_Count() { return g_timeSlicedFirst.count; }
 uint32_t TaskList2_Count() { return g_timeSlicedSecond.count; }
 const TimeSlicedNode* TaskList_Find(const TimeSlicedTask* task) { return TimeSlicedFind(g_timeSlicedFirst, task); }

@@ -12,6 +12,11 @@
 
 constexpr int32_t kTimeSlicedRunning = 2;  // Step's "still running"
 constexpr float kTimeSlicedBudget = 1.0f / 1200.0f;
+// With a fixed-step clock (FrameClock fixedStep > 0) the lists measure no
+// time: every step granted is charged this many seconds (a path search's
+// step measured 0.13 to 0.29 us in the battles), so that a search takes the
+// same frames on every run whatever the machine's load.
+constexpr float kTimeSlicedFixedStepCost = 2e-7f;
 
 class TimeSlicedTask {
  public:
@@ -63,7 +68,8 @@ bool TaskList2_AddMeasured(TimeSlicedTask* task, uint32_t units, float seconds);
 // Unlinks and frees a node of the list; false for null or a node not in it.
 bool TaskList_Remove(const TimeSlicedNode* node);
 bool TaskList2_Remove(const TimeSlicedNode2* node);
-// Seconds since `from` on the performance counter, capped at 0.2 s.
+// Seconds since `from` on the performance counter, capped at 0.2 s (0 with
+// a fixed-step clock, which the lists do not measure by).
 float TaskList_SecondsSince(int64_t from);
 uint32_t TaskList_Count();
 uint32_t TaskList2_Count();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/memory/heap.h"
+#include "foundation/time/clock.h"
 #include "platform/time.h"
 
 namespace {
@@ -35,6 +36,7 @@ class TimeSlicedTest : public ::testing::Test {
     TaskList_SetCancelChecks(false, nullptr);
     TaskList_SetNodeReleaseHooks(nullptr, nullptr);
     PlatTime_FakeEnable(false);
+    Time_SetFixedStep(0.0f);
   }
 };
 // ticks of 100 ns
@@ -116,4 +118,32 @@ TEST_F(TimeSlicedTest, CancelChecksEndTasksEarly) {
   EXPECT_EQ(keep.given.size(), 2u);
   EXPECT_EQ(drop.given.size(), 1u);
   EXPECT_EQ(TaskList_Find(&keep)->cancelHits, 1u);
+}
+
+// A fixed-step run repeats frame for frame: however long the steps take (a
+// thread preempted inside a search) and whatever the admission measured, the
+// tasks get the same steps and the task behind a slow one is not starved.
+TEST_F(TimeSlicedTest, FixedStepGrantsDoNotDependOnMeasuredTime) {
+  ASSERT_TRUE(Time_SetFixedStep(1.0f / 60.0f));
+  struct Case {
+    int64_t ticksPerCall;
+    float admissionSeconds;
+  };
+  const Case cases[] = {{0, 0.0f}, {1000, 0.0f}, {kTimeSlicedTicksPerSecond, 0.0f}, {0, 0.01f}};
+  std::vector<std::vector<int32_t>> grants;
+  for (const Case& c : cases) {
+    TimeSlicedProbe slow, behind;
+    slow.ticksPerCall = c.ticksPerCall;
+    const int64_t noted = PlatTime_Counter();
+    PlatTime_FakeAdvance(int64_t(c.admissionSeconds * float(kTimeSlicedTicksPerSecond)));
+    ASSERT_TRUE(TaskList_AddMeasured(&slow, 20, TaskList_SecondsSince(noted)) && TaskList_Add(&behind));
+    for (int frame = 0; frame < 3; ++frame) TaskList_RunFrame();
+    ASSERT_EQ(behind.given.size(), 3u) << "ticks " << c.ticksPerCall;
+    std::vector<int32_t> g = slow.given;
+    g.insert(g.end(), behind.given.begin(), behind.given.end());
+    grants.push_back(g);
+    TaskList_Clear();
+  }
+  for (size_t i = 1; i < grants.size(); ++i) EXPECT_EQ(grants[i], grants[0]) << "case " << i;
+  EXPECT_EQ(grants[0][0], int32_t(kTimeSlicedBudget / 2 / kTimeSlicedFixedStepCost));
 }
