@@ -40,7 +40,13 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
 for k in 2 3; do
   { hold front 200; printf 'Core.TraceGameFlow 1\nGUIMenu.Trace 1\n'
     hold hosting; printf 'Corvane.Multiplayer.LanJoin %s.11 SampleTeam\\SampleTeam\n' "$net"
-    hold placed; printf 'Core.TraceGameFlow 0\n'; printf 'Corvane.Test.PlaceCharacter local %s 0 -27 0\n' $((2 * k))
+    # Put in two steps, round the host's soldier: the host's copy of a
+    # client's body crosses the straight way from the far side's row (z 6)
+    # to its place, which runs by the host's soldier at (5, 0, -20), and
+    # it once died there.
+    hold placed; printf 'Core.TraceGameFlow 0\n'; printf 'Corvane.Test.PlaceCharacter local 20 0 0 0\n'
+    wait_lines 10 "the host's copy follows"
+    printf 'Corvane.Test.PlaceCharacter local %s 0 -27 0\n' $((2 * k))
     wait_lines 90 "the client stands behind the host"; printf 'Corvane.Test.LocalPlayer\n'
     wait_lines 20 "the HUD draws"; } >"$work/client$k.txt"
 done
