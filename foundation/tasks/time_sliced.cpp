@@ -121,63 +121,38 @@ int32_t TimeSlicedSteps(float share, float average) {
 // here may read the performance counter: a task advances by what its share
 // buys at the nominal cost a step, and it is charged exactly that, whatever
 // the steps really took (a thread preempted in a search must not delay the
-// search's end by a frame).
+// search's end by a frame). Otherwise each task is charged what its steps
+// and its cancel check took.
 template <class Node>
-void TimeSlicedRunFixed(TimeSlicedList<Node>& list) {
+void TimeSlicedRun(TimeSlicedList<Node>& list) {
+  const bool fixed = FrameClock_Get().fixedStep > 0.0f;
   float budget = kTimeSlicedBudget;
   const uint32_t total = list.count;
   float share = total < 2 ? budget : budget / float(total);
   uint32_t done = 0;
   for (Node* n = list.head; n && budget > 0.0f;) {
     Node* next = n->next;
+    const int64_t t0 = fixed ? 0 : TimeSlicedNow();
+    float charged = 0.0f;
     if (TimeSlicedCancelled(n)) {
       TimeSlicedUnlink(list, n);
     } else {
-      const int32_t steps = TimeSlicedSteps(share, kTimeSlicedFixedStepCost);
-      const float charged = float(steps) * kTimeSlicedFixedStepCost;
-      if (n->task->Step(steps) == kTimeSlicedRunning) {
+      const int64_t t1 = fixed ? 0 : TimeSlicedNow();
+      if (!fixed) share -= TimeSlicedInterval(t0, t1);
+      const float average = fixed ? kTimeSlicedFixedStepCost
+                            : (n->timeSpent > 0.0f && n->stepsRun > 0) ? n->timeSpent / float(n->stepsRun)
+                                                                        : 1e-7f;
+      const int32_t steps = TimeSlicedSteps(share, average);
+      const bool running = n->task->Step(steps) == kTimeSlicedRunning;
+      charged = fixed ? float(steps) * kTimeSlicedFixedStepCost : TimeSlicedInterval(t1, TimeSlicedNow());
+      if (running) {
         n->stepsRun += uint32_t(steps);
         n->timeSpent += charged;
       } else {
         TimeSlicedUnlink(list, n);
       }
-      budget -= charged;
     }
-    ++done;
-    const uint32_t after = total > done ? total - done : 1;
-    share = budget / float(after);
-    n = next;
-  }
-}
-
-template <class Node>
-void TimeSlicedRun(TimeSlicedList<Node>& list) {
-  if (FrameClock_Get().fixedStep > 0.0f) {
-    TimeSlicedRunFixed(list);
-    return;
-  }
-  float budget = kTimeSlicedBudget;
-  const uint32_t total = list.count;
-  float share = total < 2 ? budget : budget / float(total);
-  uint32_t done = 0;
-  for (Node* n = list.head; n && budget > 0.0f;) {
-    Node* next = n->next;
-    const int64_t t0 = TimeSlicedNow();
-    if (TimeSlicedCancelled(n)) {
-      TimeSlicedUnlink(list, n);
-    } else {
-      const int64_t t1 = TimeSlicedNow();
-      share -= TimeSlicedInterval(t0, t1);
-      const float average = (n->timeSpent > 0.0f && n->stepsRun > 0) ? n->timeSpent / float(n->stepsRun) : 1e-7f;
-      const int32_t steps = TimeSlicedSteps(share, average);
-      if (n->task->Step(steps) == kTimeSlicedRunning) {
-        n->stepsRun += uint32_t(steps);
-        n->timeSpent += TimeSlicedInterval(t1, TimeSlicedNow());
-      } else {
-        TimeSlicedUnlink(list, n);
-      }
-    }
-    budget -= TimeSlicedInterval(t0, TimeSlicedNow());
+    budget -= fixed ? charged : TimeSlicedInterval(t0, TimeSlicedNow());
     ++done;
     // The tasks after this one share what is left; the last takes it all.
     const uint32_t after = total > done ? total - done : 1;
