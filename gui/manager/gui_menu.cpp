@@ -1,5 +1,8 @@
 #include "gui/manager/gui_menu.h"
 
+#include <vector>
+
+#include "app/console.h"
 #include "foundation/time/clock.h"
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_screen.h"
@@ -58,6 +61,68 @@ struct GuiMenuState {
 };
 
 GuiMenuState g_menu;
+
+// What the loader thread read, for the main thread to build in, in the
+// order it was read: pages to register and widgets to file in the registry
+// (with the page they were read into). A cleared entry was taken back: its
+// page was replaced by a later one of its id, or its widget destroyed.
+// Touched under LoaderTablesScope; apart from g_menu, which is the main
+// thread's alone.
+struct AsideEntry {
+  MenuPage* page = nullptr;
+  MenuWidget* widget = nullptr;
+  MenuPage* widgetPage = nullptr;
+};
+struct LoadedAside {
+  std::vector<AsideEntry> entries;
+  uint32_t pages = 0;    // entries holding a page
+  uint32_t cleared = 0;  // entries taken back
+};
+LoadedAside g_aside;
+
+// Drops the taken-back entries once they outnumber the others (a file that
+// repeats a page over and over keeps one copy).
+void CompactAside() {
+  if (g_aside.cleared < 64 || g_aside.cleared * 2 < g_aside.entries.size()) return;
+  size_t kept = 0;
+  for (const AsideEntry& e : g_aside.entries)
+    if (e.page || e.widget) g_aside.entries[kept++] = e;
+  g_aside.entries.resize(kept);
+  g_aside.cleared = 0;
+}
+
+// Loader thread: the page, read whole, waits for the main thread. One left
+// earlier with its id is destroyed (its widgets take their entries back).
+// False when the pages waiting already fill the page table.
+bool LeavePageAside(MenuPage* page) {
+  LoaderTablesScope tables;
+  MenuPage* earlier = nullptr;
+  for (AsideEntry& e : g_aside.entries)
+    if (e.page && e.page->id == page->id) {
+      earlier = e.page;
+      e.page = nullptr;
+      --g_aside.pages;
+      ++g_aside.cleared;
+      break;
+    }
+  if (!earlier && g_aside.pages >= kGuiMaxPages) return false;
+  g_aside.entries.push_back(AsideEntry{page, nullptr, nullptr});
+  ++g_aside.pages;
+  delete earlier;
+  CompactAside();
+  return true;
+}
+
+// Destroys what waits (the pages own the widgets).
+void DiscardAside() {
+  std::vector<AsideEntry> entries;
+  {
+    LoaderTablesScope tables;
+    entries.swap(g_aside.entries);
+    g_aside = LoadedAside{};
+  }
+  for (const AsideEntry& e : entries) delete e.page;
+}
 
 bool IsWidgetType(uint32_t typeId) { return typeId >= 2000 && typeId <= 3999; }
 
@@ -490,13 +555,26 @@ bool GUIMenu_SendMessage(uint32_t target, uint32_t sender, uint32_t kind, uint32
 
 void GUIMenu_SetMessageHook(GuiMessageHook hook) { g_menu.messageHook = hook; }
 
+namespace {
+MenuElement* FindInPage(MenuPage* page, uint32_t id) {
+  return page->id == id ? page : MenuElement_FindChildById(page, id);
+}
+}  // namespace
+
 MenuElement* GUIMenu_FindElementById(uint32_t id) {
   if (id == 0) return nullptr;
-  for (uint32_t i = 0; i < g_menu.pageCount; ++i) {
-    if (g_menu.pages[i].page->id == id) return g_menu.pages[i].page;
-    if (MenuElement* hit = MenuElement_FindChildById(g_menu.pages[i].page, id)) return hit;
+  // The loader thread (giving a read element an id of its own) looks among
+  // the pages it left aside as well; the lock holds the table still.
+  const bool loader = Loader_OnThread();
+  if (loader) Loader_LockTables();
+  MenuElement* hit = nullptr;
+  for (uint32_t i = 0; i < g_menu.pageCount && !hit; ++i) hit = FindInPage(g_menu.pages[i].page, id);
+  if (loader) {
+    for (size_t i = 0; i < g_aside.entries.size() && !hit; ++i)
+      if (g_aside.entries[i].page) hit = FindInPage(g_aside.entries[i].page, id);
+    Loader_UnlockTables();
   }
-  return nullptr;
+  return hit;
 }
 
 MenuElement* GUIMenu_FindWidgetById(uint32_t id) {
@@ -521,6 +599,8 @@ bool GUIMenu_CloseEmbeddedPage(uint32_t pageId) {
 
 bool GUIMenu_RegisterPage(MenuPage* page) {
   if (!page) return false;
+  // The page table is the main thread's: it looks pages up without a lock.
+  if (Loader_OnThread()) return LeavePageAside(page);
   LoaderTablesScope tables;
   int32_t i = PageIndex(page->id);
   if (i >= 0) {
@@ -538,6 +618,43 @@ bool GUIMenu_RegisterPage(MenuPage* page) {
   ++page->loadCount;
   if (page->pageFlags & kMenuPageEmbedded) g_menu.pages[i].bits |= 2;
   return true;
+}
+
+void GUIMenu_LeaveWidgetAside(MenuWidget* w, MenuPage* page) {
+  LoaderTablesScope tables;
+  g_aside.entries.push_back(AsideEntry{nullptr, w, page});
+}
+
+void GUIMenu_TakeWidgetBack(const MenuWidget* w) {
+  LoaderTablesScope tables;
+  for (AsideEntry& e : g_aside.entries)
+    if (e.widget == w) {
+      e.widget = nullptr;
+      ++g_aside.cleared;
+    }
+}
+
+uint32_t GUIMenu_PagesAside() {
+  LoaderTablesScope tables;
+  return g_aside.pages;
+}
+
+void GUIMenu_InstallLoadedPages() {
+  if (Loader_OnThread()) return;
+  std::vector<AsideEntry> entries;
+  {
+    LoaderTablesScope tables;
+    entries.swap(g_aside.entries);
+    g_aside = LoadedAside{};
+  }
+  // A page's widgets come before it: when it cannot be registered, its
+  // destruction takes them out of the registry again.
+  for (const AsideEntry& e : entries) {
+    if (e.widget) GUIMenu_RegisterWidget(e.widget, e.widgetPage);
+    if (!e.page || GUIMenu_RegisterPage(e.page)) continue;
+    Console_PrintfNarrow("GUIMenu: page %x cannot be registered: the page table is full", e.page->id);
+    delete e.page;
+  }
 }
 
 MenuPage* GUIMenu_FindPage(uint32_t pageId) {
@@ -569,6 +686,7 @@ bool GUIMenu_ReleasePage(uint32_t pageId) {
 }
 
 void GUIMenu_UnloadAllPages() {
+  DiscardAside();
   LoaderTablesScope tables;
   g_menu.listCount = 0;
   for (uint32_t i = 0; i < kGuiOpenPagePool; ++i) {
@@ -595,8 +713,7 @@ void GUIMenu_LeaveOpenList(uint32_t pageId) {
 }
 
 bool GUIMenu_OpenPage(uint32_t pageId, uint32_t focusWidgetId, bool takeFocus, bool setBackLink) {
-  // The loader thread registers pages (and takes replaced ones out of the
-  // lists) under the same lock.
+  // The loader thread looks through the page table under the same lock.
   LoaderTablesScope tables;
   MenuPage* page = GUIMenu_FindPage(pageId);
   if (!page) return false;

@@ -10,7 +10,8 @@
 //   GUIMenu_Update(); GUIMenu_Render();  // opened at the end of this pass,
 //                                        // updated and drawn from the next
 //
-// Main thread, or the loader's thread under LoaderTablesScope.
+// Main thread. The loader thread registers pages (they wait aside for the
+// main thread, see GUIMenu_RegisterPage) and looks elements up by id.
 #pragma once
 #include <cstdint>
 
@@ -122,6 +123,25 @@ constexpr float kGuiMaxTransitionSeconds = 5.0f;
 // the page) when the table is full.
 bool GUIMenu_RegisterPage(MenuPage* page);
 MenuPage* GUIMenu_FindPage(uint32_t pageId);
+
+// The page table and the widget registry are the main thread's (it looks
+// them up without a lock). On the loader thread GUIMenu_RegisterPage leaves
+// the page, read whole, aside instead, with the widgets filed while it was
+// read; it replaces a page left earlier with its id, and is false when the
+// pages waiting fill the table. The main thread builds them in, in the order
+// they were read, when the load ends (a step of the loader's, added by
+// MenuPageChunk_Install): each page is registered as on the main thread (a
+// replaced page leaves the lists and the focus), a page the table cannot
+// take is destroyed with a console message. GUIMenu_UnloadAllPages destroys
+// what waits.
+void GUIMenu_InstallLoadedPages();
+// How many pages wait.
+uint32_t GUIMenu_PagesAside();
+struct MenuWidget;
+// The widget registry's side of it (loader thread): a widget read into
+// `page`, and one destroyed before it was filed.
+void GUIMenu_LeaveWidgetAside(MenuWidget* w, MenuPage* page);
+void GUIMenu_TakeWidgetBack(const MenuWidget* w);
 uint32_t GUIMenu_PageCount();
 MenuPage* GUIMenu_PageAt(uint32_t index);
 // Decrements the load count; at 0 the page leaves the lists and is destroyed.

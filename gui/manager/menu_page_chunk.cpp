@@ -155,4 +155,5 @@ bool MenuPage_LoadNested(ChunkReader* s, uint32_t recordVersion, uint32_t depth)
 void MenuPageChunk_Install() {
   ChunkDispatcher_Install(ChunkTag("UIMP"), &g_pageChunks);
   ChunkDispatcher_Install(ChunkTag("UIAU"), &g_soundChunks);
+  Loader_AddFinishStep(&GUIMenu_InstallLoadedPages);
 }

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/console.h"
@@ -12,6 +15,7 @@
 #include "gui/elements/menu_script.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/gui_screen.h"
+#include "gui/widgets/menu_widget.h"
 #include "resources/async_loader.h"
 #include "resources/chunk_dispatcher.h"
 #include "resources/resource_context.h"
@@ -191,10 +195,10 @@ TEST_F(GuiFixture, HostilePageRecordsRegisterNothing) {
   }
 }
 
-// Pages read on the loader thread replace registered ones (taking the old
-// ones out of the open list) while the main thread's console opens and
-// closes a page: both change the list under the loader's table lock. (The
-// thread checker reports the loader's walk of the list against the open
+// Pages read on the loader thread replace registered ones while the main
+// thread's console opens and closes a page: the replaced pages leave the
+// open list when the main thread builds the new ones in. (The thread
+// checker reports the loader's walk of the list against the open
 // otherwise.)
 TEST_F(GuiFixture, PagesReplacedOnTheLoaderThreadWhileTheMainThreadOpensPages) {
   TestRoots roots;
@@ -332,6 +336,174 @@ TEST_F(GuiFixture, APageVariableReadOnTheLoaderThreadIsLookedUpByTheMainThread) 
   EXPECT_FALSE(MenuCondition_Evaluate(&page->visibility));
   Loader_Reset();
   Console_UnregisterVariable(u"Test.LoadedGate");
+  Console_Shutdown();
+}
+
+// Pages read on the loader thread, each with a button, replace registered
+// pages (one of them focused) while the main thread does what a client
+// leaving a match does with the menus: it looks pages and widgets up, opens,
+// focuses, closes, releases, updates, draws and resets. The main thread
+// builds the pages and their widgets in when the load ends, and the focus
+// moves on the main thread only. (The thread checker reports the main
+// thread's look-ups of the page table and of the widget registry against
+// the loader's writes otherwise.)
+TEST_F(GuiFixture, PagesReadOnTheLoaderThreadAreBuiltInByTheMainThread) {
+  TestRoots roots;
+  ASSERT_TRUE(Files_SetWorkingFolder());
+  Console_Init();
+  ResourceContext_InitAll();
+  static std::atomic<int> offMainFocusMoves;
+  static std::thread::id mainThread;
+  offMainFocusMoves = 0;
+  mainThread = std::this_thread::get_id();
+  GUIMenu_SetFocusHook([](uint32_t) {
+    if (std::this_thread::get_id() != mainThread) ++offMainFocusMoves;
+  });
+  constexpr uint32_t kButtonBase = 0x51000;
+  std::vector<MenuPageSpec> pages(24);
+  for (uint32_t i = 0; i < pages.size(); ++i) {
+    pages[i].name = "loaded " + std::to_string(i);
+    MenuWidgetSpec button;
+    button.element.name = "button " + std::to_string(i);
+    button.element.id = kButtonBase + i;
+    pages[i].widgets = {button};
+    if (i < 12) Page(pages[i].name.c_str());  // replaced by the load
+  }
+  const uint32_t replaced = NameHash_Compute("loaded 0");
+  const uint32_t added = NameHash_Compute("loaded 23");
+  const uint32_t a = Page("A")->id;
+  const std::vector<uint8_t> file = MenuPageWriter_File(pages);
+  ASSERT_TRUE(roots.WriteGameFile("Envs/Pages.pc", file.data(), file.size()));
+  Loader_Init();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Pages.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  bool seenEarly = false;
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) {
+    for (uint32_t k = 0; k < 20; ++k) {
+      const uint32_t id = NameHash_Compute(("loaded " + std::to_string(k)).c_str());
+      GUIMenu_OpenPage(id, 0, true, false);
+      GUIMenu_SetFocusedPage(id);
+      GUIMenu_ClosePage(id, k % 2 == 0);
+      GUIMenu_ReleasePage(Page("temporary")->id);
+    }
+    GUIMenu_OpenPage(a, 0, true, false);
+    Frame();
+    GUIMenu_Reset();
+    // The look-ups that take no lock, as the front end's and the HUD's do.
+    for (uint32_t k = 0; k < 400; ++k) {
+      const uint32_t id = NameHash_Compute(("loaded " + std::to_string(k % 24)).c_str());
+      GUIMenu_IsPageOpen(id);
+      GUIMenu_FindTopOffscreenPage();
+      GUIMenu_FindElementById(kButtonBase + k % 24);
+      seenEarly |= GUIMenu_FindPage(added) != nullptr || GUIMenu_FindRegisteredWidget(kButtonBase + k % 24) != nullptr;
+    }
+    Loader_Update();
+  }
+  EXPECT_EQ(Loader_Request(0)->result, 1);
+  EXPECT_FALSE(seenEarly) << "nothing the load read is seen before it ends";
+  for (uint32_t i = 0; i < pages.size(); ++i) {
+    MenuPage* loaded = GUIMenu_FindPage(NameHash_Compute(pages[i].name.c_str()));
+    ASSERT_NE(loaded, nullptr) << pages[i].name;
+    EXPECT_EQ(loaded->loadCount, 1u) << pages[i].name;
+    const MenuPage* owner = nullptr;
+    const MenuWidget* button = GUIMenu_FindRegisteredWidget(kButtonBase + i, &owner);
+    ASSERT_NE(button, nullptr) << pages[i].name;
+    EXPECT_EQ(owner, loaded) << pages[i].name;
+    EXPECT_EQ(MenuElement_GetRootPage(button), loaded) << pages[i].name;
+  }
+  EXPECT_EQ(offMainFocusMoves.load(), 0);
+  // A page the load replaced while it was focused and open left the lists.
+  GUIMenu_OpenPage(replaced, 0, true, false);
+  Frame();
+  EXPECT_EQ(GUIMenu_GetFocusedPageId(), replaced);
+  Loader_ClearQueue();
+  ASSERT_TRUE(Loader_AddFile("Envs\\Pages.pc", nullptr));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) Loader_Update();
+  EXPECT_EQ(GUIMenu_OpenPageCount(), 0u);
+  EXPECT_EQ(GUIMenu_GetFocusedPageId(), 0u);
+  EXPECT_EQ(offMainFocusMoves.load(), 0);
+  Loader_Reset();
+  Console_Shutdown();
+}
+
+// A load step reading a file of pages on the loader thread; it says when
+// it is through.
+struct ReadPagesStep final : LoadStep {
+  std::vector<uint8_t> file;
+  std::atomic<bool>* done;
+  ReadPagesStep(std::vector<uint8_t> f, std::atomic<bool>* d) : file(std::move(f)), done(d) {}
+  void Load() override {
+    MemReadStream s(file.data(), uint32_t(file.size()));
+    if (ChunkReader_ReadFileHeader(&s))
+      for (int i = 0; i < 64 && Chunk_Dispatch(&s, -1); ++i) {
+      }
+    done->store(true);
+  }
+};
+
+// What the loader thread read waits aside until the load ends: a page read
+// twice keeps its later copy, the pages the table cannot take are destroyed
+// with a message (their widgets leave the registry with them), and
+// unloading every page destroys what waits.
+TEST_F(GuiFixture, PagesLeftAsideAreBuiltInWhenTheLoadEnds) {
+  Console_Init();
+  ResourceContext_InitAll();
+  Loader_Init();
+  auto page = [](const char* name, uint32_t button, int32_t priority = 500) {
+    MenuPageSpec spec;
+    spec.name = name;
+    spec.priority = priority;
+    MenuWidgetSpec w;
+    w.element.name = std::string(name) + " button";
+    w.element.id = button;
+    spec.widgets = {w};
+    return spec;
+  };
+  // Reads the pages on the loader thread; `between` runs once they wait.
+  auto read = [](const std::vector<MenuPageSpec>& specs, uint32_t waiting, void (*between)()) {
+    std::atomic<bool> done{false};
+    Loader_ClearQueue();
+    ASSERT_TRUE(Loader_AddCustom(new ReadPagesStep(MenuPageWriter_File(specs), &done)));
+    Loader_Start(kResourceContextDefault, 1);
+    for (int i = 0; i < 30000 && !done.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(done.load());
+    EXPECT_EQ(GUIMenu_PagesAside(), waiting);
+    EXPECT_EQ(GUIMenu_FindPage(NameHash_Compute(specs.back().name.c_str())), nullptr);
+    if (between) between();
+    for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) Loader_Update();
+    EXPECT_EQ(Loader_GetState(), kLoaderWaitingForUser);
+  };
+  const uint32_t a = NameHash_Compute("A");
+  read({page("A", 0x61, 10), page("B", 0x62), page("A", 0x61, 20)}, 2, nullptr);
+  ASSERT_EQ(GUIMenu_PageCount(), 2u);
+  ASSERT_NE(GUIMenu_FindPage(a), nullptr);
+  EXPECT_EQ(GUIMenu_FindPage(a)->priority, 20);
+  const MenuPage* owner = nullptr;
+  ASSERT_NE(GUIMenu_FindRegisteredWidget(0x61, &owner), nullptr);
+  EXPECT_EQ(owner, GUIMenu_FindPage(a));
+  EXPECT_EQ(MenuElement_GetRootPage(GUIMenu_FindRegisteredWidget(0x61)), GUIMenu_FindPage(a));
+
+  for (uint32_t i = 0; i + 3 < kGuiMaxPages; ++i) Page(("P" + std::to_string(i)).c_str());
+  read({page("C", 0x63), page("D", 0x64), page("E", 0x65)}, 3, nullptr);
+  EXPECT_EQ(GUIMenu_PageCount(), kGuiMaxPages);
+  EXPECT_NE(GUIMenu_FindRegisteredWidget(0x63), nullptr);
+  EXPECT_EQ(GUIMenu_FindPage(NameHash_Compute("D")), nullptr);
+  EXPECT_EQ(GUIMenu_FindRegisteredWidget(0x64), nullptr);
+  EXPECT_EQ(GUIMenu_FindRegisteredWidget(0x65), nullptr);
+  bool told = false;
+  for (uint32_t i = 0; i < Console_RingLineCount(); ++i) {
+    std::string line;
+    for (const char16_t* c = Console_RingLine(i); c && *c; ++c) line += char(*c);
+    told |= line.find("cannot be registered: the page table is full") != std::string::npos;
+  }
+  EXPECT_TRUE(told);
+
+  read({page("F", 0x66)}, 1, [] { GUIMenu_UnloadAllPages(); });
+  EXPECT_EQ(GUIMenu_PagesAside(), 0u);
+  EXPECT_EQ(GUIMenu_PageCount(), 0u);
+  EXPECT_EQ(GUIMenu_FindRegisteredWidget(0x66), nullptr);
+  Loader_Reset();
   Console_Shutdown();
 }
 

@@ -7,6 +7,7 @@
 #include "gui/elements/menu_update.h"
 #include "gui/manager/gui_menu.h"
 #include "gui/manager/menu_input.h"
+#include "resources/async_loader.h"
 
 namespace {
 
@@ -345,6 +346,9 @@ void MenuWidget_Trace(const char* what, const MenuElement* w, uint32_t value) {
 
 void GUIMenu_RegisterWidget(MenuWidget* w, MenuPage* page) {
   if (!w || w->elementId == 0) return;
+  // The registry is the main thread's: a widget read on the loader thread is
+  // filed when its page is built in.
+  if (Loader_OnThread()) return GUIMenu_LeaveWidgetAside(w, page);
   if (void** slot = AvlMap_Find(&g_widgetRegistry, w->elementId)) {
     WidgetEntry* e = static_cast<WidgetEntry*>(*slot);
     e->widget = w;
@@ -356,6 +360,8 @@ void GUIMenu_RegisterWidget(MenuWidget* w, MenuPage* page) {
 
 void GUIMenu_UnregisterWidget(const MenuWidget* w) {
   if (!w || w->elementId == 0) return;
+  // One the loader thread destroys was read there and never filed.
+  if (Loader_OnThread()) return GUIMenu_TakeWidgetBack(w);
   void** slot = AvlMap_Find(&g_widgetRegistry, w->elementId);
   if (!slot || static_cast<WidgetEntry*>(*slot)->widget != w) return;
   delete static_cast<WidgetEntry*>(*slot);
