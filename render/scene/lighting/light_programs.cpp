@@ -206,22 +206,34 @@ struct LpLanesLight {
 void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunPixel* const* px,
                    const float* const* graph, uint32_t n, LpRowTerms* kept, float* const* out) {
   using gpu::RasterLane;
-  float f[14][gpu::kRasterLanes] = {};
-  for (uint32_t i = 0; i < n; ++i) {
-    const ShadedSurface& s = px[i]->surface;
-    MaterialTerms terms{};
-    LpPointTerms(env, *px[i], kept, &terms);
-    const float v[14] = {s.normal.x,   s.normal.y,      s.normal.z,      s.toCamera.x,       s.toCamera.y,
-                         s.toCamera.z, s.albedo.x,      s.albedo.y,      s.albedo.z,         s.specularMask,
-                         *graph[i],    terms.colourise, terms.powerTerm, terms.rimIntensity};
-    for (int j = 0; j < 14; ++j) f[j][i] = v[j];
+  // The lanes are put together from the pixels' fields in registers (lanes
+  // past n 0): written into an array and loaded whole, each load would wait
+  // for the four stores just made.
+  static const LpSunPixel kNoPixel{};
+  static const float kNoGraph = 0.0f;
+  const LpSunPixel* q[gpu::kRasterLanes];
+  const float* g[gpu::kRasterLanes];
+  MaterialTerms terms[gpu::kRasterLanes] = {};
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) {
+    q[i] = i < n ? px[i] : &kNoPixel;
+    g[i] = i < n ? graph[i] : &kNoGraph;
+    if (i < n) LpPointTerms(env, *px[i], kept, &terms[i]);
   }
-  const float* graphs = f[10];
-  const float* rimTerm = f[13];
-  const RasterLane nx = gpu::Lane_Load(f[0]), ny = gpu::Lane_Load(f[1]), nz = gpu::Lane_Load(f[2]);
-  const RasterLane vx = gpu::Lane_Load(f[3]), vy = gpu::Lane_Load(f[4]), vz = gpu::Lane_Load(f[5]);
-  const RasterLane ax = gpu::Lane_Load(f[6]), ay = gpu::Lane_Load(f[7]), az = gpu::Lane_Load(f[8]);
-  const RasterLane mask = gpu::Lane_Load(f[9]), rowColourise = gpu::Lane_Load(f[11]), power = gpu::Lane_Load(f[12]);
+  auto lanes = [&](auto field) { return RasterLane{field(0), field(1), field(2), field(3)}; };
+  const RasterLane nx = lanes([&](int i) { return q[i]->surface.normal.x; });
+  const RasterLane ny = lanes([&](int i) { return q[i]->surface.normal.y; });
+  const RasterLane nz = lanes([&](int i) { return q[i]->surface.normal.z; });
+  const RasterLane vx = lanes([&](int i) { return q[i]->surface.toCamera.x; });
+  const RasterLane vy = lanes([&](int i) { return q[i]->surface.toCamera.y; });
+  const RasterLane vz = lanes([&](int i) { return q[i]->surface.toCamera.z; });
+  const RasterLane ax = lanes([&](int i) { return q[i]->surface.albedo.x; });
+  const RasterLane ay = lanes([&](int i) { return q[i]->surface.albedo.y; });
+  const RasterLane az = lanes([&](int i) { return q[i]->surface.albedo.z; });
+  const RasterLane mask = lanes([&](int i) { return q[i]->surface.specularMask; });
+  const RasterLane rowColourise = lanes([&](int i) { return terms[i].colourise; });
+  const RasterLane power = lanes([&](int i) { return terms[i].powerTerm; });
+  const RasterLane rimTerm = lanes([&](int i) { return terms[i].rimIntensity; });
+  const RasterLane value = lanes([&](int i) { return *g[i]; });
   const RasterLane lx = light.lx, ly = light.ly, lz = light.lz, cx = light.cx, cy = light.cy, cz = light.cz,
                    k = light.k;
   const RasterLane dotNL = nx * lx + ny * ly + nz * lz;
@@ -235,7 +247,7 @@ void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunP
                                                           gpu::Lane_Splat(float(kMaterialGraphTexels - 1)), gx0));
   RasterLane whole;
   for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) whole[i] = float(uint32_t(gx[i]));
-  const RasterLane gt = gx - whole, value = gpu::Lane_Load(graphs);
+  const RasterLane gt = gx - whole;
   const RasterLane diffuse = 2.0f * (value * (1.0f - gt) + value * gt);
   // MaterialResponse_Shade.
   const RasterLane colourise = 2.0f * rowColourise;
@@ -259,7 +271,7 @@ void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunP
     edge[i] = std::pow(1.0f - c, 5.0f);
   }
   const RasterLane phong = lobe * p / 32.0f * facing;
-  const RasterLane rim = behind * edge * (2.0f * gpu::Lane_Load(rimTerm)) * 2.5f;
+  const RasterLane rim = behind * edge * (2.0f * rimTerm) * 2.5f;
   const RasterLane specular = (phong + rim) * mask;
   const RasterLane rx = diffuse * cx * ax + sx * specular, ry = diffuse * cy * ay + sy * specular,
                    rz = diffuse * cz * az + sz * specular;
@@ -349,14 +361,24 @@ void LpFirstTaps(const gpu::RasterTexels& t, const gpu::RasterLaneMask* x, const
     }
   }
   const float* texels = reinterpret_cast<const float*>(t.floats);
-  alignas(16) float read[LpkMaxTaps][gpu::kRasterLanes];
-  for (uint32_t k = 0; k < taps; ++k)
-    for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) std::memcpy(&read[k][i], texels + index[k][i], 4);
-  if (t.waiting)
-    for (uint32_t k = 0; k < taps; ++k)
-      for (uint32_t i = 0; i < gpu::kRasterLanes; ++i)
-        if (t.waiting[tile[k][i]]) read[k][i] = t.cleared;
-  for (uint32_t k = 0; k < taps; ++k) out[k] = gpu::Lane_Load(read[k]);
+  auto at = [&](int32_t i) {
+    float f;
+    std::memcpy(&f, texels + i, 4);
+    return f;
+  };
+  // Each tap's lanes put together in registers from the four reads (not
+  // stored and loaded whole, which would wait for the stores).
+  for (uint32_t k = 0; k < taps; ++k) {
+    const int32_t* ix = index[k];
+    gpu::RasterLane read{at(ix[0]), at(ix[1]), at(ix[2]), at(ix[3])};
+    if (t.waiting) {
+      const int32_t* tl = tile[k];
+      const RasterLaneMask waits{t.waiting[tl[0]] ? -1 : 0, t.waiting[tl[1]] ? -1 : 0, t.waiting[tl[2]] ? -1 : 0,
+                                 t.waiting[tl[3]] ? -1 : 0};
+      read = gpu::Lane_Select(waits, gpu::Lane_Splat(t.cleared), read);
+    }
+    out[k] = read;
+  }
 }
 
 // The one cascade's shadow of up to four pixels at once in the vector
@@ -367,10 +389,12 @@ void LpOneCascadeAlphaLanes(const SunlightParams& sp, const SunlightCascadeParam
                             const LpSunPixel* const* px, uint32_t n, float* alpha) {
   using gpu::RasterLane;
   using gpu::RasterLaneMask;
-  float pos[3][gpu::kRasterLanes] = {};
-  for (uint32_t i = 0; i < n; ++i)
-    pos[0][i] = px[i]->position.x, pos[1][i] = px[i]->position.y, pos[2][i] = px[i]->position.z;
-  const RasterLane x = gpu::Lane_Load(pos[0]), y = gpu::Lane_Load(pos[1]), z = gpu::Lane_Load(pos[2]);
+  static const LpSunPixel kNoPixel{};
+  const LpSunPixel* q[gpu::kRasterLanes];
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) q[i] = i < n ? px[i] : &kNoPixel;
+  const RasterLane x{q[0]->position.x, q[1]->position.x, q[2]->position.x, q[3]->position.x};
+  const RasterLane y{q[0]->position.y, q[1]->position.y, q[2]->position.y, q[3]->position.y};
+  const RasterLane z{q[0]->position.z, q[1]->position.z, q[2]->position.z, q[3]->position.z};
   const float* m = cp.shadowViewProj[0];
   RasterLane s[4];
   for (int j = 0; j < 4; ++j) s[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
