@@ -118,6 +118,17 @@ uint32_t RasterHalf_FromFloat(float f) {
   if (rest > 0x1000u || (rest == 0x1000u && (h & 1u))) ++h;
   return sign | h;
 }
+#if defined(__SSE2__)
+// The four floats of a pixel's colour gathered one by one: a row program
+// mostly writes them a channel at a time just before they are stored,
+// which one wide load would wait on (its stores cannot be forwarded to
+// it). Single loads the compiler does not merge into that wide one.
+[[gnu::always_inline]] inline __m128 RasterGather4(const float c[4]) {
+  const __m128 lo = _mm_unpacklo_ps(_mm_load_ss(c), _mm_load_ss(c + 1));
+  const __m128 hi = _mm_unpacklo_ps(_mm_load_ss(c + 2), _mm_load_ss(c + 3));
+  return _mm_movelh_ps(lo, hi);
+}
+#endif
 // Four floats to halves: by the processor's conversion where it has one
 // (rounding to nearest even as RasterHalf_FromFloat does; a NaN made the
 // NaN it makes), else one by one.
@@ -154,7 +165,7 @@ void RasterStoreHalves4_Plain(const float c[4], uint8_t* at) {
 }
 #if defined(__x86_64__)
 __attribute__((target("f16c"))) void RasterStoreHalves4_F16c(const float c[4], uint8_t* at) {
-  const __m128i h = _mm_cvtps_ph(_mm_loadu_ps(c), 0);
+  const __m128i h = _mm_cvtps_ph(RasterGather4(c), 0);
   const __m128i expMax = _mm_set1_epi16(0x7C00);
   const __m128i nan = _mm_andnot_si128(_mm_cmpeq_epi16(_mm_and_si128(h, _mm_set1_epi16(0x3FF)), _mm_setzero_si128()),
                                        _mm_cmpeq_epi16(_mm_and_si128(h, expMax), expMax));
@@ -280,7 +291,7 @@ bool RasterPackTexel(uint32_t f, const float c[4], uint8_t* at) {
 // half reaches the exponent of all ones exactly when it is 0x7C00 or more;
 // a NaN's or a negative channel's half does not matter: it stores 0.
 __attribute__((target("f16c"))) void RasterPackSmallFloats_F16c(const float c[4], uint8_t* at) {
-  const __m128 f = _mm_loadu_ps(c);
+  const __m128 f = RasterGather4(c);
   const __m128i h = _mm_unpacklo_epi16(_mm_cvtps_ph(f, 0), _mm_setzero_si128());
   const __m128i rounded = _mm_add_epi32(h, _mm_setr_epi32(8, 8, 16, 0));
   const __m128i ten = _mm_setr_epi32(0, 0, -1, 0);
@@ -861,7 +872,8 @@ float BlendOp(uint32_t op, float s, float d, float sf, float df) {
   }
 }
 
-bool DepthPass(uint32_t func, float z, float stored) {
+// Inline: the row fill runs it for every pixel a light's volume covers.
+[[gnu::always_inline]] inline bool DepthPass(uint32_t func, float z, float stored) {
   switch (func) {
     case 1: return false;
     case 2: return z < stored;
@@ -1714,6 +1726,46 @@ void RasterSample(const RasterViewInfo* info, const RasterSamplerInfo* si, float
 }
 }  // namespace
 
+namespace {
+// SampleLevelInline over a row for a level with nothing waiting for a
+// clear, clamped (kWrap false) and of one 8-bit layout (kBytes8, 0 for
+// none): the level copied into a local with those fields constant, so the
+// loop tests neither; the filter by its own loop.
+template <bool kWrap, uint32_t kBytes8>
+void SampleRowOf(const Level& level, uint32_t format, bool srgb, bool linear, const float* u, const float* v,
+                 uint32_t count, float* out) {
+  Level l = level;
+  l.clears = nullptr;
+  l.bytes8 = kBytes8;
+  if (linear && l.h == 1) {
+    // A level one texel high (a ramp's): SampleLevelInline's four reads
+    // are two, its lower texels the upper ones (both rows are row 0 by the
+    // clamp or the wrap), and its weights the same.
+    const float w = float(l.w);
+    for (uint32_t i = 0; i < count; ++i) {
+      const float sx = u[i] * w - 0.5f, sy = v[i] * 1.0f - 0.5f;
+      const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy);
+      const float tx = sx - float(x0), ty = sy - float(y0);
+      if (kBytes8 && tx == 0.0f && ty == 0.0f) {
+        Fetch(l, format, srgb, x0, y0, kWrap, out + 4 * i);
+        continue;
+      }
+      float c[4][4];
+      Fetch(l, format, srgb, x0, y0, kWrap, c[0]);
+      Fetch(l, format, srgb, x0 + 1, y0, kWrap, c[1]);
+      std::memcpy(c[2], c[0], sizeof c[0]);
+      std::memcpy(c[3], c[1], sizeof c[1]);
+      BilinearWeigh(c, tx, ty, out + 4 * i);
+    }
+    return;
+  }
+  if (linear)
+    for (uint32_t i = 0; i < count; ++i) SampleLevelInline(l, format, srgb, true, kWrap, u[i], v[i], out + 4 * i);
+  else
+    for (uint32_t i = 0; i < count; ++i) SampleLevelInline(l, format, srgb, false, kWrap, u[i], v[i], out + 4 * i);
+}
+}  // namespace
+
 void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const float* v, uint32_t count,
                           float* out) const {
   if (!bindings || sampler >= kSamplerSlots) {
@@ -1731,7 +1783,9 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
   const Level& level = info.levels[0];
   const uint32_t format = info.format;
   const bool srgb = info.srgb, wrap = si.wrap;
-  if (linear && !srgb && !level.bytes8 && !level.clears && level.read && level.quad) {
+  // (A level one texel high never has its four texels inside: it takes
+  // the row loops below.)
+  if (linear && !srgb && !level.bytes8 && !level.clears && level.read && level.quad && level.h > 1) {
     // The wide formats' bilinear samples (the copies', the blurs', the tone
     // map's): SampleLevelInline's arithmetic, its four texels read by the
     // quad reader wherever they lie inside and all read; any other sample
@@ -1776,7 +1830,13 @@ void RasterEnv::SampleRow(uint32_t slot, uint32_t sampler, const float* u, const
     }
     return;
   }
-  // The row's loop with the sample inlined, its view and sampler fixed.
+  // The row's loop with the sample inlined, its view and sampler fixed:
+  // the filter, the address mode, whether a clear waits and the 8-bit
+  // layout made constants of the loop for the common cases.
+  if (!wrap && !level.clears) {
+    if (level.bytes8 == 1) return SampleRowOf<false, 1>(level, format, srgb, linear, u, v, count, out);
+    if (level.bytes8 == 0) return SampleRowOf<false, 0>(level, format, srgb, linear, u, v, count, out);
+  }
   for (uint32_t i = 0; i < count; ++i) SampleLevelInline(level, format, srgb, linear, wrap, u[i], v[i], out + 4 * i);
 }
 
@@ -2072,7 +2132,7 @@ bool BlendColour8Row(const Target& t, const BlendTargetDesc& blend, const float*
 
 // The stencil comparison of the reference against the stored value, both
 // through the read mask (1 never .. 8 always).
-bool StencilPass(uint32_t func, uint8_t ref, uint8_t stored) {
+[[gnu::always_inline]] inline bool StencilPass(uint32_t func, uint8_t ref, uint8_t stored) {
   switch (func) {
     case 1: return false;
     case 2: return ref < stored;
@@ -2281,32 +2341,40 @@ struct RowTests {
   }
 };
 
-// The pixel just computed in b->px[count] joins the row for the row
-// program when it passes its tests. The fill keeps the row's count in a
-// register (count) and hands it to the batch only to flush it.
-[[gnu::always_inline]] inline void RowPixel(const Pipeline& p, RowBatch* b, uint32_t& count, int32_t x, int32_t y,
-                                            float z, const RowTests& rt) {
-  const uint32_t i = count;
+// The depth and stencil tests of pixel (x, y) at depth z for the row's
+// next slot (count): false when it fails them (its failing operation
+// applied), else the slot's stored texel and face are set. The fill runs
+// them before it computes the pixel's varyings, which a failed pixel never
+// needs.
+[[gnu::always_inline]] inline bool RowPixelTests(RowBatch* b, uint32_t count, int32_t x, int32_t y, float z,
+                                                 const RowTests& rt) {
   // Without a depth or stencil test every pixel passes (the full-screen
   // passes): no texel to find, and FlushRow reads no stored texel or face.
-  if (rt.any) {
-    uint8_t* stored = rt.mem + uint64_t(uint32_t(y)) * rt.pitch + uint64_t(uint32_t(x)) * rt.stride;
-    const StencilFaceDesc* face = nullptr;
-    if (rt.stencil) {
-      if (!StencilPass(rt.face.func, rt.refMasked, uint8_t(stored[4] & rt.readMask))) {
-        StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.failOp);
-        return;
-      }
-      face = rt.faceOf;
+  if (!rt.any) return true;
+  uint8_t* stored = rt.mem + uint64_t(uint32_t(y)) * rt.pitch + uint64_t(uint32_t(x)) * rt.stride;
+  const StencilFaceDesc* face = nullptr;
+  if (rt.stencil) {
+    if (!StencilPass(rt.face.func, rt.refMasked, uint8_t(stored[4] & rt.readMask))) {
+      StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.failOp);
+      return false;
     }
-    if (rt.depth && !DepthPass(rt.depthFunc, z, rt.unorm16 ? float(RasterRead16(stored)) / 65535.0f
-                                                           : RasterReadFloat(stored))) {
-      if (face) StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.depthFailOp);
-      return;
-    }
-    b->stored[i] = stored;
-    b->face[i] = face;
+    face = rt.faceOf;
   }
+  if (rt.depth && !DepthPass(rt.depthFunc, z, rt.unorm16 ? float(RasterRead16(stored)) / 65535.0f
+                                                         : RasterReadFloat(stored))) {
+    if (face) StencilApplyWith(rt.ref, rt.writeMask, stored, rt.face.depthFailOp);
+    return false;
+  }
+  b->stored[count] = stored;
+  b->face[count] = face;
+  return true;
+}
+
+// The pixel just computed in b->px[count], its tests passed, joins the row
+// for the row program. The fill keeps the row's count in a register
+// (count) and hands it to the batch only to flush it.
+[[gnu::always_inline]] inline void RowPixel(const Pipeline& p, RowBatch* b, uint32_t& count, int32_t x, int32_t y) {
+  const uint32_t i = count;
   count = i + 1;
   b->x[i] = x;
   if (count == RowBatch::kMax) {
@@ -2531,6 +2599,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
     // clamped to the viewport's range (ClampDepth).
     auto pixel = [&](int32_t x, float w0, float w1, float w2, float z) __attribute__((always_inline)) {
       const float cx = float(x) + 0.5f;
+      if (kBatch && !RowPixelTests(batch, count, x, y, z, tests)) return;
       // A pixel for the row program is computed in its place in the batch
       // (copied there, it would be read back before its stores settle).
       RasterPixel& px = kBatch ? batch->px[count] : single;
@@ -2595,7 +2664,7 @@ void FillRowsOf(const Pipeline& p, const SetupTriangle& t, int32_t y0, int32_t y
           for (uint32_t k = 0; k < kRasterMoreVaryings; ++k)
             single.more[k] = (w0 * more->vw[0][k] + w1 * more->vw[1][k] + w2 * more->vw[2][k]) * rq;
       }
-      if (kBatch) RowPixel(p, batch, count, x, y, z, tests);
+      if (kBatch) RowPixel(p, batch, count, x, y);
       else ShadePixel(p, px, x, y, front);
     };
     int32_t x = edges.first;

@@ -1004,6 +1004,66 @@ TEST_F(Raster, EveryElevenAndTenBitFloatReadsExactly) {
   gpu::Raster_SetPixelProgram(kQuarterPs, nullptr);
 }
 
+namespace {
+// Row form of a texture one texel high: every pixel samples view 0 through
+// sampler 0 once by the row's SampleRow and once alone by Sample, and is
+// white where the two answer the same bits (black where not). Even rows
+// sample texel centres, odd ones points between and beyond the texels, at
+// a v of the row's (inside, on the edges and outside the one row).
+constexpr uint32_t kOneRowSamplesPs = 53;
+bool OneRowSamplesPs(const gpu::RasterEnv&, const gpu::RasterPixel&, float out[4]) {
+  out[0] = out[1] = out[2] = out[3] = 0.0f;
+  return true;
+}
+void OneRowSamplesRow(const gpu::RasterEnv& env, const gpu::RasterPixel* in, uint32_t count, float* out, bool*) {
+  static const float kV[8] = {0.5f, 0.0f, 1.0f, -2.0f, 3.7f, 0.25f, 0.75f, 0.5f};
+  float u[gpu::kRasterRowMax] = {}, v[gpu::kRasterRowMax] = {}, row[4 * gpu::kRasterRowMax];
+  for (uint32_t i = 0; i < count; ++i) {
+    const int32_t x = int32_t(in[i].x), y = int32_t(in[i].y);
+    u[i] = y % 2 ? (float(x) * 2.3f - 1.7f) / 16.0f : (float(x) + 0.5f) / 16.0f;
+    v[i] = kV[y & 7];
+  }
+  env.SampleRow(0, 0, u, v, count, row);
+  for (uint32_t i = 0; i < count; ++i) {
+    float one[4];
+    env.Sample(0, 0, u[i], v[i], 0, 0, 0, 0, one);
+    const float c = std::memcmp(one, row + 4 * i, sizeof one) == 0 ? 1.0f : 0.0f;
+    float* o = out + 4 * gpu::kRasterTargets * i;
+    o[0] = o[1] = o[2] = c, o[3] = 1.0f;
+  }
+}
+}  // namespace
+
+TEST_F(Raster, LinearRowSamplesOfATextureOneTexelHighAreTheSingleSamples) {
+  struct Case {
+    uint32_t format, bytes;
+  };
+  const Case cases[] = {{gpu::kFmtR16Unorm, 2}, {gpu::kFmtR8G8B8A8Unorm, 4}, {gpu::kFmtR11G11B10Float, 4},
+                        {gpu::kFmtR16G16B16A16Float, 8}};
+  std::vector<uint8_t> bytes(16 * 8);
+  for (uint32_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 37 + 11);
+  gpu::Raster_SetPixelProgram(kOneRowSamplesPs, OneRowSamplesPs);
+  gpu::Raster_SetRowProgram(kOneRowSamplesPs, OneRowSamplesRow);
+  ctx->SetShader(gpu::kStagePixel, Own(MakeShader(gpu::kStagePixel, kOneRowSamplesPs)));
+  for (const uint32_t address : {3u, 1u}) {  // clamped, wrapped
+    const gpu::SamplerDesc linear{0x15, address, address, address, 0, 1, 1, {}, 0, 1000};
+    gpu::State* ls = nullptr;
+    ASSERT_EQ(dev->CreateSamplerState(linear, &ls), gpu::kOk);
+    Own(ls);
+    ctx->SetSamplers(gpu::kStagePixel, 0, 1, &ls);
+    for (const Case& c : cases) {
+      BindTexture(16, 1, c.format, bytes.data(), 16 * c.bytes);
+      Rect(0, 0, 8, 8, kWhite);
+      uint32_t wrong = 0;
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+          if (Pixel(x, y)[0] != 255) ++wrong;
+      EXPECT_EQ(wrong, 0u) << "format " << c.format << ", address " << address;
+    }
+  }
+  gpu::Raster_SetPixelProgram(kOneRowSamplesPs, nullptr);
+}
+
 TEST_F(Raster, SixteenBitDepthComparesAndStores) {
   gpu::TextureDesc t{8, 8, 1, 1, 1, gpu::kFmtD16Unorm, 1, 0, gpu::kUsageDefault, gpu::kBindDepthStencil, 0, 0};
   gpu::Resource* depth = nullptr;

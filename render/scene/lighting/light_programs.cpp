@@ -45,6 +45,11 @@ int32_t LpFloorInt(float f) {
   const int32_t i = int32_t(f);
   return float(i) > f && i != INT32_MIN ? i - 1 : i;
 }
+// std::fmin and std::fmax with the ordered case inline: a call to the
+// library only for equal values (the sign of a zero) or a NaN, so each
+// answers the library's bits.
+inline float LpMin(float a, float b) { return a < b ? a : b < a ? b : std::fmin(a, b); }
+inline float LpMax(float a, float b) { return a > b ? a : b > a ? b : std::fmax(a, b); }
 // 1 where the map's depth lies in front of `depth` (the texel under the
 // point, as the point-filtered comparison reads it).
 inline float LpCompareMapAt(const LpMapContext& m, float u, float v, float depth) {
@@ -141,7 +146,7 @@ struct LpRowTerms {
 // The u of the graph's lookup at NdotL in the material's row.
 float LpGraphU(const LpSunPixel& px, const Vec3& l) {
   const Vec3& n = px.surface.normal;
-  return GraphXToTexel(std::fmin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f));
+  return GraphXToTexel(LpMin(n.x * l.x + n.y * l.y + n.z * l.z, 1.0f));
 }
 // The point-sampled terms of the pixel's material row (from `kept` when it
 // holds the same row).
@@ -201,27 +206,39 @@ struct LpLanesLight {
 void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunPixel* const* px,
                    const float* const* graph, uint32_t n, LpRowTerms* kept, float* const* out) {
   using gpu::RasterLane;
-  float f[14][gpu::kRasterLanes] = {};
-  for (uint32_t i = 0; i < n; ++i) {
-    const ShadedSurface& s = px[i]->surface;
-    MaterialTerms terms{};
-    LpPointTerms(env, *px[i], kept, &terms);
-    const float v[14] = {s.normal.x,   s.normal.y,      s.normal.z,      s.toCamera.x,       s.toCamera.y,
-                         s.toCamera.z, s.albedo.x,      s.albedo.y,      s.albedo.z,         s.specularMask,
-                         *graph[i],    terms.colourise, terms.powerTerm, terms.rimIntensity};
-    for (int j = 0; j < 14; ++j) f[j][i] = v[j];
+  // The lanes are put together from the pixels' fields in registers (lanes
+  // past n 0): written into an array and loaded whole, each load would wait
+  // for the four stores just made.
+  static const LpSunPixel kNoPixel{};
+  static const float kNoGraph = 0.0f;
+  const LpSunPixel* q[gpu::kRasterLanes];
+  const float* g[gpu::kRasterLanes];
+  MaterialTerms terms[gpu::kRasterLanes] = {};
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) {
+    q[i] = i < n ? px[i] : &kNoPixel;
+    g[i] = i < n ? graph[i] : &kNoGraph;
+    if (i < n) LpPointTerms(env, *px[i], kept, &terms[i]);
   }
-  const float* graphs = f[10];
-  const float* rimTerm = f[13];
-  const RasterLane nx = gpu::Lane_Load(f[0]), ny = gpu::Lane_Load(f[1]), nz = gpu::Lane_Load(f[2]);
-  const RasterLane vx = gpu::Lane_Load(f[3]), vy = gpu::Lane_Load(f[4]), vz = gpu::Lane_Load(f[5]);
-  const RasterLane ax = gpu::Lane_Load(f[6]), ay = gpu::Lane_Load(f[7]), az = gpu::Lane_Load(f[8]);
-  const RasterLane mask = gpu::Lane_Load(f[9]), rowColourise = gpu::Lane_Load(f[11]), power = gpu::Lane_Load(f[12]);
+  auto lanes = [&](auto field) { return RasterLane{field(0), field(1), field(2), field(3)}; };
+  const RasterLane nx = lanes([&](int i) { return q[i]->surface.normal.x; });
+  const RasterLane ny = lanes([&](int i) { return q[i]->surface.normal.y; });
+  const RasterLane nz = lanes([&](int i) { return q[i]->surface.normal.z; });
+  const RasterLane vx = lanes([&](int i) { return q[i]->surface.toCamera.x; });
+  const RasterLane vy = lanes([&](int i) { return q[i]->surface.toCamera.y; });
+  const RasterLane vz = lanes([&](int i) { return q[i]->surface.toCamera.z; });
+  const RasterLane ax = lanes([&](int i) { return q[i]->surface.albedo.x; });
+  const RasterLane ay = lanes([&](int i) { return q[i]->surface.albedo.y; });
+  const RasterLane az = lanes([&](int i) { return q[i]->surface.albedo.z; });
+  const RasterLane mask = lanes([&](int i) { return q[i]->surface.specularMask; });
+  const RasterLane rowColourise = lanes([&](int i) { return terms[i].colourise; });
+  const RasterLane power = lanes([&](int i) { return terms[i].powerTerm; });
+  const RasterLane rimTerm = lanes([&](int i) { return terms[i].rimIntensity; });
+  const RasterLane value = lanes([&](int i) { return *g[i]; });
   const RasterLane lx = light.lx, ly = light.ly, lz = light.lz, cx = light.cx, cy = light.cy, cz = light.cz,
                    k = light.k;
   const RasterLane dotNL = nx * lx + ny * ly + nz * lz;
   RasterLane ndotl;
-  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) ndotl[i] = std::fmin(dotNL[i], 1.0f);
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) ndotl[i] = LpMin(dotNL[i], 1.0f);
   // MaterialRow_SampleFlatGraph at GraphXToTexel(ndotl).
   const RasterLane gu = ndotl * 0.5f * 251.0f / 256.0f + 0.5f * 252.0f / 256.0f;
   const RasterLane gx0 = gu * 256.0f - 0.5f;
@@ -230,7 +247,7 @@ void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunP
                                                           gpu::Lane_Splat(float(kMaterialGraphTexels - 1)), gx0));
   RasterLane whole;
   for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) whole[i] = float(uint32_t(gx[i]));
-  const RasterLane gt = gx - whole, value = gpu::Lane_Load(graphs);
+  const RasterLane gt = gx - whole;
   const RasterLane diffuse = 2.0f * (value * (1.0f - gt) + value * gt);
   // MaterialResponse_Shade.
   const RasterLane colourise = 2.0f * rowColourise;
@@ -247,14 +264,14 @@ void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunP
   const RasterLane dotNH = nx * hx + ny * hy + nz * hz, dotNV = nx * vx + ny * vy + nz * vz;
   RasterLane lobe, facing, behind, edge;
   for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) {
-    lobe[i] = std::pow(std::fmax(dotNH[i], 0.000001f), p[i]);
-    facing[i] = std::fmax(ndotl[i], 0.0f);
-    behind[i] = std::fmax(ndotl[i] + 0.5f, 0.0f);
+    lobe[i] = std::pow(LpMax(dotNH[i], 0.000001f), p[i]);
+    facing[i] = LpMax(ndotl[i], 0.0f);
+    behind[i] = LpMax(ndotl[i] + 0.5f, 0.0f);
     const float c = dotNV[i] < 0.0f ? 0.0f : (dotNV[i] > 1.0f ? 1.0f : dotNV[i]);
     edge[i] = std::pow(1.0f - c, 5.0f);
   }
   const RasterLane phong = lobe * p / 32.0f * facing;
-  const RasterLane rim = behind * edge * (2.0f * gpu::Lane_Load(rimTerm)) * 2.5f;
+  const RasterLane rim = behind * edge * (2.0f * rimTerm) * 2.5f;
   const RasterLane specular = (phong + rim) * mask;
   const RasterLane rx = diffuse * cx * ax + sx * specular, ry = diffuse * cy * ay + sy * specular,
                    rz = diffuse * cz * az + sz * specular;
@@ -344,14 +361,24 @@ void LpFirstTaps(const gpu::RasterTexels& t, const gpu::RasterLaneMask* x, const
     }
   }
   const float* texels = reinterpret_cast<const float*>(t.floats);
-  alignas(16) float read[LpkMaxTaps][gpu::kRasterLanes];
-  for (uint32_t k = 0; k < taps; ++k)
-    for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) std::memcpy(&read[k][i], texels + index[k][i], 4);
-  if (t.waiting)
-    for (uint32_t k = 0; k < taps; ++k)
-      for (uint32_t i = 0; i < gpu::kRasterLanes; ++i)
-        if (t.waiting[tile[k][i]]) read[k][i] = t.cleared;
-  for (uint32_t k = 0; k < taps; ++k) out[k] = gpu::Lane_Load(read[k]);
+  auto at = [&](int32_t i) {
+    float f;
+    std::memcpy(&f, texels + i, 4);
+    return f;
+  };
+  // Each tap's lanes put together in registers from the four reads (not
+  // stored and loaded whole, which would wait for the stores).
+  for (uint32_t k = 0; k < taps; ++k) {
+    const int32_t* ix = index[k];
+    gpu::RasterLane read{at(ix[0]), at(ix[1]), at(ix[2]), at(ix[3])};
+    if (t.waiting) {
+      const int32_t* tl = tile[k];
+      const RasterLaneMask waits{t.waiting[tl[0]] ? -1 : 0, t.waiting[tl[1]] ? -1 : 0, t.waiting[tl[2]] ? -1 : 0,
+                                 t.waiting[tl[3]] ? -1 : 0};
+      read = gpu::Lane_Select(waits, gpu::Lane_Splat(t.cleared), read);
+    }
+    out[k] = read;
+  }
 }
 
 // The one cascade's shadow of up to four pixels at once in the vector
@@ -362,10 +389,12 @@ void LpOneCascadeAlphaLanes(const SunlightParams& sp, const SunlightCascadeParam
                             const LpSunPixel* const* px, uint32_t n, float* alpha) {
   using gpu::RasterLane;
   using gpu::RasterLaneMask;
-  float pos[3][gpu::kRasterLanes] = {};
-  for (uint32_t i = 0; i < n; ++i)
-    pos[0][i] = px[i]->position.x, pos[1][i] = px[i]->position.y, pos[2][i] = px[i]->position.z;
-  const RasterLane x = gpu::Lane_Load(pos[0]), y = gpu::Lane_Load(pos[1]), z = gpu::Lane_Load(pos[2]);
+  static const LpSunPixel kNoPixel{};
+  const LpSunPixel* q[gpu::kRasterLanes];
+  for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) q[i] = i < n ? px[i] : &kNoPixel;
+  const RasterLane x{q[0]->position.x, q[1]->position.x, q[2]->position.x, q[3]->position.x};
+  const RasterLane y{q[0]->position.y, q[1]->position.y, q[2]->position.y, q[3]->position.y};
+  const RasterLane z{q[0]->position.z, q[1]->position.z, q[2]->position.z, q[3]->position.z};
   const float* m = cp.shadowViewProj[0];
   RasterLane s[4];
   for (int j = 0; j < 4; ++j) s[j] = x * m[j] + y * m[4 + j] + z * m[8 + j] + m[12 + j];
@@ -748,40 +777,51 @@ void LpBoxVs(const RasterEnv& env, const uint8_t* vertex, uint32_t, gpu::RasterV
   LpToClip(env, w, out);
 }
 
+// What a point light's pixels share for reading the geometry buffers: the
+// frame constants' projection signs, camera matrix and position, and the
+// normal and albedo buffers' mips (a row program reads them once a row).
+struct LpPointView {
+  float sx, sy;
+  float m[4][4];
+  float camera[3];
+  gpu::RasterTexelsScratch scratch[2];
+  gpu::RasterTexels normal, albedo;
+};
+void LpReadPointView(const RasterEnv& env, const uint8_t* fc, LpPointView* out) {
+  float proj[4][4];
+  std::memcpy(proj, fc + 64, sizeof proj);
+  out->sx = proj[0][0] < 0.0f ? -1.0f : 1.0f, out->sy = proj[1][1] < 0.0f ? -1.0f : 1.0f;
+  std::memcpy(out->m, fc + 192, sizeof out->m);
+  std::memcpy(out->camera, fc + 384, 12);
+  out->normal = env.Texels(LpkNormalSlot, &out->scratch[0]);
+  out->albedo = env.Texels(LpkAlbedoSlot, &out->scratch[1]);
+}
+
 // The world position of the pixel's surface rebuilt from the view distance
 // in the normal buffer's fourth channel (the normal texel read into
 // `normal`); false where no surface was drawn (a distance of 0).
-bool LpPointPosition(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc,
-                     float normal[4], Vec3* out) {
-  env.Load(LpkNormalSlot, int32_t(in.x), int32_t(in.y), normal);
+bool LpPointPosition(const LpPointView& f, const RasterPixel& in, const PointParams& pp, float normal[4], Vec3* out) {
+  f.normal.Load(int32_t(in.x), int32_t(in.y), normal);
   const float viewZ = normal[3];
   if (!(viewZ > 0.0f)) return false;
   const float ndcX = in.x * pp.twoOverScreenDims[0] - 1.0f, ndcY = 1.0f - in.y * pp.twoOverScreenDims[1];
-  float proj[4][4];
-  std::memcpy(proj, fc + 64, sizeof proj);
-  const float sx = proj[0][0] < 0.0f ? -1.0f : 1.0f, sy = proj[1][1] < 0.0f ? -1.0f : 1.0f;
-  const float view[3] = {sx * ndcX * pp.cameraTanHalfFov[0] * viewZ, sy * ndcY * pp.cameraTanHalfFov[1] * viewZ,
+  const float view[3] = {f.sx * ndcX * pp.cameraTanHalfFov[0] * viewZ, f.sy * ndcY * pp.cameraTanHalfFov[1] * viewZ,
                          viewZ};
-  float m[4][4];
-  std::memcpy(m, fc + 192, sizeof m);
   float p[3];
-  for (int j = 0; j < 3; ++j) p[j] = view[0] * m[0][j] + view[1] * m[1][j] + view[2] * m[2][j] + m[3][j];
+  for (int j = 0; j < 3; ++j) p[j] = view[0] * f.m[0][j] + view[1] * f.m[1][j] + view[2] * f.m[2][j] + f.m[3][j];
   *out = Vec3{p[0], p[1], p[2]};
   return true;
 }
 
 // The rest of the geometry buffers at a lit pixel: normal, specular mask,
 // albedo, material row and the direction to the camera.
-void LpPointSurface(const RasterEnv& env, const RasterPixel& in, const uint8_t* fc, const float normal[4],
-                    LpSunPixel* out) {
+void LpPointSurface(const LpPointView& f, const RasterPixel& in, const float normal[4], LpSunPixel* out) {
   const Vec3& p = out->position;
-  float camera[3];
-  std::memcpy(camera, fc + 384, 12);
-  Vec3 toCamera{camera[0] - p.x, camera[1] - p.y, camera[2] - p.z};
+  Vec3 toCamera{f.camera[0] - p.x, f.camera[1] - p.y, f.camera[2] - p.z};
   const float len = std::sqrt(toCamera.x * toCamera.x + toCamera.y * toCamera.y + toCamera.z * toCamera.z);
   if (len > 0.0f) toCamera = Vec3{toCamera.x / len, toCamera.y / len, toCamera.z / len};
   float albedo[4];
-  env.Load(LpkAlbedoSlot, int32_t(in.x), int32_t(in.y), albedo);
+  f.albedo.Load(int32_t(in.x), int32_t(in.y), albedo);
   out->surface.normal = Deferred_DecodeNormal(normal[0], normal[1]);
   out->surface.specularMask = normal[2];
   out->surface.toCamera = toCamera;
@@ -872,11 +912,11 @@ struct LpPointLit {
   Vec3 l, c;
   float r, k;
 };
-bool LpPointLight(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc,
+bool LpPointLight(const RasterEnv& env, const LpPointView& f, const RasterPixel& in, const PointParams& pp,
                   LpPointLit* out) {
   LpSunPixel& px = out->px;
   float normal[4];
-  if (!LpPointPosition(env, in, pp, fc, normal, &px.position)) return false;
+  if (!LpPointPosition(f, in, pp, normal, &px.position)) return false;
   const Vec3 delta{pp.lightPos[0] - px.position.x, pp.lightPos[1] - px.position.y, pp.lightPos[2] - px.position.z};
   const float r = std::sqrt(delta.x * delta.x + delta.y * delta.y + delta.z * delta.z);
   const Vec3 l = r > 0.0f ? Vec3{delta.x / r, delta.y / r, delta.z / r} : Vec3{0, 0, 0};
@@ -884,7 +924,7 @@ bool LpPointLight(const RasterEnv& env, const RasterPixel& in, const PointParams
                               pp.useLimitAngles != 0, pp.lightAngleOuter,   pp.rcpLightAngleRange};
   const float a = PointLight_Attenuation(terms, r, l.x * pp.lightDir[0] + l.y * pp.lightDir[1] + l.z * pp.lightDir[2]);
   if (!(a >= kPointLightDiscard)) return false;
-  LpPointSurface(env, in, fc, normal, &px);
+  LpPointSurface(f, in, normal, &px);
   Vec3 c{a * pp.lightColour[0], a * pp.lightColour[1], a * pp.lightColour[2]};
   if (pp.useProjCube) {
     const Vec3 tint = LpProjectionTint(env, pp, l, r);
@@ -914,8 +954,10 @@ void LpPointFinish(const RasterEnv& env, const PointParams& pp, const LpPointLit
 }
 template <uint32_t kQuality>
 bool LpPointPixel(const RasterEnv& env, const RasterPixel& in, const PointParams& pp, const uint8_t* fc, float out[]) {
+  LpPointView f;
+  LpReadPointView(env, fc, &f);
   LpPointLit lit;
-  if (!LpPointLight(env, in, pp, fc, &lit)) return false;
+  if (!LpPointLight(env, f, in, pp, &lit)) return false;
   LpPointFinish<kQuality>(env, pp, lit, out);
   return true;
 }
@@ -942,11 +984,13 @@ void LpPointRow(const RasterEnv& env, const RasterPixel* in, uint32_t count, flo
   LpCubeShadowMap shadow;
   const bool basicShadow = kQuality == 0 && pp.shadowStrength > 0.0f;
   if (basicShadow) LpReadCubeShadowMap(env, &shadow);
+  LpPointView f;
+  LpReadPointView(env, fc, &f);
   LpPointLit lit[gpu::kRasterRowMax];
   float u[gpu::kRasterRowMax], v[gpu::kRasterRowMax], graph[4 * gpu::kRasterRowMax];
   uint32_t n = 0;
   for (uint32_t i = 0; i < count; ++i) {
-    keep[i] = LpPointLight(env, in[i], pp, fc, &lit[i]);
+    keep[i] = LpPointLight(env, f, in[i], pp, &lit[i]);
     if (keep[i]) u[n] = LpGraphU(lit[i].px, lit[i].l), v[n++] = lit[i].px.row;
   }
   env.SampleRow(LpkMaterialsSlot, LpkLinearClamp, u, v, n, graph);
@@ -1250,9 +1294,11 @@ bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   PointParams view{};
   std::memcpy(view.cameraTanHalfFov, pj.cameraTanHalfFov, 8);
   std::memcpy(view.twoOverScreenDims, pj.twoOverScreenDims, 8);
+  LpPointView frame;
+  LpReadPointView(env, fc, &frame);
   LpSunPixel px;
   float normal[4], uvz[3];
-  if (!LpPointPosition(env, in, view, fc, normal, &px.position) ||
+  if (!LpPointPosition(frame, in, view, normal, &px.position) ||
       !Projector_ProjectPixel(pj, in.x, in.y, normal[3], uvz))
     return false;
   const Vec3 delta{pj.projectorPos[0] - px.position.x, pj.projectorPos[1] - px.position.y,
@@ -1280,7 +1326,7 @@ bool LpProjectorPs(const RasterEnv& env, const RasterPixel& in, float out[]) {
   }
   const float f = a * pj.distanceFade;
   const Vec3 c{f * pj.lightColour[0] * tint[0], f * pj.lightColour[1] * tint[1], f * pj.lightColour[2] * tint[2]};
-  LpPointSurface(env, in, fc, normal, &px);
+  LpPointSurface(frame, in, normal, &px);
   const Vec3 colour = LpResponse(env, px, l, c, 0.333f * (c.x + c.y + c.z));
   out[0] = colour.x, out[1] = colour.y, out[2] = colour.z;
   float read[4] = {0, 0, 0, 3.0f};  // filter 2D size, cube filter size, clamp width, sun width

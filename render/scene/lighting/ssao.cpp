@@ -214,11 +214,15 @@ gpu::RasterLane SsaoLanes(const SsaoConstants& k, const gpu::RasterTexels& texel
   using gpu::RasterLaneMask;
   int32_t px[4], py[4];
   float nv[3][4];
+  // The pixels' own view depths: the fourth channel of the texel just
+  // read, as LoadChannelInside reads it (0 outside the buffer).
+  float d[4];
   for (uint32_t i = 0; i < 4; ++i) {
     const uint32_t j = i < n ? i : n - 1;
     px[i] = xs[j], py[i] = ys[j];
     float e[4];
     texels.Load(px[i], py[i], e);
+    d[i] = uint32_t(px[i]) < texels.width && uint32_t(py[i]) < texels.height ? e[3] : 0.0f;
     float wn[3];
     Ssao_DecodeNormal(e[0], e[1], wn);
     // The world normal into view space, as positions go (row vectors).
@@ -230,8 +234,6 @@ gpu::RasterLane SsaoLanes(const SsaoConstants& k, const gpu::RasterTexels& texel
   std::memcpy(&ix, px, sizeof ix);
   std::memcpy(&iy, py, sizeof iy);
   const RasterLane fx = __builtin_convertvector(ix, RasterLane), fy = __builtin_convertvector(iy, RasterLane);
-  float d[4];
-  texels.LoadChannelInside(px, py, 4, 3, d);
   const RasterLane z = gpu::Lane_Load(d) * k.distanceBiasMul - k.distanceBiasAdd;
   // Ssao_Radius: fmax(z, 10) takes 10 for a NaN.
   const RasterLane r = 1.0f + 11.0f * 10.0f / gpu::Lane_Select(z > 10.0f, z, gpu::Lane_Splat(10.0f));
