@@ -38,7 +38,7 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
 # await GATE SECONDS WHAT TEST...: opens GATE once TEST succeeds; after
 # SECONDS it fails the run with WHAT and opens the gate anyway.
 every() {  # every PATTERN FILE...: PATTERN in each FILE
@@ -77,10 +77,14 @@ host_steps() {
   hold back
   printf 'Corvane.Test.PlaceCharacter 6002 %s\n' "$(base "$enemy")"
 }
+# The host makes its lobby once every process shows the front end (the
+# lobby page's commands exist from then: some 340 frames here, any number
+# on a loaded machine), the members search once it is up; a process's
+# first hold lasts as long as it may run.
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front 350
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   wait_lines 20 "the lobby is made"
   # Capture the flag (the fifth adversarial type) on the flag level.
@@ -106,7 +110,7 @@ host_lines() {
 member_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 440 "the host creates its lobby"
+  hold lobby 350
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -148,6 +152,8 @@ play() {  # play ROUND
       -frames=$(($(wc -l <"$work/member.txt") - 5)) >"$work/member$r" 2>&1; echo $? >"$work/rc-member$r"; } &
   pids+=($!)
   local h="$work/host$r" m="$work/member$r"
+  await front 240 "$r: a process did not reach the front end" fronts "$h" "$m"
+  await lobby 120 "$r: the host's lobby did not come up" every '^Lobby: state 1 -> 2$' "$h"
   await joined 120 "$r: the member did not join" every '^Lobby: state 6 -> 2$' "$m"
   await play 180 "$r: not both in the match with the flags and the host's soldier" in_play "$h" "$m"
   # The host's side: its soldier's row (z -6 for team 0, z 6 for team 1).

@@ -19,7 +19,7 @@ source "$(dirname "$0")/store_hub_support.sh" "$exe"
 {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front 250
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   hold joined
   hold shot
@@ -32,8 +32,7 @@ source "$(dirname "$0")/store_hub_support.sh" "$exe"
 {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nGUIMenu.Trace 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
-  hold lobby
+  hold lobby 250
   printf 'Frontend.Test.AdversarialMenus\nGUIMenu.ChangePage frontend_adversarial_root\n'
   wait_lines 30 "the browser opens"
   for i in $(seq 1 15); do
@@ -66,6 +65,7 @@ QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 \
   "$exe" -novid -ip="$net.12" -exec="$work/member.txt" -input="$work/keys.txt" -shot="$work/session.png" \
   -frames=$(($(wc -l <"$work/member.txt") + 30)) >"$work/member.out" 2>&1 &
 memberpid=$!
+await front 200 "a process did not reach the front end" fronts "$work/host.out" "$work/member.out"
 await lobby 120 "the host's lobby did not come up" seen '^Lobby: state 1 -> 2$' "$work/host.out"
 await found 60 "the member's search did not find the lobby" seen '^Network.Lobby.NumSearchResults: [1-9]' "$work/member.out"
 await joined 150 "the member did not join the lobby" seen '^Lobby: state 6 -> 2$' "$work/member.out"

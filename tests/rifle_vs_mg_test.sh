@@ -46,7 +46,7 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
 
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
 count_of() { grep -c -- "$1" "$2"; }
 at_least() { [ "$(count_of "$1" "$3")" -ge "$2" ]; }  # at_least PATTERN N FILE
 every() {  # every PATTERN FILE...: PATTERN in each FILE
@@ -83,10 +83,14 @@ rosters() {
   printf 'Frontend.MP.IsTeamVictorious\n'
 }
 
+# The host makes its lobby once every process shows the front end (the
+# lobby page's commands exist from then: some 340 frames here, any number
+# on a loaded machine), the members search once it is up; a process's
+# first hold lasts as long as it may run.
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front 250
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   wait_lines 20 "the lobby is made"
   # Rifle against machine gun (the tenth adversarial type) on the team
@@ -107,7 +111,8 @@ host_lines() {
 member_lines() {  # $1: the member's process number
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines $((420 + 10 * $1)) "the host creates its lobby"
+  hold lobby 250
+  wait_lines $((10 * ($1 - 2))) "the other member's search"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -162,6 +167,8 @@ play() {  # play ROUND SEED
     pids+=($!)
   done
   local h="$work/host$r" m2="$work/member2-$r" m3="$work/member3-$r"
+  await front 200 "$r: a process did not reach the front end" fronts "$h" "$m2" "$m3"
+  await lobby 120 "$r: the host's lobby did not come up" every '^Lobby: state 1 -> 2$' "$h"
   await joined 150 "$r: the members did not join" every '^Lobby: state 6 -> 2$' "$m2" "$m3"
   await play 180 "$r: not all in the match" in_play "$h" "$m2" "$m3"
   await settled 60 "$r: the members are not ready" \

@@ -6,7 +6,8 @@
 # QUILLFEN_INSTANCE), this run's loopback net ($net.x: 127.A.B by the
 # process id, so the game's sockets meet no other run's), and the gates by
 # which the script steps the processes on what their output shows:
-# - gate NAME: the gate's file; hold NAME: the -exec line that waits for it;
+# - gate NAME: the gate's file; hold NAME [SECONDS]: the -exec line that
+#   waits for it, 150 s at most by default;
 # - await GATE SECONDS WHAT TEST...: opens GATE once TEST holds; after
 #   SECONDS it fails the run with WHAT and opens the gate anyway, so that
 #   the processes go on to their end;
@@ -22,6 +23,6 @@ settings="$work/store_settings.txt"
 printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=4200\nhub=%s\n' \
   "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef" "$(cat "$work/hub.port")" >"$settings"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 1 ))"
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
 seen() { grep -qs -- "$1" "$2"; }
 answers() { grep --no-group-separator -A1 -x -- "> $1" "$2" | sed -n '2~2p' | tail -1; }

@@ -32,19 +32,20 @@ printf 'client_id=10000000000000017\nclient_secret=%s\npersona=Wren\nuser_id=420
 stats='Network.Stats.ShowSummmaryInConsole\n'
 
 # One line a frame at 60 frames a second; the lobby page's commands exist
-# once the start-up load is done (some 340 frames). Each step that waits
-# for the other process waits at a gate that this script opens once the
-# outputs show it (the lobby up, the client in it, the host's game, the
-# join, the host's count, the leave).
+# once the start-up load is done, in the front end (some 340 frames here;
+# a loaded machine's count may be any). Each step that waits for the other
+# process waits at a gate that this script opens once the outputs show it
+# (both in the front end, the lobby up, the client in it, the host's game,
+# the join, the host's count, the leave).
 { wait_lines 5 "the store signs in"; printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"; printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
+  hold front 250; printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   hold member; printf 'Network.Test.PlayLobbyGame Sample\\Sample\n'
   hold joined; printf "$stats"; hold left
   printf "$stats"'Core.Quit\n'; } >"$work/host.txt"
 # The search may miss a lobby a moment old: asked three times. Pings go
 # every 2 s: 600 frames (10 s or more) bring some back.
 { wait_lines 5 "the store signs in"; printf 'Network.TraceLobby 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"; hold lobby; printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
+  hold lobby 250; printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   for t in 1 2 3; do printf 'Frontend.Browse.Refresh\n'; wait_lines 40 "the search"; printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"; done
   hold hosting; printf 'Network.Test.PlayLobbyGame Sample\\Sample\n'
@@ -62,6 +63,7 @@ for round in 1 2; do
   QUILLFEN_INSTANCE=2 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 300 "$exe" -novid -ip="$net.12" \
     -exec="$work/client.txt" -frames=$(($(wc -l <"$work/client.txt") + 30)) >"$c" 2>&1 &
   cp=$!
+  await front 200 "round $round: a process did not reach the front end" fronts "$h" "$c"
   await lobby 120 "round $round: the host's lobby did not come up" has '^Lobby: state 1 -> 2$' "$h"
   await member 120 "round $round: the client did not join the lobby" has '^Lobby: state 6 -> 2$' "$c"
   await hosting 120 "round $round: the host did not host the lobby's game" has '^Network: hosting on ' "$h"

@@ -60,10 +60,14 @@ rosters() {
 }
 chat_lines() { printf 'Multiplayer.GetSpamMessageByIndex %s\n' 0 1 2 3 4 5; }
 
+# The host makes its lobby once every process shows the front end (the
+# lobby page's commands exist from then: some 340 frames here, any number
+# on a loaded machine), the members search once it is up; a process's
+# first hold lasts as long as it may run.
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front 850
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
   wait_lines 20 "the lobby is made"
   printf 'Frontend.ServerSettings.TimeLimitMins 5\nFrontend.ServerSettings.RespawnTimeSecs 3\n'
@@ -95,7 +99,7 @@ dying_steps() {
 member_lines() {  # $1: the member's process number
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 420 "the host creates its lobby"
+  hold lobby 850
   [ "$1" -gt 2 ] && hold "join$1"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
@@ -161,6 +165,8 @@ play() {  # play ROUND
     pids+=($!)
   done
   local h="$work/host$r" m2="$work/member2-$r" m3="$work/member3-$r" m4="$work/member4-$r"
+  await front 240 "$r: a process did not reach the front end" fronts "$h" "$m2" "$m3" "$m4"
+  await lobby 150 "$r: the host's lobby did not come up" every '^Lobby: state 1 -> 2$' "$h"
   # One member after another: each in the lobby before the next searches.
   await join3 150 "$r: the second process did not join" every '^Lobby: state 6 -> 2$' "$m2"
   await join4 120 "$r: the third process did not join" every '^Lobby: state 6 -> 2$' "$m3"

@@ -51,28 +51,36 @@ rosters() {
 # processes drift apart): each member holds at a gate ("Exec.WaitFor FILE
 # SECONDS") until both have reached it, so that both read their rosters and
 # ask before either's request is granted; the host reads its rosters once
-# it has moved a member. Held frames count for neither -frames nor -input.
+# it has moved a member, and quits once both members have ended. The host makes its lobby once every process shows
+# the front end (the lobby page's commands exist from then, some 340 frames
+# here, any number on a loaded machine), the members search once it is up
+# and the host starts the match once both are in it. Held frames count for
+# neither -frames nor -input; a process's first hold lasts as long as it
+# may run.
 gate() { printf '%s/gate-%s' "$work" "$1"; }
-hold() { printf 'Exec.WaitFor %s 150\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s %s\n' "$(gate "$1")" "${2:-150}"; }
 host_lines() {
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines 400 "the start-up load"
+  hold front 370
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Lobby.CreateGame\n'
-  wait_lines 520 "the members join"
+  hold joined
+  wait_lines 120 "the last join settles"
   printf 'Frontend.Lobby.GetPlayerName %s\n' 0 1 2
   printf 'Network.Lobby.RequestStartGame\n'
   wait_lines 1900 "the match starts and a member changes team"
   hold changed
   wait_lines 60 "the change reaches every machine"
   rosters
-  wait_lines 1100 "the members die and come back"
+  # The members die and come back: the host stays until both have ended.
+  hold over 200
   printf 'Core.Quit\n'
 }
-member_lines() {  # $1: frames to wait before the search
+member_lines() {  # $1: frames to wait before the search once the lobby is up
   wait_lines 5 "the store signs in"
   printf 'Network.TraceLobby 1\nCorvane.TraceRules 1\nNetwork.NetLink.Connect 0\n'
-  wait_lines "$1" "the host creates its lobby"
+  hold lobby 370
+  wait_lines "$1" "the other member's search"
   printf 'Frontend.Test.AdversarialMenus\nFrontend.Browse.Init\n'
   local t
   for t in 1 2 3; do
@@ -81,7 +89,7 @@ member_lines() {  # $1: frames to wait before the search
     printf 'Frontend.Browse.JoinLobby\n'
     wait_lines 40 "the join"
   done
-  wait_lines $((1900 - $1)) "the host starts the match"
+  wait_lines $((1460 - $1)) "the host starts the match"
   printf 'Network.Lobby.GetNumPlayers\n'
   hold ask
   rosters
@@ -120,7 +128,7 @@ QUILLFEN_INSTANCE=1 QUILLFEN_STORE_SETTINGS="$settings" timeout -k 10 420 \
   "$exe" -novid -ip="$net.11" -exec="$work/host.txt" -frames=$(($(wc -l <"$work/host.txt") + 30)) >"$work/out1" 2>&1 &
 pids+=($!)
 for k in 2 3; do
-  member_lines $((430 + 10 * k)) >"$work/member$k.txt"
+  member_lines $((10 * (k - 2))) >"$work/member$k.txt"
   # The question's Yes: Return a few frames after the request.
   line="$(grep -n '^Corvane.Multiplayer.ChangeTeam$' "$work/member$k.txt" | cut -d: -f1)"
   fly="$(grep -n '^Player.FlyCam 1$' "$work/member$k.txt" | cut -d: -f1)"
@@ -150,9 +158,14 @@ every() {  # every PATTERN FILE...: PATTERN in each FILE
   for f; do grep -q -- "$p" "$f" || return 1; done
 }
 {
+  await front 240 "a process did not reach the front end" fronts "$work/out1" "$work/out2" "$work/out3"
+  await lobby 120 "the host's lobby did not come up" every '^Lobby: state 1 -> 2$' "$work/out1"
+  await joined 150 "the members did not join" \
+    eval 'every "^Lobby: state 6 -> 2\$" "$work/out2" "$work/out3" && members 3 "$work/out1"'
   await ask 200 "the members did not reach the team change" every '^> Network.Lobby.GetNumPlayers$' "$work/out2" "$work/out3"
   await asked 100 "the members did not both ask" every '^> Corvane.Multiplayer.ChangeTeam$' "$work/out2" "$work/out3"
   await changed 100 "the host moved nobody" every '^Corvane.TraceRules: player 100[12] changes to team' "$work/out1"
+  await over 200 "the members did not end" every '^Quillfen: shutting down after ' "$work/out2" "$work/out3"
 } >"$work/gates" &
 gates=$!
 for k in 1 2 3; do
