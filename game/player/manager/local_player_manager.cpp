@@ -10,6 +10,7 @@
 #include "entity/core/entity_set.h"
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_control.h"
+#include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_roles.h"
 #include "game/characters/character/character.h"
@@ -148,9 +149,9 @@ bool LpmShowCommand(bool helpRequested) {
   return true;
 }
 
-// "Corvane.Test.FireAt ID": the local soldier turns its view to the chest of
-// character ID for a few frames (the view camera settles behind it), then
-// pulls the trigger once by its own fire path.
+// "Corvane.Test.FireAt ID": the local soldier turns to face character ID,
+// turns its view to his chest for a few frames (the view camera settles
+// behind it), then pulls the trigger once by its own fire path.
 constexpr uint32_t kFireAtAimFrames = 20;
 constexpr uint8_t kFireAtHoldFrames = 3;
 constexpr float kFireAtChestHeight = 1.3f;  // above the feet (up is -y)
@@ -197,8 +198,31 @@ void LpmFireAtStep(LocalPlayerManager* m, Actor* body) {
 
 LocalPlayerManager* LocalPlayerManager_Get() { return g_manager; }
 
+namespace {
+
+// The body turns about the up axis to face the target, as a player squares
+// up to the foe he shoots. A body left facing away keeps its rifle there:
+// from a muzzle well off the camera's ray a target close by lies far off
+// the camera's forward axis, so the aim takes the muzzle's own ray along
+// that axis, which passes beside him.
+void LpmFaceTarget(Actor* body, Actor* target) {
+  const Vec3 at = body->GetPosition();
+  Vec3 to = Vec3_Sub(target->GetPosition(), at);
+  to.y = 0.0f;
+  if (Vec3_Normalize(&to) == 0.0f) return;
+  // Columns: right, up, forward.
+  Matrix3 rotation = Matrix3_Identity();
+  Matrix3_SetColumn(&rotation, 0, Vec3{to.z, 0.0f, -to.x});
+  Matrix3_SetColumn(&rotation, 2, to);
+  Actor_SetTransform(body, at, rotation);
+}
+}  // namespace
+
 bool LocalPlayerManager_TestFireAt(uint32_t characterId) {
-  if (!g_manager || !g_manager->hasBody || !ActorRegistry_Find(characterId)) return false;
+  Actor* target = ActorRegistry_Find(characterId);
+  Actor* body = g_manager && g_manager->hasBody ? ActorRegistry_Find(g_manager->bodyId) : nullptr;
+  if (!body || !target) return false;
+  if (body != target) LpmFaceTarget(body, target);
   g_fireAtTarget = characterId;
   g_fireAtFrames = kFireAtAimFrames;
   return true;

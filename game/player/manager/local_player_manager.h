@@ -72,6 +72,6 @@ bool LocalPlayerManager_BindBody(uint32_t playerId, uint32_t bodyId);
 // "Corvane.Test.FireAt", registered with the player manager's names.
 void LocalPlayerManager_RegisterTestHook();
 // The end-to-end runs' shot ("Corvane.Test.FireAt ID"): the local soldier
-// aims at character ID's chest and fires once; false without a body to fire
-// or without the character.
+// turns to face character ID, aims at his chest and fires once; false
+// without a body to fire or without the character.
 bool LocalPlayerManager_TestFireAt(uint32_t characterId);
