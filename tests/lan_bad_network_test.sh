@@ -454,19 +454,52 @@ grep '^Corvane.Test.LocalPlayer: body' "$work/far" | grep -q 'move input 0.00 -\
 # (of the host's copy) at the host's time as it follows it. Stamped ahead
 # of the clock, its states threw it back by 1 to 3 m at turn after turn,
 # on both.
-walk_of() {  # walk_of FILE WHO LIMIT
-  grep '^Corvane.Test.PlayerBody: player 1001 body [0-9]* at' "$1" |
-    awk -v who="$2" -v limit="$3" '{ x = $7; z = $9 + 0; t = $11 + 0
+# A frame longer than a fifth of a second adds only that to the game time,
+# while the far client's states come on in real time: on the host they land
+# together at the end of such a frame (at or before its clock), so its copy
+# walks in a frame of game time the real time the clock did not count, and
+# the watcher, on the host's clock, draws the host's records of that walk
+# the same. Each place line follows a line of the frames' real
+# milliseconds; a frame's allowance adds the real time the host's clock did
+# not count (its frames' real length past their game time) in the stretch
+# of host time the frame drew from (from 0.4 s before the last frame's clock
+# or newest state, the history's delay and carry-on and a frame, to this
+# frame's); where no host frame was cut short the allowance is the one
+# above. The frames that only the uncounted time lets pass are counted.
+walk_of() {  # walk_of FILE WHO LIMIT [CLOCKFILE (the host's output)]
+  awk -v who="$2" -v limit="$3" -v clocked=$(($# > 3)) '
+    FNR == 1 { pass++ }
+    /^Corvane.Test.PlayerBody: real ms -?[0-9]+$/ { r = $4 + 0; seen = 1; next }
+    clocked && pass == 1 { if ($0 ~ /^Corvane.Test.PlayerBody: player 1001 body [0-9]* at/) {
+        t = $11 + 0; if (seen && hn++ && t > ht[hn - 1]) { late = (r - hr) / 1000 - (t - ht[hn - 1]); if (late > 0.005) { hl[hn] = late; cut++; uncounted += late } }
+        ht[hn] = t; hr = r; seen = 0 }
+      next }
+    /^Corvane.Test.PlayerBody: player 1001 body [0-9]* at/ { x = $7; z = $9 + 0; t = $11 + 0; st = ($12 == "state") ? $14 + 0 : t
       if (n++ && t > pt) { d = sqrt((x - px) ^ 2 + (z - pz) ^ 2); path += d; if (d > worst) worst = d
-        m++; dd[m] = d; dt[m] = t - pt; if (d / (t - pt) > 0.5) speed[++moving] = d / (t - pt) }
-      px = x; pz = z; pt = t }
-      END { for (i = 2; i <= moving; i++) { s = speed[i]; for (j = i - 1; j >= 1 && speed[j] > s; j--) speed[j + 1] = speed[j]; speed[j + 1] = s }
-        v = moving ? speed[int((moving + 1) / 2)] : 0
-        for (i = 1; i <= m; i++) { allowed = v * (dt[i] + 0.2) + 0.1; if (dd[i] > allowed) { jumps++; if (dd[i] - allowed > over) over = dd[i] - allowed } }
-        printf "delay: %s shows the far soldier walk %.1f m in %d frames at %.2f m/s, at most %.3f m a frame, %d of %d moving frames past what its history allows\n",
-          who, path, n, v, worst, jumps, moving
-        if (path <= 5) { printf "FAIL: delay: %s does not show the far soldier walk\n", who; exit 1 }
-        if (jumps > limit) { printf "FAIL: delay: %s shows the far soldier jump (up to %.3f m past what its history allows)\n", who, over; exit 1 } }'
+        m++; dd[m] = d; dt[m] = t - pt; from[m] = (pt < ps ? pt : ps) - 0.4; to[m] = t > st ? t : st
+        if (d / (t - pt) > 0.5) speed[++moving] = d / (t - pt) }
+      px = x; pz = z; pt = t; ps = st }
+    END { for (i = 2; i <= moving; i++) { s = speed[i]; for (j = i - 1; j >= 1 && speed[j] > s; j--) speed[j + 1] = speed[j]; speed[j + 1] = s }
+      v = moving ? speed[int((moving + 1) / 2)] : 0
+      for (i = 1; i <= m; i++) { allowed = v * (dt[i] + 0.2) + 0.1; if (dd[i] <= allowed) continue
+        extra = 0; for (j = 2; j <= hn; j++) if (hl[j] > 0 && ht[j] > from[i] && ht[j] <= to[i]) extra += hl[j]
+        if (extra > 0 && dd[i] <= allowed + v * extra) { excused++; continue }
+        jumps++; if (dd[i] - allowed - v * extra > over) over = dd[i] - allowed - v * extra }
+      printf "delay: %s shows the far soldier walk %.1f m in %d frames at %.2f m/s, at most %.3f m a frame, %d of %d moving frames past what its history allows",
+        who, path, n, v, worst, jumps, moving
+      if (excused) printf " (and %d more past it by no more than the walk of the real time the host did not count)", excused
+      printf "\n"
+      if (path <= 5) { printf "FAIL: delay: %s does not show the far soldier walk\n", who; exit 1 }
+      if (jumps > limit) { printf "FAIL: delay: %s shows the far soldier jump (up to %.3f m past what its history allows)\n", who, over; exit 1 } }' "${@:4}" "$1"
+}
+# The host's frames cut short by its clock, as the walk check counts them.
+cut_of() {  # cut_of FILE
+  awk '/^Corvane.Test.PlayerBody: real ms -?[0-9]+$/ { r = $4 + 0; seen = 1; next }
+    /^Corvane.Test.PlayerBody: player 1001 body [0-9]* at/ { t = $11 + 0
+      if (seen && n++ && t > pt) { late = (r - pr) / 1000 - (t - pt); if (late > 0.005) { cut++; lost += late; if (late > most) most = late } }
+      pt = t; pr = r; seen = 0 }
+    END { if (!n) { print "delay: the host printed no real time of its frames"; exit }
+      printf "delay: %d of the host'"'"'s %d watching frames were longer than its clock counts (%.2f s of real time uncounted, at most %.2f s in a frame)\n", cut, n, lost, most }' "$1"
 }
 # On a loaded machine the far client's own soldier can be thrown where it
 # is played (the history that draws it, see docs/left-open.md): the copies
@@ -474,8 +507,9 @@ walk_of() {  # walk_of FILE WHO LIMIT
 own="$(walk_of "$work/far" "the far client itself" 100000)"
 echo "$own"
 thrown="$(printf '%s\n' "$own" | sed -n 's/.*, \([0-9]*\) of [0-9]* moving frames past.*/\1/p')"
-walk_of "$h" "the host" $((3 + ${thrown:-0})) || fail=1
-walk_of "$work/near" "the watcher" $((2 + ${thrown:-0})) || fail=1
+cut_of "$h"
+walk_of "$h" "the host" $((3 + ${thrown:-0})) "$h" || fail=1
+walk_of "$work/near" "the watcher" $((2 + ${thrown:-0})) "$h" || fail=1
 latency="$(sed -n 's/^- Latency *: \([0-9]*\) ms.$/\1/p' "$work/far" | head -1)"
 [ "${latency:-0}" -ge 80 ] || { echo "FAIL: delay: the far client's latency reads ${latency:-nothing}"; fail=1; }
 echo "delay: the far client's latency ${latency:-none} ms"

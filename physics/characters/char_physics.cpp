@@ -352,6 +352,13 @@ void CharPhysics_RecordHistory(CharPhysics* c, TransformHistory* history, bool r
   const Vec3 p = PhysicsHandle_GetPosition(c->handle);
   const Vec3 v = PhysicsHandle_GetLinearVelocity(c->handle);
   const Matrix3 m = PhysicsHandle_GetOrientation(c->handle);
+  // The states are this machine's, stamped with its game time: a history
+  // the host's records placed (a client's own body until it takes it over)
+  // goes back to this machine's clock. Read at the host's clock, which
+  // counts whole the frames this machine's game time cuts short (or runs
+  // slower with a loaded host), the body was drawn that far from its
+  // states and carried on or back by their velocity, metres off its path.
+  if (history->hostClock) TransformHistory_SetHostClock(history, false);
   if (reset) {
     TransformHistory_Restart(history, p, m);
   } else {

@@ -450,6 +450,30 @@ TEST_F(CharPhysicsTest, HistoryRecordedOncePerStep) {
   TransformHistory_Free(&h);
 }
 
+// A history the host's records placed reads the host's clock; the body's
+// own states are stamped with this machine's game time, so recording them
+// puts the history back on this machine's clock (left on the host's, a
+// client whose game time ran behind the host's drew its own soldier seconds
+// from its states, thrown metres along their velocity).
+TEST_F(CharPhysicsTest, HistoryRecordedOnThisMachinesClock) {
+  CharPhysics* c = Make(2);
+  TransformHistory h;
+  ASSERT_TRUE(TransformHistory_Construct(&h));
+  ASSERT_TRUE(TransformHistory_SetHostClock(&h, true));
+  TransformHistory_AddSample(&h, Vec3{9, 0, 9}, Quat_Identity(), 50.0f, nullptr);  // a host's record
+  PhysicsWorld* w = Physics_World();
+  for (bool reset : {false, true}) {
+    if (reset) ASSERT_TRUE(TransformHistory_SetHostClock(&h, true));
+    w->stepCounter += 1;
+    w->accumulator = 0.0f;
+    CharPhysics_RecordHistory(c, &h, reset);
+    EXPECT_EQ(h.hostClock, 0) << "reset " << reset;
+    ASSERT_EQ(h.newest, kTransformHistoryOneSample) << "reset " << reset;  // the record went with its clock
+    EXPECT_NEAR(h.samples[0].position.x, 0.0f, 1e-6f) << "reset " << reset;
+  }
+  TransformHistory_Free(&h);
+}
+
 // The players' managers record a body's state before the frame's physics
 // step: each state is stamped at the time of the step it belongs to, so
 // after a long frame then a short one states three steps apart stay three

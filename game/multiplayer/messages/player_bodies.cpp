@@ -69,7 +69,9 @@ void MpPlayerBodies_Reset() { g_shownCount = 0; }
 
 bool MpPlayerBodies_ShowCommand(uint32_t player, bool noArgument, bool help) {
   if (help || noArgument) {
-    Console_PrintfNarrow("Prints where a player's body stands here, with the game time: Corvane.Test.PlayerBody <player>");
+    Console_PrintfNarrow(
+        "Prints where a player's body stands here, with the game time and the frames' real milliseconds: "
+        "Corvane.Test.PlayerBody <player>");
     return true;
   }
   Actor* body = PbBodyOf(player);
@@ -78,6 +80,11 @@ bool MpPlayerBodies_ShowCommand(uint32_t player, bool noArgument, bool help) {
     return true;
   }
   const Vec3 at = body->GetPosition();
+  // The frames' real time goes on a line of its own before the place (the
+  // place's line is full): a frame longer than the game time counts (a
+  // fifth of a second at most) shows between one line and the next as more
+  // real than game time.
+  Console_PrintfNarrow("Corvane.Test.PlayerBody: real ms %d", int(FrameClock_Get().milliseconds));
   // The newest state its history holds, at the sender's time on this
   // machine's clock (the history's own delay taken off).
   const TransformHistory* h = body->history;
