@@ -404,6 +404,23 @@ void RagdollInstance_AddVelocity(RagdollInstance* r, Vec4 velocity) {
   for (uint32_t i = 0; i < r->boneCount; ++i) r->bones[i].linearVelocity = SVec_Add(r->bones[i].linearVelocity, step);
 }
 
+void RagdollInstance_Shift(RagdollInstance* r, Vec4 offset) {
+  offset.w = 0.0f;
+  for (uint32_t i = 0; i < r->boneCount; ++i) {
+    RagdollBone* b = &r->bones[i];
+    b->position = SVec_Add(b->position, offset);
+    b->previousPosition = SVec_Add(b->previousPosition, offset);
+    RagdollBone_UpdateBox(b);
+  }
+  for (uint32_t i = 0; i < r->skeletonCount; ++i) {
+    if (r->skeletonPositions) r->skeletonPositions[i] = SVec_Add(r->skeletonPositions[i], offset);
+    if (r->blendPositions) r->blendPositions[i] = SVec_Add(r->blendPositions[i], offset);
+  }
+  r->box = Aabb_Empty();
+  for (uint32_t i = 0; i < r->boneCount; ++i) Aabb_AddBox(&r->box, r->bones[i].box);
+  RagdollInstance_WritePose(r);
+}
+
 bool RagdollInstance_IsMoving(const RagdollInstance* r) {
   return !(r->flags & kRagdollAsleep) && r->restTime == 0.0f;
 }

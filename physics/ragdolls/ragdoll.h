@@ -171,6 +171,11 @@ OneBodyConstraint* RagdollInstance_AddAttachment(RagdollInstance* r, uint32_t bo
 void RagdollInstance_ApplyImpulse(RagdollInstance* r, Vec4 point, Vec4 impulse);
 // Wakes the ragdoll and adds velocity (per second) to every bone.
 void RagdollInstance_AddVelocity(RagdollInstance* r, Vec4 velocity);
+// Moves the whole ragdoll by `offset`: every bone with its previous
+// position (its velocity stays), the skeleton, the blend-from pose and the
+// boxes; the pose is written again. For a fall only just begun that must
+// start where another machine's did.
+void RagdollInstance_Shift(RagdollInstance* r, Vec4 offset);
 uint32_t RagdollInstance_NearestBone(const RagdollInstance* r, Vec4 point);
 bool RagdollInstance_IsMoving(const RagdollInstance* r);
 uint32_t Ragdolls_CountAwake();

@@ -331,6 +331,54 @@ TEST_F(RagdollTest, AddedVelocityReachesEveryBoneAndWakes) {
   }
 }
 
+// A fall begun at one place and moved at once to another goes on as one
+// begun there: it comes to rest where that one does, by the same offset
+// from its start; the velocity it had (its push) is kept.
+TEST_F(RagdollTest, AShiftedFallRestsWhereOneBegunThereRests) {
+  Floor();
+  const RagdollDef* def = Chain("chain", 3);
+  const Vec4 from{0.3f, -1.0f, 0.1f, 0}, to{2.3f, -1.0f, 1.1f, 0};
+  struct Start {
+    Aabb box;
+    Vec4 skeleton;
+    Vec4 velocity;
+  };
+  auto fall = [&](bool shifted, Start* start, Vec4* rest) {
+    RagdollTestModel model(3);
+    RagdollInstance* r = Spawn(def, &model, shifted ? from : to);
+    ASSERT_NE(r, nullptr);
+    RagdollInstance_ApplyImpulse(r, r->bones[1].position, Vec4{40, 0, 25, 0});
+    if (shifted) {
+      RagdollInstance_Shift(r, Vec4{to.x - from.x, to.y - from.y, to.z - from.z, 1.0f});
+      EXPECT_EQ(r->bones[1].linearVelocity.x, start->velocity.x) << "the push is kept";
+      EXPECT_NEAR(r->box.minX, start->box.minX, 1e-4f) << "the box moves with the bones";
+      EXPECT_NEAR(r->box.maxZ, start->box.maxZ, 1e-4f);
+      EXPECT_NEAR(r->skeletonPositions[0].x, start->skeleton.x, 1e-4f) << "and so does the skeleton";
+      EXPECT_NEAR(r->skeletonPositions[0].z, start->skeleton.z, 1e-4f);
+    } else {
+      *start = Start{r->box, r->skeletonPositions[0], r->bones[1].linearVelocity};
+    }
+    int steps = 0;
+    while (Ragdolls_CountAwake() && steps < 1200) {
+      Steps(1);
+      ++steps;
+    }
+    EXPECT_EQ(Ragdolls_CountAwake(), 0u);
+    *rest = r->bones[0].position;
+    RagdollPool_Release(r->id);
+  };
+  Start start{};
+  Vec4 there{}, moved{};
+  fall(false, &start, &there);
+  Physics_Reset();
+  Floor();
+  fall(true, &start, &moved);
+  EXPECT_GT(std::fabs(there.x - to.x), 0.2f) << "the push moved the fall";
+  EXPECT_NEAR(moved.x, there.x, 1e-3f);
+  EXPECT_NEAR(moved.y, there.y, 1e-3f);
+  EXPECT_NEAR(moved.z, there.z, 1e-3f);
+}
+
 TEST_F(RagdollTest, PoseBlendsFromTheCapturedPoseOverTheDuration) {
   const RagdollDef* def = Chain("chain", 3);
   RagdollTestModel model(3);

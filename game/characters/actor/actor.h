@@ -178,6 +178,7 @@ struct Actor : public GameEntityBody {
   uint8_t carriesFlag = 0;
   Vec3 ragdollImpulse{0, 0, 0};
   Vec3 ragdollPoint{0, 0, 0};
+  Vec3 ragdollStart{0, 0, 0};  // where the body's current fall began
   Vec3 hitVector{0, 0, 0};
   uint8_t trackerFlag = 0;
   float trackerTime = 0.0f;

@@ -406,6 +406,7 @@ bool Actor_StartRagdoll(Actor* a, const Vec3& impulse, const Vec3& point, const 
   if (!CharAnimCtrl_StartRagdoll(a->animController, at, turn)) return answer;
   a->ragdollLatched = 1;
   a->ragdollTime = FrameClock_Get().realTotal;
+  a->ragdollStart = at;
   EntitySet_InsertRuntimeUnique(CorpseSet(), a);
   // The character body stops taking part in the simulation.
   if (a->charPhysics && a->charPhysics->handle && a->charPhysics->handle->body)
@@ -422,6 +423,16 @@ bool Actor_StartRagdoll(Actor* a, const Vec3& impulse, const Vec3& point, const 
   a->flags &= ~kActorFlagDeathReactionSent;
   if (a->weaponsDropped) Actor_DropWeapons(a);
   if (GameType_Current() == 8 || GameType_Current() == 12) Actor_ClearTeamMarkers(a);
+  return true;
+}
+
+bool Actor_MoveFreshFall(Actor* a, const Vec3& place) {
+  RagdollInstance* rd = a && Actor_IsRagdolled(a) ? BodyRagdoll(a) : nullptr;
+  if (!rd || !(rd->age <= kFreshFallAge) || (rd->flags & kRagdollAsleep)) return false;
+  const Vec3 d = Vec3_Sub(place, a->ragdollStart);
+  if (!(std::fabs(d.x) + std::fabs(d.y) + std::fabs(d.z) > 0.0f) || !(Vec3_Length(d) <= kFreshFallShift)) return false;
+  RagdollInstance_Shift(rd, V4(d));
+  a->ragdollStart = place;
   return true;
 }
 

@@ -44,6 +44,14 @@ void Actor_CountKillStats(Actor* actor, const DamageRecord& record);
 // take the body's own.
 bool Actor_StartRagdoll(Actor* actor, const Vec3& impulse, const Vec3& point, const Matrix3* rotation,
                         const Vec3* position);
+// A fall only just begun (its ragdoll awake and at most kFreshFallAge of
+// simulation old) is moved as a whole so that it begins at `place` instead
+// of where it began, at most kFreshFallShift away; false when nothing moved.
+// A copy whose fall began before the record of where the soldier died
+// arrived falls from there all the same.
+constexpr float kFreshFallAge = 0.25f;
+constexpr float kFreshFallShift = 3.0f;
+bool Actor_MoveFreshFall(Actor* actor, const Vec3& place);
 // Actor_IsRagdolled and Actor_LeaveRagdoll (the carry moves' exit from a
 // ragdoll) are declared with the carry moves (moves/carry_moves.h).
 void Actor_StartDeadBody(Actor* actor);

@@ -156,8 +156,19 @@ void ActorNetUpdate_EnableBody(Actor* a) {
 }
 
 void ActorNetUpdate_FallWhenDead(Actor* a, const NetDeathPlace* place) {
-  if (ActorNet_HasAuthority() || !(a->GetHealth() <= 0.0f) || Actor_IsRagdolled(a)) return;
+  if (ActorNet_HasAuthority() || !(a->GetHealth() <= 0.0f)) return;
   if (Actor_IsLocalPlayers(a) && !(a->flags & kUpdateNetDriven)) return;
+  if (Actor_IsRagdolled(a)) {
+    // The host's hit message, which came first, began the fall where the
+    // history draws the copy (behind the host's records, and they a frame
+    // behind the soldier): a fall only just begun is moved to begin where
+    // the host's did, and lies where the host's lies.
+    if (place && a->history && Actor_MoveFreshFall(a, place->position) && ReplicationTracing()) {
+      Console_PrintfNarrow("Network.TraceReplication: body %u falls from %.2f %.2f %.2f", a->guid,
+                           double(place->position.x), double(place->position.y), double(place->position.z));
+    }
+    return;
+  }
   // The copy is drawn from its history, a delay behind the host's records
   // (on a machine that lags, seconds behind them): falling from there it
   // would lie where the soldier stood a moment before he died, for good,

@@ -23,6 +23,7 @@
 #include "game/characters/actor/actor.h"
 #include "game/characters/actor/actor_messages.h"
 #include "game/characters/actor/actor_weapons.h"
+#include "game/characters/moves/carry_moves.h"
 #include "game/characters/character/character_net.h"
 #include "game/characters/game_characters.h"
 #include "game/flow/game_message_kinds.h"
@@ -275,7 +276,13 @@ void Character::OnKilled() {
 // announcement carries its health).
 void Character::SendDeathSync() {
   if (Character_IsShownFromHost(this)) return;  // the host's record tells it
-  if (Character_FindBody(this)) Character_SendCreate(this);
+  Actor* body = Character_FindBody(this);
+  if (!body) return;
+  // Where the body's fall begins (or, still dying, where it stands): the
+  // Character's own place is its body's of a frame before, and a falling
+  // soldier's copy elsewhere falls from the record's place.
+  Character_SendCreateAt(this, Actor_IsRagdolled(body) ? body->ragdollStart : body->GetPosition(),
+                         body->GetOrientation());
 }
 
 void Character::SetOrientation(const Matrix3& m) {

@@ -236,15 +236,29 @@ void CharacterCreateRecord_Fill(uint8_t* record, Character* c) {
   PutF32(record, kCreateReviveEnd, (flags & (1u << 10)) ? now + c->reviveTimer : 0.0f);
 }
 
-void Character_SendCreate(Character* c) {
+namespace {
+void SendCreateRecord(Character* c, const Vec3* position, const Matrix3* orientation) {
   uint8_t record[kCharacterCreateRecordBytes] = {};
   CharacterCreateRecord_Fill(record, c);
+  if (position && orientation) {
+    Quat q;
+    Matrix3_ToQuat(&q, *orientation);
+    std::memcpy(record + 4, &q, 16);
+    std::memcpy(record + 20, position, 12);
+  }
   if (NetMessage* m = NetMessage_Alloc(152, kCharacterCreateRecordBytes, c->classId, record)) {
     m->destination = kNetDestLocalObject;
     m->target = c->guid;
     NetMessage_Route(m, true, true);
   }
   c->modeFlags = (c->modeFlags | 1u) & ~0x200u;
+}
+}  // namespace
+
+void Character_SendCreate(Character* c) { SendCreateRecord(c, nullptr, nullptr); }
+
+void Character_SendCreateAt(Character* c, const Vec3& position, const Matrix3& orientation) {
+  SendCreateRecord(c, &position, &orientation);
 }
 
 bool CharacterNet_DescribeClass(uint32_t messageType, uint32_t classId) {

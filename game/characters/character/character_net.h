@@ -70,6 +70,11 @@ float CharacterNet_RebuildZ(float x, float y, bool positive);
 // Posts message 152 with the record to every machine, marks the Character
 // created (modeFlags bit 0) and clears modeFlags bit 9.
 void Character_SendCreate(Character* c);
+// The same record with the body's own place (position and orientation)
+// in its transform: the record of a death, which tells the other machines
+// where the soldier's fall begins (the Character follows its body a frame
+// behind).
+void Character_SendCreateAt(Character* c, const Vec3& position, const Matrix3& orientation);
 // The network-descriptor callback of classes 32769 and 32770: true (the
 // descriptor built) for message type 152 only.
 bool CharacterNet_DescribeClass(uint32_t messageType, uint32_t classId);

@@ -350,3 +350,46 @@ TEST_F(ActorRagdollStartTest, AHitOnABodyDeadByReplicationStartsItsRagdoll) {
     EXPECT_EQ(EntitySet_FindRuntimeByGuid(CorpseSet(), a->guid) != nullptr, !blast) << blast;
   }
 }
+
+// A copy's fall begun by the host's hit message, before the record of where
+// the soldier died came, is moved to begin there while it is only just
+// begun: every bone by the same offset, its push kept. A fall older than
+// that, one asleep, or a place implausibly far stays where it is.
+TEST_F(ActorRagdollStartTest, AFreshFallMovesToWhereTheRecordSaysItBegan) {
+  struct Row {
+    float age;
+    bool asleep;
+    Vec3 place;
+    bool moves;
+  };
+  const Row rows[] = {{0.0f, false, {0.4f, 0.0f, -0.3f}, true},
+                      {kFreshFallAge, false, {0.4f, 0.0f, -0.3f}, true},
+                      {kFreshFallAge + 0.05f, false, {0.4f, 0.0f, -0.3f}, false},
+                      {0.0f, true, {0.4f, 0.0f, -0.3f}, false},
+                      {0.0f, false, {kFreshFallShift + 1.0f, 0.0f, 0.0f}, false}};
+  EntityGuid guid = 9720;
+  for (const Row& row : rows) {
+    const uint32_t k = guid - 9720;
+    Actor* a = Body(guid++, "ragstart_soldier");
+    a->flags |= kActorFlagDeathReactionSent;
+    const Vec3 start = a->GetPosition();
+    ASSERT_TRUE(Actor_StartRagdoll(a, Vec3{0, 0, 6}, Vec3{0, 3, 0}, nullptr, nullptr)) << "row " << k;
+    EXPECT_EQ(a->ragdollStart.x, start.x) << "row " << k;
+    RagdollInstance* rd = PoolRagdoll(a);
+    ASSERT_NE(rd, nullptr) << "row " << k;
+    rd->age = row.age;
+    if (row.asleep) rd->flags |= kRagdollAsleep;
+    std::vector<Vec4> before;
+    for (uint32_t i = 0; i < rd->boneCount; ++i) before.push_back(rd->bones[i].position);
+    const Vec4 push = rd->bones[0].linearVelocity;
+    const Vec3 d = Vec3_Sub(row.place, start);
+    EXPECT_EQ(Actor_MoveFreshFall(a, row.place), row.moves) << "row " << k;
+    for (uint32_t i = 0; i < rd->boneCount; ++i) {
+      const float f = row.moves ? 1.0f : 0.0f;
+      EXPECT_NEAR(rd->bones[i].position.x, before[i].x + f * d.x, 1e-5f) << "row " << k << " bone " << i;
+      EXPECT_NEAR(rd->bones[i].position.z, before[i].z + f * d.z, 1e-5f) << "row " << k << " bone " << i;
+    }
+    EXPECT_EQ(rd->bones[0].linearVelocity.z, push.z) << "row " << k;
+    EXPECT_NEAR(a->ragdollStart.x, row.moves ? row.place.x : start.x, 1e-6f) << "row " << k;
+  }
+}

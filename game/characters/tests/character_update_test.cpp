@@ -456,3 +456,54 @@ TEST_F(CharacterFrameTest, AClientsCharacterOfTheHostsSoldierFollowsHisBody) {
   game->host = host;
   if (begun) NetGame_End();
 }
+
+namespace {
+struct RecordSends : public NetDeliveryHooks {
+  bool SendMessage(NetMessage* m) override { return Keep(m); }
+  bool DeliverToDestination(NetMessage* m) override { return Keep(m); }
+  bool BroadcastToDestinations(NetMessage* m) override { return Keep(m); }
+  bool BroadcastToOthers(NetMessage* m) override { return Keep(m); }
+  bool DeliverToEntity(NetMessage* m) override { return Keep(m); }
+  bool Keep(NetMessage* m) {
+    if (m->type == 152 && m->payloadLength >= 32) std::memcpy(&at, static_cast<const uint8_t*>(m->payload) + 20, 12);
+    ++sent;
+    return true;
+  }
+  Vec3 at{0, 0, 0};
+  int sent = 0;
+};
+}  // namespace
+
+// The host's record of a soldier's death tells the others where his body's
+// fall begins (their copies fall from there): the body's own place, not the
+// Character's, which follows its body a frame behind; once the body lies,
+// the place its fall began.
+TEST_F(CharacterFrameTest, TheHostsDeathRecordCarriesWhereTheBodysFallBegins) {
+  const bool begun = NetGame_Get() == nullptr;
+  if (begun) {
+    ASSERT_TRUE(NetGame_Begin([](NetMessage*) { return true; }));
+  }
+  NetGame* game = NetGame_Get();
+  const bool networked = game->networked, host = game->host;
+  game->networked = true;
+  game->host = true;
+  RecordSends sends;
+  NetDeliveryHooks_Install(&sends);
+  Character* c = Soldier(9595);
+  Actor* body = Keep(new Actor(9595));
+  c->SetTransform(Vec3{2.0f, 0.0f, 5.0f}, Matrix3_Identity(), false);
+  Actor_SetTransform(body, Vec3{2.0f, 0.0f, 5.4f}, Matrix3_Identity());
+  c->health = body->health = 0.0f;
+  c->SendDeathSync();
+  EXPECT_EQ(sends.sent, 1);
+  EXPECT_NEAR(sends.at.z, 5.4f, 1e-4f) << "the body's place, not the Character's";
+  body->ragdollLatched = 1;
+  body->ragdollStart = Vec3{2.0f, 0.0f, 5.3f};
+  c->SendDeathSync();
+  EXPECT_NEAR(sends.at.z, 5.3f, 1e-4f) << "where the fall began";
+  body->ragdollLatched = 0;
+  NetDeliveryHooks_Install(nullptr);
+  game->networked = networked;
+  game->host = host;
+  if (begun) NetGame_End();
+}
