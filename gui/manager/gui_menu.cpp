@@ -36,6 +36,23 @@ struct MenuPageSlot {
   uint8_t bits = 0;  // bit 0 active, bit 1 embedded
 };
 
+// What the loader thread read, for the main thread to build in, in the
+// order it was read: pages to register and widgets to file in the registry
+// (with the page they were read into). A cleared entry was taken back: its
+// page was replaced by a later one of its id, or its widget destroyed.
+// Touched under LoaderTablesScope only (the rest of the manager's state is
+// the main thread's alone).
+struct AsideEntry {
+  MenuPage* page = nullptr;
+  MenuWidget* widget = nullptr;
+  MenuPage* widgetPage = nullptr;
+};
+struct LoadedAside {
+  std::vector<AsideEntry> entries;
+  uint32_t pages = 0;    // entries holding a page
+  uint32_t cleared = 0;  // entries taken back
+};
+
 // The manager's state: the registered pages, the pool of open-page entries
 // and the open-page list, the focus, the hooks and the input of the frame.
 struct GuiMenuState {
@@ -58,37 +75,21 @@ struct GuiMenuState {
   uint32_t inputWord = 0;
   MenuInput input;
   GuiMenuVariables vars;
+  LoadedAside aside;  // the loader thread's pages and widgets, under the lock
 };
 
 GuiMenuState g_menu;
 
-// What the loader thread read, for the main thread to build in, in the
-// order it was read: pages to register and widgets to file in the registry
-// (with the page they were read into). A cleared entry was taken back: its
-// page was replaced by a later one of its id, or its widget destroyed.
-// Touched under LoaderTablesScope; apart from g_menu, which is the main
-// thread's alone.
-struct AsideEntry {
-  MenuPage* page = nullptr;
-  MenuWidget* widget = nullptr;
-  MenuPage* widgetPage = nullptr;
-};
-struct LoadedAside {
-  std::vector<AsideEntry> entries;
-  uint32_t pages = 0;    // entries holding a page
-  uint32_t cleared = 0;  // entries taken back
-};
-LoadedAside g_aside;
 
 // Drops the taken-back entries once they outnumber the others (a file that
 // repeats a page over and over keeps one copy).
 void CompactAside() {
-  if (g_aside.cleared < 64 || g_aside.cleared * 2 < g_aside.entries.size()) return;
+  if (g_menu.aside.cleared < 64 || g_menu.aside.cleared * 2 < g_menu.aside.entries.size()) return;
   size_t kept = 0;
-  for (const AsideEntry& e : g_aside.entries)
-    if (e.page || e.widget) g_aside.entries[kept++] = e;
-  g_aside.entries.resize(kept);
-  g_aside.cleared = 0;
+  for (const AsideEntry& e : g_menu.aside.entries)
+    if (e.page || e.widget) g_menu.aside.entries[kept++] = e;
+  g_menu.aside.entries.resize(kept);
+  g_menu.aside.cleared = 0;
 }
 
 // Loader thread: the page, read whole, waits for the main thread. One left
@@ -97,17 +98,17 @@ void CompactAside() {
 bool LeavePageAside(MenuPage* page) {
   LoaderTablesScope tables;
   MenuPage* earlier = nullptr;
-  for (AsideEntry& e : g_aside.entries)
+  for (AsideEntry& e : g_menu.aside.entries)
     if (e.page && e.page->id == page->id) {
       earlier = e.page;
       e.page = nullptr;
-      --g_aside.pages;
-      ++g_aside.cleared;
+      --g_menu.aside.pages;
+      ++g_menu.aside.cleared;
       break;
     }
-  if (!earlier && g_aside.pages >= kGuiMaxPages) return false;
-  g_aside.entries.push_back(AsideEntry{page, nullptr, nullptr});
-  ++g_aside.pages;
+  if (!earlier && g_menu.aside.pages >= kGuiMaxPages) return false;
+  g_menu.aside.entries.push_back(AsideEntry{page, nullptr, nullptr});
+  ++g_menu.aside.pages;
   delete earlier;
   CompactAside();
   return true;
@@ -118,8 +119,8 @@ void DiscardAside() {
   std::vector<AsideEntry> entries;
   {
     LoaderTablesScope tables;
-    entries.swap(g_aside.entries);
-    g_aside = LoadedAside{};
+    entries.swap(g_menu.aside.entries);
+    g_menu.aside = LoadedAside{};
   }
   for (const AsideEntry& e : entries) delete e.page;
 }
@@ -570,8 +571,8 @@ MenuElement* GUIMenu_FindElementById(uint32_t id) {
   MenuElement* hit = nullptr;
   for (uint32_t i = 0; i < g_menu.pageCount && !hit; ++i) hit = FindInPage(g_menu.pages[i].page, id);
   if (loader) {
-    for (size_t i = 0; i < g_aside.entries.size() && !hit; ++i)
-      if (g_aside.entries[i].page) hit = FindInPage(g_aside.entries[i].page, id);
+    for (size_t i = 0; i < g_menu.aside.entries.size() && !hit; ++i)
+      if (g_menu.aside.entries[i].page) hit = FindInPage(g_menu.aside.entries[i].page, id);
     Loader_UnlockTables();
   }
   return hit;
@@ -622,21 +623,21 @@ bool GUIMenu_RegisterPage(MenuPage* page) {
 
 void GUIMenu_LeaveWidgetAside(MenuWidget* w, MenuPage* page) {
   LoaderTablesScope tables;
-  g_aside.entries.push_back(AsideEntry{nullptr, w, page});
+  g_menu.aside.entries.push_back(AsideEntry{nullptr, w, page});
 }
 
 void GUIMenu_TakeWidgetBack(const MenuWidget* w) {
   LoaderTablesScope tables;
-  for (AsideEntry& e : g_aside.entries)
+  for (AsideEntry& e : g_menu.aside.entries)
     if (e.widget == w) {
       e.widget = nullptr;
-      ++g_aside.cleared;
+      ++g_menu.aside.cleared;
     }
 }
 
 uint32_t GUIMenu_PagesAside() {
   LoaderTablesScope tables;
-  return g_aside.pages;
+  return g_menu.aside.pages;
 }
 
 void GUIMenu_InstallLoadedPages() {
@@ -644,8 +645,8 @@ void GUIMenu_InstallLoadedPages() {
   std::vector<AsideEntry> entries;
   {
     LoaderTablesScope tables;
-    entries.swap(g_aside.entries);
-    g_aside = LoadedAside{};
+    entries.swap(g_menu.aside.entries);
+    g_menu.aside = LoadedAside{};
   }
   // A page's widgets come before it: when it cannot be registered, its
   // destruction takes them out of the registry again.
