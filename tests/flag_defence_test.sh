@@ -26,7 +26,7 @@ probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" flagdefence
 base="$QUILLFEN_INSTANCE"
 net="127.$(( $$ % 200 + 20 )).$(( $$ / 200 % 250 + 6 ))"
-hold() { printf 'Exec.WaitFor %s 200\n' "$(gate "$1")"; }
+hold() { printf 'Exec.WaitFor %s 300\n' "$(gate "$1")"; }
 has() { grep -qs -- "$1" "$2"; }
 scores() { printf 'Corvane.Multiplayer.TDM.VAR.LocalScore\nCorvane.Multiplayer.TDM.VAR.OpposingScore\n'; }
 countdown() { printf 'Corvane.Player.DisplayRespawnTimer\nCorvane.Player.RespawnTimer\n'; }
@@ -90,7 +90,7 @@ pids=()
 for k in host client; do
   ip="$net.11"
   [ "$k" = client ] && ip="$net.12"
-  { QUILLFEN_INSTANCE="$base-$k" timeout -k 10 400 "$exe" -novid -ip="$ip" -winsize=640,360 -shot="$work/$k.png" \
+  { QUILLFEN_INSTANCE="$base-$k" timeout -k 10 540 "$exe" -novid -ip="$ip" -winsize=640,360 -shot="$work/$k.png" \
       -frames=$(($(wc -l <"$work/$k.txt") + 20)) -exec="$work/$k.txt" >"$work/$k" 2>&1; echo $? >"$work/rc-$k"; } &
   pids+=($!)
 done
@@ -98,7 +98,9 @@ done
 # it hosts (not after counts of start-up frames).
 await front 120 "a machine did not reach the front end" fronts "$h" "$c"
 await hosting 120 "the host did not host" has "^Network: hosting on $net.11:" "$h"
-await joined 120 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
+# The join takes in the client's level load, which under the thread checker
+# on a loaded machine may outlast two minutes.
+await joined 240 "the client did not join" has '^Corvane.TraceRules: player 1001 spawns character ' "$h"
 await play 120 "not both in play with the flag out" in_play
 await defended 200 "the flag was not defended" has '^Corvane.TraceRules: team [01] defended the flag for 60 s' "$h"
 await client-defended 120 "the client did not tell the defence" \

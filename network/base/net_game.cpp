@@ -186,11 +186,17 @@ int32_t NetGame_MachineOfPlayer(uint32_t playerId) {
   if (g.machineOf) return g.machineOf(playerId);
   if (!g.host) return playerId == NetLocalPlayer(g) ? 0 : -1;
   if (g.localPlayerCount == 0 && playerId == NetLocalPlayer(g)) return 0;
-  for (uint32_t i = kNetMaxMachines; i-- > 0;) {
-    const NetMachine& m = g.machines[i];
-    if (!m.inUse) continue;
-    for (uint32_t p = 0; p < m.playerCount; ++p)
-      if (m.players[p] == playerId) return int32_t(i);
+  // The loader thread reads the table as the main thread last found it.
+  if (Loader_OnThread()) {
+    const int32_t seen = NetMessage_LoaderSeenMachineOf(playerId);
+    if (seen >= 0) return seen;
+  } else {
+    for (uint32_t i = kNetMaxMachines; i-- > 0;) {
+      const NetMachine& m = g.machines[i];
+      if (!m.inUse) continue;
+      for (uint32_t p = 0; p < m.playerCount; ++p)
+        if (m.players[p] == playerId) return int32_t(i);
+    }
   }
   // A game played alone knows its one player by the local id.
   if (!g.networked && playerId == NetLocalPlayer(g)) return 0;

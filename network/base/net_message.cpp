@@ -195,14 +195,23 @@ struct NetLoaderSend {
   NetLoaderSendKind kind;
   bool alone;  // sent alone, as the loader thread's messages are
 };
+// A machine's players as the main thread last found them.
+struct NetMachineSeen {
+  bool inUse = false;
+  uint32_t players[kNetMaxPlayersPerMachine] = {};
+  uint32_t playerCount = 0;
+};
 // The loader thread's routing: what waits for the main thread, and
-// whether other machines are there as the main thread last found (the
-// loader thread routes by it and never reads the connections themselves).
+// whether other machines are there and which players they serve as the
+// main thread last found (the loader thread routes by them and never reads
+// the connections or the machine table, which the main thread changes as
+// machines come and go).
 struct NetLoaderSends {
   std::mutex lock;
   NetLoaderSend* head = nullptr;
   NetLoaderSend* tail = nullptr;
   std::atomic<bool> othersSeen{false};
+  NetMachineSeen machines[kNetMaxMachines];
 } g_loaderSends;
 
 // On the loader thread of a networked game: keeps a copy for the main
@@ -295,22 +304,51 @@ bool NetRouteHooks::SendToMachine(const NetMessage* m, int32_t machine) {
 
 namespace {
 // The machine whose table lists a player (last in use to first), or -1.
-int32_t NetMachineListing(const NetGame* game, uint32_t player) {
+template <typename Machine>
+int32_t ListingIn(const Machine* machines, uint32_t player) {
   for (uint32_t i = kNetMaxMachines; i-- > 0;) {
-    const NetMachine& machine = game->machines[i];
+    const Machine& machine = machines[i];
     if (!machine.inUse) continue;
-    for (uint32_t p = 0; p < machine.playerCount; ++p)
+    for (uint32_t p = 0; p < machine.playerCount && p < kNetMaxPlayersPerMachine; ++p)
       if (machine.players[p] == player) return int32_t(i);
   }
   return -1;
 }
 
-bool NetMachineHostsPlayer(const NetGame* game, uint32_t machine, uint32_t player) {
-  if (machine >= kNetMaxMachines) return false;
-  const NetMachine& m = game->machines[machine];
-  for (uint32_t p = 0; p < m.playerCount; ++p)
+template <typename Machine>
+bool HostsIn(const Machine& m, uint32_t player) {
+  for (uint32_t p = 0; p < m.playerCount && p < kNetMaxPlayersPerMachine; ++p)
     if (m.players[p] == player) return true;
   return false;
+}
+
+// The loader thread reads the table as the main thread last found it.
+int32_t NetMachineListing(const NetGame* game, uint32_t player) {
+  if (!Loader_OnThread()) return ListingIn(game->machines, player);
+  std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+  return ListingIn(g_loaderSends.machines, player);
+}
+
+}  // namespace
+
+int32_t NetMessage_LoaderSeenMachineOf(uint32_t player) {
+  std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+  return ListingIn(g_loaderSends.machines, player);
+}
+
+namespace {
+bool NetMachineInUse(const NetGame* game, uint32_t machine) {
+  if (machine >= kNetMaxMachines) return false;
+  if (!Loader_OnThread()) return game->machines[machine].inUse;
+  std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+  return g_loaderSends.machines[machine].inUse;
+}
+
+bool NetMachineHostsPlayer(const NetGame* game, uint32_t machine, uint32_t player) {
+  if (machine >= kNetMaxMachines) return false;
+  if (!Loader_OnThread()) return HostsIn(game->machines[machine], player);
+  std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+  return HostsIn(g_loaderSends.machines[machine], player);
 }
 
 // Whether the authority may pass a destination-object message on to
@@ -470,7 +508,7 @@ bool NetMessage_Route(NetMessage* message, bool freeAfter, bool stampTime) {
         if (!game) break;
         if (others && game->host) {
           for (uint32_t i = kNetMaxMachines; i-- > 1;)
-            if (game->machines[i].inUse && !NetMachineHostsPlayer(game, i, message->target))
+            if (NetMachineInUse(game, i) && !NetMachineHostsPlayer(game, i, message->target))
               NetTransportSendToMachine(message, int32_t(i));
         } else if (others) {
           NetTransportSend(message);
@@ -537,7 +575,18 @@ void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAf
 
 void NetMessage_FlushLoaderSends() {
   if (Loader_OnThread()) return;
-  NetOtherMachines();  // what the loader thread routes by, fresh each pump
+  // What the loader thread routes by, fresh each pump.
+  NetOtherMachines();
+  if (const NetGame* game = NetGame_Get()) {
+    std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+    for (uint32_t i = 0; i < kNetMaxMachines; ++i) {
+      NetMachineSeen& seen = g_loaderSends.machines[i];
+      const NetMachine& machine = game->machines[i];
+      seen.inUse = machine.inUse;
+      seen.playerCount = machine.playerCount < kNetMaxPlayersPerMachine ? machine.playerCount : kNetMaxPlayersPerMachine;
+      for (uint32_t p = 0; p < kNetMaxPlayersPerMachine; ++p) seen.players[p] = machine.players[p];
+    }
+  }
   NetLoaderSend* list = NetLoaderSendsTake();
   while (NetLoaderSend* entry = list) {
     list = entry->next;
@@ -555,6 +604,10 @@ void NetMessage_FlushLoaderSends() {
 
 void NetMessage_DropLoaderSends() {
   g_loaderSends.othersSeen.store(false, std::memory_order_relaxed);
+  {
+    std::lock_guard<std::mutex> hold(g_loaderSends.lock);
+    for (NetMachineSeen& seen : g_loaderSends.machines) seen = NetMachineSeen{};
+  }
   NetLoaderSend* list = NetLoaderSendsTake();
   while (NetLoaderSend* entry = list) {
     list = entry->next;

@@ -145,6 +145,9 @@ void NetMessage_FlushLoaderSends();
 // Drops what waits unsent and forgets the other machines (the network
 // game ends).
 void NetMessage_DropLoaderSends();
+// For the loader thread: the machine listing a player (last in use to
+// first) as the main thread's last pump found the table, or -1.
+int32_t NetMessage_LoaderSeenMachineOf(uint32_t player);
 // To the machine hosting a player (999: routed by its own destination);
 // freed afterwards when asked.
 void NetMessage_SendToPlayer(NetMessage* message, uint32_t playerId, bool freeAfter);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -559,6 +560,73 @@ TEST_F(NetChannelTest, TheLoaderThreadsSendsWaitForTheMainThreadInOrder) {
   EXPECT_EQ(delivery.calls, "SS");
   Loader_Reset();
   EXPECT_EQ(Heap_LiveBlocks(), blocks) << "every copy given back";
+}
+
+// The loader thread routes a message for a player by the machine table as
+// the main thread's last pump found it, never by the table itself, which
+// the main thread changes as machines join and leave: a machine added since
+// is not known to it until the next pump, and machines coming and going
+// while it routes (as a player's Character is announced by a level load
+// while a client joins) leave it unharmed.
+TEST_F(NetChannelTest, TheLoaderThreadRoutesByTheMachinesTheLastPumpFound) {
+  BeginHost(1);
+  static std::atomic<int> step;
+  static uint32_t late;
+  step = 0;
+  late = 0;
+  struct Routes : LoadStep {
+    static void ForLate() {
+      NetMessage* m = NetMessage_Alloc(61, 0, 0, nullptr);
+      if (!m) return;
+      m->destination = kNetDestObject;
+      m->target = late;
+      m->flags |= kNetMessageReliable;
+      NetMessage_Route(m, true, true);
+    }
+    void Load() override {
+      ForLate();  // not known here yet
+      step = 1;
+      while (step.load() == 1) Thread_SleepSeconds(0.001f);
+      ForLate();  // known since the pump
+      for (int i = 0; i < 300; ++i) {
+        NetMessage* m = NetMessage_Alloc(62, 0, 0, nullptr);
+        if (!m) continue;
+        m->destination = i % 2 ? kNetDestPlayerMachine : kNetDestAllButPlayer;
+        m->target = late + uint32_t(i % 3);
+        NetMessage_Route(m, true, true);
+        ForLate();
+      }
+      step = 3;
+    }
+  };
+  ResourceContext_InitAll();
+  Loader_Init();
+  NetGame_FlushChannels();
+  late = NetGame_AllocatePlayerId(true);
+  ASSERT_EQ(NetGame_AddMachine(&late, 1, nullptr), 2);
+  ASSERT_TRUE(Loader_AddCustom(new Routes));
+  Loader_Start(kResourceContextDefault, 1);
+  for (int i = 0; i < 5000 && step.load() != 1; ++i) Thread_SleepSeconds(0.001f);
+  ASSERT_EQ(step.load(), 1);
+  NetGame_FlushChannels();
+  EXPECT_TRUE(wire.sent.empty()) << "the joiner was not in the table the loader thread routed by";
+  step = 2;
+  // Machines come and go on this thread while the loader thread routes.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (step.load() != 3 && std::chrono::steady_clock::now() < giveUp) {
+    const uint32_t id = NetGame_AllocatePlayerId(true);
+    const int32_t machine = NetGame_AddMachine(&id, 1, nullptr);
+    if (machine > 0) NetGame_ReleaseMachine(machine);
+    Thread_SleepSeconds(0.0002f);
+  }
+  ASSERT_EQ(step.load(), 3);
+  for (int i = 0; i < 2000 && Loader_GetState() == kLoaderLoading; ++i) Loader_Update();
+  ASSERT_NE(Loader_GetState(), kLoaderLoading);
+  NetGame_FlushChannels();
+  uint32_t toJoiner = 0;
+  for (const WireRecord& r : wire.sent) toJoiner += r.machine == 2u ? 1u : 0u;
+  EXPECT_GE(toJoiner, 1u) << "routed to the joiner once the pump had seen it";
+  Loader_Reset();
 }
 
 TEST_F(NetChannelTest, TheHostRoutesFromClientsOnlyToServerObjectsAndEntities) {
