@@ -1272,6 +1272,15 @@ void RasterTexels::Load(int32_t x, int32_t y, float out[4]) const {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
     return;
   }
+#if defined(__x86_64__)
+  // A half-float texel inside the mip with no clear waiting (the geometry
+  // buffers' normals, read by the lights and SSAO): Fetch's clamps leave it
+  // where it is and its tests all fail, so its read is the one step left.
+  if (l->read == TexelRgba16Float_F16c && !l->clears && !srgb && l->mem && uint32_t(x) < l->w && uint32_t(y) < l->h) {
+    TexelRgba16Float_F16c(l->mem, format, l->pitch, uint32_t(x), uint32_t(y), out);
+    return;
+  }
+#endif
   Fetch(*l, format, srgb, x, y, false, out);
 }
 
