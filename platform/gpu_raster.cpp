@@ -1272,6 +1272,15 @@ void RasterTexels::Load(int32_t x, int32_t y, float out[4]) const {
     out[0] = out[1] = out[2] = out[3] = 0.0f;
     return;
   }
+#if defined(__x86_64__)
+  // A half-float texel inside the mip with no clear waiting (the geometry
+  // buffers' normals, read by the lights and SSAO): Fetch's clamps leave it
+  // where it is and its tests all fail, so its read is the one step left.
+  if (l->read == TexelRgba16Float_F16c && !l->clears && !srgb && l->mem && uint32_t(x) < l->w && uint32_t(y) < l->h) {
+    TexelRgba16Float_F16c(l->mem, format, l->pitch, uint32_t(x), uint32_t(y), out);
+    return;
+  }
+#endif
   Fetch(*l, format, srgb, x, y, false, out);
 }
 
@@ -1621,46 +1630,69 @@ void RasterDecodeVolume(View* view, RasterVolumeTable* table, void (*beforeChang
   table->ready = true;
 }
 
+// The table's texels and sizes read once for a row (the stores of its
+// samples would have them read again for each).
+struct VolumeTableView {
+  const float* texels;
+  uint32_t w, h, d;
+};
 // RasterSampleVolumeAt over the decoded texels: the same texels, weights,
-// products and sums.
-void RasterSampleVolumeTable(const RasterVolumeTable& t, bool linear, bool wrap, const float uvw[3], float out[4]) {
-  auto index = [wrap](int32_t i, uint32_t size) {
+// products and sums (the filter and the address mode constants of a row's
+// loop).
+template <bool kLinear, bool kWrap>
+[[gnu::always_inline]] inline void RasterSampleVolumeTableOf(const VolumeTableView& t, const float uvw[3],
+                                                             float out[4]) {
+  auto index = [](int32_t i, uint32_t size) {
     const int32_t n = int32_t(size);
-    if (wrap) {
+    if (kWrap) {
       i %= n;
       if (i < 0) i += n;
       return uint32_t(i);
     }
     return uint32_t(i < 0 ? 0 : i >= n ? n - 1 : i);
   };
-  auto texel = [&](uint32_t x, uint32_t y, uint32_t z) {
-    return t.texels.data() + ((uint64_t(z) * t.h + y) * t.w + x) * 4;
-  };
+  // Texel (x, y, z) is at ((z h + y) w + x) * 4: a row's start once for
+  // its two texels.
+  auto rowOf = [&](uint32_t y, uint32_t z) { return t.texels + (uint64_t(z) * t.h + y) * t.w * 4; };
   const float fx = uvw[0] * float(t.w), fy = uvw[1] * float(t.h), fz = uvw[2] * float(t.d);
-  if (!linear) {
-    std::memcpy(out, texel(index(FloorInt(fx), t.w), index(FloorInt(fy), t.h), index(FloorInt(fz), t.d)),
-                4 * sizeof(float));
+  if (!kLinear) {
+    const uint32_t x = index(FloorInt(fx), t.w);
+    std::memcpy(out, rowOf(index(FloorInt(fy), t.h), index(FloorInt(fz), t.d)) + uint64_t(x) * 4, 4 * sizeof(float));
     return;
   }
   const float sx = fx - 0.5f, sy = fy - 0.5f, sz = fz - 0.5f;
   const int32_t x0 = FloorInt(sx), y0 = FloorInt(sy), z0 = FloorInt(sz);
   const float tx = sx - float(x0), ty = sy - float(y0), tz = sz - float(z0);
-  const uint32_t xa = index(x0, t.w), xb = index(x0 + 1, t.w), ya = index(y0, t.h), yb = index(y0 + 1, t.h);
+  const uint32_t xa = index(x0, t.w) * 4, xb = index(x0 + 1, t.w) * 4, ya = index(y0, t.h), yb = index(y0 + 1, t.h);
+#if defined(__SSE2__)
+  // Both slices' bilinear sums and their blend on four lanes, each lane the
+  // scalar products and sums below.
+  const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
+  __m128 ab[2];
+  for (uint32_t s = 0; s < 2; ++s) {
+    const uint32_t z = index(z0 + int32_t(s), t.d);
+    const float *a = rowOf(ya, z), *b = rowOf(yb, z);
+    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(a + xa), ux), _mm_mul_ps(_mm_loadu_ps(a + xb), vx));
+    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(b + xa), ux), _mm_mul_ps(_mm_loadu_ps(b + xb), vx));
+    ab[s] = _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy));
+  }
+  _mm_storeu_ps(out, _mm_add_ps(_mm_mul_ps(ab[0], _mm_set1_ps(1.0f - tz)), _mm_mul_ps(ab[1], _mm_set1_ps(tz))));
+#else
   float ab[2][4];
   for (uint32_t s = 0; s < 2; ++s) {
     const uint32_t z = index(z0 + int32_t(s), t.d);
-    const float* c[4] = {texel(xa, ya, z), texel(xb, ya, z), texel(xa, yb, z), texel(xb, yb, z)};
-#if defined(__SSE2__)
-    const __m128 ux = _mm_set1_ps(1 - tx), vx = _mm_set1_ps(tx), uy = _mm_set1_ps(1 - ty), vy = _mm_set1_ps(ty);
-    const __m128 top = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[0]), ux), _mm_mul_ps(_mm_loadu_ps(c[1]), vx));
-    const __m128 bottom = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(c[2]), ux), _mm_mul_ps(_mm_loadu_ps(c[3]), vx));
-    _mm_storeu_ps(ab[s], _mm_add_ps(_mm_mul_ps(top, uy), _mm_mul_ps(bottom, vy)));
-#else
+    const float *a = rowOf(ya, z), *b = rowOf(yb, z);
+    const float* c[4] = {a + xa, a + xb, b + xa, b + xb};
     for (int k = 0; k < 4; ++k)
       ab[s][k] = (c[0][k] * (1 - tx) + c[1][k] * tx) * (1 - ty) + (c[2][k] * (1 - tx) + c[3][k] * tx) * ty;
-#endif
   }
   for (int k = 0; k < 4; ++k) out[k] = ab[0][k] * (1.0f - tz) + ab[1][k] * tz;
+#endif
+}
+template <bool kLinear, bool kWrap>
+void RasterSampleVolumeTableRow(const RasterVolumeTable& table, const float* uvw, uint32_t count, float* out) {
+  const VolumeTableView t{table.texels.data(), table.w, table.h, table.d};
+  for (uint32_t i = 0; i < count; ++i) RasterSampleVolumeTableOf<kLinear, kWrap>(t, uvw + 3 * i, out + 4 * i);
 }
 }  // namespace
 
@@ -1673,8 +1705,10 @@ void RasterEnv::SampleVolumeRow(uint32_t slot, uint32_t sampler, const float* uv
   if (table && table->ready) {
     const RasterSamplerInfo& si = bindings->samplers[sampler];
     const bool linear = (si.filter & 0x04) != 0;
-    for (uint32_t i = 0; i < count; ++i) RasterSampleVolumeTable(*table, linear, si.wrap, uvw + 3 * i, out + 4 * i);
-    return;
+    if (linear && !si.wrap) return RasterSampleVolumeTableRow<true, false>(*table, uvw, count, out);
+    if (linear) return RasterSampleVolumeTableRow<true, true>(*table, uvw, count, out);
+    if (!si.wrap) return RasterSampleVolumeTableRow<false, false>(*table, uvw, count, out);
+    return RasterSampleVolumeTableRow<false, true>(*table, uvw, count, out);
   }
   RasterVolume vol;
   if (!RasterResolveVolume(*this, slot, sampler, &vol)) {

@@ -163,10 +163,16 @@ void ColourCorrectionRow(const RasterEnv& env, const RasterPixel* in, uint32_t c
     if (std::isfinite(in[i].v[0]) && std::isfinite(in[i].v[1])) u[n] = in[i].v[0], v[n] = in[i].v[1], at[n++] = i;
   }
   env.SampleRow(0, kFilteredClamp, u, v, n, c);
-  // A point that is not finite reads black, as SampleAt gives it.
-  for (uint32_t i = 0, j = 0; i < count; ++i) {
-    const float* from = j < n && at[j] == i ? c + 4 * j++ : nullptr;
-    for (int e = 0; e < 3; ++e) uvw[3 * i + e] = (from ? from[e] : 0.0f) * 0.9375f + 0.03125f;
+  if (n == count) {
+    // Every point finite (the screen's): colour i is sample i.
+    for (uint32_t i = 0; i < count; ++i)
+      for (int e = 0; e < 3; ++e) uvw[3 * i + e] = c[4 * i + e] * 0.9375f + 0.03125f;
+  } else {
+    // A point that is not finite reads black, as SampleAt gives it.
+    for (uint32_t i = 0, j = 0; i < count; ++i) {
+      const float* from = j < n && at[j] == i ? c + 4 * j++ : nullptr;
+      for (int e = 0; e < 3; ++e) uvw[3 * i + e] = (from ? from[e] : 0.0f) * 0.9375f + 0.03125f;
+    }
   }
   env.SampleVolumeRow(1, kFilteredClamp, uvw, count, table);
   const uint32_t stride = 4 * gpu::kRasterTargets;

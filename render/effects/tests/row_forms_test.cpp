@@ -1,5 +1,6 @@
-// The row forms of the bloom's bright pass and blurs, of the frame's copy
-// and of the lens flare's sprite sample every tap for a whole row; each must give every pixel its
+// The row forms of the bloom's bright pass and blurs, of the frame's copy,
+// of the colour table and of the lens flare's sprite sample every tap for a
+// whole row; each must give every pixel its
 // pixel program's bits, for rows of any length, over images whose texels
 // differ so that the bilinear taps matter, and (the copy) points that are
 // not finite.
@@ -106,6 +107,49 @@ TEST_F(RowForms, BloomAndCopyRowsGiveTheirPixelsBits) {
   ExpectRowMatchesPixels(HdrBloom_Program(3), pixels, "vertical blur");
   ExpectRowMatchesPixels(HdrBloom_Program(4), pixels, "horizontal blur");
   ExpectRowMatchesPixels(kFsfxProgramCopy, pixels, "copy");
+}
+
+TEST_F(RowForms, TheColourTableRowGivesItsPixelsBitsWithAndWithoutPointsNotFinite) {
+  // The table: 16 entries an axis of differing colours at slot 1, its
+  // weight at slot 2. The image's colours (some below 0 and past 1) land
+  // between entries and past the ends. Rows wholly of finite points take
+  // the samples' colours straight; the others put black where a point is
+  // not finite.
+  std::vector<float> table;
+  for (uint32_t i = 0; i < 16 * 16 * 16; ++i)
+    table.insert(table.end(), {float((i * 29) % 97) / 96.0f, float((i * 53) % 89) / 88.0f,
+                               float((i * 71) % 83) / 82.0f, 1.0f});
+  gpu::TextureDesc t{16, 16, 16, 1, 1, gpu::kFmtR32G32B32A32Float, 1, 0, gpu::kUsageDefault,
+                     gpu::kBindShaderResource, 0, 0};
+  const gpu::SubresourceData init{table.data(), 16 * 16, 16 * 16 * 16};
+  gpu::Resource* tex = nullptr;
+  ASSERT_EQ(dev->CreateTexture(3, t, &init, &tex), gpu::kOk);
+  owned.push_back(tex);
+  gpu::View* view = nullptr;
+  ASSERT_EQ(dev->CreateShaderView(tex, nullptr, &view), gpu::kOk);
+  owned.push_back(view);
+  ctx->SetShaderResources(gpu::kStagePixel, 1, 1, &view);
+  FsfxIntensityConstants k{};
+  k.intensity = 0.625f;
+  gpu::BufferDesc bd{sizeof k, gpu::kUsageDefault, gpu::kBindConstantBuffer, 0, 0, 0};
+  const gpu::SubresourceData constants{&k, 0, 0};
+  gpu::Resource* b = nullptr;
+  ASSERT_EQ(dev->CreateBuffer(bd, &constants, &b), gpu::kOk);
+  owned.push_back(b);
+  ctx->SetConstantBuffers(gpu::kStagePixel, 2, 1, &b);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  for (const bool finite : {true, false}) {
+    std::vector<gpu::RasterPixel> pixels;
+    for (uint32_t i = 0; i < 72; ++i) {
+      gpu::RasterPixel p{};
+      p.x = float(i % 16) + 0.5f, p.y = float(i / 16) + 0.5f;
+      p.v[0] = float(i) * 0.0137f + 0.01f, p.v[1] = 0.2f + float(i % 7) * 0.09f;
+      if (!finite && i % 13 == 5) p.v[0] = nan;
+      if (!finite && i % 17 == 3) p.v[1] = -inf;
+      pixels.push_back(p);
+    }
+    ExpectRowMatchesPixels(kFsfxProgramColourCorrection, pixels, finite ? "colour table" : "colour table, not finite");
+  }
 }
 
 TEST_F(RowForms, TheLensFlareSpriteRowGivesItsPixelsBits) {

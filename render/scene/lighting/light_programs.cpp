@@ -193,6 +193,31 @@ bool LpReadSun(const RasterEnv& env, SunlightParams* sp, SunlightCascadeParamsPS
   return true;
 }
 
+// Whether the specular lobe's power can change the colour: the lobe is
+// multiplied by `facing`, and where that is a zero and the lobe is
+// finite (its base at most 1.001, its exponent at most 65536, so
+// lobe * p / 32 is below 1e32) the product is that zero whatever the lobe,
+// so the power is not computed and 0 stands for it (0 * p / 32 * facing is
+// the same zero, p being at least +0).
+inline bool LpLobeShows(float facing, float dotNH, float p) {
+  return !(facing == 0.0f && p <= 65536.0f && dotNH <= 1.001f);
+}
+// The same for the rim's edge term pow(1 - c, 5), multiplied by `behind`
+// and by the row's rim term: with c in [0, 1] (not a NaN) the edge is a
+// finite value of at least +0, so where either factor is a zero the rim is
+// that zero's sign either way.
+inline bool LpEdgeShows(float behind, float rimTerm, float c) {
+  return !((behind == 0.0f || rimTerm == 0.0f) && c == c);
+}
+// Whether a zero specular mask makes both powers unseen: the specular
+// term (phong + rim) * mask is then a zero whose sign is the sum's, and
+// with the lobe and the edge finite (as above) and the rim term from -0
+// to 1e37 (the rim at most 1.5 * 2e37 * 2.5, finite), phong and rim keep
+// their signs when 0 stands for the lobe and the edge, and so does their
+// sum (-0 only where both are).
+inline bool LpSpecularMasked(float mask, float dotNH, float p, float rimTerm, float c) {
+  return mask == 0.0f && p <= 65536.0f && dotNH <= 1.001f && rimTerm >= 0.0f && rimTerm <= 1.0e37f && c == c;
+}
 // The light of up to four pixels in the vector lanes: the direction to
 // it, its colour and strength k (the sun's the same in every lane).
 struct LpLanesLight {
@@ -264,11 +289,12 @@ void LpColourLanes(const RasterEnv& env, const LpLanesLight& light, const LpSunP
   const RasterLane dotNH = nx * hx + ny * hy + nz * hz, dotNV = nx * vx + ny * vy + nz * vz;
   RasterLane lobe, facing, behind, edge;
   for (uint32_t i = 0; i < gpu::kRasterLanes; ++i) {
-    lobe[i] = std::pow(LpMax(dotNH[i], 0.000001f), p[i]);
     facing[i] = LpMax(ndotl[i], 0.0f);
     behind[i] = LpMax(ndotl[i] + 0.5f, 0.0f);
     const float c = dotNV[i] < 0.0f ? 0.0f : (dotNV[i] > 1.0f ? 1.0f : dotNV[i]);
-    edge[i] = std::pow(1.0f - c, 5.0f);
+    const bool unmasked = !LpSpecularMasked(mask[i], dotNH[i], p[i], rimTerm[i], c);
+    lobe[i] = unmasked && LpLobeShows(facing[i], dotNH[i], p[i]) ? std::pow(LpMax(dotNH[i], 0.000001f), p[i]) : 0.0f;
+    edge[i] = unmasked && LpEdgeShows(behind[i], rimTerm[i], c) ? std::pow(1.0f - c, 5.0f) : 0.0f;
   }
   const RasterLane phong = lobe * p / 32.0f * facing;
   const RasterLane rim = behind * edge * (2.0f * rimTerm) * 2.5f;

@@ -363,6 +363,75 @@ TEST_F(SunProgram, RowFormsReadAMapWhoseClearStillWaits) {
   EXPECT_EQ(shaded[3], 1.0f) << "the waiting clear's far depth leaves the pixel lit";
 }
 
+TEST_F(SunProgram, RowFormsGiveTheZerosOfUnseenHighlightsTheirBits) {
+  // The lanes leave out a power whose factor is a zero (a surface facing
+  // away, one beyond the rim's reach, a zero rim term or specular mask);
+  // each case must still give the pixel program's bits, signed zeros and
+  // all. The materials table: power term (its square by 256 past 65536 at
+  // 1.5) and rim intensity, each over one row of normals and masks.
+  struct Material {
+    float power, rim;
+  };
+  const Material kMaterials[] = {{0.02f, 0.4f}, {0.02f, 0.0f}, {0.02f, -0.0f}, {0.02f, -0.25f},
+                                 {1.5f, 0.4f},  {0.0f, 0.4f},  {1.5f, 0.0f}};
+  // Normals facing the light, across it, away within the rim's reach and
+  // away past it, and two across the view (the rim's edge term near 1,
+  // so that a negative rim outweighs the lobe); masks of +0, -0 and lit.
+  const float kEncoded[][2] = {{0.0f, 0.0f}, {0.8f, 0.0f}, {0.9f, 0.0f}, {0.7071f, 0.0f},
+                               {-0.9f, 0.0f}, {1.0f, 0.0f}, {0.3f, 0.2f}, {0.0f, 0.7071f}};
+  const float kMasks[] = {0.0f, -0.0f, 0.5f, 0.0f, 0.0f, -0.0f, 1.0f, 0.0f};
+  constexpr uint32_t kWidth = 8;
+  float depth[kWidth], normal[4 * kWidth], albedo[4 * kWidth], map[kWidth];
+  for (uint32_t i = 0; i < kWidth; ++i) {
+    depth[i] = 0.2f + 0.07f * float(i);
+    const float e[4] = {kEncoded[i][0], kEncoded[i][1], kMasks[i], 1.0f};
+    std::memcpy(normal + 4 * i, e, sizeof e);
+    // A black albedo of -0 (pixels 3 and 7): the diffuse term is then -0,
+    // and the sign of the specular zero shows in the colour.
+    for (uint32_t k = 0; k < 4; ++k)
+      albedo[4 * i + k] = k == 3 ? 0.5f : i % 4 == 3 ? -0.0f : 0.2f + 0.1f * float((i + k) % 5);
+    map[i] = i % 3 == 0 ? 0.05f : 0.9f;
+  }
+  Texture(28, kWidth, gpu::kFmtR32Float, depth);
+  Texture(24, kWidth, gpu::kFmtR32G32B32A32Float, normal);
+  Texture(25, kWidth, gpu::kFmtR32G32B32A32Float, albedo);
+  Texture(26, kWidth, gpu::kFmtR32Float, map);
+  Texture(27, kWidth, gpu::kFmtR32Float, map);
+  SunlightParams sp{};
+  const float dir[3] = {0.3f, -0.4f, -0.866f};
+  std::memcpy(sp.lightDir, dir, sizeof dir);
+  sp.lightColour[0] = 2.0f, sp.lightColour[1] = 1.0f, sp.lightColour[2] = 0.5f, sp.lightColour[3] = 1.1655f;
+  sp.cameraTanHalfFov[0] = sp.cameraTanHalfFov[1] = 1.0f;
+  sp.twoOverScreenDims[0] = 2.0f / float(kWidth), sp.twoOverScreenDims[1] = 2.0f;
+  sp.csmStrength = 0.8f;
+  sp.csmSize = float(kWidth);
+  Constants(gpu::kStagePixel, 4, &sp, sizeof sp);
+  SunlightCascadeParamsPS cp{};
+  for (int c = 0; c < 2; ++c) {
+    cp.shadowViewProj[c][0] = 0.5f, cp.shadowViewProj[c][5] = 1.0f, cp.shadowViewProj[c][10] = 0.5f;
+    cp.shadowViewProj[c][15] = 1.0f, cp.shadowViewProj[c][12] = 0.5f;
+  }
+  cp.csmBlurKernelWeights[0] = 0.6f, cp.csmBlurKernelWeights[1] = 0.4f;
+  cp.blendArea = 0.2f;
+  Constants(gpu::kStagePixel, 5, &cp, sizeof cp);
+  const gpu::RasterEnv env{ctx};
+  gpu::RasterPixel px[kWidth] = {};
+  for (uint32_t i = 0; i < kWidth; ++i) px[i].x = float(i) + 0.5f, px[i].y = 0.5f;
+  for (const Material& m : kMaterials) {
+    std::vector<float> row(256 * 4, 0.0f);
+    for (uint32_t x = 0; x < 252; ++x) {
+      const float c = (float(x) - 125.5f) / 125.5f;
+      for (uint32_t k = 0; k < 4; ++k) row[x * 4 + k] = c > 0.0f ? 0.5f * c : 0.0f;
+    }
+    row[254 * 4 + 3] = 0.3f;
+    row[255 * 4 + 0] = m.power, row[255 * 4 + 3] = m.rim;
+    Texture(0, 256, gpu::kFmtR32G32B32A32Float, row.data());
+    for (const uint8_t number : {kLightProgramSunOneCascadePs, kLightProgramSunBlendedPs})
+      EXPECT_EQ(RowAgainstPixels(number, env, px, kWidth), kWidth)
+          << "program " << int(number) << ", power " << m.power << ", rim " << m.rim;
+  }
+}
+
 class PointProgram : public SunProgram {
  protected:
   // The surface at view distance 2 straight ahead of the camera, facing
