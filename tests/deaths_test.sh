@@ -9,7 +9,8 @@
 # floor, a few metres on) and the corpse search finds it.
 # The player: he stands in the open before the soldiers, who shoot him dead
 # (frame 723; his picture alive is taken at 720, after the first hit); 2 s
-# later his column is the background too and his body lies on the floor.
+# later the place of his head shows what lies beyond him and his body lies
+# on the floor.
 # Each picture is the same bytes in a second run.
 set -u
 exe="$1"
@@ -94,8 +95,12 @@ column="222 245 250 290"
 beside="300 245 328 290"
 differ "$(rgb "$work/alive.png" $column)" "$(rgb "$work/alive.png" $beside)" 15 ||
   { echo "FAIL: the player's body is not drawn while he lives"; fail=1; }
-differ "$(rgb "$work/dead.png" $column)" "$(rgb "$work/dead.png" $beside)" 8 &&
-  { echo "FAIL: the dead player still stands ($(rgb "$work/dead.png" $column))"; fail=1; }
+# Dead, he has fallen: where his head stood while he lived (his view behind
+# him, he stands turned to it, his back to the camera) the picture shows
+# what lies beyond him.
+head="218 170 252 208"
+differ "$(rgb "$work/alive.png" $head)" "$(rgb "$work/dead.png" $head)" 15 ||
+  { echo "FAIL: the dead player still stands ($(rgb "$work/dead.png" $head), alive $(rgb "$work/alive.png" $head))"; fail=1; }
 grep '^Corvane.Test.ListCharacters: character 6002 body at' "$work/lying" | awk '{
   gsub(/[()]/, ""); y = $7 + 0
   if (!(y < -0.1 && y > -0.3)) { print "FAIL: the dead player is not on the floor: " $0; exit 1 } }' || fail=1

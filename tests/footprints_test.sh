@@ -11,7 +11,8 @@
 # shows each print dark on the sand where it projects (through the
 # view-projection the world-mesh trace prints), where the same frame of a
 # run without the walk shows the sand, and the sand 0.4 m to the print's
-# side (away from his body on the picture) is not dark. The soldiers running for cover leave prints too.
+# side (away from his body on the picture) is not dark. The soldiers running for cover leave prints too;
+# they are killed before the picture, so that no tracer crosses it.
 set -u
 exe="$1"
 gen="$2"
@@ -26,6 +27,9 @@ source "$(dirname "$0")/sample_run_support.sh" footprints
   wait_lines 120 "the level plays"
   printf 'Qel.HUD.DisplayAwarenessMeter 0\nCorvane.Test.PlaceCharacter 6002 4 0 18 0\n'
   for i in $(seq 1 20); do printf 'Corvane.Test.KeepAlive 6002\n'; wait_lines 29 "the walk"; done
+  # The soldiers' prints are down by now; dead, they fire no more rounds
+  # whose tracers would cross the picture over his prints.
+  printf 'Corvane.Test.KillCharacter 6000\nCorvane.Test.KillCharacter 6001\nCorvane.Test.KillCharacter 6003\n'
   printf 'Corvane.Test.PlaceCharacter 6002 4 0 16.5 0\n'
 } >"$work/play.txt"
 printf '700 key down 87\n880 key up 87\n' >"$work/walk.txt"

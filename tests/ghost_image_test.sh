@@ -29,9 +29,9 @@ exe="$1"
 gen="$2"
 probe="$3"
 source "$(dirname "$0")/sample_run_support.sh" ghost
-# The grabs' frames: shown (1043), in the dissolve's holed stretch (1166,
-# a dissolve amount of 0.38), its green gone (1223, 0.57) and the dissolve
-# run out (1363).
+# The grabs' frames: shown (1049, 10 frames before he is seen again), in
+# the dissolve's holed stretch (1172, a dissolve amount of 0.38), its green
+# gone (1229, 0.57) and the dissolve run out (1363).
 {
   printf 'Entities.TraceGhosts 1\nRender.WorldMesh.Trace 1\n'
   wait_lines 399 "start-up waits"
@@ -39,13 +39,13 @@ source "$(dirname "$0")/sample_run_support.sh" ghost
   wait_lines 100 "the level plays"
   printf 'Corvane.Test.PlaceCharacter 6002 -6 0 17 0\n'
   for i in $(seq 1 34); do printf 'Corvane.Test.KeepAlive 6002\n'; wait_lines 14 "seen, then the walk"; done
-  wait_lines 30 "the ghost shows"
+  wait_lines 36 "the ghost shows"
   printf 'Render.GrabScreenshot\n'
   wait_lines 122 "the dissolve runs"
   printf 'Render.GrabScreenshot\n'
   wait_lines 56 "the dissolve runs on"
   printf 'Render.GrabScreenshot\n'
-  wait_lines 139 "the dissolve runs out"
+  wait_lines 133 "the dissolve runs out"
   printf 'Render.GrabScreenshot\n'
   wait_lines 1 "the last grab is written"
 } >"$work/play.txt"
@@ -165,7 +165,7 @@ echo "ghost's pale refracted blocks (per mille of its box): shown $solid, dissol
 # bubble helmet (translucent, blend mode 2), and with the glass ghost
 # besides, whose dissolve is a plane cut 3 m up that every ghost lies
 # wholly behind. The same play to the first two grabs: the ghost shown
-# (1043) and in its dissolve's holed stretch (1166). Shown, the glass ghost's
+# (1049) and in its dissolve's holed stretch (1172). Shown, the glass ghost's
 # helmet is drawn by the skinned models' translucent pass over the sky and
 # its head: its face turned from the sun is lit by the level's probe light
 # at the ghost (the model's lighting step), so over the sky above the head

@@ -334,11 +334,11 @@ for level in SampleGlass:shown SampleGlass:dissolving SampleGlassGhost:shown; do
   name="${level%:*}" stage="${level#*:}" run="glass_${level/:/_}"
   want "$run" || continue
   # The shown ghost: the play up to the end of the walk, once the ghost
-  # shows; the dissolving one: 120 frames more, a third of the way through
-  # its dissolve.
+  # shows; the dissolving one: 110 frames more, a third of the way through
+  # its dissolve, before its noise holes the helmet.
   sed -e "s/^Core.StartGame Sample\\\\Sample$/Core.StartGame SampleGlass\\\\$name/" "$work/ghost.txt" |
     awk -v s="$stage" '/^\\\\ the ghost shows$/ { w++ } /^\\\\ the dissolve runs$/ { d++ } { print }
-      s == "shown" && w == 30 { exit } d == 120 { exit }' >"$work/$run.txt"
+      s == "shown" && w == 30 { exit } d == 110 { exit }' >"$work/$run.txt"
   grep -q "^Core.StartGame SampleGlass" "$work/$run.txt" || { echo "FAIL: no $name play made"; exit 1; }
   for device in software gl; do
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" TSAN_OPTIONS="${TSAN_OPTIONS:+$TSAN_OPTIONS:}detect_deadlocks=0" xvfb-run -a -s "-screen 0 1024x768x24" \

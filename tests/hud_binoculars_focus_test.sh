@@ -9,7 +9,7 @@
 # every frame through the binoculars draws the depth of field, and none
 # before them. In a frame two seconds later the soldier 12 m ahead keeps a
 # sharp edge against the sky (from one pixel column to the next it steps by
-# more than a third of the way from black to the sky's pink), while the far
+# more than a third of the way from black to the sky's grey), while the far
 # scenery's edge beside him creeps over many columns (no step above 30
 # hundredths: without the depth of field it would step at once). Two runs
 # draw the same frame.
@@ -21,9 +21,13 @@ source "$(dirname "$0")/sample_run_support.sh" hud_binoculars_focus
 {
   wait_lines 399 "start-up waits"
   printf 'Core.StartGame Sample\\Sample\n'
-  wait_lines 205 "the level loads and plays"
+  wait_lines 100 "the level loads"
+  # The soldier stands 12 m ahead with his back to the player, who is
+  # behind him and out of his sight: he stays where he is, and no shot's
+  # flash or tracer crosses the frame.
   printf 'Corvane.Test.KillCharacter %s\n' 6000 6001
-  printf 'Corvane.Test.PlaceCharacter 6003 0 0 12 180\n'
+  printf 'Corvane.Test.PlaceCharacter 6003 0 0 12 0\n'
+  wait_lines 103 "the level plays"
   printf 'Render.FSFX.Trace 1\n'
   wait_lines 150 "the binoculars come up and settle"
   printf 'Player.LookingThroughBins\n'
@@ -62,9 +66,9 @@ edge() {  # FILE X0 X1 Y0 Y1
   done
   [ "$hi" -gt "$lo" ] && echo $((step * 100 / (hi - lo))) || echo 0
 }
-# The soldier's left side against the sky, and the far scenery's edge
-# against the sand to the right of him.
-near=$(edge "$work/a.png" 560 700 786 794)
+# The right side of the soldier's head against the sky, and the far
+# scenery's edge against the sand to the right of him.
+near=$(edge "$work/a.png" 930 1040 540 560)
 far=$(edge "$work/a.png" 1100 1260 750 770)
 [ "$near" -ge 35 ] || { echo "FAIL: the soldier 12 m ahead is blurred (his edge steps by $near/100)"; fail=1; }
 [ "$far" -le 30 ] || { echo "FAIL: the far scenery is sharp (its edge steps by $far/100)"; fail=1; }

@@ -20,13 +20,16 @@ run() {
     printf 'Corvane.TraceCombat 1\n'
     wait_lines 399 "start-up waits"
     printf 'Core.StartGame Sample\\Sample\n'
-    wait_lines 60 "the level runs"
+    # The player's body is his (the view behind it) before it is set down:
+    # a body set down facing away from a view it does not have yet would
+    # turn on the spot towards that view once it has it.
+    wait_lines 120 "the level runs"
     printf 'Corvane.Test.PlaceCharacter 6002 -5.5 0 12 %s view\n' "$2"
     wait_lines 60 "the player stands"
     printf 'Corvane.Test.HitCharacter 6001 6002 91\nCorvane.Test.FireAt 6001\n'
     wait_lines 60 "the aim and the shot"
   } >"$work/$1.txt"
-  "$exe" -novid -fixedstep -frames=600 -exec="$work/$1.txt" >"$work/$1" 2>&1 ||
+  "$exe" -novid -fixedstep -frames=660 -exec="$work/$1.txt" >"$work/$1" 2>&1 ||
     { echo "FAIL: run $1 exit code"; tail -20 "$work/$1"; fail=1; }
 }
 

@@ -396,9 +396,10 @@ first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
 [ -n "$first_shot" ] && [ "$first_sight" -lt "$first_shot" ] ||
   { echo "FAIL: the tank fired before it had the player for its target"; fail=1; }
 
-# What he meets there (the same run, its frame 900, his back to the tank):
-# the HUD's hit marker, a red arc above his head, points to where the
-# tank's rounds come from.
+# What he meets there (the same run, its frame 900, set down facing the
+# tank with his view, which his standing body follows): the HUD's hit
+# marker, a red arc above his head, points ahead to where the tank's
+# rounds come from.
 {
   printf 'Corvane.TraceCombat 1\n'
   wait_lines 400 "start-up waits"
@@ -406,7 +407,7 @@ first_sight=$(grep -n -m1 "^Vehicle 7801: .*target 6002" "$out" | cut -d: -f1)
   wait_lines 5 "the level starts"
   printf 'Corvane.Test.KillCharacter %s\n' 6000 6001 6003 10000001
   wait_lines 160 "the level loads and fades in"
-  printf 'Corvane.Test.PlaceCharacter 6002 23 0 23 -135\n'
+  printf 'Corvane.Test.PlaceCharacter 6002 23 0 23 -45 view\n'
   wait_lines 300 "the tank's rounds hit him"
 } >"$work/side_view.txt"
 "$exe" -novid -fixedstep -frames=900 -winsize=640,360 -exec="$work/side_view.txt" -shot="$work/side.png" >"$work/side_view" 2>&1 ||

@@ -99,6 +99,7 @@
 #include "tools/sample_data/sample_vehicles_play.h"
 #include "tools/sample_data/sample_truck_crew.h"
 #include "tools/sample_data/sample_prone.h"
+#include "tools/sample_data/sample_turns.h"
 #include "tools/model_chunk_writer.h"
 #include "tools/ivf_writer.h"
 // objectives
@@ -432,6 +433,7 @@ void SampleCharacterClips(ChunkBuilder& b) {
   SampleIdle_GestureClip(b, SampleCharacterSkeleton(nullptr));
   SampleIdle_TaggedClips(b, SampleCharacterSkeleton(nullptr));
   SampleProne_Clips(b, SampleCharacterSkeleton(nullptr));
+  SampleTurns_Clips(b, SampleCharacterSkeleton(nullptr));
 }
 
 // One clip of a grid entry, naming the move table the body's keyed moves read.
@@ -439,7 +441,7 @@ PasdClipDesc SampleGridClip(const std::string& clip) {
   PasdClipDesc c;
   c.animation = NameHash_Compute(clip.c_str());
   c.word1 = c.word2 = NameHash_Compute(kSampleMoveTable);
-  c.angleA = 1.0471976f;  // the look's yaw range: 60 degrees, as a body without a cell has
+  c.angleA = kSampleStandYawRange;  // the look's yaw range: 60 degrees, as a body without a cell has
   return c;
 }
 
@@ -464,7 +466,9 @@ void SampleCharacterGrid(ChunkBuilder& b) {
                                         : posture == 4          ? "sample cover slide left"
                                                                 : "sample cover slide right");
         } else if (speed == 0) {
-          c.entry.clip = SampleGridClip("sample idle");
+          // Standing still: the idle, and the turns on the spot the look
+          // starts when the view leaves its range.
+          SampleTurns_StillEntry(SampleGridClip("sample idle"), &c.entry);
           // Standing neutral: the rifle-hold pose a move's weapon-hold
           // window lays over the body (held at rest here).
           if (state == 3 && posture == 0) c.entry.itemPoseAnim = NameHash_Compute(SampleVehiclesPlay_RifleHoldClip());

@@ -10,6 +10,7 @@
 
 #include "animation/services/camera_service.h"
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "animation/model/model_instance.h"
 #include "animation/playback/anim_set.h"
 #include "animation/playback/blend_link.h"
@@ -446,9 +447,39 @@ bool BodyLayers(const char* value, bool noArgument, bool help) {
   }
   return true;
 }
+
+// Where a Character's body faces: the yaw of its forward axis in degrees
+// about the up axis (0 along +z, 90 along +x), whatever its stance, and the
+// clip of the turn on the spot its look plays, if any
+// (Corvane.Test.BodyFacing <id>).
+bool BodyFacing(const char* value, bool noArgument, bool help) {
+  if (help) {
+    Console_PrintfNarrow("Prints where a Character's body faces: Corvane.Test.BodyFacing <id>");
+    return true;
+  }
+  uint32_t id = 0;
+  const char* p = value;
+  Character* c = !noArgument && p && ParseId(p, &id) ? CharacterRegistry_Find(id) : nullptr;
+  Actor* body = c ? Character_FindBody(c) : nullptr;
+  if (!body) {
+    Console_PrintfNarrow("Corvane.Test.BodyFacing: no body for %u", id);
+    return false;
+  }
+  const Vec3 f = Matrix3_Column(body->GetOrientation(), 2);
+  const double yaw = std::atan2(double(f.x), double(f.z)) * 57.29577951308232;
+  const char* turn = "none";
+  if (CharAnimCtrl* ctrl = body->animController)
+    if (ctrl->lookAim && ctrl->lookAim->turnAnimId && ctrl->model)
+      if (const AnimInstance* a = AnimSet_FindInstance(&ctrl->model->animSet, ctrl->lookAim->turnAnimId))
+        turn = LayerClipName(a);
+  Console_PrintfNarrow("Corvane.Test.BodyFacing: body %u yaw %.1f turn %s", body->guid, yaw, turn);
+  return true;
+}
 }  // namespace
 
 void CharacterTestHooks_Register() {
+  Console_RegisterNewCommand(u"Corvane.Test.BodyFacing",
+                             ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.BodyFacing", &BodyFacing));
   Console_RegisterNewCommand(u"Corvane.Test.BodyLayers",
                              ConsoleCommand_InitStringArg(new ConsoleCommand, u"Corvane.Test.BodyLayers", &BodyLayers));
   Console_RegisterNewCommand(u"Corvane.Test.PlaceCharacter", ConsoleCommand_InitStringArg(
