@@ -283,6 +283,10 @@ namespace {
 // the body then follows (beyond the look controller's yaw range) would
 // drag the body back towards where it faced before the jump.
 void ActorTurnLookWithBody(Actor* a, const Vec3& before, const Vec3& after) {
+  // A body the player's camera follows takes its look from the camera's
+  // turn (its rest and current directions), which a placement that turns
+  // the view turns as well: turned here too, the look would turn twice.
+  if (a->playerCamera) return;
   if ((before.x == 0.0f && before.z == 0.0f) || (after.x == 0.0f && after.z == 0.0f)) return;
   const float turn = std::atan2(after.x, after.z) - std::atan2(before.x, before.z);
   if (!std::isfinite(turn) || (std::fabs(std::sin(turn)) < 1e-6f && std::cos(turn) > 0.0f)) return;
