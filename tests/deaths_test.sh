@@ -89,10 +89,11 @@ shot 865 dead2 "$work/player.txt"
 shot 915 lying "$work/player.txt"
 need "Corvane.TraceCombat: death of 6002 by" "$work/dead" "the soldiers did not kill the player"
 cmp -s "$work/dead.png" "$work/dead2.png" || { echo "FAIL: two runs drew the dead player differently"; fail=1; }
-# His column from the waist to the knees, before the view, and the ground
-# beside it.
-column="222 245 250 290"
-beside="300 245 328 290"
+# His column above the knees, before the view, and the ground beside it:
+# below the two mats on the floor the view at his death takes in beyond
+# him (the pink one reaches his column's height, the blue one beside it).
+column="222 285 250 300"
+beside="300 285 328 300"
 differ "$(rgb "$work/alive.png" $column)" "$(rgb "$work/alive.png" $beside)" 15 ||
   { echo "FAIL: the player's body is not drawn while he lives"; fail=1; }
 # Dead, he has fallen: where his head stood while he lived (his view behind

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "animation/character/char_anim_ctrl.h"
+#include "animation/character/look_aim_ctrl.h"
 #include "animation/moves/move_request.h"
 #include "animation/services/camera_service.h"
 #include "game/flow/game_message_kinds.h"
@@ -276,8 +277,36 @@ bool Actor_AcceptMessage(const Actor* a, const NetMessage* m) {
   return CharMsg_Accept(m, a->guid, Actor_MinPayload(m->type), Actor_MessageSender(m->type), "body");
 }
 
+namespace {
+// The look keeps its place relative to a body the jump turns: it turns
+// about the up axis by the yaw the body turned. Left in the world, a look
+// the body then follows (beyond the look controller's yaw range) would
+// drag the body back towards where it faced before the jump.
+void ActorTurnLookWithBody(Actor* a, const Vec3& before, const Vec3& after) {
+  // A body the player's camera follows takes its look from the camera's
+  // turn (its rest and current directions), which a placement that turns
+  // the view turns as well: turned here too, the look would turn twice.
+  if (a->playerCamera) return;
+  if ((before.x == 0.0f && before.z == 0.0f) || (after.x == 0.0f && after.z == 0.0f)) return;
+  const float turn = std::atan2(after.x, after.z) - std::atan2(before.x, before.z);
+  if (!std::isfinite(turn) || (std::fabs(std::sin(turn)) < 1e-6f && std::cos(turn) > 0.0f)) return;
+  const float c = std::cos(turn), s = std::sin(turn);
+  auto turned = [c, s](const Vec3& v) { return Vec3{v.x * c + v.z * s, v.y, v.z * c - v.x * s}; };
+  LookAimCtrl* look = a->animController ? a->animController->lookAim : nullptr;
+  if (!look) {
+    a->lookPoint = turned(a->lookPoint);
+    return;
+  }
+  look->lookDir = turned(look->lookDir);
+  // The received-direction blend starts again from the turned look.
+  LookAimCtrl_RestartHistory(look, look->lookDir);
+}
+}  // namespace
+
 void Actor_SetTransform(Actor* a, const Vec3& position, const Matrix3& orientation) {
+  const Vec3 facedBefore = Matrix3_Column(a->GetOrientation(), 2);
   a->GameEntityBody::SetTransform(position, orientation);
+  ActorTurnLookWithBody(a, facedBefore, Matrix3_Column(orientation, 2));
   if (a->physicsHandle) PhysicsHandle_SetLinearVelocity(a->physicsHandle, Vec3{0, 0, 0});
   if (a->charPhysics) Matrix3_ToQuat(&a->charPhysics->orientation, orientation);
   if (Game_IsControllerResetEnabled() && a->GetHealth() > 0.0f && GamePlayerLocal_Get()->IsLocalPlayerEntity(a->guid))

@@ -31,7 +31,8 @@ bool Actor_IsValidTarget(Actor* actor, bool requireAlive);
 // one under his own id; null without a local player or body.
 Actor* Actor_FindLocalPlayersBody();
 // Teleports the body: the base's transform, the physics body with it
-// (velocity zeroed, the kept orientation), fall tracking restarted.
+// (velocity zeroed, the kept orientation), fall tracking restarted; the
+// look turns with the body (Actor_PlaceKeepingLook keeps it in the world).
 void Actor_SetTransform(Actor* actor, const Vec3& position, const Matrix3& orientation);
 
 constexpr float kTeamCallInterval = 5.0f;

@@ -14,6 +14,7 @@
 #include "game/characters/actor/actor_movement.h"
 #include "game/characters/actor/actor_queries.h"
 #include "game/characters/actor/actor_messages.h"
+#include "game/characters/actor/actor_message_effects.h"
 #include "game/characters/shared/message_checks.h"
 #include "game/characters/actor/actor_update.h"
 #include "game/characters/character/character_messages.h"
@@ -684,6 +685,50 @@ TEST_F(ActorFrameTest, ALookBeyondTheYawRangeTurnsAStillBodyByTheExcess) {
   EXPECT_NEAR(FrameYawOf(Actor_ComputeBodyOrientation(a)), 0.0f, 1e-5f) << "within the range";
   Actor_SetLookPoint(a, Vec3{-1, 0, 0}, 1.0f);  // a quarter to the left
   EXPECT_NEAR(FrameYawOf(Actor_ComputeBodyOrientation(a)), -(1.5707963f - range), 1e-4f);
+}
+
+// A teleport that turns a still body turns its look with it: the body then
+// keeps the facing it was given. A look left where the body faced before
+// the jump lies beyond the yaw range and drags it back to the range's edge
+// (a body set down facing south kept only 60 degrees of its turn).
+TEST_F(ActorFrameTest, ATeleportTurnsTheLookWithTheBodySoThatItKeepsItsFacing) {
+  struct Row { float yaw; bool lookAim; } rows[] = {{3.1415927f, true}, {1.5707963f, true}, {-2.3561945f, false}};
+  EntityGuid guid = 9524;
+  for (const Row& r : rows) {
+    Actor* a = Keep(new Actor(guid++));
+    a->animController = new CharAnimCtrl(a);
+    if (r.lookAim) a->animController->lookAim = new LookAimCtrl(a->animController);
+    a->speedMode = 0;
+    // Looking 20 degrees right of the body's forward (+z).
+    const float aside = 0.3490659f;
+    Actor_SetLookPoint(a, Vec3{std::sin(aside), 0.0f, std::cos(aside)}, 1.0f);
+    Matrix3 turned;
+    Quat q;
+    Quat_FromAxisAngle(&q, Vec3{0, 1, 0}, r.yaw);
+    Quat_ToMatrix3(q, &turned);
+    ASSERT_NEAR(std::cos(std::atan2(Matrix3_Column(turned, 2).x, Matrix3_Column(turned, 2).z) - r.yaw), 1.0f, 1e-5f);
+    Actor_SetTransform(a, Vec3{3, 0, 4}, turned);
+    const Vec3 look = Actor_GetLookPoint(a);
+    float lookYaw = std::atan2(look.x, look.z) - (r.yaw + aside);
+    lookYaw = std::atan2(std::sin(lookYaw), std::cos(lookYaw));
+    EXPECT_NEAR(lookYaw, 0.0f, 1e-4f) << "the look keeps its place beside the body, yaw " << r.yaw;
+    EXPECT_NEAR(look.y, 0.0f, 1e-6f);
+    if (r.lookAim) {
+      float bodyYaw = FrameYawOf(Actor_ComputeBodyOrientation(a)) - r.yaw;
+      bodyYaw = std::atan2(std::sin(bodyYaw), std::cos(bodyYaw));
+      EXPECT_NEAR(bodyYaw, 0.0f, 1e-4f) << "the body keeps the facing it was given, yaw " << r.yaw;
+    }
+  }
+  // Placed keeping its look, the body's look stays where it was in the world.
+  Actor* kept = Keep(new Actor(guid++));
+  kept->animController = new CharAnimCtrl(kept);
+  kept->animController->lookAim = new LookAimCtrl(kept->animController);
+  Actor_SetLookPoint(kept, Vec3{0, 0, 1}, 1.0f);
+  Matrix3 west = Matrix3_Identity();
+  Matrix3_SetColumn(&west, 0, Vec3{0, 0, 1});
+  Matrix3_SetColumn(&west, 2, Vec3{-1, 0, 0});
+  Actor_PlaceKeepingLook(kept, Vec3{0, 0, 0}, west);
+  EXPECT_NEAR(Actor_GetLookPoint(kept).z, 1.0f, 1e-6f);
 }
 
 // A still body turns towards its facing only while the item in hand is

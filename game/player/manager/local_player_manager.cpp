@@ -128,6 +128,13 @@ bool LpmShowCommand(bool helpRequested) {
     Console_PrintfNarrow("Corvane.Test.LocalPlayer prone: body yaw %.1f",
                          std::atan2(double(forward.x), double(forward.z)) * 57.29577951308232);
   }
+  // Where the body faces, in every stance: its forward axis's yaw in
+  // degrees, measured as the view's below.
+  {
+    const Vec3 forward = Matrix3_Column(body->GetOrientation(), 2);
+    Console_PrintfNarrow("Corvane.Test.LocalPlayer facing: body yaw %.1f",
+                         std::atan2(double(forward.x), double(forward.z)) * 57.29577951308232);
+  }
   // The view: where the camera stands and where it looks (the forward axis
   // and its yaw in degrees about the up axis).
   Vec3 at;
