@@ -32,7 +32,9 @@ bool Actor_IsValidTarget(Actor* actor, bool requireAlive);
 Actor* Actor_FindLocalPlayersBody();
 // Teleports the body: the base's transform, the physics body with it
 // (velocity zeroed, the kept orientation), fall tracking restarted; the
-// look turns with the body (Actor_PlaceKeepingLook keeps it in the world).
+// look turns with the body (Actor_PlaceKeepingLook keeps it in the world),
+// but for a body the player's camera follows, whose look the camera's own
+// turn leads.
 void Actor_SetTransform(Actor* actor, const Vec3& position, const Matrix3& orientation);
 
 constexpr float kTeamCallInterval = 5.0f;
